@@ -1,0 +1,36 @@
+# tralo_add_library(NAME DIR ... LIBS ...)
+# One library per source folder; its sources are the .cpp/.h files of that
+# folder (not of subfolders), so adding a unit needs no edit here.
+function(tralo_add_library name)
+  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  file(GLOB _src CONFIGURE_DEPENDS
+       ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h
+       ${CMAKE_CURRENT_SOURCE_DIR}/*.c ${CMAKE_CURRENT_SOURCE_DIR}/*.qrc)
+  add_library(${name} STATIC ${_src})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}/generated)
+  target_link_libraries(${name} PUBLIC ${ARG_LIBS})
+endfunction()
+
+# tralo_add_tests(FOLDER LIBS ...)
+# One test executable per folder of tests/; every tst_<Name>.cpp in it holds
+# one test class registered with TRALO_TEST(<Name>), and each class is one
+# CTest test, so classes run in parallel and fail separately.
+function(tralo_add_tests folder)
+  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  file(GLOB _tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tst_*.cpp)
+  file(GLOB _extra CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h ${CMAKE_CURRENT_SOURCE_DIR}/*.qrc)
+  string(REPLACE "/" "_" _exe "tst_${folder}")
+  add_executable(${_exe} ${_tests} ${_extra})
+  target_link_libraries(${_exe} PRIVATE tralo_testmain ${ARG_LIBS})
+  target_compile_definitions(${_exe} PRIVATE
+    TRALO_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+    TRALO_BINARY_DIR="${PROJECT_BINARY_DIR}"
+    TRALO_FIXTURES_DIR="${PROJECT_SOURCE_DIR}/tests/fixtures")
+  foreach(_t ${_tests})
+    get_filename_component(_n ${_t} NAME_WE)
+    string(REGEX REPLACE "^tst_" "" _n ${_n})
+    add_test(NAME ${folder}/${_n} COMMAND ${_exe} ${_n})
+    set_tests_properties(${folder}/${_n} PROPERTIES
+      ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 600)
+  endforeach()
+endfunction()

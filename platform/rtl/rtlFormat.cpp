@@ -1,0 +1,7 @@
+#include "rtlFormat.h"
+
+const TFormatSettings &DefaultFormatSettings()
+{
+  static const TFormatSettings fs;
+  return fs;
+}

@@ -1,0 +1,36 @@
+#pragma once
+// Test harness shared by every test executable: each tst_<Name>.cpp defines
+// one QObject test class and registers it with TRALO_TEST(<Name>).
+#include <QObject>
+#include <QString>
+#include <QTest>
+#include <functional>
+#include <memory>
+
+namespace TraloTest {
+
+using TFactory = std::function<std::unique_ptr<QObject>()>;
+
+// Registers a test class under its name; used through TRALO_TEST.
+bool Register(const char *AName, TFactory AFactory);
+
+// The private folder that HOME and the XDG folders point at for this run.
+QString SandboxDir();
+
+// Path of a file below tests/fixtures.
+QString Fixture(const QString &ARelative);
+
+// Debian's own python3 (the one the python3-* packages serve), not one that
+// may come first on the PATH.
+QString Python3();
+
+// Runs a program and returns its exit code; output goes into AOut/AErr when
+// given. -1 when it cannot start or does not end within ATimeoutMs.
+int RunProgram(const QString &AProgram, const QStringList &AArgs, QByteArray *AOut = nullptr,
+               QByteArray *AErr = nullptr, const QByteArray &AStdIn = {}, int ATimeoutMs = 120000);
+
+} // namespace TraloTest
+
+#define TRALO_TEST(Class)                                                                         \
+  static const bool Class##_registered =                                                          \
+      TraloTest::Register(#Class, [] { return std::unique_ptr<QObject>(new Class); });

@@ -1,0 +1,130 @@
+#include "TraloTest.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <map>
+
+namespace {
+
+std::map<QString, TraloTest::TFactory> &Registry()
+{
+  static std::map<QString, TraloTest::TFactory> r;
+  return r;
+}
+
+QString gSandbox;
+
+// Points HOME and every XDG folder into a private temporary folder before Qt
+// reads them, so no test touches the real user's files.
+void SetUpSandbox(QTemporaryDir &ADir)
+{
+  gSandbox = ADir.path();
+  const QDir d(gSandbox);
+  const struct { const char *Var; const char *Sub; } vars[] = {
+      {"HOME", "home"},
+      {"XDG_CONFIG_HOME", "home/.config"},
+      {"XDG_DATA_HOME", "home/.local/share"},
+      {"XDG_CACHE_HOME", "home/.cache"},
+      {"XDG_STATE_HOME", "home/.local/state"},
+      {"XDG_RUNTIME_DIR", "runtime"},
+      {"XDG_CONFIG_DIRS", "etc/xdg"},
+      {"XDG_DATA_DIRS", "usr/share"},
+      {"TMPDIR", "tmp"},
+  };
+  for (const auto &v : vars) {
+    const QString path = d.filePath(QString::fromLatin1(v.Sub));
+    QDir().mkpath(path);
+    qputenv(v.Var, QFile::encodeName(path));
+  }
+  QFile::setPermissions(d.filePath(QStringLiteral("runtime")),
+                        QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  QDir().mkpath(d.filePath(QStringLiteral("home/Documents")));
+}
+
+} // namespace
+
+namespace TraloTest {
+
+bool Register(const char *AName, TFactory AFactory)
+{
+  Registry()[QString::fromLatin1(AName)] = std::move(AFactory);
+  return true;
+}
+
+QString SandboxDir() { return gSandbox; }
+
+QString Fixture(const QString &ARelative)
+{
+  return QDir(QStringLiteral(TRALO_FIXTURES_DIR)).filePath(ARelative);
+}
+
+QString Python3()
+{
+  return QFile::exists(QStringLiteral("/usr/bin/python3")) ? QStringLiteral("/usr/bin/python3")
+                                                           : QStringLiteral("python3");
+}
+
+int RunProgram(const QString &AProgram, const QStringList &AArgs, QByteArray *AOut, QByteArray *AErr,
+               const QByteArray &AStdIn, int ATimeoutMs)
+{
+  QProcess p;
+  p.start(AProgram, AArgs);
+  if (!p.waitForStarted(30000))
+    return -1;
+  if (!AStdIn.isEmpty())
+    p.write(AStdIn);
+  p.closeWriteChannel();
+  if (!p.waitForFinished(ATimeoutMs)) {
+    p.kill();
+    p.waitForFinished();
+    return -1;
+  }
+  if (AOut)
+    *AOut = p.readAllStandardOutput();
+  if (AErr)
+    *AErr = p.readAllStandardError();
+  return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+}
+
+} // namespace TraloTest
+
+// Usage: tst_<folder> [Class [QTest options...]]; without a class every
+// registered class runs.
+int main(int argc, char **argv)
+{
+  QTemporaryDir sandbox;
+  if (!sandbox.isValid()) {
+    std::fprintf(stderr, "cannot create the test sandbox folder\n");
+    return 2;
+  }
+  SetUpSandbox(sandbox);
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+
+  QApplication app(argc, argv);
+  QStringList args = app.arguments();
+  QStringList classes;
+  if (args.size() > 1 && !args.at(1).startsWith(QLatin1Char('-'))) {
+    classes << args.at(1);
+    args.removeAt(1);
+  } else {
+    for (const auto &[name, factory] : Registry())
+      classes << name;
+  }
+
+  int failed = 0;
+  for (const QString &name : classes) {
+    const auto it = Registry().find(name);
+    if (it == Registry().end()) {
+      std::fprintf(stderr, "no test class %s\n", qPrintable(name));
+      return 2;
+    }
+    std::unique_ptr<QObject> test = it->second();
+    failed += QTest::qExec(test.get(), args);
+  }
+  return failed == 0 ? 0 : 1;
+}
