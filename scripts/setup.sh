@@ -10,6 +10,7 @@ PACKAGES="
   libxml2-dev zlib1g-dev libssl-dev openssl
   python3 util-linux
   fp-compiler
+  lhasa libarchive-tools jlha-utils clang-14 libclang-rt-14-dev
 "
 
 missing=""

@@ -140,7 +140,7 @@ QString TStringList::DelimitedText() const
 
 void TStringList::SetDelimitedText(const QString &AText)
 {
-  Clear();
+  QStringList items;
   const qsizetype n = AText.size();
   qsizetype p = 0;
   auto at = [&](qsizetype i) -> ushort { return i < n ? AText.at(i).unicode() : 0; };
@@ -153,9 +153,10 @@ void TStringList::SetDelimitedText(const QString &AText)
   while (at(p) != 0) {
     QString s;
     if (AText.at(p) == QuoteChar) {
-      // Quoted item: doubled quotes are one; an unclosed quote runs to the end.
+      // Quoted item: doubled quotes are one; an unclosed quote runs to the end
+      // (a NUL character ends the text, as it ends the run-time library's).
       ++p;
-      while (p < n) {
+      while (at(p) != 0) {
         if (AText.at(p) == QuoteChar) {
           if (p + 1 < n && AText.at(p + 1) == QuoteChar) {
             s += QuoteChar;
@@ -174,35 +175,47 @@ void TStringList::SetDelimitedText(const QString &AText)
         ++p;
       s = AText.mid(start, p - start);
     }
-    FItems.append(s);
+    items.append(s);
     while (isBlank(p))
       ++p;
     if (at(p) != 0 && AText.at(p) == Delimiter) {
       if (at(p + 1) == 0)
-        FItems.append(QString());
+        items.append(QString());
       do
         ++p;
       while (isBlank(p));
     }
   }
-  if (FSorted)
-    Sort();
+  SetItems(items);
 }
 
+// Comma text is delimited text with "," and '"'; StrictDelimiter still applies.
 QString TStringList::CommaText() const
 {
   TStringList copy;
   copy.FItems = FItems;
+  copy.StrictDelimiter = StrictDelimiter;
   return copy.DelimitedText();
 }
 
 void TStringList::SetCommaText(const QString &AText)
 {
   TStringList parsed;
+  parsed.StrictDelimiter = StrictDelimiter;
   parsed.SetDelimitedText(AText);
-  FItems = parsed.FItems;
-  if (FSorted)
-    Sort();
+  SetItems(parsed.FItems);
+}
+
+void TStringList::SetItems(const QStringList &AItems)
+{
+  Clear();
+  if (!FSorted) {
+    FItems = AItems;
+    return;
+  }
+  // A sorted list takes each item through Add, so Duplicates applies.
+  for (const QString &s : AItems)
+    Add(s);
 }
 
 QString TStringList::Text() const
@@ -217,13 +230,13 @@ QString TStringList::Text() const
 
 void TStringList::SetText(const QString &AText)
 {
-  Clear();
+  QStringList items;
   const qsizetype n = AText.size();
   qsizetype start = 0, i = 0;
   while (i < n) {
     const QChar c = AText.at(i);
     if (c == QLatin1Char('\r') || c == QLatin1Char('\n')) {
-      FItems.append(AText.mid(start, i - start));
+      items.append(AText.mid(start, i - start));
       if (c == QLatin1Char('\r') && i + 1 < n && AText.at(i + 1) == QLatin1Char('\n'))
         ++i;
       start = ++i;
@@ -232,9 +245,8 @@ void TStringList::SetText(const QString &AText)
     }
   }
   if (start < n)
-    FItems.append(AText.mid(start));
-  if (FSorted)
-    Sort();
+    items.append(AText.mid(start));
+  SetItems(items);
 }
 
 void TStringList::Sort()

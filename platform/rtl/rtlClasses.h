@@ -68,6 +68,7 @@ public:
 private:
   int CompareStrings(const QString &A, const QString &B) const;
   bool Find(const QString &S, int &AIndex) const;
+  void SetItems(const QStringList &AItems);
 
   QStringList FItems;
   bool FSorted = false;

@@ -6,7 +6,12 @@
 
 Currency Currency::FromLongDouble(long double AValue)
 {
-  const long double scaled = AValue * 10000.0L;
+  return FromScaledLongDouble(AValue * 10000.0L);
+}
+
+Currency Currency::FromScaledLongDouble(long double AScaled)
+{
+  const long double scaled = AScaled;
   if (!std::isfinite(scaled) || std::fabs(scaled) >= 9.2233720368547758e18L)
     throw EConvertError(QStringLiteral("Ungültiger Betrag"));
   // The default rounding mode is to nearest, ties to even.

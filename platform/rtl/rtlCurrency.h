@@ -20,6 +20,8 @@ public:
   }
   static Currency FromDouble(double AValue);
   static Currency FromLongDouble(long double AValue);
+  // An already scaled value, rounded half to even.
+  static Currency FromScaledLongDouble(long double AScaled);
 
   constexpr qint64 Scaled() const { return FValue; }
   double ToDouble() const { return double(FValue) / 10000.0; }
@@ -46,7 +48,12 @@ public:
   Currency &operator+=(double B) { return *this = *this + B; }
   Currency operator*(double B) const { return FromLongDouble(ToLongDouble() * B); }
   Currency operator/(double B) const { return FromLongDouble(ToLongDouble() / B); }
-  Currency operator*(Currency B) const { return FromLongDouble(ToLongDouble() * B.ToLongDouble()); }
+  // The product of the scaled values, scaled back once, as the x87 unit
+  // computed it; scaling each factor first would round twice.
+  Currency operator*(Currency B) const
+  {
+    return FromScaledLongDouble((long double)FValue * (long double)B.FValue / 10000.0L);
+  }
 
   constexpr auto operator<=>(const Currency &) const = default;
 

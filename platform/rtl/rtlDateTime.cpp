@@ -1,5 +1,7 @@
 #include "rtlDateTime.h"
 
+#include "rtlSysUtils.h"
+
 #include <cmath>
 
 namespace {
@@ -37,10 +39,12 @@ bool TryEncodeDate(int AYear, int AMonth, int ADay, TDateTime &AResult)
   return true;
 }
 
+// An impossible date must not turn silently into 1899-12-30.
 TDateTime EncodeDate(int AYear, int AMonth, int ADay)
 {
   TDateTime r = 0;
-  TryEncodeDate(AYear, AMonth, ADay, r);
+  if (!TryEncodeDate(AYear, AMonth, ADay, r))
+    throw EConvertError(QStringLiteral("Ungültiges Argument für Datumskodierung"));
   return r;
 }
 
@@ -56,7 +60,8 @@ bool TryEncodeTime(int AHour, int AMin, int ASec, int AMSec, TDateTime &AResult)
 TDateTime EncodeTime(int AHour, int AMin, int ASec, int AMSec)
 {
   TDateTime r = 0;
-  TryEncodeTime(AHour, AMin, ASec, AMSec, r);
+  if (!TryEncodeTime(AHour, AMin, ASec, AMSec, r))
+    throw EConvertError(QStringLiteral("Ungültiges Argument für Zeitkodierung"));
   return r;
 }
 

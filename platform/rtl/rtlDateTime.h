@@ -10,6 +10,7 @@ using TDateTime = double;
 
 constexpr double MSecsPerDay = 86400000.0;
 
+// EncodeDate and EncodeTime raise EConvertError for an impossible date or time.
 TDateTime EncodeDate(int AYear, int AMonth, int ADay);
 TDateTime EncodeTime(int AHour, int AMin, int ASec, int AMSec);
 bool TryEncodeDate(int AYear, int AMonth, int ADay, TDateTime &AResult);

@@ -1,7 +1,609 @@
 #include "rtlFormat.h"
 
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
 const TFormatSettings &DefaultFormatSettings()
 {
-  static const TFormatSettings fs;
+  static const TFormatSettings fs = [] {
+    TFormatSettings s;
+    s.DecimalSeparator = QLatin1Char('.');
+    s.ThousandSeparator = QLatin1Char('\'');
+    s.DateSeparator = QLatin1Char('.');
+    s.TimeSeparator = QLatin1Char(':');
+    s.ShortDateFormat = QStringLiteral("dd/mm/yyyy");
+    s.LongDateFormat = QStringLiteral("dddd, d. mmmm yyyy");
+    s.ShortTimeFormat = QStringLiteral("hh:nn");
+    s.LongTimeFormat = QStringLiteral("hh:nn:ss");
+    s.ShortMonthNames = {QStringLiteral("Jan"), QStringLiteral("Feb"), QStringLiteral("Mär"),
+                         QStringLiteral("Apr"), QStringLiteral("Mai"), QStringLiteral("Jun"),
+                         QStringLiteral("Jul"), QStringLiteral("Aug"), QStringLiteral("Sep"),
+                         QStringLiteral("Okt"), QStringLiteral("Nov"), QStringLiteral("Dez")};
+    s.LongMonthNames = {QStringLiteral("Januar"),    QStringLiteral("Februar"),
+                        QStringLiteral("März"),      QStringLiteral("April"),
+                        QStringLiteral("Mai"),       QStringLiteral("Juni"),
+                        QStringLiteral("Juli"),      QStringLiteral("August"),
+                        QStringLiteral("September"), QStringLiteral("Oktober"),
+                        QStringLiteral("November"),  QStringLiteral("Dezember")};
+    s.ShortDayNames = {QStringLiteral("So"), QStringLiteral("Mo"), QStringLiteral("Di"),
+                       QStringLiteral("Mi"), QStringLiteral("Do"), QStringLiteral("Fr"),
+                       QStringLiteral("Sa")};
+    s.LongDayNames = {QStringLiteral("Sonntag"),  QStringLiteral("Montag"),
+                      QStringLiteral("Dienstag"), QStringLiteral("Mittwoch"),
+                      QStringLiteral("Donnerstag"), QStringLiteral("Freitag"),
+                      QStringLiteral("Samstag")};
+    return s;
+  }();
   return fs;
+}
+
+// ---------------------------------------------------------------------------
+// FormatFloat
+
+namespace {
+
+constexpr int kMaxDigits = 18; // significant digits of the extended type
+
+// A value as decimal digits: 0.d1d2d3... * 10^Exponent. No digits means zero.
+struct TFloatRec
+{
+  int Exponent = 0;
+  bool Negative = false;
+  QByteArray Digits;
+};
+
+// The value's first 18 significant digits, then rounded half away from zero to
+// at most APrecision digits and ADecimals places after the point. A value that
+// rounds to zero has no digits and no sign.
+TFloatRec FloatToDecimal(double AValue, int APrecision, int ADecimals)
+{
+  TFloatRec r;
+  if (AValue == 0)
+    return r;
+  r.Negative = AValue < 0;
+  // glibc prints the exact binary value correctly rounded.
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.*e", kMaxDigits - 1, std::fabs(AValue));
+  const char *e = std::strchr(buf, 'e');
+  QByteArray digits;
+  for (const char *p = buf; p < e; ++p)
+    if (*p >= '0' && *p <= '9')
+      digits += *p;
+  r.Exponent = std::atoi(e + 1) + 1;
+
+  int keep = std::min(std::min(APrecision, kMaxDigits), r.Exponent + ADecimals);
+  if (keep < 0) {
+    r = TFloatRec();
+    return r;
+  }
+  if (keep < digits.size()) {
+    const bool up = digits.at(keep) >= '5';
+    digits.truncate(keep);
+    if (up) {
+      int i = keep - 1;
+      while (i >= 0 && digits.at(i) == '9') {
+        digits[i] = '0';
+        --i;
+      }
+      if (i >= 0) {
+        digits[i] = char(digits.at(i) + 1);
+      } else {
+        digits.prepend('1');
+        digits.truncate(std::max(keep, 1));
+        ++r.Exponent;
+      }
+    }
+  }
+  while (!digits.isEmpty() && digits.endsWith('0'))
+    digits.chop(1);
+  if (digits.isEmpty())
+    return TFloatRec();
+  r.Digits = digits;
+  return r;
+}
+
+// FloatToStrF(ffGeneral, 15, 0): the shortest fixed form, or scientific when
+// the value is too large or too small for it.
+QString FormatGeneral(double AValue, const TFormatSettings &AFs)
+{
+  if (std::isnan(AValue))
+    return QStringLiteral("NAN");
+  if (std::isinf(AValue))
+    return AValue < 0 ? QStringLiteral("-INF") : QStringLiteral("INF");
+  const TFloatRec r = FloatToDecimal(AValue, 15, 9999);
+  if (r.Digits.isEmpty())
+    return QStringLiteral("0");
+  QString s;
+  if (r.Negative)
+    s += QLatin1Char('-');
+  const int n = int(r.Digits.size());
+  if (r.Exponent > 15 || r.Exponent < -3) {
+    s += QLatin1Char(r.Digits.at(0));
+    if (n > 1) {
+      s += AFs.DecimalSeparator;
+      s += QLatin1String(r.Digits.mid(1));
+    }
+    s += QLatin1Char('E');
+    const int x = r.Exponent - 1;
+    if (x < 0)
+      s += QLatin1Char('-');
+    s += QString::number(std::abs(x));
+    return s;
+  }
+  if (r.Exponent <= 0) {
+    s += QLatin1Char('0');
+    s += AFs.DecimalSeparator;
+    s += QString(-r.Exponent, QLatin1Char('0'));
+    s += QLatin1String(r.Digits);
+    return s;
+  }
+  for (int i = 0; i < r.Exponent; ++i)
+    s += i < n ? QLatin1Char(r.Digits.at(i)) : QLatin1Char('0');
+  if (n > r.Exponent) {
+    s += AFs.DecimalSeparator;
+    s += QLatin1String(r.Digits.mid(r.Exponent));
+  }
+  return s;
+}
+
+// Start of section AIndex (0 positive, 1 negative, 2 zero), or -1 when the
+// pattern has no such section or it is empty.
+qsizetype FindSection(const QString &AFormat, int AIndex)
+{
+  const qsizetype n = AFormat.size();
+  qsizetype p = 0;
+  int section = 0;
+  while (section != AIndex && p < n) {
+    const QChar c = AFormat.at(p++);
+    if (c == QLatin1Char(';')) {
+      ++section;
+    } else if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
+      while (p < n && AFormat.at(p) != c)
+        ++p;
+      if (p < n)
+        ++p;
+    }
+  }
+  if (section == AIndex && p < n && AFormat.at(p) != QLatin1Char(';'))
+    return p;
+  return -1;
+}
+
+struct TSectionInfo
+{
+  int DigitCount = 0;
+  int DecimalIndex = -1;
+  int FirstDigit = 32767;
+  int LastDigit = 0;
+  bool ThousandSep = false;
+  bool Scientific = false;
+};
+
+TSectionInfo ScanSection(const QString &AFormat, qsizetype APos, const TFormatSettings &AFs)
+{
+  TSectionInfo s;
+  const qsizetype n = AFormat.size();
+  qsizetype p = APos;
+  while (p < n && AFormat.at(p) != QLatin1Char(';')) {
+    const QChar c = AFormat.at(p++);
+    switch (c.unicode()) {
+    case '#':
+      ++s.DigitCount;
+      break;
+    case '0':
+      if (s.DigitCount < s.FirstDigit)
+        s.FirstDigit = s.DigitCount;
+      ++s.DigitCount;
+      s.LastDigit = s.DigitCount;
+      break;
+    case '.':
+      if (s.DecimalIndex == -1)
+        s.DecimalIndex = s.DigitCount;
+      break;
+    case ',':
+      s.ThousandSep = !AFs.ThousandSeparator.isNull();
+      break;
+    case 'e':
+    case 'E':
+      if (p < n && (AFormat.at(p) == QLatin1Char('+') || AFormat.at(p) == QLatin1Char('-'))) {
+        s.Scientific = true;
+        ++p;
+        while (p < n && AFormat.at(p) == QLatin1Char('0'))
+          ++p;
+      }
+      break;
+    case '"':
+    case '\'':
+      while (p < n && AFormat.at(p) != c)
+        ++p;
+      if (p < n)
+        ++p;
+      break;
+    default:
+      break;
+    }
+  }
+  if (s.DecimalIndex == -1)
+    s.DecimalIndex = s.DigitCount;
+  s.LastDigit = std::min(0, s.DecimalIndex - s.LastDigit);
+  s.FirstDigit = std::max(0, s.DecimalIndex - s.FirstDigit);
+  return s;
+}
+
+TFloatRec RoundForSection(double AValue, const TSectionInfo &AInfo)
+{
+  return AInfo.Scientific ? FloatToDecimal(AValue, AInfo.DigitCount, 9999)
+                          : FloatToDecimal(AValue, kMaxDigits, AInfo.DigitCount - AInfo.DecimalIndex);
+}
+
+QString ApplyFormat(const QString &AFormat, qsizetype APos, int ASection, const TSectionInfo &AInfo,
+                    const TFloatRec &AFloat, const TFormatSettings &AFs)
+{
+  QString out;
+  if (AFloat.Negative && ASection == 0)
+    out += QLatin1Char('-');
+
+  int digitPlace, digitDelta;
+  if (AInfo.Scientific) {
+    digitPlace = AInfo.DecimalIndex;
+    digitDelta = 0;
+  } else {
+    digitDelta = AFloat.Exponent - AInfo.DecimalIndex;
+    digitPlace = digitDelta > 0 ? AFloat.Exponent : AInfo.DecimalIndex;
+  }
+  int next = 0; // next digit of AFloat.Digits
+
+  auto writeDigit = [&](char ADigit) {
+    if (digitPlace == 0) {
+      out += AFs.DecimalSeparator;
+      out += QLatin1Char(ADigit);
+    } else {
+      out += QLatin1Char(ADigit);
+      if (AInfo.ThousandSep && digitPlace > 1 && digitPlace % 3 == 1)
+        out += AFs.ThousandSeparator;
+    }
+    --digitPlace;
+  };
+  // The next digit of the value; past its last digit a "0" where the
+  // pattern asks for one, nothing after the point where it does not.
+  auto putDigit = [&] {
+    if (next < AFloat.Digits.size())
+      writeDigit(AFloat.Digits.at(next++));
+    else if (digitPlace <= AInfo.LastDigit)
+      --digitPlace;
+    else
+      writeDigit('0');
+  };
+
+  const qsizetype n = AFormat.size();
+  qsizetype p = APos;
+  while (p < n && AFormat.at(p) != QLatin1Char(';')) {
+    const QChar c = AFormat.at(p++);
+    switch (c.unicode()) {
+    case '#':
+    case '0':
+      if (digitDelta < 0) {
+        ++digitDelta;
+        if (digitPlace <= AInfo.FirstDigit)
+          writeDigit('0');
+        else
+          --digitPlace;
+      } else {
+        // Integer digits beyond the pattern's places come out at the first one.
+        for (; digitDelta > 0; --digitDelta)
+          putDigit();
+        putDigit();
+      }
+      break;
+    case '.':
+    case ',':
+      break;
+    case '"':
+    case '\'': {
+      const qsizetype start = p;
+      while (p < n && AFormat.at(p) != c)
+        ++p;
+      out += QStringView(AFormat).mid(start, p - start);
+      if (p < n)
+        ++p;
+      break;
+    }
+    case 'e':
+    case 'E':
+      if (p < n && (AFormat.at(p) == QLatin1Char('+') || AFormat.at(p) == QLatin1Char('-'))) {
+        const bool always = AFormat.at(p) == QLatin1Char('+');
+        ++p;
+        int minDigits = 0;
+        while (p < n && AFormat.at(p) == QLatin1Char('0')) {
+          ++minDigits;
+          ++p;
+        }
+        minDigits = std::min(minDigits, 4);
+        const int exponent = AFloat.Digits.isEmpty() ? 0 : AFloat.Exponent - AInfo.DecimalIndex;
+        out += c;
+        if (exponent < 0)
+          out += QLatin1Char('-');
+        else if (always)
+          out += QLatin1Char('+');
+        out += QStringLiteral("%1").arg(std::abs(exponent), minDigits, 10, QLatin1Char('0'));
+      } else {
+        out += c;
+      }
+      break;
+    default:
+      out += c;
+      break;
+    }
+  }
+  return out;
+}
+
+} // namespace
+
+QString FormatFloat(const QString &AFormat, double AValue, const TFormatSettings &AFormatSettings)
+{
+  if (!std::isfinite(AValue))
+    return FormatGeneral(AValue, AFormatSettings);
+  int section = 0;
+  qsizetype pos = FindSection(AFormat, 0);
+  if (pos < 0)
+    return FormatGeneral(AValue, AFormatSettings);
+  TSectionInfo info = ScanSection(AFormat, pos, AFormatSettings);
+  TFloatRec value = RoundForSection(AValue, info);
+  if (!info.Scientific && value.Exponent >= kMaxDigits)
+    return FormatGeneral(AValue, AFormatSettings);
+
+  // The section follows the value as rounded for the first section, so an
+  // amount that shows as zero takes the zero section.
+  if (value.Digits.isEmpty()) {
+    const qsizetype zero = FindSection(AFormat, 2);
+    if (zero >= 0) {
+      section = 2;
+      pos = zero;
+      info = ScanSection(AFormat, pos, AFormatSettings);
+    }
+  } else if (value.Negative) {
+    const qsizetype negative = FindSection(AFormat, 1);
+    if (negative >= 0) {
+      section = 1;
+      pos = negative;
+      info = ScanSection(AFormat, pos, AFormatSettings);
+      value = RoundForSection(AValue, info);
+    }
+  }
+  return ApplyFormat(AFormat, pos, section, info, value, AFormatSettings);
+}
+
+// ---------------------------------------------------------------------------
+// FormatDateTime
+
+namespace {
+
+// Date and time parts as the run-time library decodes a TDateTime: the value
+// is rounded to whole milliseconds first; before 1899-12-30 the day counts
+// back and the time of day still runs forward.
+struct TDecoded
+{
+  int Year = 0, Month = 0, Day = 0, DayOfWeek = 1;
+  int Hour = 0, Min = 0, Sec = 0, MSec = 0;
+};
+
+TDecoded Decode(TDateTime AValue)
+{
+  TDecoded d;
+  DecodeDate(AValue, d.Year, d.Month, d.Day);
+  DecodeTime(AValue, d.Hour, d.Min, d.Sec, d.MSec);
+  d.DayOfWeek = DayOfWeek(AValue);
+  return d;
+}
+
+class TDateTimeFormatter
+{
+public:
+  TDateTimeFormatter(TDateTime AValue, const TFormatSettings &AFs)
+      : FFs(AFs), FParts(Decode(AValue))
+  {
+  }
+
+  void Append(const QString &AFormat);
+  QString Result() const { return FOut; }
+
+private:
+  void AppendNumber(int AValue, int ADigits)
+  {
+    FOut += QStringLiteral("%1").arg(AValue, ADigits, 10, QLatin1Char('0'));
+  }
+
+  const TFormatSettings &FFs;
+  TDecoded FParts;
+  QString FOut;
+  int FLevel = 0;
+};
+
+bool StartsWithNoCase(const QString &S, qsizetype APos, QLatin1String AText)
+{
+  return QStringView(S).mid(APos).startsWith(AText, Qt::CaseInsensitive);
+}
+
+void TDateTimeFormatter::Append(const QString &AFormat)
+{
+  // Date formats may name other formats ("c", "ddddd"); two levels are enough
+  // and stop a format that names itself.
+  if (FLevel >= 2)
+    return;
+  ++FLevel;
+  const qsizetype n = AFormat.size();
+  qsizetype p = 0;
+  QChar lastToken = QLatin1Char(' ');
+  bool use12Hour = false;
+  while (p < n) {
+    const QChar starter = AFormat.at(p++);
+    QChar token = starter;
+    if (token.unicode() >= 'a' && token.unicode() <= 'z')
+      token = QChar(token.unicode() - 32);
+    if (token.unicode() >= 'A' && token.unicode() <= 'Z') {
+      if (token == QLatin1Char('M') && lastToken == QLatin1Char('H'))
+        token = QLatin1Char('N');
+      lastToken = token;
+    }
+    auto getCount = [&] {
+      int count = 1;
+      while (p < n && AFormat.at(p) == starter) {
+        ++p;
+        ++count;
+      }
+      return count;
+    };
+    switch (token.unicode()) {
+    case 'Y': {
+      const int count = getCount();
+      if (count <= 2)
+        AppendNumber(FParts.Year % 100, 2);
+      else
+        AppendNumber(FParts.Year, 4);
+      break;
+    }
+    case 'M': {
+      const int count = getCount();
+      if (count <= 2)
+        AppendNumber(FParts.Month, count);
+      else if (count == 3)
+        FOut += FFs.ShortMonthNames[FParts.Month - 1];
+      else
+        FOut += FFs.LongMonthNames[FParts.Month - 1];
+      break;
+    }
+    case 'D': {
+      const int count = getCount();
+      switch (count) {
+      case 1:
+      case 2:
+        AppendNumber(FParts.Day, count);
+        break;
+      case 3:
+        FOut += FFs.ShortDayNames[FParts.DayOfWeek - 1];
+        break;
+      case 4:
+        FOut += FFs.LongDayNames[FParts.DayOfWeek - 1];
+        break;
+      case 5:
+        Append(FFs.ShortDateFormat);
+        break;
+      default:
+        Append(FFs.LongDateFormat);
+        break;
+      }
+      break;
+    }
+    case 'H': {
+      const int count = getCount();
+      // A 12-hour clock when an am/pm marker follows before the next hour.
+      bool quoted = false;
+      for (qsizetype q = p; q < n; ++q) {
+        const QChar c = AFormat.at(q);
+        if ((c == QLatin1Char('A') || c == QLatin1Char('a')) && !quoted) {
+          if (StartsWithNoCase(AFormat, q, QLatin1String("AM/PM")) ||
+              StartsWithNoCase(AFormat, q, QLatin1String("A/P")) ||
+              StartsWithNoCase(AFormat, q, QLatin1String("AMPM")))
+            use12Hour = true;
+          break;
+        }
+        if (c == QLatin1Char('H') || c == QLatin1Char('h'))
+          break;
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"'))
+          quoted = !quoted;
+      }
+      int h = FParts.Hour;
+      if (use12Hour) {
+        if (h == 0)
+          h = 12;
+        else if (h > 12)
+          h -= 12;
+      }
+      AppendNumber(h, std::min(count, 2));
+      break;
+    }
+    case 'N':
+      AppendNumber(FParts.Min, std::min(getCount(), 2));
+      break;
+    case 'S':
+      AppendNumber(FParts.Sec, std::min(getCount(), 2));
+      break;
+    case 'T':
+      Append(getCount() == 1 ? FFs.ShortTimeFormat : FFs.LongTimeFormat);
+      break;
+    case 'Z':
+      AppendNumber(FParts.MSec, std::min(getCount(), 3));
+      break;
+    case 'A': {
+      const qsizetype at = p - 1;
+      const bool pm = FParts.Hour >= 12;
+      if (StartsWithNoCase(AFormat, at, QLatin1String("AM/PM"))) {
+        // The marker keeps the case it is written in.
+        FOut += AFormat.mid(pm ? at + 3 : at, 2);
+        p = at + 5;
+        use12Hour = true;
+      } else if (StartsWithNoCase(AFormat, at, QLatin1String("A/P"))) {
+        FOut += AFormat.mid(pm ? at + 2 : at, 1);
+        p = at + 3;
+        use12Hour = true;
+      } else if (StartsWithNoCase(AFormat, at, QLatin1String("AMPM"))) {
+        FOut += pm ? FFs.TimePMString : FFs.TimeAMString;
+        p = at + 4;
+        use12Hour = true;
+      } else if (StartsWithNoCase(AFormat, at, QLatin1String("AAAA"))) {
+        FOut += FFs.LongDayNames[FParts.DayOfWeek - 1];
+        p = at + 4;
+      } else if (StartsWithNoCase(AFormat, at, QLatin1String("AAA"))) {
+        FOut += FFs.ShortDayNames[FParts.DayOfWeek - 1];
+        p = at + 3;
+      } else {
+        FOut += starter;
+      }
+      break;
+    }
+    case 'C':
+      getCount();
+      Append(FFs.ShortDateFormat);
+      if (FParts.Hour != 0 || FParts.Min != 0 || FParts.Sec != 0 || FParts.MSec != 0) {
+        FOut += QLatin1Char(' ');
+        Append(FFs.LongTimeFormat);
+      }
+      break;
+    case '/':
+      if (!FFs.DateSeparator.isNull())
+        FOut += FFs.DateSeparator;
+      break;
+    case ':':
+      if (!FFs.TimeSeparator.isNull())
+        FOut += FFs.TimeSeparator;
+      break;
+    case '\'':
+    case '"': {
+      const qsizetype start = p;
+      while (p < n && AFormat.at(p) != starter)
+        ++p;
+      FOut += QStringView(AFormat).mid(start, p - start);
+      if (p < n)
+        ++p;
+      break;
+    }
+    default:
+      FOut += starter;
+      break;
+    }
+  }
+  --FLevel;
+}
+
+} // namespace
+
+QString FormatDateTime(const QString &AFormat, TDateTime AValue,
+                       const TFormatSettings &AFormatSettings)
+{
+  TDateTimeFormatter f(AValue, AFormatSettings);
+  f.Append(AFormat.isEmpty() ? QStringLiteral("C") : AFormat);
+  return f.Result();
 }

@@ -36,7 +36,11 @@ const TFormatSettings &DefaultFormatSettings();
 
 // FormatFloat: "0" and "#" digit places, "." decimal point, "," thousands,
 // "E+"/"E-"/"e+"/"e-" exponent, quoted literals ('..', ".."), and up to three
-// sections separated by ";" (positive; negative; zero).
+// sections separated by ";" (positive; negative; zero). The value is rounded
+// half away from zero on its first 18 significant digits; the section is
+// chosen after rounding, so an amount that shows as zero takes the zero
+// section and never shows as "-0.00". NaN and infinities give "NAN", "INF",
+// "-INF"; an empty pattern or a value too large for it gives the general form.
 QString FormatFloat(const QString &AFormat, double AValue,
                     const TFormatSettings &AFormatSettings = DefaultFormatSettings());
 

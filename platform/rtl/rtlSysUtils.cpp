@@ -69,7 +69,7 @@ bool TryStrToInt(const QString &S, int &AValue)
   } else {
     // Hexadecimal numbers fill all 32 bits, as the run-time library reads them.
     const qint32 v = qint32(quint32(value));
-    AValue = negative ? -v : v;
+    AValue = negative ? qint32(quint32(0) - quint32(v)) : v;
   }
   return true;
 }

@@ -1,0 +1,3 @@
+#pragma once
+// Shows the debug channel's messages in a message box captioned "Debug".
+void InstallDebugMessageBox();

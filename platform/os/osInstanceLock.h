@@ -1,0 +1,48 @@
+#pragma once
+// TInstanceLock: which programs of the suite run, per module GUID. Two lock
+// files in the user's runtime folder ($XDG_RUNTIME_DIR/tralo):
+// "tralo-{GUID}.running" is held shared by every running instance, and
+// "tralo-{GUID}.single" exclusively by the one instance that owns the
+// single-instance check. The kernel drops both when the process ends, and
+// the descriptors are closed on exec, so started programs do not inherit them.
+#include "platform/os/osFileLock.h"
+
+#include <QString>
+#include <QUuid>
+
+class TInstanceLock
+{
+public:
+  explicit TInstanceLock(const QUuid &AModuleGuid);
+  // Accepts the braced GUID text in either case; anything else gives an
+  // invalid lock whose operations fail.
+  explicit TInstanceLock(const QString &AModuleGuid);
+
+  bool IsValid() const { return !FGuid.isEmpty(); }
+  // The GUID in its upper-case braced form; empty when invalid.
+  QString Guid() const { return FGuid; }
+
+  // Marks this process as a running instance until the object goes (every
+  // instance does this, also one started with "m" or "restart").
+  bool HoldRunning();
+  // Takes the single-instance lock without waiting; false while another
+  // process holds it.
+  bool TryTakeSingle();
+  void ReleaseSingle() { FSingle.Release(); }
+  void ReleaseRunning() { FRunning.Release(); }
+
+  // True while any process holds the running lock of that module. Probes
+  // with an exclusive non-blocking lock that is released at once.
+  static bool IsRunning(const QUuid &AModuleGuid);
+  static bool IsRunning(const QString &AModuleGuid);
+
+  // The lock folder and file names; empty when the GUID is not valid.
+  static QString LockFolder();
+  static QString RunningFileName(const QString &AModuleGuid);
+  static QString SingleFileName(const QString &AModuleGuid);
+
+private:
+  QString FGuid;
+  TFileLock FRunning;
+  TFileLock FSingle;
+};

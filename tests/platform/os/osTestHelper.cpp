@@ -1,0 +1,88 @@
+// Second process for the platform/os tests. Modes:
+//   hold-running GUID     hold the running lock, print "ready", wait for EOF
+//   take-single GUID      print "single" and hold it until EOF, or "busy"
+//   is-running GUID       print "1" or "0"
+//   reg-write KEY PREFIX N  wait for a line on stdin, then write N DWORD
+//                         values PREFIX-0..PREFIX-(N-1) to KEY of the user root
+//   temp                  print the private temp folder and a new file in it
+#include "platform/os/osInstanceLock.h"
+#include "platform/os/osRegistry.h"
+#include "platform/os/osTempFiles.h"
+
+#include <QCoreApplication>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+void Say(const QString &AText)
+{
+  std::printf("%s\n", qPrintable(AText));
+  std::fflush(stdout);
+}
+
+void WaitForEof()
+{
+  char buf[256];
+  while (std::fgets(buf, sizeof(buf), stdin))
+    ;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+  QCoreApplication app(argc, argv);
+  const QStringList a = app.arguments();
+  if (a.size() < 2)
+    return 2;
+  const QString mode = a.at(1);
+  if (mode == QLatin1String("hold-running") && a.size() == 3) {
+    TInstanceLock lock(a.at(2));
+    if (!lock.HoldRunning())
+      return 3;
+    Say(QStringLiteral("ready"));
+    WaitForEof();
+    return 0;
+  }
+  if (mode == QLatin1String("take-single") && a.size() == 3) {
+    TInstanceLock lock(a.at(2));
+    if (!lock.HoldRunning())
+      return 3;
+    if (!lock.TryTakeSingle()) {
+      Say(QStringLiteral("busy"));
+      return 0;
+    }
+    Say(QStringLiteral("single"));
+    WaitForEof();
+    return 0;
+  }
+  if (mode == QLatin1String("is-running") && a.size() == 3) {
+    Say(TInstanceLock::IsRunning(a.at(2)) ? QStringLiteral("1") : QStringLiteral("0"));
+    return 0;
+  }
+  if (mode == QLatin1String("reg-write") && a.size() == 5) {
+    TRegistry reg;
+    if (!reg.OpenKey(a.at(2), true))
+      return 3;
+    Say(QStringLiteral("ready"));
+    char buf[64];
+    if (!std::fgets(buf, sizeof(buf), stdin))
+      return 4;
+    const int n = a.at(4).toInt();
+    try {
+      for (int i = 0; i < n; ++i)
+        reg.WriteInteger(a.at(3) + QLatin1Char('-') + QString::number(i), i);
+    } catch (const std::exception &e) {
+      std::fprintf(stderr, "%s\n", e.what());
+      return 5;
+    }
+    return 0;
+  }
+  if (mode == QLatin1String("temp")) {
+    Say(TempFolder());
+    Say(CreateTempFile(QStringLiteral("tra")));
+    return 0;
+  }
+  return 2;
+}

@@ -1,0 +1,189 @@
+#include "TraloTest.h"
+#include "platform/os/osInstanceLock.h"
+
+#include <QFile>
+#include <QProcess>
+#include <memory>
+
+class InstanceLock : public QObject
+{
+  Q_OBJECT
+
+private:
+  // Starts the helper in AMode and waits for its first line.
+  static std::unique_ptr<QProcess> StartHelper(const QString &AMode, const QString &AGuid, QByteArray &ALine)
+  {
+    auto p = std::make_unique<QProcess>();
+    p->start(QStringLiteral(TRALO_OS_TEST_HELPER), {AMode, AGuid});
+    if (!p->waitForStarted() || !p->waitForReadyRead(60000))
+      return nullptr;
+    ALine = p->readLine().trimmed();
+    return p;
+  }
+
+  static bool StopHelper(QProcess &AProcess)
+  {
+    AProcess.closeWriteChannel();
+    return AProcess.waitForFinished(60000) && AProcess.exitCode() == 0;
+  }
+
+  // util-linux flock: exit 0 when it gets the exclusive lock at once.
+  static int FlockProbe(const QString &AFile)
+  {
+    return TraloTest::RunProgram(QStringLiteral("flock"),
+                                 {QStringLiteral("-n"), QStringLiteral("-E"), QStringLiteral("75"), AFile,
+                                  QStringLiteral("true")});
+  }
+
+  static QString NewGuid() { return QUuid::createUuid().toString(QUuid::WithBraces).toUpper(); }
+
+private Q_SLOTS:
+  void fileNames_data()
+  {
+    QTest::addColumn<QString>("guid");
+    QTest::addColumn<QString>("expected");
+    const QString id = QStringLiteral("{0F7DEB73-2F4B-4490-880C-5B13EFA2CABC}");
+    QTest::newRow("upper") << id << id;
+    QTest::newRow("lower") << id.toLower() << id;
+    QTest::newRow("no braces") << id.mid(1, 36) << QString();
+    QTest::newRow("path") << QStringLiteral("../../../etc/passwd") << QString();
+    QTest::newRow("braced path") << QStringLiteral("{0F7DEB73-2F4B-4490-880C-5B13EFA2/../}") << QString();
+    QTest::newRow("null guid") << QStringLiteral("{00000000-0000-0000-0000-000000000000}") << QString();
+    QTest::newRow("empty") << QString() << QString();
+  }
+
+  void fileNames()
+  {
+    QFETCH(QString, guid);
+    QFETCH(QString, expected);
+    const TInstanceLock lock(guid);
+    QCOMPARE(lock.Guid(), expected);
+    QCOMPARE(lock.IsValid(), !expected.isEmpty());
+    const QString folder = TraloTest::SandboxDir() + QLatin1String("/runtime/tralo");
+    QCOMPARE(TInstanceLock::LockFolder(), folder);
+    if (expected.isEmpty()) {
+      QVERIFY(TInstanceLock::RunningFileName(guid).isEmpty());
+      QVERIFY(TInstanceLock::SingleFileName(guid).isEmpty());
+      QVERIFY(!TInstanceLock::IsRunning(guid));
+    } else {
+      QCOMPARE(TInstanceLock::RunningFileName(guid), folder + QLatin1String("/tralo-") + expected + QLatin1String(".running"));
+      QCOMPARE(TInstanceLock::SingleFileName(guid), folder + QLatin1String("/tralo-") + expected + QLatin1String(".single"));
+    }
+  }
+
+  void invalidLockFails()
+  {
+    TInstanceLock lock(QStringLiteral("not a guid"));
+    QVERIFY(!lock.HoldRunning());
+    QVERIFY(!lock.TryTakeSingle());
+  }
+
+  void runningSeenFromOtherProcess()
+  {
+    const QString guid = NewGuid();
+    QVERIFY(!TInstanceLock::IsRunning(guid)); // no file yet
+    QByteArray line;
+    auto holder = StartHelper(QStringLiteral("hold-running"), guid, line);
+    QVERIFY(holder);
+    QCOMPARE(line, QByteArray("ready"));
+    const QString file = TInstanceLock::RunningFileName(guid);
+    QVERIFY(TInstanceLock::IsRunning(guid));
+    QVERIFY(TInstanceLock::IsRunning(QUuid::fromString(guid)));
+    QVERIFY(TInstanceLock::IsRunning(guid.toLower()));
+    QCOMPARE(FlockProbe(file), 75);
+    // A probe does not disturb the holder, so it stays seen as running.
+    QVERIFY(TInstanceLock::IsRunning(guid));
+    QVERIFY(StopHelper(*holder));
+    QVERIFY(!TInstanceLock::IsRunning(guid));
+    QCOMPARE(FlockProbe(file), 0);
+  }
+
+  void killedHolderReleases()
+  {
+    const QString guid = NewGuid();
+    QByteArray line;
+    auto holder = StartHelper(QStringLiteral("hold-running"), guid, line);
+    QVERIFY(holder);
+    QVERIFY(TInstanceLock::IsRunning(guid));
+    holder->kill();
+    QVERIFY(holder->waitForFinished(60000));
+    QVERIFY(!TInstanceLock::IsRunning(guid));
+    QCOMPARE(FlockProbe(TInstanceLock::RunningFileName(guid)), 0);
+  }
+
+  void runningIsShared()
+  {
+    const QString guid = NewGuid();
+    TInstanceLock own(guid);
+    QVERIFY(own.HoldRunning());
+    QByteArray a, b;
+    auto first = StartHelper(QStringLiteral("hold-running"), guid, a);
+    auto second = StartHelper(QStringLiteral("hold-running"), guid, b);
+    QVERIFY(first && second);
+    QCOMPARE(a, QByteArray("ready"));
+    QCOMPARE(b, QByteArray("ready"));
+    QByteArray out;
+    QCOMPARE(TraloTest::RunProgram(QStringLiteral(TRALO_OS_TEST_HELPER), {QStringLiteral("is-running"), guid}, &out), 0);
+    QCOMPARE(out.trimmed(), QByteArray("1"));
+    QVERIFY(StopHelper(*first));
+    QVERIFY(StopHelper(*second));
+    QVERIFY(TInstanceLock::IsRunning(guid)); // we still hold it
+    own.ReleaseRunning();
+    QVERIFY(!TInstanceLock::IsRunning(guid));
+  }
+
+  void singleInstance()
+  {
+    const QString guid = NewGuid();
+    TInstanceLock own(guid);
+    QVERIFY(own.HoldRunning());
+    QVERIFY(own.TryTakeSingle());
+    QVERIFY(own.TryTakeSingle()); // holding it already
+    QByteArray line;
+    auto second = StartHelper(QStringLiteral("take-single"), guid, line);
+    QVERIFY(second);
+    QCOMPARE(line, QByteArray("busy"));
+    QVERIFY(StopHelper(*second));
+    QCOMPARE(FlockProbe(TInstanceLock::SingleFileName(guid)), 75);
+    own.ReleaseSingle();
+    auto third = StartHelper(QStringLiteral("take-single"), guid, line);
+    QVERIFY(third);
+    QCOMPARE(line, QByteArray("single"));
+    QVERIFY(!own.TryTakeSingle());
+    QVERIFY(StopHelper(*third));
+    QVERIFY(own.TryTakeSingle());
+  }
+
+  void childDoesNotInherit()
+  {
+    const QString guid = NewGuid();
+    auto own = std::make_unique<TInstanceLock>(guid);
+    QVERIFY(own->HoldRunning());
+    QVERIFY(own->TryTakeSingle());
+    // A child that outlives our locks; it would keep them if it inherited
+    // the descriptors.
+    QProcess child;
+    child.start(QStringLiteral("sleep"), {QStringLiteral("600")});
+    QVERIFY(child.waitForStarted());
+    own.reset();
+    const bool running = TInstanceLock::IsRunning(guid);
+    const int single = FlockProbe(TInstanceLock::SingleFileName(guid));
+    child.kill();
+    child.waitForFinished();
+    QVERIFY(!running);
+    QCOMPARE(single, 0);
+  }
+
+  void lockFolderIsPrivate()
+  {
+    TInstanceLock lock(NewGuid());
+    QVERIFY(lock.HoldRunning());
+    const QFile::Permissions p = QFile::permissions(TInstanceLock::LockFolder());
+    QCOMPARE(p & (QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther |
+                  QFile::WriteOther | QFile::ExeOther),
+             QFile::Permissions());
+  }
+};
+
+TRALO_TEST(InstanceLock)
+#include "tst_InstanceLock.moc"
