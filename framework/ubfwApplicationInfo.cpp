@@ -1,16 +1,12 @@
 #include "ubfwApplicationInfo.h"
 
-#include "traloVersion.h"
+#include "platform/os/osVersionInfo.h"
 
 TbfwApplicationInfo::TbfwApplicationInfo()
 {
-  Version.Major = TRALO_VERSION_MAJOR;
-  Version.Minor = TRALO_VERSION_MINOR;
-  Version.DatabaseVersion = TRALO_DATABASE_VERSION;
-  Version.Build = TRALO_BUILD;
-  Version.Version = QStringLiteral("%1.%2.%3.%4")
-                        .arg(Version.Major)
-                        .arg(Version.Minor)
-                        .arg(Version.DatabaseVersion)
-                        .arg(Version.Build);
+  Version.Major = TOSVersionInfo::Major();
+  Version.Minor = TOSVersionInfo::Minor();
+  Version.DatabaseVersion = TOSVersionInfo::DatabaseVersion();
+  Version.Build = TOSVersionInfo::Build();
+  Version.Version = TOSVersionInfo::Version();
 }

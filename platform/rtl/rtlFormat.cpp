@@ -44,6 +44,18 @@ const TFormatSettings &DefaultFormatSettings()
 
 namespace {
 
+// Copies a quoted literal that starts behind the opening quote at APos and
+// moves APos past the closing quote (to the end when it is missing).
+void AppendQuoted(QString &AOut, const QString &AFormat, qsizetype &APos, QChar AQuote)
+{
+  const qsizetype start = APos;
+  while (APos < AFormat.size() && AFormat.at(APos) != AQuote)
+    ++APos;
+  AOut += QStringView(AFormat).mid(start, APos - start);
+  if (APos < AFormat.size())
+    ++APos;
+}
+
 constexpr int kMaxDigits = 18; // significant digits of the extended type
 
 // A value as decimal digits: 0.d1d2d3... * 10^Exponent. No digits means zero.
@@ -301,15 +313,9 @@ QString ApplyFormat(const QString &AFormat, qsizetype APos, int ASection, const 
     case ',':
       break;
     case '"':
-    case '\'': {
-      const qsizetype start = p;
-      while (p < n && AFormat.at(p) != c)
-        ++p;
-      out += QStringView(AFormat).mid(start, p - start);
-      if (p < n)
-        ++p;
+    case '\'':
+      AppendQuoted(out, AFormat, p, c);
       break;
-    }
     case 'e':
     case 'E':
       if (p < n && (AFormat.at(p) == QLatin1Char('+') || AFormat.at(p) == QLatin1Char('-'))) {
@@ -581,15 +587,9 @@ void TDateTimeFormatter::Append(const QString &AFormat)
         FOut += FFs.TimeSeparator;
       break;
     case '\'':
-    case '"': {
-      const qsizetype start = p;
-      while (p < n && AFormat.at(p) != starter)
-        ++p;
-      FOut += QStringView(AFormat).mid(start, p - start);
-      if (p < n)
-        ++p;
+    case '"':
+      AppendQuoted(FOut, AFormat, p, starter);
       break;
-    }
     default:
       FOut += starter;
       break;

@@ -14,9 +14,7 @@ class CommandLine : public QObject
 
   void WriteParams(const QByteArray &AContent)
   {
-    QFile f(TbfwWindows::GetMyFilenameINI(QStringLiteral("params")));
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(AContent);
+    QVERIFY(TraloTest::WriteFile(TbfwWindows::GetMyFilenameINI(QStringLiteral("params")), AContent));
   }
 
 private Q_SLOTS:

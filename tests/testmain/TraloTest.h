@@ -24,6 +24,11 @@ QString Fixture(const QString &ARelative);
 // may come first on the PATH.
 QString Python3();
 
+// Writes AData to APath, creating its folder; false when that fails.
+bool WriteFile(const QString &APath, const QByteArray &AData);
+// The file's bytes; empty when it cannot be read.
+QByteArray ReadFile(const QString &APath);
+
 // Runs a program and returns its exit code; output goes into AOut/AErr when
 // given. -1 when it cannot start or does not end within ATimeoutMs.
 int RunProgram(const QString &AProgram, const QStringList &AArgs, QByteArray *AOut = nullptr,

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <cstdio>
@@ -66,6 +67,19 @@ QString Python3()
 {
   return QFile::exists(QStringLiteral("/usr/bin/python3")) ? QStringLiteral("/usr/bin/python3")
                                                            : QStringLiteral("python3");
+}
+
+bool WriteFile(const QString &APath, const QByteArray &AData)
+{
+  QDir().mkpath(QFileInfo(APath).absolutePath());
+  QFile f(APath);
+  return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(AData) == AData.size();
+}
+
+QByteArray ReadFile(const QString &APath)
+{
+  QFile f(APath);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 int RunProgram(const QString &AProgram, const QStringList &AArgs, QByteArray *AOut, QByteArray *AErr,

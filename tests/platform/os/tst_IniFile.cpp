@@ -20,16 +20,10 @@ private:
 
   static void WriteFile(const QString &APath, const QByteArray &AData)
   {
-    QFile f(APath);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(AData);
+    QVERIFY(TraloTest::WriteFile(APath, AData));
   }
 
-  static QByteArray ReadFile(const QString &APath)
-  {
-    QFile f(APath);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-  }
+  static QByteArray ReadFile(const QString &APath) { return TraloTest::ReadFile(APath); }
 
 private Q_SLOTS:
   void readString_data()
