@@ -3,8 +3,12 @@
 #include "framework/ubfwDebug.h"
 #include "framework/ubfwWindows.h"
 #include "framework/ubfwlocApp.h"
+#include "framework/ubfwStyleManager.h"
 #include "framework/ui/ubfwDebugBox.h"
+#include "framework/ui/ubfwProgressWindow.h"
 #include "framework/ui/ubfwSplash.h"
+#include "framework/ui/ubfwStyleManagerUI.h"
+#include "framework/ui/ubfwTaskDialogHandler.h"
 #include "mainwindow/ui/uOfferte.h"
 
 #include <QApplication>
@@ -85,18 +89,22 @@ int main(int argc, char **argv)
   int result = 0;
   {
     QApplication app(argc, argv);
+    bfwInstallTaskDialogHandler();
+    bfwInstallProgressWindow();
+    bfwInstallSkinApplier();
     InstallDebugMessageBox();
     FillIdentity();
     LoadLanguage();
     bfwApplication().Info().Name = ProgramName();
     ShowSplash(bfwApplication().Info().Name, bfwApplication().Info().Version.Version);
 
-    const QString theme = bfwApplication().RegistryCurrentUser().ReadString(QStringLiteral("Theme"), QString());
-    Q_UNUSED(theme);
+    bfwStyleManager()->SetSkin(
+        bfwApplication().RegistryCurrentUser().ReadString(QStringLiteral("Theme"), QString()));
 
-    TChldOfferteUH mainWindow;
-    mainWindow.show();
-    FinishSplash(&mainWindow);
+    // The window frees itself when it closes.
+    auto *mainWindow = new TChldOfferteUH;
+    mainWindow->show();
+    FinishSplash(mainWindow);
     result = app.exec();
     RemoveCurrentDefaultLocaleReg();
     ShutDown();

@@ -6,11 +6,12 @@ set -eu
 PACKAGES="
   build-essential cmake ninja-build ccache pkg-config
   qt6-base-dev qt6-base-dev-tools libgl-dev
-  libsqlite3-dev sqlite3
+  libsqlite3-dev sqlite3 sqlfluff
   libxml2-dev zlib1g-dev libssl-dev openssl
   python3 util-linux
   fp-compiler
   lhasa libarchive-tools jlha-utils clang-14 libclang-rt-14-dev
+  xvfb xauth fonts-dejavu-core fonts-liberation2
 "
 
 missing=""

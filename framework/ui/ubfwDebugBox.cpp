@@ -1,22 +1,26 @@
 #include "ubfwDebugBox.h"
 
 #include "framework/ubfwDebug.h"
+#include "framework/ubfwMessages.h"
 
 #include <QApplication>
-#include <QMessageBox>
 
 void InstallDebugMessageBox()
 {
   bfwDebug().SetSink([](const TbfwDebugMessage &AMessage) {
     if (AMessage.DoMessageBeep)
       QApplication::beep();
-    if (!AMessage.DoMessageBox)
+    if (!AMessage.DoMessageBox || !bfwMessageHandler())
       return;
-    const QMessageBox::Icon icon = AMessage.Level == dlError     ? QMessageBox::Critical
-                                   : AMessage.Level == dlWarning ? QMessageBox::Warning
-                                                                 : QMessageBox::Information;
-    QMessageBox box(icon, QStringLiteral("Debug"), AMessage.Text, QMessageBox::Ok,
-                    QApplication::activeWindow());
-    box.exec();
+    TbfwQuestion q;
+    q.Kind = qkMessage;
+    q.DlgType = AMessage.Level == dlError     ? mtError
+                : AMessage.Level == dlWarning ? mtWarning
+                                              : mtInformation;
+    q.Title = QStringLiteral("Debug");
+    q.Content = AMessage.Text;
+    q.Buttons = {TbfwQuestionButton{QStringLiteral("OK"), mrOk}};
+    q.DefaultResult = mrOk;
+    bfwMessageHandler()->Ask(q);
   });
 }

@@ -1,3 +1,4 @@
 #pragma once
-// Shows the debug channel's messages in a message box captioned "Debug".
+// Shows the debug channel's messages in a message box captioned "Debug",
+// through the installed message handler.
 void InstallDebugMessageBox();

@@ -1,6 +1,6 @@
 #include "uOfferte.h"
 
-TChldOfferteUH::TChldOfferteUH(QWidget *AParent) : QMainWindow(AParent)
+TChldOfferteUH::TChldOfferteUH(QWidget *AParent) : TBaseChild(AParent)
 {
   setObjectName(QStringLiteral("ChldOfferteUH"));
   setWindowTitle(QStringLiteral("Kalkulation"));

@@ -1,8 +1,8 @@
 #pragma once
 // The main window of TraloCalculation.
-#include <QMainWindow>
+#include "framework/ui/uBaseChild.h"
 
-class TChldOfferteUH : public QMainWindow
+class TChldOfferteUH : public TBaseChild
 {
   Q_OBJECT
 

@@ -1,0 +1,285 @@
+#include "framework/ubfwMessages.h"
+
+#include <QCoreApplication>
+#include <QDate>
+
+namespace {
+
+TbfwMessageHandler *gHandler = nullptr;
+std::function<void(int)> gHelpOpener;
+
+QString Tr(const char *AText) { return QCoreApplication::translate("bfwMessages", AText); }
+
+TbfwAnswer Ask(const TbfwQuestion &AQuestion)
+{
+  if (!gHandler)
+    return TbfwAnswer();
+  return gHandler->Ask(AQuestion);
+}
+
+void OpenHelpWhenAsked(const TbfwQuestion &AQuestion, const TbfwAnswer &AAnswer)
+{
+  if (AAnswer.HelpRequested && AQuestion.HelpContext > 0 && gHelpOpener)
+    gHelpOpener(AQuestion.HelpContext);
+}
+
+const char *KindName(TMsgDlgType AKind)
+{
+  switch (AKind) {
+  case mtWarning: return "warning";
+  case mtError: return "error";
+  case mtInformation: return "information";
+  case mtConfirmation: return "confirmation";
+  default: return "custom";
+  }
+}
+
+} // namespace
+
+QString TbfwQuestion::Describe() const
+{
+  QStringList captions;
+  for (const TbfwQuestionButton &b : Buttons)
+    captions << QStringLiteral("%1=%2").arg(b.Caption).arg(b.Result);
+  QString s = QStringLiteral("[%1] %2 | %3 | %4 | buttons: %5")
+                  .arg(QLatin1String(KindName(DlgType)), Title, Instruction, Content, captions.join(QLatin1Char(' ')));
+  if (HasInput)
+    s += QStringLiteral(" | input: ") + (IsSecret() ? QStringLiteral("***") : InputText);
+  return s;
+}
+
+int TbfwQuestion::ButtonIndexOfResult(int AResult) const
+{
+  for (int i = 0; i < Buttons.size(); ++i)
+    if (Buttons.at(i).Result == AResult)
+      return i;
+  return -1;
+}
+
+TbfwMessageHandler *bfwSetMessageHandler(TbfwMessageHandler *AHandler)
+{
+  TbfwMessageHandler *old = gHandler;
+  gHandler = AHandler;
+  return old;
+}
+
+TbfwMessageHandler *bfwMessageHandler() { return gHandler; }
+
+void bfwSetHelpOpener(std::function<void(int)> AOpener) { gHelpOpener = std::move(AOpener); }
+
+void bfwOpenHelp(int AHelpContext)
+{
+  if (AHelpContext > 0 && gHelpOpener)
+    gHelpOpener(AHelpContext);
+}
+
+TbfwRecordingMessageHandler::TbfwRecordingMessageHandler() { FPrevious = bfwSetMessageHandler(this); }
+
+TbfwRecordingMessageHandler::~TbfwRecordingMessageHandler()
+{
+  if (bfwMessageHandler() == this)
+    bfwSetMessageHandler(FPrevious);
+}
+
+TbfwAnswer TbfwRecordingMessageHandler::Ask(const TbfwQuestion &AQuestion)
+{
+  Questions << AQuestion;
+  TbfwAnswer a = Script.isEmpty() ? DefaultAnswer : Script.takeFirst();
+  if (!a.HasText) {
+    // An input left untouched keeps its preset.
+    a.Text = AQuestion.InputItemIndex >= 0 && AQuestion.InputItemIndex < AQuestion.InputItems.size()
+                 ? AQuestion.InputItems.at(AQuestion.InputItemIndex)
+                 : AQuestion.InputText;
+  }
+  return a;
+}
+
+void TbfwRecordingMessageHandler::AddAnswer(int AResult, const QString &AText, bool AHasText)
+{
+  TbfwAnswer a;
+  a.Result = AResult;
+  a.Text = AText;
+  a.HasText = AHasText;
+  Script << a;
+}
+
+void TbfwRecordingMessageHandler::AddHelpAnswer()
+{
+  TbfwAnswer a;
+  a.Result = mrNone;
+  a.HelpRequested = true;
+  Script << a;
+}
+
+QString bfwMessageDialogTitle(TMsgDlgType AKind)
+{
+  switch (AKind) {
+  case mtWarning: return Tr("Warnung");
+  case mtError: return Tr("Fehler");
+  case mtInformation: return Tr("Information");
+  case mtConfirmation: return Tr("Bestätigung");
+  default: return QString();
+  }
+}
+
+QString bfwTaskDialogTitle(TMsgDlgType AKind)
+{
+  switch (AKind) {
+  case mtWarning: return Tr("Warnung");
+  case mtError: return Tr("Fehler");
+  case mtInformation: return Tr("Informationen");
+  case mtConfirmation: return Tr("Bestätigen");
+  default: return QString();
+  }
+}
+
+TbfwQuestion bfwBuildTaskQuestion(const QString &AMessage, const QString &ADetails, TMsgDlgType AKind,
+                                  const QString &AInstruction, int ADefaultButton, int AHelpContext,
+                                  TMsgDlgButtons AButtons, bool AMessageTitles)
+{
+  TbfwQuestion q;
+  q.Kind = AMessageTitles ? qkMessage : qkTask;
+  q.DlgType = AKind;
+  q.Title = AMessageTitles ? bfwMessageDialogTitle(AKind) : bfwTaskDialogTitle(AKind);
+  q.Instruction = AInstruction;
+  q.Content = AMessage;
+  q.Details = ADetails;
+  q.HelpContext = AHelpContext;
+
+  struct TDef { TMsgDlgButtons Bit; const char *Caption; int Result; bool Help; };
+  // Common buttons first, then the ones a task dialog only knows as custom
+  // buttons; every button answers with its own result (Abort included).
+  static const TDef defs[] = {
+      {mbYes, "&Ja", mrYes, false},          {mbNo, "&Nein", mrNo, false},
+      {mbOK, "OK", mrOk, false},             {mbCancel, "Abbrechen", mrCancel, false},
+      {mbAbort, "Schliessen", mrAbort, false}, {mbRetry, "&Wiederholen", mrRetry, false},
+      {mbIgnore, "&Ignorieren", mrIgnore, false}, {mbAll, "&Alle", mrAll, false},
+      {mbNoToAll, "&Alle Nein", mrNoToAll, false}, {mbYesToAll, "A&lle Ja", mrYesToAll, false},
+      {mbHelp, "&Hilfe", mrNone, true},
+  };
+  for (const TDef &d : defs) {
+    if (AButtons & d.Bit) {
+      TbfwQuestionButton b;
+      b.Caption = Tr(d.Caption);
+      b.Result = d.Result;
+      b.Help = d.Help;
+      q.Buttons << b;
+    }
+  }
+  static const int defaultResults[] = {mrYes, mrNo, mrOk, mrCancel, mrAbort, mrRetry, mrIgnore};
+  if (ADefaultButton >= 0 && ADefaultButton < int(std::size(defaultResults)) &&
+      (AButtons & (1 << ADefaultButton)))
+    q.DefaultResult = defaultResults[ADefaultButton];
+  return q;
+}
+
+int ShowTaskDialog(const QString &AMessage, const QString &ADetails, TMsgDlgType AKind,
+                   const QString &AInstruction, int ADefaultButton, int AHelpContext, TMsgDlgButtons AButtons)
+{
+  const TbfwQuestion q =
+      bfwBuildTaskQuestion(AMessage, ADetails, AKind, AInstruction, ADefaultButton, AHelpContext, AButtons, false);
+  const TbfwAnswer a = Ask(q);
+  OpenHelpWhenAsked(q, a);
+  return a.HelpRequested ? mrNone : a.Result;
+}
+
+int ShowMessageDialog(const QString &AMessage, TMsgDlgType AKind, TMsgDlgButtons AButtons, int AHelpContext,
+                      int ADefaultButton)
+{
+  const TbfwQuestion q =
+      bfwBuildTaskQuestion(AMessage, QString(), AKind, QString(), ADefaultButton, AHelpContext, AButtons, true);
+  const TbfwAnswer a = Ask(q);
+  OpenHelpWhenAsked(q, a);
+  return a.HelpRequested ? mrNone : a.Result;
+}
+
+bool ShowInputDialog(const QString &ATitle, const QString &AContent, QVariant &AValue,
+                     const QString &AInstruction, TbfwInputKind AKind)
+{
+  TbfwQuestion q;
+  q.Kind = qkInput;
+  q.Title = ATitle;
+  q.Content = AContent;
+  q.Instruction = AInstruction;
+  q.HasInput = true;
+  q.InputKind = AKind;
+  for (int r : {mrOk, mrCancel}) {
+    TbfwQuestionButton b;
+    b.Caption = r == mrOk ? Tr("OK") : Tr("Abbrechen");
+    b.Result = r;
+    q.Buttons << b;
+  }
+  if (AKind == ikYesNo) {
+    q.InputItems << Tr("Ja") << Tr("Nein");
+    q.InputItemIndex = AValue.toBool() ? 0 : 1;
+  } else if (AKind == ikDate && (AValue.typeId() == QMetaType::QDate || AValue.typeId() == QMetaType::QDateTime)) {
+    q.InputText = AValue.toDate().toString(QStringLiteral("dd.MM.yyyy"));
+  } else {
+    q.InputText = AValue.isValid() ? AValue.toString() : QString();
+  }
+
+  const TbfwAnswer a = Ask(q);
+  const QString text = a.Text;
+  if ((AKind == ikDate || AKind == ikInteger || AKind == ikNumber) && text.trimmed().isEmpty())
+    AValue = QVariant();
+  else
+    AValue = text;
+  return a.Result == mrOk;
+}
+
+bool ShowInputQuery(const QString &ATitle, const QString &AInstruction, QString &AValue)
+{
+  TbfwQuestion q;
+  q.Kind = qkInputQuery;
+  q.Title = ATitle;
+  q.Instruction = AInstruction;
+  q.HasInput = true;
+  q.InputKind = ikText;
+  q.InputText = AValue;
+  for (int r : {mrOk, mrCancel}) {
+    TbfwQuestionButton b;
+    b.Caption = r == mrOk ? Tr("OK") : Tr("Abbrechen");
+    b.Result = r;
+    q.Buttons << b;
+  }
+  const TbfwAnswer a = Ask(q);
+  AValue = a.Text;
+  return a.Result == mrOk;
+}
+
+bool ShowPasswordDialog(const QString &AContent, QString &APassword, const QString &AInstruction)
+{
+  QVariant v = APassword;
+  const bool ok = ShowInputDialog(Tr("Kennwort"), AContent, v, AInstruction, ikPassword);
+  APassword = v.toString();
+  return ok;
+}
+
+TbfwCommandLinkDialog::TbfwCommandLinkDialog(const QString &ATitle, const QString &AContent)
+{
+  FQuestion.Kind = qkCommandLinks;
+  FQuestion.DlgType = mtConfirmation;
+  FQuestion.Title = ATitle;
+  FQuestion.Content = AContent;
+  TbfwQuestionButton cancel;
+  cancel.Caption = Tr("Abbrechen");
+  cancel.Result = mrCancel;
+  FQuestion.Buttons << cancel;
+}
+
+int TbfwCommandLinkDialog::AddButton(const QString &ACaption)
+{
+  TbfwQuestionButton b;
+  b.Caption = ACaption;
+  b.Result = FNextResult++;
+  b.CommandLink = true;
+  FQuestion.Buttons << b;
+  return b.Result;
+}
+
+int TbfwCommandLinkDialog::Execute() { return Ask(FQuestion).Result; }
+
+std::unique_ptr<TbfwCommandLinkDialog> CreateTaskDialog(const QString &ATitle, const QString &AContent)
+{
+  return std::make_unique<TbfwCommandLinkDialog>(ATitle, AContent);
+}

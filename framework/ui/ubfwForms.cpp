@@ -1,0 +1,38 @@
+#include "framework/ui/ubfwForms.h"
+
+#include "framework/ubfwStyleManager.h"
+#include "framework/ui/ubfwStyleManagerUI.h"
+
+#include <QFontDatabase>
+#include <QWidget>
+
+TbfwForm::TbfwForm(QWidget *AForm, bool ATakeSkinColor) : FForm(AForm)
+{
+  FListener = QObject::connect(bfwStyleManager(), &TbfwStyleManager::LookAndFeelChanged, AForm,
+                               [this] { LookAndFeelChanged(); });
+  if (ATakeSkinColor)
+    TakeSkinColor();
+  Loaded();
+}
+
+TbfwForm::~TbfwForm() { QObject::disconnect(FListener); }
+
+void TbfwForm::Loaded()
+{
+  if (QFontDatabase::families().contains(PreferredFontFamily())) {
+    QFont f = FForm->font();
+    f.setFamily(PreferredFontFamily());
+    FForm->setFont(f);
+  }
+}
+
+void TbfwForm::TakeSkinColor()
+{
+  const QString c = bfwSkinFormContentColor();
+  if (c.isEmpty())
+    return;
+  QPalette p = FForm->palette();
+  p.setColor(QPalette::Window, QColor(c));
+  FForm->setPalette(p);
+  FForm->setAutoFillBackground(true);
+}

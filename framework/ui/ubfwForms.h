@@ -1,0 +1,38 @@
+#pragma once
+// TbfwForm: what every window of the program shares, whatever Qt class it is
+// (a main window or a dialog): it follows the skin and the form font. It is
+// a mix-in beside the Qt base class, since QMainWindow and QDialog have no
+// common base of ours.
+#include <QMetaObject>
+#include <QString>
+
+class QWidget;
+
+class TbfwForm
+{
+public:
+  // ATakeSkinColor: the form's background becomes the skin's form-content
+  // colour (the plain constructor of the Windows form did not do that).
+  TbfwForm(QWidget *AForm, bool ATakeSkinColor = true);
+  virtual ~TbfwForm();
+  TbfwForm(const TbfwForm &) = delete;
+  TbfwForm &operator=(const TbfwForm &) = delete;
+
+  QWidget *FormWidget() const { return FForm; }
+
+  // Called after the skin has changed.
+  virtual void LookAndFeelChanged() {}
+
+  // The font every form prefers when it is installed; otherwise the form
+  // keeps its own.
+  static QString PreferredFontFamily() { return QStringLiteral("Segoe UI"); }
+
+protected:
+  // Font adjustment after the form's contents exist.
+  void Loaded();
+  void TakeSkinColor();
+
+private:
+  QWidget *FForm;
+  QMetaObject::Connection FListener;
+};

@@ -1,0 +1,15 @@
+#pragma once
+// Turns the chosen skin into the application's palette and style sheet.
+#include "framework/ubfwStyleManager.h"
+
+class QWidget;
+
+// Makes the compiled-in skins readable and applies every skin change of the
+// style manager to the application. Safe to call more than once.
+void bfwInstallSkinApplier(TbfwStyleManager *AManager = nullptr);
+
+// The style sheet generated from a skin's colours plus its own addition.
+QString bfwSkinStyleSheet(const TbfwSkinData &ASkin);
+
+// The form-content colour of the active skin painter, or invalid.
+QString bfwSkinFormContentColor();

@@ -1,0 +1,25 @@
+#pragma once
+// The program's own icons, drawn with QPainter so that they scale cleanly
+// and carry no outside artwork. Colours follow the kind, not the skin, so a
+// warning looks like a warning in every skin.
+#include <QIcon>
+
+enum TWdgIcon {
+  wiNone,
+  wiWarning,
+  wiError,
+  wiInformation,
+  wiQuestion,
+  wiClose,
+  wiSave,
+  wiOpen,
+  wiNew,
+  wiPrint,
+  wiInfo,
+  wiHelp,
+  wiOptions,
+  wiApplication,
+};
+
+QIcon wdgIcon(TWdgIcon AIcon);
+QPixmap wdgIconPixmap(TWdgIcon AIcon, int ASize);

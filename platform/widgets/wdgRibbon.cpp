@@ -1,0 +1,323 @@
+#include "platform/widgets/wdgRibbon.h"
+
+#include "platform/widgets/wdgIcons.h"
+
+#include <QAction>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QScreen>
+#include <QStackedWidget>
+#include <QStatusBar>
+#include <QStyle>
+#include <QTabBar>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+constexpr int kLargeIcon = 32;
+constexpr int kSmallIcon = 16;
+} // namespace
+
+// ---------------------------------------------------------------- group
+
+TRibbonGroup::TRibbonGroup(const QString &ACaption, QWidget *AParent) : QFrame(AParent)
+{
+  setObjectName(QStringLiteral("RibbonGroup"));
+  setFrameShape(QFrame::StyledPanel);
+  auto *col = new QVBoxLayout(this);
+  col->setContentsMargins(4, 3, 4, 1);
+  col->setSpacing(1);
+  FRow = new QHBoxLayout;
+  FRow->setSpacing(2);
+  col->addLayout(FRow, 1);
+  FCaption = new QLabel(ACaption, this);
+  FCaption->setObjectName(QStringLiteral("RibbonGroupCaption"));
+  FCaption->setAlignment(Qt::AlignCenter);
+  col->addWidget(FCaption);
+}
+
+QString TRibbonGroup::Caption() const { return FCaption->text(); }
+
+QToolButton *TRibbonGroup::NewButton(QAction *AAction, bool ALarge)
+{
+  auto *b = new QToolButton(this);
+  b->setDefaultAction(AAction);
+  b->setAutoRaise(true);
+  b->setObjectName(ALarge ? QStringLiteral("RibbonLargeButton") : QStringLiteral("RibbonSmallButton"));
+  if (ALarge) {
+    b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    b->setIconSize(QSize(kLargeIcon, kLargeIcon));
+    b->setMinimumWidth(52);
+    b->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+  } else {
+    b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    b->setIconSize(QSize(kSmallIcon, kSmallIcon));
+    b->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+  }
+  FButtons << b;
+  return b;
+}
+
+QToolButton *TRibbonGroup::AddLargeButton(QAction *AAction)
+{
+  QToolButton *b = NewButton(AAction, true);
+  FRow->addWidget(b);
+  FSmall = nullptr; // small buttons after a large one start a new column
+  return b;
+}
+
+QToolButton *TRibbonGroup::AddSmallButton(QAction *AAction)
+{
+  if (!FSmall || FSmallCount == 3) {
+    FSmall = new QGridLayout;
+    FSmall->setSpacing(0);
+    FRow->addLayout(FSmall);
+    FSmallCount = 0;
+  }
+  QToolButton *b = NewButton(AAction, false);
+  FSmall->addWidget(b, FSmallCount++, 0, Qt::AlignLeft | Qt::AlignTop);
+  return b;
+}
+
+QToolButton *TRibbonGroup::AddSplitButton(QAction *AAction, QMenu *AMenu, bool ALarge)
+{
+  QToolButton *b = ALarge ? AddLargeButton(AAction) : AddSmallButton(AAction);
+  b->setMenu(AMenu);
+  b->setPopupMode(QToolButton::MenuButtonPopup);
+  return b;
+}
+
+// ---------------------------------------------------------------- tab
+
+TRibbonTab::TRibbonTab(const QString &ACaption, bool AContextual, QWidget *AParent)
+    : QWidget(AParent), FCaption(ACaption), FContextual(AContextual)
+{
+  setObjectName(QStringLiteral("RibbonPage"));
+  setAttribute(Qt::WA_StyledBackground);
+  FRow = new QHBoxLayout(this);
+  FRow->setContentsMargins(3, 3, 3, 3);
+  FRow->setSpacing(3);
+  FRow->addStretch(1);
+}
+
+TRibbonGroup *TRibbonTab::AddGroup(const QString &ACaption)
+{
+  auto *g = new TRibbonGroup(ACaption, this);
+  FRow->insertWidget(FRow->count() - 1, g);
+  FGroups << g;
+  return g;
+}
+
+// ---------------------------------------------------------------- application menu
+
+TRibbonApplicationMenu::TRibbonApplicationMenu(QWidget *AParent) : QFrame(AParent, Qt::Popup)
+{
+  setObjectName(QStringLiteral("RibbonApplicationMenu"));
+  setFrameShape(QFrame::StyledPanel);
+  auto *row = new QHBoxLayout(this);
+  row->setContentsMargins(4, 4, 4, 4);
+  FCommands = new QVBoxLayout;
+  FCommands->setSpacing(1);
+  FCommands->addStretch(1);
+  row->addLayout(FCommands);
+  auto *side = new QVBoxLayout;
+  FRecentCaption = new QLabel(this);
+  FRecentCaption->setObjectName(QStringLiteral("RibbonRecentCaption"));
+  QFont f = FRecentCaption->font();
+  f.setBold(true);
+  FRecentCaption->setFont(f);
+  side->addWidget(FRecentCaption);
+  FRecent = new QListWidget(this);
+  FRecent->setObjectName(QStringLiteral("RibbonRecentList"));
+  FRecent->setMinimumWidth(260);
+  side->addWidget(FRecent, 1);
+  row->addLayout(side, 1);
+  connect(FRecent, &QListWidget::itemClicked, this, [this](QListWidgetItem *AItem) {
+    hide();
+    Q_EMIT RecentItemClicked(FRecent->row(AItem), AItem->text());
+  });
+}
+
+QToolButton *TRibbonApplicationMenu::AddAction(QAction *AAction)
+{
+  auto *b = new QToolButton(this);
+  b->setDefaultAction(AAction);
+  b->setAutoRaise(true);
+  b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+  b->setIconSize(QSize(24, 24));
+  b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+  connect(AAction, &QAction::triggered, this, &QWidget::hide);
+  FCommands->insertWidget(FCommands->count() - 1, b);
+  return b;
+}
+
+QToolButton *TRibbonApplicationMenu::AddMenu(QMenu *AMenu)
+{
+  QToolButton *b = AddAction(AMenu->menuAction());
+  b->setPopupMode(QToolButton::InstantPopup);
+  return b;
+}
+
+void TRibbonApplicationMenu::SetRecentCaption(const QString &ACaption) { FRecentCaption->setText(ACaption); }
+
+void TRibbonApplicationMenu::SetRecentItems(const QStringList &AItems)
+{
+  FRecent->clear();
+  FRecent->addItems(AItems);
+}
+
+QStringList TRibbonApplicationMenu::RecentItems() const
+{
+  QStringList l;
+  for (int i = 0; i < FRecent->count(); ++i)
+    l << FRecent->item(i)->text();
+  return l;
+}
+
+void TRibbonApplicationMenu::Popup(const QPoint &AGlobalPos)
+{
+  adjustSize();
+  move(AGlobalPos);
+  show();
+}
+
+// ---------------------------------------------------------------- ribbon
+
+TRibbon::TRibbon(QWidget *AParent) : QWidget(AParent)
+{
+  setObjectName(QStringLiteral("Ribbon"));
+  setAttribute(Qt::WA_StyledBackground);
+  setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+  auto *col = new QVBoxLayout(this);
+  col->setContentsMargins(0, 0, 0, 0);
+  col->setSpacing(0);
+
+  auto *top = new QHBoxLayout;
+  top->setContentsMargins(2, 2, 2, 0);
+  FAppButton = new QToolButton(this);
+  FAppButton->setObjectName(QStringLiteral("RibbonApplicationButton"));
+  FAppButton->setIcon(wdgIcon(wiApplication));
+  FAppButton->setIconSize(QSize(22, 22));
+  FAppButton->setAutoRaise(true);
+  top->addWidget(FAppButton);
+  FQuickAccess = new QToolBar(this);
+  FQuickAccess->setObjectName(QStringLiteral("RibbonQuickAccess"));
+  FQuickAccess->setIconSize(QSize(kSmallIcon, kSmallIcon));
+  top->addWidget(FQuickAccess);
+  FTabBar = new QTabBar(this);
+  FTabBar->setObjectName(QStringLiteral("RibbonTabBar"));
+  FTabBar->setDrawBase(false);
+  FTabBar->setExpanding(false);
+  top->addWidget(FTabBar, 1, Qt::AlignBottom);
+  FHelpButton = new QToolButton(this);
+  FHelpButton->setObjectName(QStringLiteral("RibbonHelpButton"));
+  FHelpButton->setIcon(wdgIcon(wiHelp));
+  FHelpButton->setAutoRaise(true);
+  FHelpButton->setToolTip(tr("Hilfe"));
+  top->addWidget(FHelpButton, 0, Qt::AlignVCenter);
+  col->addLayout(top);
+
+  FPages = new QStackedWidget(this);
+  FPages->setObjectName(QStringLiteral("RibbonPages"));
+  FPages->setMinimumHeight(92);
+  col->addWidget(FPages);
+
+  FAppMenu = new TRibbonApplicationMenu(this);
+  FAppMenu->hide();
+  connect(FAppButton, &QToolButton::clicked, this,
+          [this] { FAppMenu->Popup(FAppButton->mapToGlobal(QPoint(0, FAppButton->height()))); });
+  connect(FHelpButton, &QToolButton::clicked, this, &TRibbon::HelpRequested);
+  connect(FTabBar, &QTabBar::currentChanged, this, [this](int AIndex) {
+    if (AIndex >= 0 && AIndex < FTabs.size())
+      FPages->setCurrentWidget(FTabs.at(AIndex));
+  });
+}
+
+TRibbonTab *TRibbon::AddTab(const QString &ACaption)
+{
+  auto *t = new TRibbonTab(ACaption, false, FPages);
+  FPages->addWidget(t);
+  FTabs << t;
+  FTabBar->addTab(ACaption);
+  return t;
+}
+
+TRibbonTab *TRibbon::AddContextualTab(const QString &ACaption)
+{
+  auto *t = new TRibbonTab(ACaption, true, FPages);
+  FPages->addWidget(t);
+  FTabs << t;
+  const int i = FTabBar->addTab(ACaption);
+  FTabBar->setTabTextColor(i, QColor(170, 90, 0));
+  FTabBar->setTabVisible(i, false);
+  return t;
+}
+
+void TRibbon::SetTabVisible(TRibbonTab *ATab, bool AVisible)
+{
+  const int i = FTabs.indexOf(ATab);
+  if (i < 0)
+    return;
+  FTabBar->setTabVisible(i, AVisible);
+  if (!AVisible && FTabBar->currentIndex() == i) {
+    for (int j = 0; j < FTabs.size(); ++j)
+      if (FTabBar->isTabVisible(j)) {
+        FTabBar->setCurrentIndex(j);
+        break;
+      }
+  }
+}
+
+bool TRibbon::IsTabVisible(TRibbonTab *ATab) const
+{
+  const int i = FTabs.indexOf(ATab);
+  return i >= 0 && FTabBar->isTabVisible(i);
+}
+
+void TRibbon::SetActiveTab(TRibbonTab *ATab)
+{
+  const int i = FTabs.indexOf(ATab);
+  if (i >= 0 && FTabBar->isTabVisible(i))
+    FTabBar->setCurrentIndex(i);
+}
+
+TRibbonTab *TRibbon::ActiveTab() const
+{
+  const int i = FTabBar->currentIndex();
+  return i >= 0 && i < FTabs.size() ? FTabs.at(i) : nullptr;
+}
+
+void TRibbon::AddQuickAccess(QAction *AAction) { FQuickAccess->addAction(AAction); }
+
+void TRibbon::SetColorSchemeName(const QString &AName)
+{
+  FColorScheme = AName;
+  setProperty("colorScheme", AName);
+  // Property selectors are evaluated at polish time only.
+  const auto widgets = findChildren<QWidget *>();
+  style()->unpolish(this);
+  style()->polish(this);
+  for (QWidget *w : widgets) {
+    w->style()->unpolish(w);
+    w->style()->polish(w);
+  }
+  update();
+}
+
+// ---------------------------------------------------------------- window
+
+TRibbonWindow::TRibbonWindow(QWidget *AParent, Qt::WindowFlags AFlags) : QMainWindow(AParent, AFlags)
+{
+  FRibbon = new TRibbon(this);
+  setMenuWidget(FRibbon);
+  auto *client = new QWidget(this);
+  client->setObjectName(QStringLiteral("RibbonClient"));
+  setCentralWidget(client);
+  statusBar()->setObjectName(QStringLiteral("RibbonStatusBar"));
+}
+
+QStatusBar *TRibbonWindow::StatusBar() const { return const_cast<TRibbonWindow *>(this)->statusBar(); }

@@ -1,0 +1,127 @@
+#include "TraloTest.h"
+
+#include "platform/widgets/wdgRibbon.h"
+#include "platform/widgets/wdgTaskDialog.h"
+
+#include <QAction>
+#include <QListWidget>
+#include <QMenu>
+#include <QSignalSpy>
+#include <QTabBar>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+
+class Ribbon : public QObject
+{
+  Q_OBJECT
+private Q_SLOTS:
+  void ButtonsFollowTheirAction()
+  {
+    TRibbonWindow w;
+    QAction save(QStringLiteral("Speichern"), &w);
+    QAction bold(QStringLiteral("Fett"), &w);
+    bold.setCheckable(true);
+    TRibbonGroup *g = w.Ribbon()->AddTab(QStringLiteral("Allgemein"))->AddGroup(QStringLiteral("Datei"));
+    QToolButton *large = g->AddLargeButton(&save);
+    QToolButton *small = g->AddSmallButton(&bold);
+    save.setEnabled(false);
+    save.setText(QStringLiteral("Sichern"));
+    QVERIFY(!large->isEnabled());
+    QCOMPARE(large->text(), QStringLiteral("Sichern"));
+    QCOMPARE(large->toolButtonStyle(), Qt::ToolButtonTextUnderIcon);
+    small->click();
+    QVERIFY(bold.isChecked());
+    QCOMPARE(g->Caption(), QStringLiteral("Datei"));
+  }
+
+  void SplitButtonRunsActionAndOffersMenu()
+  {
+    TRibbonWindow w;
+    QAction print(QStringLiteral("Drucken"), &w);
+    QMenu menu(&w);
+    menu.addAction(QStringLiteral("Vorschau"));
+    QSignalSpy triggered(&print, &QAction::triggered);
+    QToolButton *b = w.Ribbon()->AddTab(QStringLiteral("A"))->AddGroup(QStringLiteral("G"))->AddSplitButton(&print, &menu);
+    QCOMPARE(b->popupMode(), QToolButton::MenuButtonPopup);
+    QCOMPARE(b->menu(), &menu);
+    b->click();
+    QCOMPARE(triggered.count(), 1);
+  }
+
+  void ContextualTabsStartHidden()
+  {
+    TRibbonWindow w;
+    TRibbon *r = w.Ribbon();
+    TRibbonTab *main = r->AddTab(QStringLiteral("Allgemein"));
+    TRibbonTab *ctx = r->AddContextualTab(QStringLiteral("Tabelle"));
+    QVERIFY(ctx->IsContextual());
+    QVERIFY(!r->IsTabVisible(ctx));
+    r->SetActiveTab(ctx); // hidden tabs cannot be activated
+    QCOMPARE(r->ActiveTab(), main);
+    r->SetTabVisible(ctx, true);
+    r->SetActiveTab(ctx);
+    QCOMPARE(r->ActiveTab(), ctx);
+    r->SetTabVisible(ctx, false);
+    QCOMPARE(r->ActiveTab(), main);
+  }
+
+  void ApplicationMenuRecentEntries()
+  {
+    TRibbonWindow w;
+    TRibbonApplicationMenu *m = w.Ribbon()->ApplicationMenu();
+    m->SetRecentItems({QStringLiteral("a.qldb"), QStringLiteral("b.qldb")});
+    QCOMPARE(m->RecentItems(), (QStringList{"a.qldb", "b.qldb"}));
+    QSignalSpy clicked(m, &TRibbonApplicationMenu::RecentItemClicked);
+    Q_EMIT m->RecentList()->itemClicked(m->RecentList()->item(1));
+    QCOMPARE(clicked.count(), 1);
+    QCOMPARE(clicked.first().at(0).toInt(), 1);
+    QCOMPARE(clicked.first().at(1).toString(), QStringLiteral("b.qldb"));
+  }
+
+  void QuickAccessAndStatus()
+  {
+    TRibbonWindow w;
+    QAction undo(QStringLiteral("Rückgängig"), &w);
+    w.Ribbon()->AddQuickAccess(&undo);
+    QVERIFY(w.Ribbon()->QuickAccessBar()->actions().contains(&undo));
+    QVERIFY(w.StatusBar());
+    w.Ribbon()->SetColorSchemeName(QStringLiteral("Nacht"));
+    QCOMPARE(w.Ribbon()->property("colorScheme").toString(), QStringLiteral("Nacht"));
+  }
+
+  void TaskDialogResults_data()
+  {
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<int>("result");
+    QTest::newRow("custom button") << "Weiter" << 101;
+    QTest::newRow("command link") << "Neu anlegen" << 100;
+    QTest::newRow("escape") << "Escape" << 2;
+    QTest::newRow("close box") << "Close" << 2;
+  }
+  void TaskDialogResults()
+  {
+    QFETCH(QString, action);
+    QFETCH(int, result);
+    TTaskDialog d;
+    d.SetTitle(QStringLiteral("Titel"));
+    d.SetContent(QStringLiteral("Inhalt"));
+    d.AddButton(QStringLiteral("Neu anlegen"), 100, true);
+    d.AddButton(QStringLiteral("Weiter"), 101);
+    QTimer::singleShot(0, &d, [&] {
+      if (action == QLatin1String("Escape"))
+        QTest::keyClick(&d, Qt::Key_Escape);
+      else if (action == QLatin1String("Close"))
+        d.close();
+      else
+        for (QAbstractButton *b : d.Buttons())
+          if (b->text() == action)
+            b->click();
+    });
+    QCOMPARE(d.Execute(), result);
+    QVERIFY(!d.HelpRequested());
+  }
+};
+
+TRALO_TEST(Ribbon)
+#include "tst_Ribbon.moc"
