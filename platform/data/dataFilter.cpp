@@ -1,0 +1,315 @@
+#include "dataFilter.h"
+
+#include <QLocale>
+#include <cmath>
+
+namespace {
+
+enum TTokenKind { tkEnd, tkName, tkNumber, tkString, tkOp, tkOpen, tkClose, tkAnd, tkOr, tkNot, tkIs, tkNull };
+
+struct TToken
+{
+  TTokenKind Kind = tkEnd;
+  QString Text;
+  int Pos = 0;
+};
+
+class TLexer
+{
+public:
+  explicit TLexer(const QString &AText) : FText(AText) { Advance(); }
+  const TToken &Current() const { return FCur; }
+  TToken Take()
+  {
+    TToken t = FCur;
+    Advance();
+    return t;
+  }
+  [[noreturn]] void Fail(const QString &AWhat) const
+  {
+    throw EDatabaseError(QStringLiteral("Fehler im Filterausdruck bei Position %1: %2").arg(FCur.Pos + 1).arg(AWhat));
+  }
+
+private:
+  void Advance()
+  {
+    while (FPos < FText.size() && FText[FPos].isSpace())
+      ++FPos;
+    FCur = TToken();
+    FCur.Pos = int(FPos);
+    if (FPos >= FText.size())
+      return;
+    const QChar c = FText[FPos];
+    if (c == u'(' || c == u')') {
+      FCur.Kind = c == u'(' ? tkOpen : tkClose;
+      ++FPos;
+    } else if (c == u'\'') {
+      QString s;
+      ++FPos;
+      for (;;) {
+        if (FPos >= FText.size())
+          Fail(QStringLiteral("Text ohne Ende"));
+        if (FText[FPos] == u'\'') {
+          if (FPos + 1 < FText.size() && FText[FPos + 1] == u'\'') {
+            s += u'\'';
+            FPos += 2;
+            continue;
+          }
+          ++FPos;
+          break;
+        }
+        s += FText[FPos++];
+      }
+      FCur.Kind = tkString;
+      FCur.Text = s;
+    } else if (c == u'[') {
+      const qsizetype e = FText.indexOf(u']', FPos);
+      if (e < 0)
+        Fail(QStringLiteral("] fehlt"));
+      FCur.Kind = tkName;
+      FCur.Text = FText.mid(FPos + 1, e - FPos - 1);
+      FPos = e + 1;
+    } else if (c == u'=' || c == u'<' || c == u'>' || c == u'!') {
+      QString op(c);
+      ++FPos;
+      if (FPos < FText.size() && (FText[FPos] == u'=' || (c == u'<' && FText[FPos] == u'>'))) {
+        op += FText[FPos];
+        ++FPos;
+      }
+      if (op == u"!")
+        Fail(QStringLiteral("unbekannter Operator"));
+      FCur.Kind = tkOp;
+      FCur.Text = op == u"!=" ? QStringLiteral("<>") : op;
+    } else if (c.isDigit() || ((c == u'-' || c == u'.') && FPos + 1 < FText.size() && (FText[FPos + 1].isDigit() || FText[FPos + 1] == u'.'))) {
+      qsizetype e = FPos + 1;
+      while (e < FText.size() && (FText[e].isDigit() || FText[e] == u'.' || FText[e] == u'e' || FText[e] == u'E' ||
+                                  ((FText[e] == u'-' || FText[e] == u'+') && (FText[e - 1] == u'e' || FText[e - 1] == u'E'))))
+        ++e;
+      FCur.Kind = tkNumber;
+      FCur.Text = FText.mid(FPos, e - FPos);
+      FPos = e;
+    } else if (c.isLetter() || c == u'_') {
+      qsizetype e = FPos + 1;
+      while (e < FText.size() && (FText[e].isLetterOrNumber() || FText[e] == u'_' || FText[e] == u'.'))
+        ++e;
+      FCur.Text = FText.mid(FPos, e - FPos);
+      FPos = e;
+      const QString u = FCur.Text.toUpper();
+      if (u == u"TRUE" || u == u"FALSE") {
+        FCur.Kind = tkNumber;
+        FCur.Text = u == u"TRUE" ? QStringLiteral("1") : QStringLiteral("0");
+        return;
+      }
+      FCur.Kind = u == u"AND" ? tkAnd : u == u"OR" ? tkOr : u == u"NOT" ? tkNot : u == u"IS" ? tkIs : u == u"NULL" ? tkNull : tkName;
+    } else {
+      Fail(QStringLiteral("unerwartetes Zeichen '%1'").arg(c));
+    }
+  }
+
+  QString FText;
+  qsizetype FPos = 0;
+  TToken FCur;
+};
+
+class TAndOr : public TFilterExpression
+{
+public:
+  TAndOr(bool AIsAnd, std::unique_ptr<TFilterExpression> A, std::unique_ptr<TFilterExpression> B)
+      : FIsAnd(AIsAnd), FA(std::move(A)), FB(std::move(B))
+  {
+  }
+  bool Evaluate(const TDataSet &D, TBookmark R, TFilterOptions O) const override
+  {
+    const bool a = FA->Evaluate(D, R, O);
+    if (FIsAnd)
+      return a && FB->Evaluate(D, R, O);
+    return a || FB->Evaluate(D, R, O);
+  }
+
+private:
+  bool FIsAnd;
+  std::unique_ptr<TFilterExpression> FA, FB;
+};
+
+class TNot : public TFilterExpression
+{
+public:
+  explicit TNot(std::unique_ptr<TFilterExpression> A) : FA(std::move(A)) {}
+  bool Evaluate(const TDataSet &D, TBookmark R, TFilterOptions O) const override { return !FA->Evaluate(D, R, O); }
+
+private:
+  std::unique_ptr<TFilterExpression> FA;
+};
+
+// Field op literal; a literal on the left is turned round by the parser.
+class TCompare : public TFilterExpression
+{
+public:
+  TCompare(QString AField, QString AOp, TTokenKind ALiteralKind, QString ALiteral)
+      : FField(std::move(AField)), FOp(std::move(AOp)), FLiteralKind(ALiteralKind), FLiteral(std::move(ALiteral))
+  {
+  }
+  bool Evaluate(const TDataSet &D, TBookmark R, TFilterOptions O) const override
+  {
+    const TField &f = D.FieldByName(FField);
+    const QVariant v = D.RecordValue(R, f.Index());
+    if (FLiteralKind == tkNull) {
+      const bool isNull = !v.isValid();
+      return FOp == u"=" ? isNull : FOp == u"<>" ? !isNull : false;
+    }
+    if (!v.isValid())
+      return false;
+    int cmp = 0;
+    const TFieldType t = f.DataType();
+    if (IsStringType(t) || t == ftMemo || t == ftWideMemo || t == ftFmtMemo) {
+      const QString s = v.toString();
+      const Qt::CaseSensitivity cs = (O & foCaseInsensitive) ? Qt::CaseInsensitive : Qt::CaseSensitive;
+      if (FOp == u"=" || FOp == u"<>") {
+        bool eq;
+        if (!(O & foNoPartialCompare) && FLiteral.endsWith(u'*'))
+          eq = s.startsWith(FLiteral.left(FLiteral.size() - 1), cs);
+        else
+          eq = s.compare(FLiteral, cs) == 0;
+        return FOp == u"=" ? eq : !eq;
+      }
+      cmp = s.compare(FLiteral, cs);
+    } else if (t == ftBoolean) {
+      const QString l = FLiteral.toUpper();
+      const bool lit = l == u"TRUE" || l == u"1" || l == u"-1";
+      cmp = int(v.toBool()) - int(lit);
+    } else {
+      double lit = 0.0;
+      bool ok = false;
+      if (FLiteralKind == tkNumber)
+        lit = QLocale::c().toDouble(FLiteral, &ok);
+      else {
+        // Text compared with a number or date: convert it as the field would.
+        try {
+          lit = f.FromCanonical(f.ToCanonical(FLiteral)).toDouble();
+          ok = true;
+        } catch (const Exception &) {
+          ok = false;
+        }
+      }
+      if (!ok)
+        return false;
+      const double d = v.toDouble();
+      cmp = d < lit ? -1 : d > lit ? 1 : 0;
+    }
+    if (FOp == u"=")
+      return cmp == 0;
+    if (FOp == u"<>")
+      return cmp != 0;
+    if (FOp == u"<")
+      return cmp < 0;
+    if (FOp == u">")
+      return cmp > 0;
+    if (FOp == u"<=")
+      return cmp <= 0;
+    return cmp >= 0;
+  }
+
+private:
+  QString FField;
+  QString FOp;
+  TTokenKind FLiteralKind;
+  QString FLiteral;
+};
+
+class TParser
+{
+public:
+  explicit TParser(const QString &AText) : FLex(AText) {}
+  std::unique_ptr<TFilterExpression> Run()
+  {
+    auto e = ParseOr();
+    if (FLex.Current().Kind != tkEnd)
+      FLex.Fail(QStringLiteral("unerwartetes '%1'").arg(FLex.Current().Text));
+    return e;
+  }
+
+private:
+  std::unique_ptr<TFilterExpression> ParseOr()
+  {
+    auto a = ParseAnd();
+    while (FLex.Current().Kind == tkOr) {
+      FLex.Take();
+      a = std::make_unique<TAndOr>(false, std::move(a), ParseAnd());
+    }
+    return a;
+  }
+  std::unique_ptr<TFilterExpression> ParseAnd()
+  {
+    auto a = ParseNot();
+    while (FLex.Current().Kind == tkAnd) {
+      FLex.Take();
+      a = std::make_unique<TAndOr>(true, std::move(a), ParseNot());
+    }
+    return a;
+  }
+  std::unique_ptr<TFilterExpression> ParseNot()
+  {
+    if (FLex.Current().Kind == tkNot) {
+      FLex.Take();
+      return std::make_unique<TNot>(ParseNot());
+    }
+    return ParsePrimary();
+  }
+  static bool IsLiteral(TTokenKind K) { return K == tkNumber || K == tkString || K == tkNull; }
+  static QString Mirror(const QString &AOp)
+  {
+    if (AOp == u"<")
+      return QStringLiteral(">");
+    if (AOp == u">")
+      return QStringLiteral("<");
+    if (AOp == u"<=")
+      return QStringLiteral(">=");
+    if (AOp == u">=")
+      return QStringLiteral("<=");
+    return AOp;
+  }
+  std::unique_ptr<TFilterExpression> ParsePrimary()
+  {
+    if (FLex.Current().Kind == tkOpen) {
+      FLex.Take();
+      auto e = ParseOr();
+      if (FLex.Current().Kind != tkClose)
+        FLex.Fail(QStringLiteral(") fehlt"));
+      FLex.Take();
+      return e;
+    }
+    const TToken left = FLex.Take();
+    if (left.Kind != tkName && !IsLiteral(left.Kind))
+      FLex.Fail(QStringLiteral("Feldname erwartet"));
+    if (left.Kind == tkName && FLex.Current().Kind == tkIs) {
+      FLex.Take();
+      bool negated = false;
+      if (FLex.Current().Kind == tkNot) {
+        FLex.Take();
+        negated = true;
+      }
+      if (FLex.Current().Kind != tkNull)
+        FLex.Fail(QStringLiteral("NULL erwartet"));
+      FLex.Take();
+      return std::make_unique<TCompare>(left.Text, negated ? QStringLiteral("<>") : QStringLiteral("="), tkNull, QString());
+    }
+    if (FLex.Current().Kind != tkOp)
+      FLex.Fail(QStringLiteral("Vergleichsoperator erwartet"));
+    const QString op = FLex.Take().Text;
+    const TToken right = FLex.Take();
+    if (left.Kind == tkName && IsLiteral(right.Kind))
+      return std::make_unique<TCompare>(left.Text, op, right.Kind, right.Text);
+    if (IsLiteral(left.Kind) && right.Kind == tkName)
+      return std::make_unique<TCompare>(right.Text, Mirror(op), left.Kind, left.Text);
+    FLex.Fail(QStringLiteral("Vergleich von Feld und Wert erwartet"));
+  }
+
+  TLexer FLex;
+};
+
+} // namespace
+
+std::unique_ptr<TFilterExpression> TFilterExpression::Parse(const QString &AText)
+{
+  return TParser(AText).Run();
+}

@@ -1,0 +1,17 @@
+#pragma once
+// Filter texts of datasets: "orzFkArbeitsposition = 12 AND Name <> 'x*'".
+#include "dataSet.h"
+
+#include <QString>
+#include <memory>
+
+class TFilterExpression
+{
+public:
+  virtual ~TFilterExpression() = default;
+  // Raises EDatabaseError with the position of a syntax error.
+  static std::unique_ptr<TFilterExpression> Parse(const QString &AText);
+  // Field names are looked up on first use; a field that the dataset lacks
+  // raises EDatabaseError.
+  virtual bool Evaluate(const TDataSet &ADataSet, TBookmark ARecord, TFilterOptions AOptions) const = 0;
+};

@@ -1,0 +1,143 @@
+#include "dataRecordStore.h"
+
+void TRecordStore::SetColumns(const std::vector<TStorageKind> &AKinds)
+{
+  FColumns.clear();
+  FColumns.resize(AKinds.size());
+  for (size_t i = 0; i < AKinds.size(); ++i)
+    FColumns[i].Kind = AKinds[i];
+  FLive.clear();
+  FSlotCount = 0;
+}
+
+void TRecordStore::Clear()
+{
+  for (TColumn &c : FColumns) {
+    TColumn n;
+    n.Kind = c.Kind;
+    c = std::move(n); // releases the memory, not only the size
+  }
+  FLive.clear();
+  FLive.shrink_to_fit();
+  FSlotCount = 0;
+}
+
+void TRecordStore::Reserve(int ASlots)
+{
+  const size_t n = size_t(ASlots);
+  FLive.reserve(n);
+  for (TColumn &c : FColumns) {
+    c.Null.reserve(n);
+    switch (c.Kind) {
+    case TStorageKind::skInt32: c.I32.reserve(n); break;
+    case TStorageKind::skInt64:
+    case TStorageKind::skCurrency: c.I64.reserve(n); break;
+    case TStorageKind::skFloat: c.F.reserve(n); break;
+    case TStorageKind::skBoolean: c.B.reserve(n); break;
+    case TStorageKind::skString: c.S.reserve(n); break;
+    case TStorageKind::skBytes: c.Bytes.reserve(n); break;
+    }
+  }
+}
+
+int TRecordStore::NewSlot()
+{
+  for (TColumn &c : FColumns) {
+    c.Null.push_back(1);
+    switch (c.Kind) {
+    case TStorageKind::skInt32: c.I32.push_back(0); break;
+    case TStorageKind::skInt64:
+    case TStorageKind::skCurrency: c.I64.push_back(0); break;
+    case TStorageKind::skFloat: c.F.push_back(0); break;
+    case TStorageKind::skBoolean: c.B.push_back(0); break;
+    case TStorageKind::skString: c.S.emplace_back(); break;
+    case TStorageKind::skBytes: c.Bytes.emplace_back(); break;
+    }
+  }
+  FLive.push_back(1);
+  return FSlotCount++;
+}
+
+int TRecordStore::AppendRow(const QVariant *const *ACells)
+{
+  for (size_t i = 0; i < FColumns.size(); ++i) {
+    TColumn &c = FColumns[i];
+    const QVariant *v = ACells[i];
+    const bool isNull = !v || !v->isValid();
+    c.Null.push_back(isNull ? 1 : 0);
+    switch (c.Kind) {
+    case TStorageKind::skInt32: c.I32.push_back(isNull ? 0 : v->toInt()); break;
+    case TStorageKind::skInt64:
+    case TStorageKind::skCurrency: c.I64.push_back(isNull ? 0 : v->toLongLong()); break;
+    case TStorageKind::skFloat: c.F.push_back(isNull ? 0.0 : v->toDouble()); break;
+    case TStorageKind::skBoolean: c.B.push_back(!isNull && v->toBool() ? 1 : 0); break;
+    case TStorageKind::skString: c.S.push_back(isNull ? QString() : v->toString()); break;
+    case TStorageKind::skBytes: c.Bytes.push_back(isNull ? QByteArray() : v->toByteArray()); break;
+    }
+  }
+  FLive.push_back(1);
+  return FSlotCount++;
+}
+
+void TRecordStore::KillSlot(int ASlot)
+{
+  if (!IsLive(ASlot))
+    return;
+  FLive[size_t(ASlot)] = 0;
+  // Text and blobs can be large: give their memory back now.
+  for (TColumn &c : FColumns) {
+    c.Null[size_t(ASlot)] = 1;
+    if (c.Kind == TStorageKind::skString)
+      c.S[size_t(ASlot)] = QString();
+    else if (c.Kind == TStorageKind::skBytes)
+      c.Bytes[size_t(ASlot)] = QByteArray();
+  }
+}
+
+qint64 TRecordStore::GetInt(int ASlot, int ACol) const
+{
+  const TColumn &c = FColumns[size_t(ACol)];
+  switch (c.Kind) {
+  case TStorageKind::skInt32: return c.I32[size_t(ASlot)];
+  case TStorageKind::skInt64:
+  case TStorageKind::skCurrency: return c.I64[size_t(ASlot)];
+  case TStorageKind::skBoolean: return c.B[size_t(ASlot)];
+  case TStorageKind::skFloat: return qint64(c.F[size_t(ASlot)]);
+  default: return 0;
+  }
+}
+
+QVariant TRecordStore::Get(int ASlot, int ACol) const
+{
+  const TColumn &c = FColumns[size_t(ACol)];
+  const size_t s = size_t(ASlot);
+  if (c.Null[s])
+    return QVariant();
+  switch (c.Kind) {
+  case TStorageKind::skInt32: return QVariant(int(c.I32[s]));
+  case TStorageKind::skInt64:
+  case TStorageKind::skCurrency: return QVariant(qlonglong(c.I64[s]));
+  case TStorageKind::skFloat: return QVariant(c.F[s]);
+  case TStorageKind::skBoolean: return QVariant(c.B[s] != 0);
+  case TStorageKind::skString: return QVariant(c.S[s]);
+  case TStorageKind::skBytes: return QVariant(c.Bytes[s]);
+  }
+  return QVariant();
+}
+
+void TRecordStore::Set(int ASlot, int ACol, const QVariant &ACanonical)
+{
+  TColumn &c = FColumns[size_t(ACol)];
+  const size_t s = size_t(ASlot);
+  const bool isNull = !ACanonical.isValid();
+  c.Null[s] = isNull ? 1 : 0;
+  switch (c.Kind) {
+  case TStorageKind::skInt32: c.I32[s] = isNull ? 0 : ACanonical.toInt(); break;
+  case TStorageKind::skInt64:
+  case TStorageKind::skCurrency: c.I64[s] = isNull ? 0 : ACanonical.toLongLong(); break;
+  case TStorageKind::skFloat: c.F[s] = isNull ? 0.0 : ACanonical.toDouble(); break;
+  case TStorageKind::skBoolean: c.B[s] = (!isNull && ACanonical.toBool()) ? 1 : 0; break;
+  case TStorageKind::skString: c.S[s] = isNull ? QString() : ACanonical.toString(); break;
+  case TStorageKind::skBytes: c.Bytes[s] = isNull ? QByteArray() : ACanonical.toByteArray(); break;
+  }
+}

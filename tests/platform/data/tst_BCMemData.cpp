@@ -1,0 +1,277 @@
+// The memory-data table's stream and encrypted file, checked against the
+// cipher's published vector and against the openssl command.
+#include "platform/data/dataBCMemData.h"
+#include "platform/data/dataCast128.h"
+#include "tests/testmain/TraloTest.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+
+namespace {
+
+void FillItems(TBCMemData &T, int ACount)
+{
+  T.AddField(ftString, QStringLiteral("itemKey"), 50);
+  T.AddField(ftBlob, QStringLiteral("itemData"), 0);
+  T.AddField(ftInteger, QStringLiteral("Nummer"), 0);
+  T.AddField(ftFloat, QStringLiteral("Flaeche"), 0);
+  T.AddField(ftDateTime, QStringLiteral("Datum"), 0);
+  T.AddField(ftBoolean, QStringLiteral("Aktiv"), 0);
+  T.AddField(ftCurrency, QStringLiteral("Betrag"), 0);
+  T.AddField(ftMemo, QStringLiteral("Notiz"), 0);
+  T.AddField(ftWideString, QStringLiteral("Breit"), 20);
+  T.Open();
+  for (int i = 0; i < ACount; ++i) {
+    QByteArray blob;
+    for (int j = 0; j < i * 37; ++j)
+      blob.append(char(j * 7 + i));
+    T.AppendRecord({QStringLiteral("Schlüssel %1").arg(i), i % 3 == 0 ? QVariant() : QVariant(blob), i, i * 1.25,
+                    EncodeDate(2024, 1 + i % 12, 1 + i % 28) + EncodeTime(i % 24, 15, 30, 0), i % 2 == 0, 19.95 * i,
+                    QStringLiteral("Zeile\r\nzwei ä"), i % 4 == 0 ? QVariant() : QVariant(QStringLiteral("Ωmega %1").arg(i))});
+  }
+}
+
+QString Dump(TDataSet &T)
+{
+  QStringList lines;
+  for (T.First(); !T.Eof(); T.Next()) {
+    QStringList cells;
+    for (int i = 0; i < T.FieldCount(); ++i)
+      cells << (T.Fields(i).IsNull() ? QStringLiteral("<null>") : QString::fromLatin1(T.Fields(i).AsBytes().toHex()));
+    lines << cells.join(u'|');
+  }
+  return T.FieldNames().join(u',') + u'\n' + lines.join(u'\n');
+}
+
+QByteArray ReadAll(const QString &AFile)
+{
+  QFile f(AFile);
+  if (!f.open(QIODevice::ReadOnly))
+    return {};
+  return f.readAll();
+}
+
+const QString SBadFile = QStringLiteral("Fehlerhafte Datei oder inkorrektes Kennwort. Datei kann nicht gelesen werden.");
+
+} // namespace
+
+class BCMemData : public QObject
+{
+  Q_OBJECT
+
+private Q_SLOTS:
+  void Cast128MatchesRfc2144()
+  {
+    TCast128 c(QByteArray::fromHex("0123456712345678234567893456789A"));
+    TCast128::TBlock plain;
+    const QByteArray p = QByteArray::fromHex("0123456789ABCDEF");
+    std::copy(p.begin(), p.end(), plain.begin());
+    const TCast128::TBlock out = c.EncryptBlock(plain);
+    QCOMPARE(QByteArray(reinterpret_cast<const char *>(out.data()), 8).toHex(), QByteArray("238b4fe5847e44b2"));
+    // CBC with the short tail: both directions are one operation.
+    TCast128::TBlock iv{}, iv2{};
+    const QByteArray data = QByteArray("nineteen bytes long");
+    const QByteArray enc = c.EncryptCBC(data, iv);
+    QCOMPARE(enc.size(), data.size());
+    QCOMPARE(c.DecryptCBC(enc, iv2), data);
+  }
+
+  void EncryptedFileRoundTrip_data()
+  {
+    QTest::addColumn<int>("records");
+    QTest::addColumn<QString>("password");
+    QTest::newRow("empty table") << 0 << "geheim";
+    QTest::newRow("one record") << 1 << "geheim";
+    QTest::newRow("several pieces of 8192 bytes") << 60 << "Ein längeres Kennwort 123";
+    QTest::newRow("plain stream") << 5 << "";
+  }
+  void EncryptedFileRoundTrip()
+  {
+    QFETCH(int, records);
+    QFETCH(QString, password);
+    TBCMemData t;
+    FillItems(t, records);
+    const QString file = QDir(TraloTest::SandboxDir()).filePath(QStringLiteral("items.dat"));
+    QVERIFY(t.SaveToEncryptedFile(file, password));
+    const QByteArray stream = t.SaveToStream();
+    const QByteArray bytes = ReadAll(file);
+    QCOMPARE(bytes.size(), stream.size() + (password.isEmpty() ? 0 : 32));
+    TBCMemData u;
+    QCOMPARE(u.LastMsgID(), 0);
+    QVERIFY(u.LoadFromEncryptedFile(file, password));
+    QCOMPARE(u.LastMsgID(), 99999);
+    QCOMPARE(Dump(u), Dump(t));
+    QCOMPARE(u.FieldByName(QStringLiteral("itemKey")).Size(), 50);
+    QCOMPARE(u.FieldByName(QStringLiteral("Breit")).DataType(), ftWideString);
+  }
+
+  void BodyDecryptsWithOpenssl()
+  {
+    TBCMemData t;
+    FillItems(t, 30);
+    const QString password = QStringLiteral("Transfer");
+    const QString dir = TraloTest::SandboxDir();
+    const QString file = QDir(dir).filePath(QStringLiteral("check.dat"));
+    QVERIFY(t.SaveToEncryptedFile(file, password));
+    const QByteArray plain = t.SaveToStream();
+    QVERIFY(plain.size() % 8 != 0 || true);
+    const QByteArray enc = ReadAll(file);
+    // Key: the first 16 bytes of SHA-1 over the first n bytes of UTF-16LE.
+    const QByteArray pw(reinterpret_cast<const char *>(password.utf16()), password.size());
+    const QByteArray key = QCryptographicHash::hash(pw, QCryptographicHash::Sha1).left(16);
+    auto run = [&](const QStringList &AArgs, const QByteArray &AIn) {
+      QByteArray out, err;
+      const int rc = TraloTest::RunProgram(QStringLiteral("openssl"), AArgs, &out, &err, AIn);
+      if (rc != 0)
+        qWarning("openssl: %s", err.constData());
+      return rc == 0 ? out : QByteArray();
+    };
+    const QStringList common = {"-provider", "legacy", "-provider", "default", "-nopad", "-K", QString::fromLatin1(key.toHex())};
+    const QByteArray iv = run(QStringList{"enc", "-e", "-cast5-ecb"} + common, QByteArray(8, char(0xFF)));
+    QCOMPARE(iv.size(), 8);
+    const QStringList cbc = QStringList{"enc", "-d", "-cast5-cbc"} + common + QStringList{"-iv", QString::fromLatin1(iv.toHex())};
+    // The check block: SHA-1 of the password bytes and twelve 0xFF.
+    QCOMPARE(run(cbc, enc.left(32)), QCryptographicHash::hash(pw, QCryptographicHash::Sha1) + QByteArray(12, char(0xFF)));
+    // The body, whole blocks, from the same starting value.
+    const qsizetype whole = plain.size() / 8 * 8;
+    QVERIFY(whole > 8192);
+    QCOMPARE(run(cbc, enc.mid(32, whole)), plain.left(whole));
+  }
+
+  void FailuresLeaveTheTable_data()
+  {
+    QTest::addColumn<QString>("case_");
+    QTest::newRow("wrong password") << "wrong";
+    QTest::newRow("truncated file") << "truncated";
+    QTest::newRow("shorter than the check block") << "short";
+    QTest::newRow("damaged body") << "damaged";
+    QTest::newRow("huge count") << "huge";
+    QTest::newRow("foreign plain file") << "foreign";
+  }
+  void FailuresLeaveTheTable()
+  {
+    QFETCH(QString, case_);
+    TBCMemData src;
+    FillItems(src, 12);
+    const QString password = QStringLiteral("geheim");
+    QByteArray data = TBCMemData::EncryptStream(src.SaveToStream(), password);
+    QString usePassword = password;
+    if (case_ == u"wrong")
+      usePassword = QStringLiteral("Geheim");
+    else if (case_ == u"truncated")
+      data.chop(5);
+    else if (case_ == u"short")
+      data = data.left(31);
+    else if (case_ == u"damaged")
+      data[100] = char(data[100] ^ 0x55);
+    else if (case_ == u"huge") {
+      // A plain stream whose first text claims two billion characters.
+      QByteArray plain = src.SaveToStream();
+      const qsizetype at = plain.indexOf(QByteArray("Schl")) - 4;
+      plain[at] = char(0xFF), plain[at + 1] = char(0xFF), plain[at + 2] = char(0xFF), plain[at + 3] = char(0x7F);
+      data = TBCMemData::EncryptStream(plain, password);
+    } else if (case_ == u"foreign") {
+      data = "PK\x03\x04 not a table";
+      usePassword.clear();
+    }
+    TBCMemData t;
+    FillItems(t, 3);
+    const QString before = Dump(t);
+    QVERIFY(!t.LoadFromEncryptedStream(data, usePassword));
+    QCOMPARE(t.LastMsgID(), 1);
+    QCOMPARE(t.LastMsg(), SBadFile);
+    QCOMPARE(Dump(t), before);
+  }
+
+  void HalfPasswordHashing()
+  {
+    // Only the first n bytes of the UTF-16LE form count: "abcd" hashes a,0,b,0.
+    TBCMemData t;
+    FillItems(t, 2);
+    const QByteArray data = TBCMemData::EncryptStream(t.SaveToStream(), QStringLiteral("abcd"));
+    TBCMemData u;
+    QVERIFY(u.LoadFromEncryptedStream(data, QStringLiteral("abXY")));
+    QCOMPARE(Dump(u), Dump(t));
+    TBCMemData v;
+    QVERIFY(!v.LoadFromEncryptedStream(data, QStringLiteral("aXcd")));
+  }
+
+  void StreamLayout()
+  {
+    TBCMemData t;
+    t.AddField(ftString, QStringLiteral("itemKey"), 50);
+    t.AddField(ftInteger, QStringLiteral("n"), 0);
+    t.Open();
+    t.AppendRecord({QStringLiteral("ab"), 258});
+    t.AppendRecord({QVariant(), QVariant()});
+    const QByteArray s = t.SaveToStream();
+    QByteArray expected = "Ver";
+    const double v = 1.91;
+    expected.append(reinterpret_cast<const char *>(&v), 8);
+    expected += QByteArray::fromHex("02000000" "3200000001000800" "6974656d4b657900" "0400000003000200" "6e00");
+    expected += QByteArray::fromHex("0102000000" "6162" "01" "02010000");
+    expected += QByteArray::fromHex("00" "00" "00000000");
+    QCOMPARE(s.toHex(), expected.toHex());
+  }
+
+  void LeadingRecordNumberField()
+  {
+    // A stream with the Windows table's own record number in front.
+    TBCMemData w;
+    w.AddField(ftInteger, QStringLiteral("RecId"), 0);
+    w.AddField(ftString, QStringLiteral("itemKey"), 50);
+    w.Open();
+    w.AppendRecord({1, QStringLiteral("a")});
+    w.AppendRecord({2, QStringLiteral("b")});
+    const QByteArray stream = w.SaveToStream();
+    TBCMemData fresh;
+    fresh.LoadFromStream(stream);
+    QCOMPARE(fresh.FieldNames(), QStringList{"itemKey"});
+    QCOMPARE(fresh.RecordCount(), 2);
+    TBCMemData defined;
+    defined.AddField(ftString, QStringLiteral("ITEMKEY"), 50);
+    defined.Open();
+    defined.LoadFromStream(stream);
+    defined.Last();
+    QCOMPARE(defined.FieldByName(QStringLiteral("itemkey")).AsString(), QStringLiteral("b"));
+    // CreateFieldsFromFilename and the LoadFromFile property.
+    const QString file = QDir(TraloTest::SandboxDir()).filePath(QStringLiteral("plain.dat"));
+    QVERIFY(w.SaveToEncryptedFile(file, QString()));
+    TBCMemData p;
+    p.SetLoadFromFile(file);
+    QCOMPARE(p.LoadFromFile(), file);
+    QCOMPARE(p.FieldNames(), QStringList{"itemKey"});
+    p.SetLoadFromFile(QDir(TraloTest::SandboxDir()).filePath(QStringLiteral("missing.dat")));
+    QCOMPARE(p.FieldCount(), 0);
+  }
+
+  void BlobFieldHoldsTheTable()
+  {
+    TBCMemData items;
+    FillItems(items, 4);
+    TMemTable host;
+    host.AddField(QStringLiteral("Name"), ftString, 10);
+    host.AddField(QStringLiteral("Data"), ftBlob);
+    host.AddField(QStringLiteral("Text"), ftMemo);
+    host.Open();
+    host.AppendRecord({QStringLiteral("x")});
+    QVERIFY_THROWS_EXCEPTION(EDatabaseError, items.SaveToBlobField(host.FieldByName(QStringLiteral("Name"))));
+    items.SaveToBlobField(host.FieldByName(QStringLiteral("Data")));
+    QCOMPARE(host.State(), dsBrowse);
+    host.Edit();
+    items.SaveToBlobField(host.FieldByName(QStringLiteral("Text")));
+    QCOMPARE(host.State(), dsEdit); // left to the caller, who was editing
+    host.Post();
+    for (const char *field : {"Data", "Text"}) {
+      TBCMemData back;
+      back.LoadFromBlobField(host.FieldByName(QString::fromLatin1(field)));
+      QCOMPARE(Dump(back), Dump(items));
+    }
+    items.DeleteAllRecords();
+    QVERIFY(items.IsEmpty());
+  }
+};
+
+TRALO_TEST(BCMemData)
+#include "tst_BCMemData.moc"

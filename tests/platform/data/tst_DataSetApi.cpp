@@ -1,0 +1,431 @@
+// The dataset API, exercised through the in-memory table.
+#include "platform/data/dataMemTable.h"
+#include "tests/testmain/TraloTest.h"
+
+namespace {
+
+std::unique_ptr<TMemTable> MakeRooms()
+{
+  auto t = std::make_unique<TMemTable>();
+  t->AddField(QStringLiteral("ID"), ftAutoInc);
+  t->AddField(QStringLiteral("Name"), ftString, 50);
+  t->AddField(QStringLiteral("Flaeche"), ftFloat);
+  t->AddField(QStringLiteral("Betrag"), ftCurrency);
+  t->AddField(QStringLiteral("Aktiv"), ftBoolean);
+  t->AddField(QStringLiteral("Datum"), ftDate);
+  t->Open();
+  const QStringList names = {QStringLiteral("Büro"), QStringLiteral("Gang"), QStringLiteral("büro 2"), QStringLiteral("WC"),
+                             QStringLiteral("Lager")};
+  for (int i = 0; i < names.size(); ++i)
+    t->AppendRecord({QVariant(), names[i], 10.5 * (i + 1), QVariant(), i % 2 == 0, QVariant()});
+  t->First();
+  return t;
+}
+
+} // namespace
+
+class DataSetApi : public QObject
+{
+  Q_OBJECT
+
+private Q_SLOTS:
+  void NullReadsAsZeroFalseEmpty()
+  {
+    TMemTable t;
+    t.AddField(QStringLiteral("s"), ftString, 10);
+    t.AddField(QStringLiteral("i"), ftInteger);
+    t.AddField(QStringLiteral("f"), ftFloat);
+    t.AddField(QStringLiteral("c"), ftCurrency);
+    t.AddField(QStringLiteral("b"), ftBoolean);
+    t.AddField(QStringLiteral("d"), ftDateTime);
+    t.AddField(QStringLiteral("m"), ftBlob);
+    t.Open();
+    t.Append();
+    t.Post();
+    for (int i = 0; i < t.FieldCount(); ++i) {
+      QVERIFY(t.Fields(i).IsNull());
+      QVERIFY(!t.Fields(i).Value().isValid());
+    }
+    QCOMPARE(t.FieldByName(QStringLiteral("S")).AsString(), QString());
+    QCOMPARE(t.FieldByName(QStringLiteral("i")).AsInteger(), 0);
+    QCOMPARE(t.FieldByName(QStringLiteral("F")).AsFloat(), 0.0);
+    QCOMPARE(t.FieldByName(QStringLiteral("c")).AsCurrency(), Currency());
+    QCOMPARE(t.FieldByName(QStringLiteral("b")).AsBoolean(), false);
+    QCOMPARE(t.FieldByName(QStringLiteral("d")).AsDateTime(), 0.0);
+    QVERIFY(t.FieldByName(QStringLiteral("m")).AsBytes().isEmpty());
+    QVERIFY(t.FindField(QStringLiteral("nope")) == nullptr);
+    QVERIFY_THROWS_EXCEPTION(EDatabaseError, t.FieldByName(QStringLiteral("nope")));
+  }
+
+  void TypedValuesRoundTrip_data()
+  {
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QVariant>("in");
+    QTest::addColumn<QString>("asString");
+    QTest::addColumn<double>("asFloat");
+    QTest::newRow("integer from text") << int(ftInteger) << QVariant(QStringLiteral(" 42")) << "42" << 42.0;
+    QTest::newRow("float") << int(ftFloat) << QVariant(12.25) << "12.25" << 12.25;
+    QTest::newRow("float from text with thousands") << int(ftFloat) << QVariant(QStringLiteral("1'234.5")) << "1234.5" << 1234.5;
+    QTest::newRow("currency from text") << int(ftCurrency) << QVariant(QStringLiteral("12.3456")) << "12.3456" << 12.3456;
+    QTest::newRow("currency") << int(ftCurrency) << QVariant(19.95) << "19.95" << 19.95;
+    QTest::newRow("largeint") << int(ftLargeint) << QVariant(qlonglong(5000000000LL)) << "5000000000" << 5e9;
+    QTest::newRow("boolean from text") << int(ftBoolean) << QVariant(QStringLiteral("True")) << "True" << 1.0;
+    QTest::newRow("date drops time") << int(ftDate) << QVariant(45000.75) << "15.03.2023" << 45000.0;
+    QTest::newRow("date from text") << int(ftDateTime) << QVariant(QStringLiteral("15.03.2023 18:00")) << "15.03.2023 18:00:00"
+                                    << 45000.75;
+    QTest::newRow("empty text is null") << int(ftInteger) << QVariant(QString()) << "" << 0.0;
+  }
+  void TypedValuesRoundTrip()
+  {
+    QFETCH(int, type);
+    QFETCH(QVariant, in);
+    QFETCH(QString, asString);
+    QFETCH(double, asFloat);
+    TMemTable t;
+    TField &f = t.AddField(QStringLiteral("v"), TFieldType(type));
+    t.Open();
+    t.Append();
+    f.SetValue(in);
+    t.Post();
+    QCOMPARE(f.AsString(), asString);
+    QCOMPARE(f.AsFloat(), asFloat);
+  }
+
+  void BadValuesAreRefused()
+  {
+    TMemTable t;
+    TField &i = t.AddField(QStringLiteral("i"), ftSmallint);
+    TField &ro = t.AddField(QStringLiteral("ro"), ftInteger);
+    ro.ReadOnly = true;
+    t.Open();
+    QVERIFY_THROWS_EXCEPTION(EDatabaseError, i.SetAsInteger(1)); // browse state
+    t.Append();
+    QVERIFY_THROWS_EXCEPTION(EConvertError, i.SetAsString(QStringLiteral("abc")));
+    QVERIFY_THROWS_EXCEPTION(EDatabaseError, i.SetAsInteger(40000));
+    QVERIFY_THROWS_EXCEPTION(EDatabaseError, ro.SetAsInteger(1));
+    i.Required = true;
+    QVERIFY_THROWS_EXCEPTION(EDatabaseError, t.Post());
+    QCOMPARE(t.State(), dsInsert);
+    i.SetAsInteger(7);
+    t.Post();
+    QCOMPARE(t.RecordCount(), 1);
+  }
+
+  void EditPostCancelWithEvents()
+  {
+    auto t = MakeRooms();
+    QStringList log;
+    t->BeforeEdit = [&](TDataSet &) { log << QStringLiteral("BeforeEdit"); };
+    t->AfterEdit = [&](TDataSet &) { log << QStringLiteral("AfterEdit"); };
+    t->BeforeInsert = [&](TDataSet &) { log << QStringLiteral("BeforeInsert"); };
+    t->OnNewRecord = [&](TDataSet &d) {
+      log << QStringLiteral("OnNewRecord");
+      d.FieldByName(QStringLiteral("Aktiv")).SetAsBoolean(true);
+    };
+    t->AfterInsert = [&](TDataSet &d) { log << QStringLiteral("AfterInsert:%1").arg(d.Modified()); };
+    t->BeforePost = [&](TDataSet &) { log << QStringLiteral("BeforePost"); };
+    t->AfterPost = [&](TDataSet &) { log << QStringLiteral("AfterPost"); };
+    t->BeforeCancel = [&](TDataSet &) { log << QStringLiteral("BeforeCancel"); };
+    t->AfterCancel = [&](TDataSet &) { log << QStringLiteral("AfterCancel"); };
+    t->AfterScroll = [&](TDataSet &) { log << QStringLiteral("AfterScroll"); };
+    t->OnStateChange = [&](TDataSet &d) { log << QStringLiteral("State:%1").arg(int(d.State())); };
+    t->OnFieldChange = [&](TField &f) { log << QStringLiteral("Change:") + f.FieldName(); };
+    TDataSource src(t.get());
+    src.OnDataChange = [&](TDataSource &, TField *f) { log << QStringLiteral("DataChange:") + (f ? f->FieldName() : QStringLiteral("-")); };
+
+    TField &flaeche = t->FieldByName(QStringLiteral("flaeche"));
+    t->Edit();
+    flaeche.SetAsFloat(99);
+    QCOMPARE(flaeche.OldValue().toDouble(), 10.5);
+    t->Post();
+    QCOMPARE(flaeche.AsFloat(), 99.0);
+    QCOMPARE(log, QStringList({"BeforeEdit", "State:2", "AfterEdit", "Change:Flaeche", "DataChange:Flaeche", "BeforePost",
+                               "State:1", "DataChange:-", "AfterPost"}));
+    log.clear();
+    t->Edit();
+    flaeche.SetAsFloat(1);
+    t->Cancel();
+    QCOMPARE(flaeche.AsFloat(), 99.0);
+    QCOMPARE(log, QStringList({"BeforeEdit", "State:2", "AfterEdit", "Change:Flaeche", "DataChange:Flaeche", "BeforeCancel",
+                               "State:1", "DataChange:-", "AfterCancel"}));
+    log.clear();
+    t->Last();
+    log.clear();
+    t->Insert();
+    QCOMPARE(log, QStringList({"BeforeInsert", "State:3", "OnNewRecord", "Change:Aktiv", "DataChange:Aktiv", "DataChange:-",
+                               "AfterInsert:0", "AfterScroll"}));
+    t->FieldByName(QStringLiteral("Name")).SetAsString(QStringLiteral("Neu"));
+    t->Post();
+    // Insert puts the record before the current (last) one.
+    QCOMPARE(t->RecNo(), 5);
+    QCOMPARE(t->RecordCount(), 6);
+    QCOMPARE(t->FieldByName(QStringLiteral("ID")).AsInteger(), 6);
+    QVERIFY(t->FieldByName(QStringLiteral("Aktiv")).AsBoolean());
+    // Moving posts a pending edit.
+    t->Edit();
+    t->FieldByName(QStringLiteral("Name")).SetAsString(QStringLiteral("Neu 2"));
+    t->First();
+    QVERIFY(t->Locate(QStringLiteral("Name"), QStringLiteral("Neu 2")));
+  }
+
+  void BeforePostThatCancels()
+  {
+    auto t = MakeRooms();
+    // Record logic: a record the user did not change is discarded.
+    bool userModified = false;
+    int afterPost = 0;
+    t->BeforePost = [&](TDataSet &d) {
+      if (!userModified)
+        d.Cancel();
+    };
+    t->AfterPost = [&](TDataSet &) { ++afterPost; };
+    t->Append();
+    t->FieldByName(QStringLiteral("Name")).SetAsString(QStringLiteral("Default"));
+    t->Post();
+    QCOMPARE(t->State(), dsBrowse);
+    QCOMPARE(t->RecordCount(), 5);
+    QCOMPARE(afterPost, 0);
+    userModified = true;
+    t->Append();
+    t->FieldByName(QStringLiteral("Name")).SetAsString(QStringLiteral("Echt"));
+    t->Post();
+    QCOMPARE(t->RecordCount(), 6);
+    QCOMPARE(afterPost, 1);
+  }
+
+  void LocateWithAndWithoutCase_data()
+  {
+    QTest::addColumn<QString>("fields");
+    QTest::addColumn<QVariant>("values");
+    QTest::addColumn<int>("options");
+    QTest::addColumn<int>("recNo"); // 0 = not found
+    QTest::newRow("exact") << "Name" << QVariant(QStringLiteral("Gang")) << 0 << 2;
+    QTest::newRow("case differs") << "name" << QVariant(QStringLiteral("GANG")) << 0 << 0;
+    QTest::newRow("without case") << "NAME" << QVariant(QStringLiteral("GANG")) << int(loCaseInsensitive) << 2;
+    QTest::newRow("partial") << "Name" << QVariant(QStringLiteral("bü")) << int(loPartialKey) << 3;
+    QTest::newRow("partial without case") << "Name" << QVariant(QStringLiteral("BÜ")) << int(loPartialKey | loCaseInsensitive) << 1;
+    QTest::newRow("number as text") << "Flaeche" << QVariant(QStringLiteral("42")) << 0 << 4;
+    QTest::newRow("not a number") << "Flaeche" << QVariant(QStringLiteral("x")) << 0 << 0;
+    QTest::newRow("two fields") << "Name;Aktiv" << QVariant(QVariantList{QStringLiteral("Lager"), true}) << 0 << 5;
+    QTest::newRow("two fields, one differs") << "Name;Aktiv" << QVariant(QVariantList{QStringLiteral("Lager"), false}) << 0 << 0;
+    QTest::newRow("null") << "Datum" << QVariant() << 0 << 1;
+  }
+  void LocateWithAndWithoutCase()
+  {
+    QFETCH(QString, fields);
+    QFETCH(QVariant, values);
+    QFETCH(int, options);
+    QFETCH(int, recNo);
+    // Small and large tables: the large one goes through the hash index.
+    for (int extra : {0, 200}) {
+      auto t = MakeRooms();
+      for (int i = 0; i < extra; ++i)
+        t->AppendRecord({QVariant(), QStringLiteral("x%1").arg(i), 1000.0 + i, QVariant(), false, 45000.0});
+      t->Last();
+      QCOMPARE(t->Locate(fields, values, options), recNo != 0);
+      QCOMPARE(t->RecNo(), recNo != 0 ? recNo : extra + 5);
+    }
+  }
+
+  void IndexFollowsEditsAndDeletes()
+  {
+    auto t = MakeRooms();
+    for (int i = 0; i < 100; ++i)
+      t->AppendRecord({QVariant(), QStringLiteral("r%1").arg(i), double(i), QVariant(), false, QVariant()});
+    QVERIFY(t->Locate(QStringLiteral("Name"), QStringLiteral("r50")));
+    t->Edit();
+    t->FieldByName(QStringLiteral("Name")).SetAsString(QStringLiteral("renamed"));
+    t->Post();
+    QVERIFY(!t->Locate(QStringLiteral("Name"), QStringLiteral("r50")));
+    QVERIFY(t->Locate(QStringLiteral("Name"), QStringLiteral("RENAMED"), loCaseInsensitive));
+    QVERIFY(t->Locate(QStringLiteral("Name"), QStringLiteral("renamed")));
+    t->Delete();
+    QVERIFY(!t->Locate(QStringLiteral("Name"), QStringLiteral("renamed")));
+    // Duplicate keys: the first in dataset order wins.
+    t->First();
+    t->Insert();
+    t->FieldByName(QStringLiteral("Name")).SetAsString(QStringLiteral("r99"));
+    t->Post();
+    t->Last();
+    QVERIFY(t->Locate(QStringLiteral("Name"), QStringLiteral("r99")));
+    QCOMPARE(t->RecNo(), 1);
+  }
+
+  void BookmarksAcrossDeletes()
+  {
+    auto t = MakeRooms();
+    t->SetRecNo(4);
+    const TBookmark wc = t->GetBookmark();
+    QCOMPARE(t->FieldByName(QStringLiteral("Name")).AsString(), QStringLiteral("WC"));
+    t->First();
+    const TBookmark first = t->GetBookmark();
+    t->Delete();
+    QVERIFY(!t->BookmarkValid(first));
+    QVERIFY(!t->GotoBookmark(first));
+    t->Next();
+    t->Delete(); // büro 2
+    QVERIFY(t->GotoBookmark(wc));
+    QCOMPARE(t->FieldByName(QStringLiteral("Name")).AsString(), QStringLiteral("WC"));
+    QCOMPARE(t->RecNo(), 2);
+    // Sorting keeps bookmarks.
+    t->SortOn(QStringLiteral("Flaeche DESC"));
+    QVERIFY(t->GotoBookmark(wc));
+    QCOMPARE(t->RecNo(), 2);
+    t->First();
+    QCOMPARE(t->FieldByName(QStringLiteral("Name")).AsString(), QStringLiteral("Lager"));
+    // Delete the last record: the cursor goes to the new last one.
+    t->Last();
+    t->Delete();
+    QVERIFY(t->Eof());
+    QCOMPARE(t->FieldByName(QStringLiteral("Name")).AsString(), QStringLiteral("WC"));
+    t->Delete();
+    t->Delete();
+    QVERIFY(t->IsEmpty());
+    QVERIFY(t->Eof() && t->Bof());
+    QVERIFY_THROWS_EXCEPTION(EDatabaseError, t->Delete());
+  }
+
+  void Navigation()
+  {
+    auto t = MakeRooms();
+    QVERIFY(t->Bof());
+    int n = 0;
+    for (t->First(); !t->Eof(); t->Next())
+      ++n;
+    QCOMPARE(n, 5);
+    QCOMPARE(t->RecNo(), 5);
+    t->Prior();
+    QCOMPARE(t->RecNo(), 4);
+    QCOMPARE(t->MoveBy(-10), -3);
+    QVERIFY(t->Bof());
+    TMemTable empty;
+    empty.AddField(QStringLiteral("a"), ftInteger);
+    empty.Open();
+    QVERIFY(empty.Eof() && empty.Bof());
+    QCOMPARE(empty.RecNo(), 0);
+    empty.Edit(); // an empty table is inserted into
+    QCOMPARE(empty.State(), dsInsert);
+  }
+
+  void Filters_data()
+  {
+    QTest::addColumn<QString>("filter");
+    QTest::addColumn<int>("options");
+    QTest::addColumn<QStringList>("names");
+    QTest::newRow("foreign key form") << "ID = " + QString::number(3) << 0 << QStringList{"büro 2"};
+    QTest::newRow("and or") << "(Flaeche > 20 AND Aktiv = True) OR Name = 'WC'" << 0 << QStringList{"büro 2", "WC", "Lager"};
+    QTest::newRow("prefix") << "Name = 'b*'" << 0 << QStringList{"büro 2"};
+    QTest::newRow("prefix without case") << "Name = 'b*'" << int(foCaseInsensitive) << QStringList{"Büro", "büro 2"};
+    QTest::newRow("no partial compare") << "Name = 'b*'" << int(foNoPartialCompare) << QStringList{};
+    QTest::newRow("not") << "NOT Name <> 'Gang'" << 0 << QStringList{"Gang"};
+    QTest::newRow("is null") << "Datum IS NULL AND Flaeche <= 21" << 0 << QStringList{"Büro", "Gang"};
+    QTest::newRow("literal first") << "30 < Flaeche" << 0 << QStringList{"büro 2", "WC", "Lager"};
+    QTest::newRow("quote inside") << "Name <> 'it''s'" << 0 << QStringList{"Büro", "Gang", "büro 2", "WC", "Lager"};
+  }
+  void Filters()
+  {
+    QFETCH(QString, filter);
+    QFETCH(int, options);
+    QFETCH(QStringList, names);
+    auto t = MakeRooms();
+    t->SetFilterOptions(options);
+    t->SetFilter(filter);
+    t->SetFiltered(true);
+    QStringList got;
+    for (t->First(); !t->Eof(); t->Next())
+      got << t->FieldByName(QStringLiteral("Name")).AsString();
+    QCOMPARE(got, names);
+    QCOMPARE(t->RecordCount(), names.size());
+    t->SetFiltered(false);
+    QCOMPARE(t->RecordCount(), 5);
+  }
+
+  void FilterHidesAndLocateRespectsIt()
+  {
+    auto t = MakeRooms();
+    t->SetFilter(QStringLiteral("Aktiv = True"));
+    t->SetFiltered(true);
+    QVERIFY(!t->Locate(QStringLiteral("Name"), QStringLiteral("Gang")));
+    QVERIFY(t->Locate(QStringLiteral("Name"), QStringLiteral("WC"), 0) == false);
+    QVERIFY(t->Locate(QStringLiteral("Name"), QStringLiteral("büro 2")));
+    QCOMPARE(t->RecNo(), 2);
+    // A posted record that no longer passes leaves the view.
+    t->Edit();
+    t->FieldByName(QStringLiteral("Aktiv")).SetAsBoolean(false);
+    t->Post();
+    QCOMPARE(t->RecordCount(), 2);
+    QCOMPARE(t->FieldByName(QStringLiteral("Name")).AsString(), QStringLiteral("Lager"));
+    // OnFilterRecord reads the record under test through the fields.
+    t->SetFilter(QString());
+    t->OnFilterRecord = [](TDataSet &d, bool &accept) { accept = d.FieldByName(QStringLiteral("Name")).AsString().size() <= 4; };
+    t->Refilter();
+    QCOMPARE(t->RecordCount(), 3);
+    QVERIFY_THROWS_EXCEPTION(EDatabaseError, t->SetFilter(QStringLiteral("Name = ")));
+  }
+
+  void DisableControlsBatchesNotifications()
+  {
+    auto t = MakeRooms();
+    TDataSource src(t.get());
+    int changes = 0;
+    src.OnDataChange = [&](TDataSource &, TField *) { ++changes; };
+    t->DisableControls();
+    t->DisableControls();
+    for (t->First(); !t->Eof(); t->Next()) {
+      t->Edit();
+      t->FieldByName(QStringLiteral("Flaeche")).SetAsFloat(1);
+      t->Post();
+    }
+    t->EnableControls();
+    QCOMPARE(changes, 0);
+    t->EnableControls();
+    QCOMPARE(changes, 1);
+    src.SetDataSet(nullptr);
+    t->First();
+    QCOMPARE(changes, 1);
+  }
+
+  void PostErrorCanAbort()
+  {
+    class TFailing : public TMemTable
+    {
+    protected:
+      void InternalPost(bool AInserting) override { throw EDatabaseError(QStringLiteral("Schreiben fehlgeschlagen")); }
+    };
+    TFailing t;
+    t.AddField(QStringLiteral("a"), ftInteger);
+    t.Open();
+    t.Append();
+    t.FieldByName(QStringLiteral("a")).SetAsInteger(1);
+    QVERIFY_THROWS_EXCEPTION(EDatabaseError, t.Post());
+    QCOMPARE(t.State(), dsInsert);
+    t.OnPostError = [](TDataSet &d, const Exception &, TDataAction &) { d.Cancel(); };
+    t.Post();
+    QCOMPARE(t.State(), dsBrowse);
+    QCOMPARE(t.RecordCount(), 0);
+  }
+
+  void CopyFromAnotherDataSet()
+  {
+    auto src = MakeRooms();
+    src->SetFilter(QStringLiteral("Aktiv = True"));
+    src->SetFiltered(true);
+    TMemTable copy;
+    copy.LoadFromDataSet(*src, true);
+    QCOMPARE(copy.FieldCount(), 6);
+    QCOMPARE(copy.RecordCount(), 3);
+    QCOMPARE(copy.FieldByName(QStringLiteral("name")).AsString(), QStringLiteral("Büro"));
+    // Into an existing structure, matched by name.
+    TMemTable narrow;
+    narrow.AddField(QStringLiteral("NAME"), ftString, 20);
+    narrow.AddField(QStringLiteral("Extra"), ftInteger);
+    narrow.LoadFromDataSet(*src, false);
+    QCOMPARE(narrow.RecordCount(), 3);
+    narrow.Last();
+    QCOMPARE(narrow.FieldByName(QStringLiteral("name")).AsString(), QStringLiteral("Lager"));
+    QVERIFY(narrow.FieldByName(QStringLiteral("Extra")).IsNull());
+  }
+};
+
+TRALO_TEST(DataSetApi)
+#include "tst_DataSetApi.moc"
