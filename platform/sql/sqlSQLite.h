@@ -1,0 +1,192 @@
+#pragma once
+// SQLite connection over the C API: opening a database file, running SQL
+// texts, prepared statements with bound parameters, transactions and
+// savepoints. Not QtSql, because its connections are tied to the thread that
+// opened them and it hides the backup API, functions and collations.
+//
+//   TSQLiteConnection db;
+//   if (!db.Open(file)) ... db.LastErrorMsg();
+//   auto q = db.Prepare("SELECT Name FROM tPerson WHERE PersonID = ?");
+//   q->Bind(1, id);
+//   while (q->Step()) name = q->Column(0).toString();
+#include "platform/data/dataSet.h"
+#include "platform/rtl/rtlSysUtils.h"
+
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVariantList>
+#include <memory>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+// An SQLite error: the engine's message, its extended result code and the
+// SQL text it happened in.
+class ESQLError : public Exception
+{
+public:
+  ESQLError(const QString &AMessage, int ACode, const QString &ASQL = QString());
+  int Code() const { return FCode; }
+  const QString &SQL() const { return FSQL; }
+
+private:
+  int FCode;
+  QString FSQL;
+};
+
+enum TSQLiteOpenFlag {
+  sofReadWrite = 0,
+  sofCreate = 1,   // create the file when it does not exist
+  sofReadOnly = 2,
+};
+using TSQLiteOpenFlags = int;
+
+class TSQLiteConnection;
+
+// A prepared statement. Values are bound, never pasted into the text.
+class TSQLiteStatement
+{
+public:
+  ~TSQLiteStatement();
+  TSQLiteStatement(const TSQLiteStatement &) = delete;
+  TSQLiteStatement &operator=(const TSQLiteStatement &) = delete;
+
+  sqlite3_stmt *Handle() const { return FStmt; }
+  QString SQL() const;
+
+  // Parameters are numbered from 1; names include their prefix (":name").
+  int ParamCount() const;
+  int ParamIndex(const QString &AName) const; // 0 when unknown
+  // Null for an invalid variant; bool as 0/1; integers, doubles, texts and
+  // byte arrays as themselves; QDate/QDateTime as ISO text; QUuid braced.
+  void Bind(int AIndex, const QVariant &AValue);
+  void Bind(const QString &AName, const QVariant &AValue); // ESQLError for an unknown name
+  void BindAll(const QVariantList &AValues);
+  void ClearBindings();
+  // Back to before the first row; bindings stay.
+  void Reset();
+
+  // True when a row is ready, false when the statement is done; ESQLError on
+  // failure (the statement is reset then).
+  bool Step();
+  // Steps until done; returns the number of rows changed.
+  int Execute();
+
+  int ColumnCount() const;
+  QString ColumnName(int AIndex) const;
+  // The declared type of a result column of a table ("VARCHAR(50)"), empty
+  // for expressions.
+  QString ColumnDeclType(int AIndex) const;
+  // The table a result column comes from, empty for expressions.
+  QString ColumnTableName(int AIndex) const;
+  QString ColumnOriginName(int AIndex) const;
+  // The field type from the declared type (see FieldTypeOfDeclType).
+  TFieldType ColumnFieldType(int AIndex, int *ASize = nullptr) const;
+
+  // Value of the current row: invalid for NULL, qlonglong, double, QString
+  // or QByteArray by the value's storage class.
+  QVariant Column(int AIndex) const;
+  bool ColumnIsNull(int AIndex) const;
+  QVariantList Row() const;
+
+private:
+  friend class TSQLiteConnection;
+  TSQLiteStatement(TSQLiteConnection *AConnection, sqlite3_stmt *AStmt);
+  [[noreturn]] void Raise(int ACode) const;
+  void CheckBind(int ACode, int AIndex) const;
+
+  TSQLiteConnection *FConnection;
+  sqlite3_stmt *FStmt;
+};
+
+class TSQLiteConnection
+{
+public:
+  TSQLiteConnection();
+  ~TSQLiteConnection();
+  TSQLiteConnection(const TSQLiteConnection &) = delete;
+  TSQLiteConnection &operator=(const TSQLiteConnection &) = delete;
+
+  // Opens AFileName; without sofCreate a missing file is an error rather
+  // than a new empty database. Foreign keys are switched on, extended result
+  // codes and a busy timeout set. False with the last error on failure.
+  bool Open(const QString &AFileName, TSQLiteOpenFlags AFlags = sofReadWrite);
+  void Close();
+  bool Connected() const { return FDB != nullptr; }
+  const QString &FileName() const { return FFileName; }
+  bool ReadOnly() const { return FReadOnly; }
+  sqlite3 *Handle() const { return FDB; }
+
+  // Runs a text of one or several statements; rows are discarded. False
+  // with the last error on failure; statements before the failing one stay
+  // done. A text that opened a transaction and failed before closing it is
+  // rolled back, and the foreign-key switch is put back as it was, so a
+  // failed script leaves the connection as it found it.
+  bool Execute(const QString &ASQL);
+  // One statement with bound parameters.
+  bool Execute(const QString &ASQL, const QVariantList &AParams);
+  // As Execute, but raises ESQLError.
+  void ExecuteOrRaise(const QString &ASQL);
+  void ExecuteOrRaise(const QString &ASQL, const QVariantList &AParams);
+
+  // Prepares one statement; ESQLError for a syntax error or when not connected.
+  std::unique_ptr<TSQLiteStatement> Prepare(const QString &ASQL);
+  // The first column of the first row (invalid when there is none).
+  QVariant QueryValue(const QString &ASQL, const QVariantList &AParams = {});
+
+  qint64 LastInsertRowId() const;
+  int Changes() const;
+
+  // Transactions: TransBegin fails inside an open transaction; commit and
+  // rollback do nothing when none is open.
+  bool InTransaction() const;
+  bool TransBegin();
+  bool TransCommit();
+  bool TransRollback();
+  // Savepoints nest inside or outside a transaction.
+  bool Savepoint(const QString &AName);
+  bool ReleaseSavepoint(const QString &AName);
+  // Rolls back to the savepoint and releases it.
+  bool RollbackToSavepoint(const QString &AName);
+
+  bool ForeignKeysEnabled();
+
+  // User tables (no sqlite_ tables), in name order.
+  QStringList TableNames();
+  bool TableExists(const QString &ATableName);
+
+  int LastError() const { return FLastError; }
+  const QString &LastErrorMsg() const { return FLastErrorMsg; }
+  void ClearLastError();
+
+  // The engine's current message, with the statement it concerns.
+  QString EngineMessage(int ACode, const QString &ASQL = QString()) const;
+
+private:
+  void SetLastError(int ACode, const QString &AMsg);
+  bool RunScript(const QString &ASQL, QString &AError, int &ACode);
+
+  sqlite3 *FDB = nullptr;
+  QString FFileName;
+  bool FReadOnly = false;
+  int FLastError = 0;
+  QString FLastErrorMsg;
+};
+
+// Rolls back unless committed: a failure between begin and commit, also
+// by exception, leaves the database as it was.
+class TSQLiteTransaction
+{
+public:
+  explicit TSQLiteTransaction(TSQLiteConnection &AConnection);
+  ~TSQLiteTransaction();
+  TSQLiteTransaction(const TSQLiteTransaction &) = delete;
+  TSQLiteTransaction &operator=(const TSQLiteTransaction &) = delete;
+  void Commit(); // ESQLError when the commit fails
+  void Rollback();
+
+private:
+  TSQLiteConnection &FConnection;
+  bool FOpen;
+};

@@ -1,0 +1,259 @@
+#include "platform/sql/sqlDialect.h"
+#include "platform/sql/sqlSQLite.h"
+#include "tests/testmain/TraloTest.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QUuid>
+
+class SQLiteConnection : public QObject
+{
+  Q_OBJECT
+
+  QString NewFile(const QString &AName)
+  {
+    const QString dir = TraloTest::SandboxDir() + QStringLiteral("/sqlite");
+    QDir().mkpath(dir);
+    const QString f = dir + QLatin1Char('/') + AName;
+    QFile::remove(f);
+    return f;
+  }
+
+  // Runs the sqlite3 command on AFile and returns its output.
+  QString Sqlite3(const QString &AFile, const QString &ASQL)
+  {
+    QByteArray out, err;
+    const int rc = TraloTest::RunProgram(QStringLiteral("sqlite3"), {QStringLiteral("-batch"), AFile, ASQL}, &out, &err);
+    if (rc != 0)
+      qWarning() << "sqlite3:" << err;
+    return QString::fromUtf8(out).trimmed();
+  }
+
+private Q_SLOTS:
+  void OpenDoesNotCreateUnlessAsked()
+  {
+    const QString f = NewFile(QStringLiteral("missing.qldb"));
+    TSQLiteConnection db;
+    QVERIFY(!db.Open(f));
+    QVERIFY(!QFile::exists(f));
+    QVERIFY(db.LastError() != 0);
+    QVERIFY(db.LastErrorMsg().contains(f));
+    QVERIFY(!db.Connected());
+
+    QVERIFY2(db.Open(f, sofCreate), qPrintable(db.LastErrorMsg()));
+    QVERIFY(QFile::exists(f));
+    QVERIFY(db.ForeignKeysEnabled());
+    QCOMPARE(db.QueryValue(QStringLiteral("PRAGMA foreign_keys")).toInt(), 1);
+    // The rollback journal: the files may lie on network shares.
+    QCOMPARE(db.QueryValue(QStringLiteral("PRAGMA journal_mode")).toString(), QStringLiteral("delete"));
+  }
+
+  void OpenRefusesAFileThatIsNoDatabase()
+  {
+    const QString f = NewFile(QStringLiteral("notadb.qldb"));
+    QFile file(f);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(4096, 'x'));
+    file.close();
+    TSQLiteConnection db;
+    QVERIFY(!db.Open(f));
+    QVERIFY(!db.Connected());
+    QVERIFY2(db.LastErrorMsg().contains(QStringLiteral("not a database")), qPrintable(db.LastErrorMsg()));
+  }
+
+  void ExecuteScriptAndBoundParameters()
+  {
+    const QString f = NewFile(QStringLiteral("params.qldb"));
+    TSQLiteConnection db;
+    QVERIFY(db.Open(f, sofCreate));
+    QVERIFY2(db.Execute(QStringLiteral("CREATE TABLE t (id INTEGER PRIMARY KEY, name VARCHAR(50), "
+                                       "price CURRENCY, data BLOB, d DATETIME);\n"
+                                       "-- a comment between statements\n"
+                                       "CREATE INDEX ix_t_name ON t (name);")),
+             qPrintable(db.LastErrorMsg()));
+    // A text with quotes and a statement in it stays a value.
+    const QString evil = QStringLiteral("O'Brien\"; DROP TABLE t; --");
+    const QByteArray blob("\x00\x01\xff", 3);
+    QVERIFY2(db.Execute(QStringLiteral("INSERT INTO t (name, price, data, d) VALUES (?, ?, ?, ?)"),
+                        {evil, 12.3456, blob, QDateTime(QDate(2024, 1, 31), QTime(13, 5, 9))}),
+             qPrintable(db.LastErrorMsg()));
+    QCOMPARE(db.LastInsertRowId(), qint64(1));
+    auto q = db.Prepare(QStringLiteral("SELECT id, name, price, data, d, NULL FROM t WHERE name = :n"));
+    q->Bind(QStringLiteral(":n"), evil);
+    QVERIFY(q->Step());
+    QCOMPARE(q->Column(0), QVariant(qlonglong(1)));
+    QCOMPARE(q->Column(1).toString(), evil);
+    QCOMPARE(q->Column(2).toDouble(), 12.3456);
+    QCOMPARE(q->Column(3).toByteArray(), blob);
+    QCOMPARE(q->Column(4).toString(), QStringLiteral("2024-01-31T13:05:09"));
+    QVERIFY(!q->Column(5).isValid());
+    QVERIFY(q->ColumnIsNull(5));
+    QVERIFY(!q->Step());
+    QVERIFY(db.TableExists(QStringLiteral("T")));
+    QCOMPARE(db.TableNames(), QStringList{QStringLiteral("t")});
+  }
+
+  void DeclaredTypesOfResultColumns_data()
+  {
+    QTest::addColumn<QString>("decl");
+    QTest::addColumn<int>("type");
+    QTest::addColumn<int>("size");
+    QTest::newRow("varchar") << "VARCHAR(50)" << int(ftString) << 50;
+    QTest::newRow("text") << "TEXT" << int(ftMemo) << 0;
+    QTest::newRow("smallint") << "SMALLINT" << int(ftSmallint) << 0;
+    QTest::newRow("integer") << "INTEGER" << int(ftInteger) << 0;
+    QTest::newRow("bigint") << "BIGINT" << int(ftLargeint) << 0;
+    QTest::newRow("tinyint") << "TINYINT" << int(ftByte) << 0;
+    QTest::newRow("word") << "WORD" << int(ftWord) << 0;
+    QTest::newRow("boolean") << "BOOLEAN" << int(ftBoolean) << 0;
+    QTest::newRow("float") << "FLOAT" << int(ftFloat) << 0;
+    QTest::newRow("currency") << "CURRENCY" << int(ftCurrency) << 0;
+    QTest::newRow("datetime") << "DATETIME" << int(ftDateTime) << 0;
+    QTest::newRow("date") << "date" << int(ftDate) << 0;
+    QTest::newRow("blob") << "BLOB" << int(ftBlob) << 0;
+    QTest::newRow("guid") << "GUID" << int(ftGuid) << 0;
+    QTest::newRow("other int affinity") << "MEDIUMINT UNSIGNED" << int(ftLargeint) << 0;
+  }
+
+  void DeclaredTypesOfResultColumns()
+  {
+    QFETCH(QString, decl);
+    QFETCH(int, type);
+    QFETCH(int, size);
+    const QString f = NewFile(QStringLiteral("decl.qldb"));
+    TSQLiteConnection db;
+    QVERIFY(db.Open(f, sofCreate));
+    QVERIFY2(db.Execute(QStringLiteral("CREATE TABLE t (c ") + decl + QStringLiteral(", e INTEGER)")),
+             qPrintable(db.LastErrorMsg()));
+    auto q = db.Prepare(QStringLiteral("SELECT c, e + 1 FROM t"));
+    QCOMPARE(q->ColumnDeclType(0), decl);
+    int s = -1;
+    QCOMPARE(int(q->ColumnFieldType(0, &s)), type);
+    QCOMPARE(s, size);
+    QCOMPARE(q->ColumnTableName(0), QStringLiteral("t"));
+    QCOMPARE(int(q->ColumnFieldType(1)), int(ftUnknown));
+  }
+
+  void ReadableErrors()
+  {
+    const QString f = NewFile(QStringLiteral("errors.qldb"));
+    TSQLiteConnection db;
+    QVERIFY(db.Open(f, sofCreate));
+    QVERIFY(!db.Execute(QStringLiteral("CREATE TABLE a (x INTEGER); SELEKT * FROM a")));
+    QVERIFY2(db.LastErrorMsg().contains(QStringLiteral("syntax error")), qPrintable(db.LastErrorMsg()));
+    QVERIFY(db.LastErrorMsg().contains(QStringLiteral("SELEKT")));
+    // The statement before the failing one stays done.
+    QVERIFY(db.TableExists(QStringLiteral("a")));
+    QVERIFY_THROWS_EXCEPTION(ESQLError, db.Prepare(QStringLiteral("SELECT * FROM nothere")));
+    // Double quotes are names, never strings.
+    QVERIFY(!db.Execute(QStringLiteral("SELECT \"nothere\" FROM a")));
+    QVERIFY(db.LastErrorMsg().contains(QStringLiteral("no such column")));
+    // A second statement in a prepared text is refused, not ignored.
+    QVERIFY_THROWS_EXCEPTION(ESQLError, db.Prepare(QStringLiteral("SELECT 1; DELETE FROM a")));
+  }
+
+  void ForeignKeysAreEnforced()
+  {
+    const QString f = NewFile(QStringLiteral("fk.qldb"));
+    TSQLiteConnection db;
+    QVERIFY(db.Open(f, sofCreate));
+    QVERIFY(db.Execute(QStringLiteral("CREATE TABLE p (id INTEGER PRIMARY KEY);"
+                                      "CREATE TABLE c (id INTEGER PRIMARY KEY, pid INTEGER REFERENCES p (id));")));
+    QVERIFY(!db.Execute(QStringLiteral("INSERT INTO c (pid) VALUES (?)"), {42}));
+    QCOMPARE(db.LastError(), 787); // SQLITE_CONSTRAINT_FOREIGNKEY
+    QVERIFY(db.LastErrorMsg().contains(QStringLiteral("FOREIGN KEY")));
+  }
+
+  void TransactionsAndSavepoints()
+  {
+    const QString f = NewFile(QStringLiteral("trans.qldb"));
+    TSQLiteConnection db;
+    QVERIFY(db.Open(f, sofCreate));
+    QVERIFY(db.Execute(QStringLiteral("CREATE TABLE t (x INTEGER)")));
+    QVERIFY(db.TransCommit()); // nothing open: nothing to do
+    QVERIFY(db.TransRollback());
+
+    QVERIFY(db.TransBegin());
+    QVERIFY(db.InTransaction());
+    QVERIFY(!db.TransBegin());
+    QVERIFY(db.Execute(QStringLiteral("INSERT INTO t VALUES (1)")));
+    QVERIFY(db.Savepoint(QStringLiteral("s\"1")));
+    QVERIFY(db.Execute(QStringLiteral("INSERT INTO t VALUES (2)")));
+    QVERIFY(db.RollbackToSavepoint(QStringLiteral("s\"1")));
+    QVERIFY(db.InTransaction());
+    QVERIFY(db.TransCommit());
+    QVERIFY(!db.InTransaction());
+    QCOMPARE(Sqlite3(f, QStringLiteral("SELECT group_concat(x) FROM t")), QStringLiteral("1"));
+
+    {
+      TSQLiteTransaction t(db);
+      QVERIFY(db.Execute(QStringLiteral("INSERT INTO t VALUES (3)")));
+      // leaves without Commit
+    }
+    QVERIFY(!db.InTransaction());
+    {
+      TSQLiteTransaction t(db);
+      QVERIFY(db.Execute(QStringLiteral("INSERT INTO t VALUES (4)")));
+      t.Commit();
+    }
+    QCOMPARE(Sqlite3(f, QStringLiteral("SELECT group_concat(x) FROM t")), QStringLiteral("1,4"));
+  }
+
+  void FailedScriptLeavesConnectionAsFound()
+  {
+    const QString f = NewFile(QStringLiteral("script.qldb"));
+    TSQLiteConnection db;
+    QVERIFY(db.Open(f, sofCreate));
+    QVERIFY(db.Execute(QStringLiteral("CREATE TABLE t (x INTEGER)")));
+    QVERIFY(!db.Execute(QStringLiteral("PRAGMA foreign_keys=OFF; BEGIN; INSERT INTO t VALUES (1); "
+                                       "INSERT INTO nothere VALUES (2); COMMIT; PRAGMA foreign_keys=ON;")));
+    QVERIFY(!db.InTransaction());
+    QVERIFY(db.ForeignKeysEnabled());
+    QCOMPARE(db.QueryValue(QStringLiteral("SELECT count(*) FROM t")).toInt(), 0);
+  }
+
+  void QuotingOfNames_data()
+  {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("sqlite");
+    QTest::addColumn<QString>("mssql");
+    QTest::newRow("plain") << "tPerson" << "\"tPerson\"" << "[tPerson]";
+    QTest::newRow("bracket") << "a]b" << "\"a]b\"" << "[a]]b]";
+    QTest::newRow("quote") << "a\"b" << "\"a\"\"b\"" << "[a\"b]";
+  }
+
+  void QuotingOfNames()
+  {
+    QFETCH(QString, name);
+    QFETCH(QString, sqlite);
+    QFETCH(QString, mssql);
+    QCOMPARE(QuoteNameSQLite(name), sqlite);
+    QCOMPARE(QuoteNameMSSQL(name), mssql);
+    // The quoted name really names a table of that name.
+    const QString f = NewFile(QStringLiteral("quote.qldb"));
+    TSQLiteConnection db;
+    QVERIFY(db.Open(f, sofCreate));
+    QVERIFY2(db.Execute(QStringLiteral("CREATE TABLE ") + sqlite + QStringLiteral(" (x INTEGER)")),
+             qPrintable(db.LastErrorMsg()));
+    QCOMPARE(db.TableNames(), QStringList{name});
+  }
+
+  void ReadOnlyRefusesWrites()
+  {
+    const QString f = NewFile(QStringLiteral("ro.qldb"));
+    {
+      TSQLiteConnection db;
+      QVERIFY(db.Open(f, sofCreate));
+      QVERIFY(db.Execute(QStringLiteral("CREATE TABLE t (x INTEGER)")));
+    }
+    TSQLiteConnection db;
+    QVERIFY(db.Open(f, sofReadOnly));
+    QVERIFY(db.ReadOnly());
+    QVERIFY(!db.Execute(QStringLiteral("INSERT INTO t VALUES (1)")));
+    QVERIFY(db.LastErrorMsg().contains(QStringLiteral("readonly")));
+  }
+};
+
+TRALO_TEST(SQLiteConnection)
+#include "tst_SQLiteConnection.moc"
