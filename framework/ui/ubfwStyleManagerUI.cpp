@@ -40,9 +40,13 @@ void Apply(TbfwStyleManager &AManager)
     app->setPalette(PaletteOf(*info));
     app->setStyleSheet(bfwSkinStyleSheet(*info));
   } else {
-    // No painter of that name: the plain look.
+    // No painter of that name: the plain look. The sheet must stay non-empty:
+    // clearing it destroys Qt's style sheet caches together with their
+    // destroyed() hooks, while widgets never polished keep their style sheet
+    // flag. The next sheet then caches them unhooked, and the first repolish
+    // after one is deleted reads freed memory.
     app->setPalette(QApplication::style()->standardPalette());
-    app->setStyleSheet(QString());
+    app->setStyleSheet(QStringLiteral("/* plain */"));
   }
 }
 

@@ -178,6 +178,28 @@ private Q_SLOTS:
     QVERIFY(lightness(nacht) < lightness(standard) * 2 / 3);
   }
 
+  void SkinChangesWhileFormsComeAndGo()
+  {
+    // The options dialog switches skins, the plain look included, while
+    // windows are opened and closed; deleted hidden widgets must not linger
+    // in the style caches.
+    bfwInstallSkinApplier();
+    const QStringList skins{QStringLiteral("Nacht"), QStringLiteral("Gibtsnicht"), QStringLiteral("Standard"),
+                            QStringLiteral("Lagune")};
+    for (int i = 0; i < 12; ++i) {
+      auto *hidden = new TbfwRibbonChildForm;
+      auto *shown = new TbfwRibbonChildForm;
+      shown->show();
+      bfwStyleManager()->SetSkin(skins.at(i % skins.size()));
+      bfwStyleManager()->SetSkin(skins.at((i + 1) % skins.size()));
+      QCOMPARE(hidden->rbMain->ColorSchemeName(), shown->rbMain->ColorSchemeName());
+      delete hidden;
+      delete shown;
+      bfwStyleManager()->SetSkin(skins.at((i + 2) % skins.size()));
+    }
+    bfwStyleManager()->SetSkin(QStringLiteral("Standard"));
+  }
+
 private:
   TMemoryStore FStore;
   TbfwPlacementStore *FOld = nullptr;
