@@ -1,0 +1,256 @@
+// roombook-bench N: builds a synthetic room book of N nodes (sites,
+// buildings, floors, room groups, rooms with plans, cleaning groups and
+// additions) in the in-memory table and times one calculation run (load,
+// both passes, write-back).
+//
+// Output: nodes=... seconds=... peak_mb=... (and the root's totals);
+// ROOMBOOK_BENCH_PHASES=1 adds the times of load, Step1, totals and save.
+#include "calculation/uObjektProgrammCalculator.h"
+#include "calculation/uRaumbuchFelder.h"
+#include "platform/data/dataMemTable.h"
+
+#include <QElapsedTimer>
+#include <QString>
+#include <cstdio>
+#include <cstdlib>
+#include <sys/resource.h>
+
+namespace {
+
+double PeakMB()
+{
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return double(u.ru_maxrss) / 1024.0;
+}
+
+void OpenTable(TMemTable &T, std::initializer_list<std::pair<const char *, TFieldType>> AFields)
+{
+  for (const auto &f : AFields)
+    T.AddField(QLatin1String(f.first), f.second, f.second == ftString ? 50 : 0);
+  T.Open();
+}
+
+struct TContract
+{
+  TMemTable Plaene, Gruppen, Belaege, Zusaetze, ZusatzTypen;
+};
+
+void BuildContract(TContract &C)
+{
+  OpenTable(C.Plaene, {{"ObjektDispositionsplanID", ftInteger}, {"ProWoche", ftInteger}, {"ProMonat", ftInteger},
+                       {"ProJahr", ftInteger}, {"Intervall", ftByte}, {"Eigenreinigung", ftSmallint},
+                       {"AnzahlWerktage", ftByte}, {"AnzahlWerktageAbend", ftByte}, {"AnzahlWerktageNacht", ftByte},
+                       {"AnzahlSamstag", ftByte}, {"AnzahlSonntag", ftByte}});
+  // 20 plans: weekly 1..5 working days with some evenings and Saturdays,
+  // monthly and yearly ones, one cleaned by the client.
+  for (int i = 1; i <= 20; ++i) {
+    C.Plaene.Append();
+    C.Plaene.FieldByName("ObjektDispositionsplanID").SetAsInteger(i);
+    const int intervall = i <= 12 ? 1 : (i <= 17 ? 2 : 3);
+    const int werktage = 1 + i % 5, abend = i % 3 == 0 ? 1 : 0, samstag = i % 4 == 0 ? 1 : 0;
+    C.Plaene.FieldByName("Intervall").SetAsInteger(intervall);
+    C.Plaene.FieldByName("AnzahlWerktage").SetAsInteger(werktage);
+    C.Plaene.FieldByName("AnzahlWerktageAbend").SetAsInteger(abend);
+    C.Plaene.FieldByName("AnzahlSamstag").SetAsInteger(samstag);
+    const char *pro = intervall == 1 ? "ProWoche" : (intervall == 2 ? "ProMonat" : "ProJahr");
+    C.Plaene.FieldByName(pro).SetAsInteger(werktage + abend + samstag);
+    C.Plaene.FieldByName("Eigenreinigung").SetAsInteger(i == 20 ? 1 : 0);
+    C.Plaene.Post();
+  }
+  OpenTable(C.Gruppen, {{"orgID", ftInteger},           {"orgRichtleistungBelag1", ftFloat}, {"orgRichtleistungBelag2", ftFloat},
+                        {"orgRichtleistungBelag3", ftFloat}, {"orgRichtleistungBelag4", ftFloat}, {"orgRichtleistungBelag5", ftFloat},
+                        {"orgRLK", ftSmallint},         {"orgRLKU1Flaeche", ftFloat},        {"orgRLKU1Faktor", ftFloat},
+                        {"orgRLKU2Flaeche", ftFloat},   {"orgRLKU2Faktor", ftFloat},         {"orgRLKD1Flaeche", ftFloat},
+                        {"orgRLKD1Faktor", ftFloat},    {"orgRLKD2Flaeche", ftFloat},        {"orgRLKD2Faktor", ftFloat},
+                        {"orgDispoplanGruppeFaktor2", ftFloat}, {"orgDispoplanGruppeFaktor3", ftFloat}});
+  for (int i = 1; i <= 10; ++i) {
+    C.Gruppen.Append();
+    C.Gruppen.FieldByName("orgID").SetAsInteger(i);
+    for (int b = 1; b <= 5; ++b)
+      C.Gruppen.FieldByName(QStringLiteral("orgRichtleistungBelag%1").arg(b)).SetAsFloat(150.0 + 25.0 * b + 10.0 * i);
+    C.Gruppen.FieldByName("orgRLK").SetAsInteger(i % 2);
+    C.Gruppen.FieldByName("orgRLKD2Flaeche").SetAsFloat(10);
+    C.Gruppen.FieldByName("orgRLKD2Faktor").SetAsFloat(70);
+    C.Gruppen.FieldByName("orgRLKD1Flaeche").SetAsFloat(20);
+    C.Gruppen.FieldByName("orgRLKD1Faktor").SetAsFloat(85);
+    C.Gruppen.FieldByName("orgRLKU1Flaeche").SetAsFloat(100);
+    C.Gruppen.FieldByName("orgRLKU1Faktor").SetAsFloat(110);
+    C.Gruppen.FieldByName("orgDispoplanGruppeFaktor2").SetAsFloat(i % 3 == 0 ? 50 : 0);
+    C.Gruppen.Post();
+  }
+  OpenTable(C.Belaege, {{"obtID", ftInteger}, {"obtFkBelagstyp", ftSmallint}});
+  for (int i = 1; i <= 8; ++i) {
+    C.Belaege.Append();
+    C.Belaege.FieldByName("obtID").SetAsInteger(i);
+    C.Belaege.FieldByName("obtFkBelagstyp").SetAsInteger(1 + i % 5);
+    C.Belaege.Post();
+  }
+  OpenTable(C.ZusatzTypen, {{"orztID", ftInteger}, {"orztBerechnungsstufe", ftByte}, {"orztBerechnung", ftByte},
+                            {"orztEinzelpreis", ftCurrency}});
+  const int kinds[6][2] = {{1, 11}, {1, 20}, {1, 21}, {9, 11}, {9, 12}, {9, 91}};
+  for (int i = 0; i < 6; ++i) {
+    C.ZusatzTypen.Append();
+    C.ZusatzTypen.FieldByName("orztID").SetAsInteger(i + 1);
+    C.ZusatzTypen.FieldByName("orztBerechnungsstufe").SetAsInteger(kinds[i][0]);
+    C.ZusatzTypen.FieldByName("orztBerechnung").SetAsInteger(kinds[i][1]);
+    C.ZusatzTypen.FieldByName("orztEinzelpreis").SetAsCurrency(Currency::FromScaled(125000 + 5000 * i));
+    C.ZusatzTypen.Post();
+  }
+  OpenTable(C.Zusaetze, {{"orzID", ftInteger}, {"orzFkArbeitsposition", ftInteger}, {"orzFkTyp", ftInteger},
+                         {"orzMenge", ftFloat}, {"orzEinzelpreis", ftCurrency}, {"orzFkIntervall", ftInteger}});
+}
+
+// Sites of 5 buildings of 4 floors of 5 room groups of 10 rooms, until N
+// nodes stand; every fifth room carries an addition.
+void BuildRoomBook(TMemTable &T, TContract &C, int N)
+{
+  AddRaumbuchCalculatorFields(T);
+  T.Reserve(N);
+  T.Open();
+  const int fTreeID = T.FieldByName("treeID").Index(), fParent = T.FieldByName("treeParent").Index(),
+            fArt = T.FieldByName("FkArt").Index(), fName = T.FieldByName("Bezeichnung").Index(),
+            fAnzahl = T.FieldByName("Anzahl").Index(), fFlaeche = T.FieldByName("Flaeche").Index(),
+            fBrutto = T.FieldByName("AufwandMinutenBrutto").Index(), fRL = T.FieldByName("RichtleistungFlaecheProStd").Index(),
+            fMethode = T.FieldByName("FkAufwandBerechnungsart").Index(), fInaktiv = T.FieldByName("Inaktiv").Index(),
+            fDetail = T.FieldByName("FkDetailTyp").Index(), fGleich = T.FieldByName("FkGleicheArbeitenWie").Index(),
+            fPlanO = T.FieldByName("FkDispositionsplanOfferte").Index(), fPlan1 = T.FieldByName("FkObjektDispositionsplan").Index(),
+            fPlan2 = T.FieldByName("FkObjektDispositionsplan2").Index(), fGruppe = T.FieldByName("FkObjektVertragReinigungsgruppe").Index(),
+            fBelag = T.FieldByName("FkObjektVertragBodenbelag").Index(), fWochen = T.FieldByName("Betriebswochen").Index(),
+            fNutzung = T.FieldByName("FkRaumnutzungsart").Index();
+  static const char *const raumNamen[] = {"Büro", "Korridor", "WC Damen", "WC Herren", "Sitzungszimmer", "Treppenhaus", "Küche", "Archiv"};
+  int id = 0, zusatzID = 0;
+  auto add = [&](int parent, int art, const QString &name) {
+    T.Append();
+    T.Fields(fTreeID).SetAsInteger(++id);
+    T.Fields(fParent).SetAsInteger(parent);
+    T.Fields(fArt).SetAsInteger(art);
+    T.Fields(fName).SetAsString(name);
+    T.Fields(fMethode).SetAsInteger(-1);
+    T.Fields(fInaktiv).SetAsBoolean(false);
+    return id;
+  };
+  const int root = add(0, 0, QStringLiteral("Raumbuch"));
+  T.Post();
+  int site = 0;
+  while (id < N) {
+    const int s = add(root, 9, QStringLiteral("Standort %1").arg(++site));
+    T.Post();
+    for (int b = 1; b <= 5 && id < N; ++b) {
+      const int g = add(s, 10, QStringLiteral("Gebäude %1").arg(b));
+      T.Fields(fAnzahl).SetAsFloat(b == 5 ? 2 : 1);
+      T.Fields(fWochen).SetAsInteger(b == 3 ? 48 : -1);
+      T.Post();
+      for (int f = 1; f <= 4 && id < N; ++f) {
+        const int st = add(g, 12, QStringLiteral("%1. OG").arg(f));
+        T.Post();
+        for (int rg = 1; rg <= 5 && id < N; ++rg) {
+          const int gr = add(st, 14, QStringLiteral("Zone %1").arg(rg));
+          T.Post();
+          for (int r = 0; r < 10 && id < N; ++r) {
+            const int room = add(gr, 15, QString::fromUtf8(raumNamen[(r + rg) % 8]));
+            const int methode = (r + f) % 3;
+            T.Fields(fMethode).SetAsInteger(methode);
+            T.Fields(fFlaeche).SetAsFloat(5.0 + double((id * 37) % 240) / 2.0);
+            T.Fields(fAnzahl).SetAsFloat(r == 9 ? 2 : 1);
+            if (methode == 0)
+              T.Fields(fBrutto).SetAsFloat(5.0 + (id % 25));
+            if (methode == 1)
+              T.Fields(fRL).SetAsFloat(180.0 + (id % 7) * 10.0);
+            T.Fields(fPlan1).SetAsInteger(1 + id % 20);
+            T.Fields(fPlanO).SetAsInteger(1 + id % 20);
+            if (r % 4 == 0)
+              T.Fields(fPlan2).SetAsInteger(1 + (id + 3) % 20);
+            T.Fields(fGruppe).SetAsInteger(1 + id % 10);
+            T.Fields(fBelag).SetAsInteger(1 + id % 8);
+            T.Fields(fWochen).SetAsInteger(r == 7 ? 40 : -1);
+            if (r == 3) {
+              T.Fields(fDetail).SetAsInteger(1);
+              T.Fields(fNutzung).SetAsInteger(1 + rg);
+            } else if (r == 6) {
+              T.Fields(fDetail).SetAsInteger(2);
+              T.Fields(fGleich).SetAsInteger(gr);
+            }
+            if (r == 8 && rg == 5)
+              T.Fields(fInaktiv).SetAsBoolean(true);
+            T.Post();
+            if (r % 5 == 0) {
+              C.Zusaetze.Append();
+              C.Zusaetze.Fields(0).SetAsInteger(++zusatzID);
+              C.Zusaetze.Fields(1).SetAsInteger(room);
+              C.Zusaetze.Fields(2).SetAsInteger(1 + zusatzID % 6);
+              C.Zusaetze.Fields(3).SetAsFloat(1 + zusatzID % 4);
+              C.Zusaetze.Fields(4).SetAsCurrency(Currency::FromScaled(250000));
+              C.Zusaetze.Fields(5).SetAsInteger(zusatzID % 3 == 0 ? 5 : (zusatzID % 3 == 1 ? 0 : -1));
+              C.Zusaetze.Post();
+            }
+          }
+        }
+      }
+    }
+  }
+}
+
+int RunSynthetic(int N)
+{
+  TContract contract;
+  BuildContract(contract);
+  TMemTable roomBook;
+  BuildRoomBook(roomBook, contract, N);
+
+  TObjektProgrammCalculator calc(&roomBook);
+  calc.SetIstOfferte(true);
+  calc.SetdsObjektDispositionsplan(&contract.Plaene);
+  calc.SetdsReinigungsgruppen(&contract.Gruppen);
+  calc.SetdsBodenbelag(&contract.Belaege);
+  calc.SetdsRaumzusatz(&contract.Zusaetze);
+  calc.SetdsRaumzusatzTyp(&contract.ZusatzTypen);
+  calc.SetGlobalerStundensatz(Currency::FromScaled(425000));
+  calc.SetBetriebswochen(48);
+  calc.SetBetriebswochenAktiv(true);
+
+  QElapsedTimer timer;
+  // Phase times from the progress steps: load, Step1, totals, write-back.
+  const int rows = roomBook.RecordCount();
+  qint64 marks[4] = {0, 0, 0, 0};
+  calc.OnProgress = [&](int APosition, int) {
+    for (int k = 1; k <= 3; ++k)
+      if (APosition / 10 == (k * rows) / 10 && marks[k - 1] == 0)
+        marks[k - 1] = timer.nsecsElapsed();
+  };
+  timer.start();
+  calc.DoCalc();
+  marks[3] = timer.nsecsElapsed();
+  const double seconds = double(timer.nsecsElapsed()) / 1e9;
+
+  const auto &top = calc.CalcDataset().Items(calc.CalcDataset().TopNode());
+  std::printf("nodes=%d\nseconds=%.4f\npeak_mb=%.1f\n", roomBook.RecordCount(), seconds, PeakMB());
+  if (std::getenv("ROOMBOOK_BENCH_PHASES"))
+    std::printf("load=%.4f\nstep1=%.4f\ntotals=%.4f\nsave=%.4f\n", marks[0] / 1e9, (marks[1] - marks[0]) / 1e9,
+                (marks[2] - marks[1]) / 1e9, (marks[3] - marks[2]) / 1e9);
+  std::printf("JahrTotalMinuten=%.17g\nJahrTotalBetrag=%s\nLVNr_last=%d\n", top.JahrTotalMinuten(),
+              qPrintable(top.JahrTotalBetrag().ToString()), calc.CalcDataset().LastLVNr());
+  return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+  if (argc == 2) {
+    char *end = nullptr;
+    const long n = std::strtol(argv[1], &end, 10);
+    if (!end || *end || n < 1 || n > 50000000) {
+      std::fprintf(stderr, "roombook-bench: N must be a number from 1 to 50000000\n");
+      return 2;
+    }
+    return RunSynthetic(int(n));
+  }
+  if (argc == 3) {
+    // Loading a contract as the main window does needs the data module.
+    std::fprintf(stderr, "roombook-bench FILE CONTRACT: not available yet, there is no data module\n");
+    return 3;
+  }
+  std::fprintf(stderr, "usage: roombook-bench N\n       roombook-bench FILE CONTRACT\n");
+  return 2;
+}

@@ -1,0 +1,39 @@
+#pragma once
+// Deployment plans (tObjektDispositionsplan): how often a cleaning is carried
+// out. The values every calculation reads are derived here, so that the plan
+// dialog, the room-book calculator and the maximum disposition agree.
+#include <QString>
+
+class TDataSet;
+
+class TDispositionsplan
+{
+public:
+  // Day kinds in the order of the plan's count columns and of the room-book
+  // totals: Werktag, Werktag Abend, Werktag Nacht, Samstag, Sonntag.
+  static constexpr int TagesartCount = 5;
+  static const char *const AnzahlFelder[TagesartCount];
+
+  // Executions per year of the dataset's current row: ProWoche x 52 +
+  // ProMonat x 12 + ProJahr (Null as 0). A plan whose Intervall is Null
+  // ("Nie") is never carried out, whatever stale counts it still holds.
+  // Eigenreinigung is not looked at.
+  static int GetAnzahlProJahr(const TDataSet &ADispoDataset);
+
+  // Of the plan ids in ADispoPlanIDs (comma text), the id of the plan with
+  // the most executions per year; plans with Eigenreinigung and ids that are
+  // not in ADispoDataset are skipped, the first one wins a tie. -1 when the
+  // list is empty or no plan has more than 0 executions. The dataset's
+  // current row is kept.
+  static int GetMaxDispo(const QString &ADispoPlanIDs, TDataSet &ADispoDataset);
+
+  // Executions per year of one day kind from its count per interval: x 52
+  // weekly (1), x 12 monthly (2), unchanged otherwise; 0 for "Nie" (Null).
+  static double AnzahlProJahrTagesart(int AAnzahl, bool AIntervallNull, int AIntervall);
+
+  // The values derived when a plan is saved, written into the current row
+  // (which is put into edit state and not posted): AnzahlGesamt as the sum of
+  // the day-kind counts, Intervall Null when that sum is 0, and the count of
+  // the plan's interval in ProWoche, ProMonat or ProJahr (the others Null).
+  static void UpdateDerivedValues(TDataSet &ADispoDataset);
+};

@@ -1,0 +1,1077 @@
+#include "uObjektProgrammCalculator.h"
+
+#include "uDispositionsplan.h"
+#include "uRichtleistungskorrektur.h"
+
+#include "platform/data/dataSet.h"
+#include "platform/rtl/rtlClasses.h"
+#include "platform/rtl/rtlSysUtils.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <new>
+#include <sys/mman.h>
+
+namespace {
+constexpr size_t KHugePage = size_t(2) << 20;
+constexpr size_t KLargeBlock = size_t(4) << 20;
+} // namespace
+
+template <class T>
+void *TLargeBlockAllocator<T>::LargeBlockAllocate(size_t ABytes)
+{
+  if (ABytes < KLargeBlock) {
+    void *p = std::malloc(ABytes ? ABytes : 1);
+    if (!p)
+      throw std::bad_alloc();
+    return p;
+  }
+  const size_t size = (ABytes + KHugePage - 1) / KHugePage * KHugePage;
+  void *p = std::aligned_alloc(KHugePage, size);
+  if (!p)
+    throw std::bad_alloc();
+#ifdef MADV_HUGEPAGE
+  madvise(p, size, MADV_HUGEPAGE);
+#endif
+  return p;
+}
+
+template <class T>
+void TLargeBlockAllocator<T>::LargeBlockFree(void *APointer, size_t) noexcept
+{
+  std::free(APointer);
+}
+
+template struct TLargeBlockAllocator<TObjektProgrammCalculatorRecord>;
+
+bool IstGruppierungsknoten(int AFkArt)
+{
+  return AFkArt == apaRaumbuch || AFkArt == apaStandort || AFkArt == apaGebaeude || AFkArt == apaStockwerk ||
+         AFkArt == apaRaumgruppe;
+}
+
+bool IstRaumknoten(int AFkArt) { return AFkArt == apaRaum || AFkArt == apaAussenflaeche || AFkArt == apaRaumAlt; }
+
+namespace {
+
+// A scaled amount rounded half to even (the default rounding mode).
+Currency RoundScaled(double AScaled)
+{
+  if (!(std::fabs(AScaled) < 9.2233720368547758e18))
+    throw EConvertError(QStringLiteral("Ungültiger Betrag"));
+  return Currency::FromScaled(std::llrint(AScaled));
+}
+
+} // namespace
+
+Currency CurrencySum(Currency AOld, double AAddend)
+{
+  // Adding 0 leaves the integer as it is; most day kinds of a room add 0.
+  if (AAddend == 0.0)
+    return AOld;
+  return RoundScaled(double(AOld.Scaled()) + AAddend * 10000.0);
+}
+
+double TObjektProgrammCalculatorRecord::Wochenfaktor() const
+{
+  if (FBetriebswochen == 0 || FBetriebswochen == 52)
+    return 1.0;
+  return double(FBetriebswochen) / 52.0;
+}
+
+namespace {
+
+// One column of a dataset, found once by name and read by bookmark, so that
+// a load costs no name lookups per row.
+class TColumn
+{
+public:
+  TColumn() = default;
+  TColumn(const TDataSet &ADataSet, const char *AName)
+      : FDataSet(&ADataSet), FField(&ADataSet.FieldByName(QLatin1String(AName))), FIndex(FField->Index()),
+        FKind(StorageKindOf(FField->DataType()))
+  {
+  }
+
+  QVariant Cell(TBookmark ARow) const { return FDataSet->RecordCell(ARow, FIndex); }
+  bool IsNull(TBookmark ARow) const { return !Cell(ARow).isValid(); }
+
+  double Float(TBookmark ARow) const
+  {
+    const QVariant c = Cell(ARow);
+    if (!c.isValid())
+      return 0.0;
+    switch (FKind) {
+    case TStorageKind::skFloat: return c.toDouble();
+    case TStorageKind::skInt32:
+    case TStorageKind::skInt64: return double(c.toLongLong());
+    case TStorageKind::skCurrency: return double(c.toLongLong()) / 10000.0;
+    case TStorageKind::skBoolean: return c.toBool() ? 1.0 : 0.0;
+    default: {
+      const QString s = Trim(FField->CanonicalToText(c));
+      if (s.isEmpty())
+        return 0.0;
+      bool ok = false;
+      const double d = s.toDouble(&ok);
+      if (!ok)
+        throw EConvertError(QStringLiteral("'%1' ist kein gültiger Gleitkommawert.").arg(s));
+      return d;
+    }
+    }
+  }
+
+  int Int(TBookmark ARow) const
+  {
+    const QVariant c = Cell(ARow);
+    if (!c.isValid())
+      return 0;
+    switch (FKind) {
+    case TStorageKind::skInt32: return c.toInt();
+    default: {
+      double d;
+      if (FKind == TStorageKind::skInt64)
+        d = double(c.toLongLong());
+      else if (FKind == TStorageKind::skString || FKind == TStorageKind::skBytes) {
+        const QString s = Trim(FField->CanonicalToText(c));
+        if (s.isEmpty())
+          return 0;
+        int v = 0;
+        if (!TryStrToInt(s, v))
+          throw EConvertError(QStringLiteral("'%1' ist kein gültiger Integerwert.").arg(s));
+        return v;
+      } else
+        d = std::nearbyint(Float(ARow));
+      if (!(d >= -2147483648.0 && d <= 2147483647.0))
+        throw EConvertError(QStringLiteral("'%1' ist kein gültiger Integerwert.").arg(d));
+      return int(d);
+    }
+    }
+  }
+
+  bool Bool(TBookmark ARow) const
+  {
+    const QVariant c = Cell(ARow);
+    if (!c.isValid())
+      return false;
+    if (FKind == TStorageKind::skBoolean)
+      return c.toBool();
+    if (FKind == TStorageKind::skString || FKind == TStorageKind::skBytes) {
+      const QString s = Trim(FField->CanonicalToText(c)).toUpper();
+      return s.startsWith(u'T') || s.startsWith(u'Y') || s.startsWith(u'J') || s == u"1" || s == u"-1";
+    }
+    return Float(ARow) != 0.0;
+  }
+
+  QString Text(TBookmark ARow) const
+  {
+    const QVariant c = Cell(ARow);
+    if (!c.isValid())
+      return QString();
+    if (FKind == TStorageKind::skString)
+      return c.toString();
+    return FField->CanonicalToText(c);
+  }
+
+private:
+  const TDataSet *FDataSet = nullptr;
+  const TField *FField = nullptr;
+  int FIndex = -1;
+  TStorageKind FKind = TStorageKind::skInt32;
+};
+
+// Key and value of a percentage factor table, as the list of name=value
+// texts held them: the last row of a key wins, an empty percentage drops it.
+QHash<QString, QString> ReadFaktorTabelle(TDataSet *ATable)
+{
+  QHash<QString, QString> map;
+  if (!ATable)
+    return map;
+  const TColumn id(*ATable, "ArbeitspositionFaktorID");
+  const TColumn prozent(*ATable, "FaktorProzent");
+  for (TBookmark row : ATable->VisibleRecords()) {
+    const QString key = id.Text(row);
+    const QString value = prozent.Text(row);
+    if (value.isEmpty())
+      map.remove(key);
+    else
+      map.insert(key, value);
+  }
+  return map;
+}
+
+double FaktorAusTabelle(const QHash<QString, QString> &AMap, const QString &AKey)
+{
+  const auto it = AMap.constFind(AKey);
+  if (it == AMap.constEnd())
+    return 1.0;
+  return StrToIntDef(*it, 100) / 100.0;
+}
+
+struct TReinigungsgruppe
+{
+  double Richtleistung[5] = {0, 0, 0, 0, 0};
+  bool Korrektur = false;
+  TRichtleistungskorrektur::TSchwellen Schwellen;
+  double Faktor2 = 100;
+  double Faktor3 = 100;
+};
+
+const char *const KMinutenSpalten[5] = {"JahrTotalMinutenWerktag", "JahrTotalMinutenAbend", "JahrTotalMinutenNacht",
+                                        "JahrTotalMinutenSamstag", "JahrTotalMinutenSonntag"};
+const char *const KBetragSpalten[5] = {"JahrTotalBetragWerktag", "JahrTotalBetragAbend", "JahrTotalBetragNacht",
+                                       "JahrTotalBetragSamstag", "JahrTotalBetragSonntag"};
+
+// Appends AItem to comma text: quoted (inner quotes doubled) when it holds a
+// blank, a control character, a comma or a double quote, as the string
+// list's comma text does.
+void AppendCommaItem(QString &AText, const QString &AItem)
+{
+  if (!AText.isEmpty())
+    AText += u',';
+  bool quote = false;
+  for (const QChar c : AItem) {
+    const ushort u = c.unicode();
+    if (u == 0)
+      break;
+    if (u <= 32 || c == u',' || c == u'"') {
+      quote = true;
+      break;
+    }
+  }
+  if (!quote) {
+    AText += AItem;
+    return;
+  }
+  AText += u'"';
+  for (const QChar c : AItem) {
+    AText += c;
+    if (c == u'"')
+      AText += c;
+  }
+  AText += u'"';
+}
+
+void WriteCurrency(TField &AField, Currency AValue)
+{
+  if (StorageKindOf(AField.DataType()) == TStorageKind::skCurrency)
+    AField.SetAsCurrency(AValue);
+  else
+    AField.SetAsFloat(AValue.ToDouble());
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Record list
+
+TObjektProgrammCalculatorRecordList::TObjektProgrammCalculatorRecordList() = default;
+TObjektProgrammCalculatorRecordList::~TObjektProgrammCalculatorRecordList() = default;
+
+TObjektProgrammCalculatorRecord &TObjektProgrammCalculatorRecordList::Add()
+{
+  FList.emplace_back();
+  return FList.back();
+}
+
+void TObjektProgrammCalculatorRecordList::Clear()
+{
+  FList.clear();
+  FChildIndex.clear();
+  FIndexByID.clear();
+  FChecksumIndex.clear();
+  FChecksumIDs.clear();
+  FLastLVNr = 0;
+  FPlaene.clear();
+  FPlanTage.clear();
+  FPlanIndex.clear();
+  FZusatzTypen.clear();
+  FZusaetze.clear();
+  FZusatzRange.clear();
+}
+
+int TObjektProgrammCalculatorRecordList::IndexOfID(int ATreeID) const { return FIndexByID.value(ATreeID, -1); }
+
+const TObjektProgrammCalculatorRecord *TObjektProgrammCalculatorRecordList::FindItemByID(int ATreeID) const
+{
+  const int i = IndexOfID(ATreeID);
+  return i < 0 ? nullptr : &FList[size_t(i)];
+}
+
+void TObjektProgrammCalculatorRecordList::LinkRecords()
+{
+  const int n = Count();
+  FIndexByID.clear();
+  FIndexByID.reserve(n);
+  // The first record of a treeID is the one that counts.
+  for (int i = 0; i < n; ++i)
+    if (!FIndexByID.contains(FList[size_t(i)].FTreeID))
+      FIndexByID.insert(FList[size_t(i)].FTreeID, i);
+
+  std::vector<int> counts(size_t(n) + 1, 0);
+  for (auto &r : FList) {
+    if (r.FTreeParent == 0 || r.FParent >= 0)
+      continue;
+    const int p = IndexOfID(r.FTreeParent);
+    if (p < 0)
+      throw Exception(QStringLiteral("Fehler beim Finden des Parent-Records"));
+    r.FParent = p;
+    ++counts[size_t(p)];
+  }
+  // Children as one index array in dataset order, each record owning a range.
+  int start = 0;
+  for (int i = 0; i < n; ++i) {
+    FList[size_t(i)].FFirstChild = start;
+    FList[size_t(i)].FChildCount = 0;
+    start += counts[size_t(i)];
+  }
+  FChildIndex.assign(size_t(start), 0);
+  for (int i = 0; i < n; ++i) {
+    const int p = FList[size_t(i)].FParent;
+    if (p < 0)
+      continue;
+    TObjektProgrammCalculatorRecord &parent = FList[size_t(p)];
+    FChildIndex[size_t(parent.FFirstChild + parent.FChildCount++)] = i;
+  }
+}
+
+void TObjektProgrammCalculatorRecordList::Step1(int ATop)
+{
+  if (ATop < 0 || ATop >= Count())
+    return;
+  std::vector<int> stack{ATop};
+  QStringList entries;
+  std::vector<int> order;
+  while (!stack.empty()) {
+    const int ni = stack.back();
+    stack.pop_back();
+    TObjektProgrammCalculatorRecord &N = FList[size_t(ni)];
+    IncProgress();
+    if (N.FTreeParent == 0) {
+      FLastLVNr = 0;
+      FChecksumIndex.clear();
+      FChecksumIDs.clear();
+    }
+    double pFakVA = 1.0, pFakVF = 1.0;
+    if (N.FParent >= 0) {
+      pFakVA = FList[size_t(N.FParent)].FFakVA;
+      pFakVF = FList[size_t(N.FParent)].FFakVF;
+    }
+    N.FFakVA = (N.FAnzahl != 0.0 ? N.FAnzahl : 1.0) * pFakVA;
+    N.FFakVF = pFakVF * N.FFaktorVerschmutzung * N.FFaktorSchwierigkeit;
+    N.FFakV = N.FFakVA * N.FFakVF;
+
+    // Service-content key: the children's "#plan#name" entries, sorted once
+    // without regard to case and joined as comma text.
+    N.FLVChildrenChecksum.clear();
+    const int cc = N.FChildCount;
+    if (cc > 0) {
+      entries.clear();
+      order.clear();
+      qsizetype length = 0;
+      for (int k = 0; k < cc; ++k) {
+        const TObjektProgrammCalculatorRecord &C = FList[size_t(FChildIndex[size_t(N.FFirstChild + k)])];
+        const int plan = FIstOfferte ? C.FFkDispoplanOfferte : C.FFkDispoPlan;
+        entries.append(u'#' + QString::number(plan) + u'#' + C.FBezeichnung);
+        length += entries.back().size() + 3;
+        order.push_back(k);
+      }
+      std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+        return QString::compare(entries[a], entries[b], Qt::CaseInsensitive) < 0;
+      });
+      QString key;
+      key.reserve(length);
+      for (int k : order)
+        AppendCommaItem(key, entries[k]);
+      N.FLVChildrenChecksum = key;
+      // Folded only when a room needs it for its number.
+      FChecksumIDs.insert(N.FTreeID, {N.FLVChildrenChecksum, QString()});
+    }
+    for (int k = cc - 1; k >= 0; --k)
+      stack.push_back(FChildIndex[size_t(N.FFirstChild + k)]);
+  }
+}
+
+void TObjektProgrammCalculatorRecordList::Step2(int ATop)
+{
+  if (ATop < 0 || ATop >= Count())
+    return;
+  CalcTotals(ATop);
+}
+
+TObjektProgrammCalculatorRecordList::TZusatzErgebnis
+TObjektProgrammCalculatorRecordList::Raumzusaetze(const TObjektProgrammCalculatorRecord &ANode, double AWochenfaktor) const
+{
+  TZusatzErgebnis r;
+  const auto range = FZusatzRange.constFind(ANode.FTreeID);
+  if (range == FZusatzRange.constEnd())
+    return r;
+  r.HatZeilen = true;
+  const double S = double(ANode.FStundensatz.Scaled());
+  const bool istRaum = IstRaumknoten(ANode.FFkArt);
+  for (int i = range->first; i < range->first + range->second; ++i) {
+    const TZusatz &z = FZusaetze[size_t(i)];
+    double h = 0.0, a = 0.0;
+    if (z.Typ >= 0) {
+      const TZusatzTyp &t = FZusatzTypen[size_t(z.Typ)];
+      const double P = t.Einzelpreis;
+      const double E = z.Einzelpreis;
+      const double Menge = z.Menge;
+      if (t.Berechnungsstufe == 1) {
+        switch (t.Berechnung) {
+        case 11: h = S != 0.0 ? P * Menge / S * 10000.0 : 0.0; break;
+        case 12: h = S != 0.0 ? E / S * 10000.0 : 0.0; break;
+        case 20: h = P * Menge / 60.0; break;
+        case 21:
+        case 91: h = Menge; break;
+        default: break;
+        }
+        a = h * S / 10000.0;
+      } else if (t.Berechnungsstufe == 9) {
+        switch (t.Berechnung) {
+        case 11: a = P * Menge; break;
+        case 12: a = E; break;
+        case 20: a = P * Menge / 60.0 * S / 10000.0; break;
+        case 21:
+        case 91: a = Menge * S / 10000.0; break;
+        default: break;
+        }
+      }
+    }
+    // Executions: an own plan counts without the node's operating weeks;
+    // -1 ("Gemäss Raumbuch-Disposition") and -4 ("Gemäss Raumdetails") mean
+    // the node's plan; 0 on a node that is neither a room nor planned is the
+    // standard of once a year.
+    int plan;
+    double wochenfaktor;
+    double n = 0.0;
+    bool einmalImJahr = false;
+    if (z.Intervall != 0 && z.Intervall != -1 && z.Intervall != -4) {
+      plan = z.Intervall;
+      wochenfaktor = 1.0;
+    } else {
+      plan = ANode.FFkDispoPlan;
+      wochenfaktor = AWochenfaktor;
+      einmalImJahr = z.Intervall == 0 && !istRaum && plan == 0;
+    }
+    if (einmalImJahr) {
+      n = 1.0;
+      wochenfaktor = 1.0;
+    } else if (plan != 0) {
+      const auto p = FPlanIndex.constFind(plan);
+      if (p != FPlanIndex.constEnd() && !FPlaene[size_t(*p)].Eigenreinigung)
+        n = FPlaene[size_t(*p)].AnzahlProJahr;
+    }
+    r.Betrag = CurrencySum(r.Betrag, n * a * wochenfaktor);
+    r.Minuten += n * h * wochenfaktor * 60.0;
+  }
+  return r;
+}
+
+TObjektProgrammCalculatorRecordTotals TObjektProgrammCalculatorRecordList::InfoJahrTotalAnzahl(int AIndex) const
+{
+  TObjektProgrammCalculatorRecordTotals r{};
+  for (int g = 1; g <= 3; ++g)
+    for (int d = 1; d <= 5; ++d)
+      r[size_t(TotalsIndex(g, d))] = Anzahl(FList[size_t(AIndex)], g, d);
+  return r;
+}
+
+void TObjektProgrammCalculatorRecordList::CalcTotals(int ATop)
+{
+  // Post-order walk with an explicit stack, so that a deep room book cannot
+  // exhaust the call stack. Each frame carries the 3 x 5 minutes and amounts
+  // of its node, into which the children add theirs.
+  struct TFrame
+  {
+    int Node;
+    int NextChild;
+    TObjektProgrammCalculatorRecordTotals Minuten;
+    TObjektProgrammCalculatorRecordTotals Betrag;
+  };
+  std::vector<TFrame> stack;
+  stack.reserve(64);
+  TObjektProgrammCalculatorRecord dummy;
+  TObjektProgrammCalculatorRecordTotals dummyMinuten{}, dummyBetrag{};
+  auto enter = [&](int ni) {
+    // The frame first: a failure of this node then has its frame on top.
+    stack.push_back({ni, 0, {}, {}});
+    IncProgress();
+    TObjektProgrammCalculatorRecord &N = FList[size_t(ni)];
+    N.FGFlaeche = 0;
+    N.FKFlaeche = 0;
+    N.FKFlaecheTotal = 0;
+    N.FJahrMinuten = 0;
+    N.FJahrTotalMinuten = 0;
+    N.FJahrTotalBetrag = Currency();
+  };
+  try {
+    enter(ATop);
+    while (!stack.empty()) {
+      TFrame &f = stack.back();
+      const TObjektProgrammCalculatorRecord &N = FList[size_t(f.Node)];
+      if (f.NextChild < N.FChildCount) {
+        const int child = FChildIndex[size_t(N.FFirstChild + f.NextChild++)];
+        enter(child);
+        continue;
+      }
+      if (stack.size() >= 2) {
+        TFrame &pf = stack[stack.size() - 2];
+        FinishTotals(FList[size_t(f.Node)], f.Minuten, f.Betrag, FList[size_t(pf.Node)], pf.Minuten, pf.Betrag);
+      } else
+        FinishTotals(FList[size_t(f.Node)], f.Minuten, f.Betrag, dummy, dummyMinuten, dummyBetrag);
+      stack.pop_back();
+    }
+  } catch (const Exception &e) {
+    // One prefix per level between the failing node and the top, as nested
+    // handlers would add them: "(parent treeID:child index)".
+    QString message = e.Message();
+    size_t levels = stack.size();
+    if (levels > 0)
+      --levels; // the failing node's own frame
+    for (size_t level = levels; level-- > 0;)
+      message = QStringLiteral("Fehler beim Berechnen der Totale (") + QString::number(FList[size_t(stack[level].Node)].FTreeID) +
+                u':' + QString::number(stack[level].NextChild - 1) + QStringLiteral("): ") + message;
+    throw Exception(message);
+  }
+}
+
+void TObjektProgrammCalculatorRecordList::FinishTotals(TObjektProgrammCalculatorRecord &N,
+                                                       TObjektProgrammCalculatorRecordTotals &AMinuten,
+                                                       TObjektProgrammCalculatorRecordTotals &ABetrag,
+                                                       TObjektProgrammCalculatorRecord &P,
+                                                       TObjektProgrammCalculatorRecordTotals &APMinuten,
+                                                       TObjektProgrammCalculatorRecordTotals &APBetrag)
+{
+  // The day-kind columns are the sums over the dispo groups, in group order.
+  auto keepDaySums = [&] {
+    for (int d = 1; d <= 5; ++d) {
+      double m = AMinuten[size_t(TotalsIndex(1, d))];
+      m += AMinuten[size_t(TotalsIndex(2, d))];
+      m += AMinuten[size_t(TotalsIndex(3, d))];
+      N.FTagMinuten[size_t(d - 1)] = m;
+      double b = ABetrag[size_t(TotalsIndex(1, d))];
+      b += ABetrag[size_t(TotalsIndex(2, d))];
+      b += ABetrag[size_t(TotalsIndex(3, d))];
+      N.FTagBetrag[size_t(d - 1)] = b;
+    }
+  };
+  auto passArrays = [&] {
+    for (size_t i = 0; i < 15; ++i) {
+      APMinuten[i] += AMinuten[i];
+      APBetrag[i] += ABetrag[i];
+    }
+  };
+
+  if (N.FInaktiv) {
+    keepDaySums();
+    return;
+  }
+  const double wf = N.Wochenfaktor();
+  const double S = double(N.FStundensatz.Scaled());
+
+  if (IstGruppierungsknoten(N.FFkArt)) {
+    P.FGFlaeche += N.FGFlaeche;
+    N.FKFlaeche = 0;
+    P.FKFlaecheTotal += N.FKFlaecheTotal;
+    const TZusatzErgebnis z = Raumzusaetze(N, wf);
+    if (z.HatZeilen) {
+      N.FJahrTotalBetrag += z.Betrag;
+      N.FJahrTotalMinuten += z.Minuten;
+    }
+    P.FJahrTotalMinuten += N.FJahrTotalMinuten;
+    P.FJahrTotalBetrag += N.FJahrTotalBetrag;
+    passArrays();
+    keepDaySums();
+    return;
+  }
+
+  if (IstRaumknoten(N.FFkArt)) {
+    N.FGFlaeche = N.FFlaeche * N.FFakVA;
+    P.FGFlaeche += N.FGFlaeche;
+    N.FKFlaecheTotal = N.FKFlaeche;
+    N.FKFlaeche = 0;
+    N.FJahrMinuten = 0;
+    switch (N.FFkAufwandberechnungsart) {
+    case 0:
+      N.FKFlaeche = N.FFlaeche * N.FFakV;
+      N.FAufwandMinuten = N.FAufwandMinutenBrutto * N.FFakV;
+      N.FJahrMinuten = N.FAufwandMinuten * N.FAnzahlProJahr;
+      N.FRichtleistungFlaecheProStd = N.FAufwandMinuten > 0 ? N.FKFlaeche / (N.FAufwandMinuten / 60.0) : 0.0;
+      break;
+    case 1:
+    case 2:
+      N.FKFlaeche = N.FFlaeche * N.FFakV;
+      N.FAufwandMinuten = N.FRichtleistungFlaecheProStd != 0.0 ? N.FKFlaeche * 60.0 / N.FRichtleistungFlaecheProStd : 0.0;
+      N.FJahrMinuten = N.FAufwandMinuten * N.FAnzahlProJahr;
+      break;
+    default:
+      N.FKFlaeche = 0;
+      N.FAufwandMinuten = 0;
+      N.FJahrMinuten = 0;
+      break;
+    }
+    N.FKFlaecheTotal += N.FKFlaeche;
+    P.FKFlaecheTotal += N.FKFlaecheTotal;
+
+    // The key without regard to case; "***" + digits and the empty key fold
+    // to themselves.
+    QString folded;
+    if (N.FFkDetailTyp == 1) {
+      N.FLVChildrenChecksum = QStringLiteral("***") + QString::number(N.FFkRaumnutzungsart);
+      folded = N.FLVChildrenChecksum;
+    } else if (N.FFkDetailTyp == 2) {
+      const auto k = FChecksumIDs.find(N.FFkGleicheArbeitenWie);
+      if (k != FChecksumIDs.end()) {
+        if (k->second.isEmpty())
+          k->second = k->first.toCaseFolded();
+        N.FLVChildrenChecksum = k->first;
+        folded = k->second;
+      } else
+        N.FLVChildrenChecksum.clear();
+    } else if (!N.FLVChildrenChecksum.isEmpty())
+      folded = N.FLVChildrenChecksum.toCaseFolded();
+
+    N.FJahrTotalMinuten = 0;
+    N.FJahrTotalBetrag = Currency();
+    for (int g = 1; g <= 3; ++g) {
+      const double w = g == 1 ? 100.0 : (g == 2 ? N.FDispoplan2Faktor : N.FDispoplan3Faktor);
+      for (int d = 1; d <= 5; ++d) {
+        const size_t i = size_t(TotalsIndex(g, d));
+        const double A = Anzahl(N, g, d);
+        const double minuten = A * wf * N.FAufwandMinuten * w / 100.0;
+        const double betrag = A * wf * N.FAufwandMinuten * S * w / 100.0 / 60.0 / 10000.0;
+        AMinuten[i] = minuten;
+        ABetrag[i] = betrag;
+        APMinuten[i] += minuten;
+        APBetrag[i] += betrag;
+        N.FJahrTotalMinuten += minuten;
+        N.FJahrTotalBetrag = CurrencySum(N.FJahrTotalBetrag, betrag);
+      }
+    }
+    keepDaySums();
+    const TZusatzErgebnis z = Raumzusaetze(N, wf);
+    if (z.HatZeilen) {
+      N.FJahrTotalBetrag += z.Betrag;
+      N.FJahrTotalMinuten += z.Minuten;
+    }
+    P.FJahrTotalBetrag += N.FJahrTotalBetrag;
+    P.FJahrTotalMinuten += N.FJahrTotalMinuten;
+
+    // Service-list number: rooms with the same key (without regard to case)
+    // share one; all rooms with an empty key share one as well.
+    const auto it = FChecksumIndex.constFind(folded);
+    if (it != FChecksumIndex.constEnd()) {
+      N.FLVNr = *it;
+      N.FLVTyp = 2;
+    } else {
+      N.FLVNr = ++FLastLVNr;
+      N.FLVTyp = 1;
+      FChecksumIndex.insert(folded, N.FLVNr);
+    }
+    return;
+  }
+
+  // Position node.
+  switch (N.FFkAufwandberechnungsart) {
+  case 0:
+    N.FAufwandMinuten = N.FAufwandMinutenBrutto * N.FFakV;
+    N.FJahrMinuten = N.FAufwandMinuten * N.FAnzahlProJahr;
+    N.FJahrTotalBetrag = RoundScaled(N.FJahrMinuten * S / 60.0);
+    break;
+  case 1:
+  case 2: {
+    double flaeche = N.FFlaeche;
+    if (flaeche == 0.0 && N.FParent >= 0)
+      flaeche = FList[size_t(N.FParent)].FFlaeche;
+    N.FKFlaeche = flaeche * N.FFakV;
+    P.FKFlaeche += N.FKFlaeche;
+    N.FAufwandMinuten = N.FRichtleistungFlaecheProStd != 0.0 ? N.FKFlaeche * 60.0 / N.FRichtleistungFlaecheProStd : 0.0;
+    N.FJahrMinuten = N.FAufwandMinuten * N.FAnzahlProJahr;
+    N.FJahrTotalBetrag = RoundScaled(N.FJahrMinuten * S / 60.0);
+    break;
+  }
+  default: break;
+  }
+  const TZusatzErgebnis z = Raumzusaetze(N, wf);
+  if (z.HatZeilen) {
+    N.FJahrTotalBetrag += z.Betrag;
+    N.FJahrTotalMinuten += z.Minuten;
+  }
+  passArrays();
+  keepDaySums();
+  P.FJahrMinuten += N.FJahrMinuten;
+  P.FJahrTotalBetrag += N.FJahrTotalBetrag;
+  // A grouping parent counts the position's own minutes (and those of its
+  // additions) in its total, as it counts the amount they make.
+  if (IstGruppierungsknoten(P.FFkArt))
+    P.FJahrTotalMinuten += N.FJahrMinuten + N.FJahrTotalMinuten;
+}
+
+// ---------------------------------------------------------------------------
+// Loading and saving
+
+void TObjektProgrammCalculatorDataset::LoadFromDataset(TDataSet &ADataset, TDataSet *AFaktorVerschmutzung,
+                                                       TDataSet *AFaktorSchwierigkeit, TDataSet *AObjektBodenbelag,
+                                                       TDataSet *AReinigungsgruppen, TDataSet *AObjektDispo,
+                                                       TDataSet *ARaumZusatz, TDataSet *ARaumZusatzTyp)
+{
+  Clear();
+  FTopNode = -1;
+  // A pending edit of the room book belongs to what is calculated.
+  ADataset.CheckBrowseMode();
+
+  const QHash<QString, QString> verschmutzung = ReadFaktorTabelle(AFaktorVerschmutzung);
+  const QHash<QString, QString> schwierigkeit = ReadFaktorTabelle(AFaktorSchwierigkeit);
+
+  // Deployment plans: executions per year and per day kind. Lookups take the
+  // first row of an id, as a locate would.
+  if (AObjektDispo) {
+    const TDataSet &ds = *AObjektDispo;
+    const TColumn id(ds, "ObjektDispositionsplanID"), proWoche(ds, "ProWoche"), proMonat(ds, "ProMonat"),
+        proJahr(ds, "ProJahr"), intervall(ds, "Intervall"), eigen(ds, "Eigenreinigung");
+    TColumn anzahl[5];
+    for (int d = 0; d < 5; ++d)
+      anzahl[d] = TColumn(ds, TDispositionsplan::AnzahlFelder[d]);
+    for (TBookmark row : ds.VisibleRecords()) {
+      if (id.IsNull(row))
+        continue;
+      const int key = id.Int(row);
+      if (FPlanIndex.contains(key))
+        continue;
+      TPlan p;
+      const bool nie = intervall.IsNull(row);
+      p.AnzahlProJahr = nie ? 0.0 : double(proWoche.Int(row)) * 52 + double(proMonat.Int(row)) * 12 + double(proJahr.Int(row));
+      p.Eigenreinigung = eigen.Int(row) != 0;
+      FPlanIndex.insert(key, int(FPlaene.size()));
+      FPlaene.push_back(p);
+      for (int d = 0; d < 5; ++d)
+        FPlanTage.push_back(TDispositionsplan::AnzahlProJahrTagesart(anzahl[d].Int(row), nie, intervall.Int(row)));
+    }
+  }
+
+  QHash<int, int> belagstyp;
+  if (AObjektBodenbelag) {
+    const TColumn id(*AObjektBodenbelag, "obtID"), typ(*AObjektBodenbelag, "obtFkBelagstyp");
+    for (TBookmark row : AObjektBodenbelag->VisibleRecords())
+      if (!id.IsNull(row) && !belagstyp.contains(id.Int(row)))
+        belagstyp.insert(id.Int(row), typ.Int(row));
+  }
+
+  std::vector<TReinigungsgruppe> gruppen;
+  QHash<int, int> gruppeIndex;
+  if (AReinigungsgruppen) {
+    const TDataSet &ds = *AReinigungsgruppen;
+    const TColumn id(ds, "orgID"), rlk(ds, "orgRLK"), f2(ds, "orgDispoplanGruppeFaktor2"), f3(ds, "orgDispoplanGruppeFaktor3");
+    const TColumn rl[5] = {TColumn(ds, "orgRichtleistungBelag1"), TColumn(ds, "orgRichtleistungBelag2"),
+                           TColumn(ds, "orgRichtleistungBelag3"), TColumn(ds, "orgRichtleistungBelag4"),
+                           TColumn(ds, "orgRichtleistungBelag5")};
+    const TColumn s[8] = {TColumn(ds, "orgRLKD2Flaeche"), TColumn(ds, "orgRLKD2Faktor"), TColumn(ds, "orgRLKD1Flaeche"),
+                          TColumn(ds, "orgRLKD1Faktor"),  TColumn(ds, "orgRLKU2Flaeche"), TColumn(ds, "orgRLKU2Faktor"),
+                          TColumn(ds, "orgRLKU1Flaeche"), TColumn(ds, "orgRLKU1Faktor")};
+    auto pair = [&](int k, TBookmark row) {
+      TRichtleistungskorrektur::TSchwelle r;
+      if (!s[k].IsNull(row))
+        r.Flaeche = s[k].Float(row);
+      if (!s[k + 1].IsNull(row))
+        r.Faktor = s[k + 1].Float(row);
+      return r;
+    };
+    for (TBookmark row : ds.VisibleRecords()) {
+      if (id.IsNull(row) || gruppeIndex.contains(id.Int(row)))
+        continue;
+      TReinigungsgruppe g;
+      for (int b = 0; b < 5; ++b)
+        g.Richtleistung[b] = rl[b].Float(row);
+      g.Korrektur = rlk.Int(row) == 1;
+      g.Schwellen.D2 = pair(0, row);
+      g.Schwellen.D1 = pair(2, row);
+      g.Schwellen.U2 = pair(4, row);
+      g.Schwellen.U1 = pair(6, row);
+      g.Faktor2 = f2.Float(row);
+      if (g.Faktor2 == 0.0)
+        g.Faktor2 = 100.0;
+      g.Faktor3 = f3.Float(row);
+      if (g.Faktor3 == 0.0)
+        g.Faktor3 = 100.0;
+      gruppeIndex.insert(id.Int(row), int(gruppen.size()));
+      gruppen.push_back(g);
+    }
+  }
+
+  // Room additions, grouped once by node in table order (the whole table,
+  // whatever filter it has).
+  if (ARaumZusatz) {
+    QHash<int, int> typIndex;
+    if (ARaumZusatzTyp) {
+      const TDataSet &ds = *ARaumZusatzTyp;
+      const TColumn id(ds, "orztID"), stufe(ds, "orztBerechnungsstufe"), berechnung(ds, "orztBerechnung"),
+          preis(ds, "orztEinzelpreis");
+      for (TBookmark row : ds.VisibleRecords()) {
+        if (id.IsNull(row) || typIndex.contains(id.Int(row)))
+          continue;
+        TZusatzTyp t;
+        t.Berechnungsstufe = stufe.Int(row);
+        t.Berechnung = berechnung.Int(row);
+        t.Einzelpreis = preis.Float(row);
+        typIndex.insert(id.Int(row), int(FZusatzTypen.size()));
+        FZusatzTypen.push_back(t);
+      }
+    }
+    const TDataSet &ds = *ARaumZusatz;
+    const TColumn node(ds, "orzFkArbeitsposition"), typ(ds, "orzFkTyp"), menge(ds, "orzMenge"), preis(ds, "orzEinzelpreis"),
+        intervall(ds, "orzFkIntervall");
+    std::vector<std::pair<int, TZusatz>> rows;
+    for (TBookmark row : ds.AllRecords()) {
+      if (node.IsNull(row))
+        continue;
+      TZusatz z;
+      z.Typ = typ.IsNull(row) ? -1 : typIndex.value(typ.Int(row), -1);
+      z.Menge = menge.Float(row);
+      z.Einzelpreis = preis.Float(row);
+      z.Intervall = intervall.Int(row);
+      rows.emplace_back(node.Int(row), z);
+    }
+    std::stable_sort(rows.begin(), rows.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    FZusaetze.reserve(rows.size());
+    for (size_t i = 0; i < rows.size(); ++i) {
+      if (i == 0 || rows[i].first != rows[i - 1].first)
+        FZusatzRange.insert(rows[i].first, {int(i), 0});
+      ++FZusatzRange[rows[i].first].second;
+      FZusaetze.push_back(rows[i].second);
+    }
+  }
+
+  const TColumn cTreeParent(ADataset, "treeParent"), cTreeID(ADataset, "treeID"), cFkArt(ADataset, "FkArt"),
+      cAnzahl(ADataset, "Anzahl"), cFlaeche(ADataset, "Flaeche"), cBrutto(ADataset, "AufwandMinutenBrutto"),
+      cRichtleistung(ADataset, "RichtleistungFlaecheProStd"), cMethode(ADataset, "FkAufwandBerechnungsart"),
+      cInaktiv(ADataset, "Inaktiv"), cDetailTyp(ADataset, "FkDetailTyp"), cGleich(ADataset, "FkGleicheArbeitenWie"),
+      cPlanOfferte(ADataset, "FkDispositionsplanOfferte"), cPlan1(ADataset, "FkObjektDispositionsplan"),
+      cPlan2(ADataset, "FkObjektDispositionsplan2"), cPlan3(ADataset, "FkObjektDispositionsplan3"),
+      cGruppe(ADataset, "FkObjektVertragReinigungsgruppe"), cBelag(ADataset, "FkObjektVertragBodenbelag"),
+      cVerschmutzung(ADataset, "FkFaktorVerschmutzung"), cSchwierigkeit(ADataset, "FkFaktorSchwierigkeit"),
+      cWochen(ADataset, "Betriebswochen"), cBezeichnung(ADataset, "Bezeichnung"),
+      cNutzung(ADataset, "FkRaumnutzungsart"), cLVNr(ADataset, "LVNr");
+  const TColumn *planSpalten[3] = {&cPlan1, &cPlan2, &cPlan3};
+
+  const std::vector<TBookmark> rows = ADataset.VisibleRecords();
+  FList.reserve(rows.size());
+  for (TBookmark row : rows) {
+    IncProgress();
+    TObjektProgrammCalculatorRecord &r = Add();
+    r.FTreeParent = cTreeParent.Int(row);
+    r.FTreeID = cTreeID.Int(row);
+    r.FFkArt = cFkArt.Int(row);
+    r.FAnzahl = cAnzahl.Float(row);
+    r.FFlaeche = cFlaeche.Float(row);
+    r.FAufwandMinutenBrutto = cBrutto.Float(row);
+    r.FRichtleistungFlaecheProStd = cRichtleistung.Float(row);
+    r.FFkAufwandberechnungsart = cMethode.Int(row);
+    r.FInaktiv = cInaktiv.Bool(row);
+    r.FFkDetailTyp = cDetailTyp.Int(row);
+    r.FFkGleicheArbeitenWie = cGleich.Int(row);
+    r.FFkDispoplanOfferte = cPlanOfferte.Int(row);
+    r.FFkDispoPlan = cPlan1.Int(row);
+    r.FFkDispoPlan2 = cPlan2.Int(row);
+    r.FFkDispoPlan3 = cPlan3.Int(row);
+    for (int g = 0; g < 3; ++g) {
+      if (planSpalten[g]->IsNull(row))
+        continue;
+      const auto p = FPlanIndex.constFind(planSpalten[g]->Int(row));
+      if (p != FPlanIndex.constEnd())
+        r.FPlan[size_t(g)] = *p;
+    }
+    const TReinigungsgruppe *gruppe = nullptr;
+    if (!cGruppe.IsNull(row)) {
+      const auto gi = gruppeIndex.constFind(cGruppe.Int(row));
+      if (gi != gruppeIndex.constEnd()) {
+        gruppe = &gruppen[size_t(*gi)];
+        r.FDispoplan2Faktor = gruppe->Faktor2;
+        r.FDispoplan3Faktor = gruppe->Faktor3;
+      }
+    }
+    r.FBetriebswochen = qint16(cWochen.Int(row));
+    r.FBezeichnung = cBezeichnung.Text(row);
+    r.FFkRaumnutzungsart = cNutzung.Int(row);
+    r.FLVNr = cLVNr.Int(row);
+
+    if (!verschmutzung.isEmpty())
+      r.FFaktorVerschmutzung = FaktorAusTabelle(verschmutzung, cVerschmutzung.Text(row));
+    if (!schwierigkeit.isEmpty())
+      r.FFaktorSchwierigkeit = FaktorAusTabelle(schwierigkeit, cSchwierigkeit.Text(row));
+
+    r.FStundensatz = FGlobalerStundensatz;
+
+    if (!FBetriebswochenAktiv)
+      r.FBetriebswochen = 52;
+    else if (r.FBetriebswochen == -1)
+      r.FBetriebswochen = FBetriebswochen;
+    else if (r.FBetriebswochen == 0)
+      r.FBetriebswochen = 52;
+
+    if (r.FFkAufwandberechnungsart == 2) {
+      double richtleistung = 0.0;
+      if (gruppe && !cBelag.IsNull(row)) {
+        const auto b = belagstyp.constFind(cBelag.Int(row));
+        // A floor type outside 1 to 5 has no guideline column.
+        if (b != belagstyp.constEnd() && *b >= 1 && *b <= 5) {
+          richtleistung = gruppe->Richtleistung[*b - 1];
+          if (gruppe->Korrektur) {
+            const double faktor = TRichtleistungskorrektur::FaktorFuerFlaeche(gruppe->Schwellen, r.FFlaeche);
+            if (faktor != 0.0)
+              richtleistung = richtleistung * faktor / 100.0;
+          }
+        }
+      }
+      r.FRichtleistungFlaecheProStd = richtleistung;
+    }
+
+    r.FAnzahlProJahr = r.FPlan[0] >= 0 ? FPlaene[size_t(r.FPlan[0])].AnzahlProJahr : 0.0;
+
+    if (FTopNode < 0 && r.FTreeParent == 0)
+      FTopNode = Count() - 1;
+  }
+  LinkRecords();
+}
+
+void TObjektProgrammCalculatorDataset::SaveToDataset(TDataSet &ADataset)
+{
+  ADataset.CheckBrowseMode();
+  auto field = [&](const char *AName) { return &ADataset.FieldByName(QLatin1String(AName)); };
+  const TColumn cTreeID(ADataset, "treeID");
+  TField *fJahrTotalBetrag = field("JahrTotalBetrag"), *fFakVA = field("FakVA"), *fFakVF = field("FakVF"),
+         *fFakV = field("FakV"), *fStundensatz = field("Stundensatz"), *fRichtleistung = field("RichtleistungFlaecheProStd"),
+         *fAnzahlProJahr = field("AnzahlProJahr"), *fGFlaeche = field("GFlaeche"), *fKFlaeche = field("KFlaeche"),
+         *fKFlaecheTotal = field("KFlaecheTotal"), *fJahrMinuten = field("JahrMinuten"),
+         *fJahrTotalMinuten = field("JahrTotalMinuten"), *fLVNr = field("LVNr"), *fLVTyp = field("LVTyp"),
+         *fAufwandMinuten = field("AufwandMinuten");
+  // Executions are whole numbers; an integer column takes them the short way.
+  const bool anzahlAlsInteger = fAnzahlProJahr->DataType() == ftInteger;
+  TField *fMinuten[5], *fBetrag[5];
+  for (int d = 0; d < 5; ++d) {
+    fMinuten[d] = field(KMinutenSpalten[d]);
+    fBetrag[d] = field(KBetragSpalten[d]);
+  }
+
+  // Every row must have its record before the first one is written, so that
+  // a changed table fails without being half written.
+  const std::vector<TBookmark> rows = ADataset.VisibleRecords();
+  std::vector<int> records(rows.size());
+  for (size_t i = 0; i < rows.size(); ++i) {
+    records[i] = IndexOfID(cTreeID.Int(rows[i]));
+    if (records[i] < 0)
+      throw Exception(QStringLiteral("Beim Speichern konnte die ID nicht gefunden werden."));
+  }
+
+  for (size_t i = 0; i < rows.size(); ++i) {
+    IncProgress();
+    if (!ADataset.GotoBookmark(rows[i]))
+      throw Exception(QStringLiteral("Beim Speichern konnte die ID nicht gefunden werden."));
+    const TObjektProgrammCalculatorRecord &r = FList[size_t(records[i])];
+    ADataset.Edit();
+    try {
+      fJahrTotalBetrag->SetAsFloat(r.FJahrTotalBetrag.ToDouble());
+      fFakVA->SetAsFloat(r.FFakVA);
+      fFakVF->SetAsFloat(r.FFakVF);
+      fFakV->SetAsFloat(r.FFakV);
+      WriteCurrency(*fStundensatz, r.FStundensatz);
+      if (r.FRichtleistungFlaecheProStd != 0.0)
+        fRichtleistung->SetAsFloat(r.FRichtleistungFlaecheProStd);
+      else
+        fRichtleistung->Clear();
+      if (anzahlAlsInteger && std::fabs(r.FAnzahlProJahr) < 2147483647.0)
+        fAnzahlProJahr->SetAsInteger(int(r.FAnzahlProJahr));
+      else
+        fAnzahlProJahr->SetAsFloat(r.FAnzahlProJahr);
+      for (int d = 1; d <= 5; ++d) {
+        fMinuten[d - 1]->SetAsFloat(r.FTagMinuten[size_t(d - 1)]);
+        fBetrag[d - 1]->SetAsFloat(r.FTagBetrag[size_t(d - 1)]);
+      }
+      if (IstGruppierungsknoten(r.FFkArt)) {
+        fGFlaeche->SetAsFloat(r.FGFlaeche);
+        fKFlaeche->Clear();
+        fJahrMinuten->Clear();
+        fKFlaecheTotal->SetAsFloat(r.FKFlaecheTotal);
+        fJahrTotalMinuten->SetAsFloat(r.FJahrTotalMinuten);
+      } else if (r.FFkArt == 1 || r.FFkArt == 6 || r.FFkArt == 7) {
+        fKFlaeche->SetAsFloat(r.FKFlaeche);
+        fJahrMinuten->SetAsFloat(r.FJahrMinuten);
+      } else if (IstRaumknoten(r.FFkArt)) {
+        fGFlaeche->SetAsFloat(r.FGFlaeche);
+        fKFlaeche->SetAsFloat(r.FKFlaeche);
+        fKFlaecheTotal->SetAsFloat(r.FKFlaecheTotal);
+        fJahrMinuten->SetAsFloat(r.FJahrMinuten);
+        fJahrTotalMinuten->SetAsFloat(r.FJahrTotalMinuten);
+        fLVNr->SetAsInteger(r.FLVNr);
+        fLVTyp->SetAsInteger(r.FLVTyp);
+      }
+      fAufwandMinuten->SetAsFloat(r.FAufwandMinuten);
+      ADataset.Post();
+    } catch (...) {
+      // Never leave a half-written row for the next move to post.
+      ADataset.Cancel();
+      throw;
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Calculator
+
+TObjektProgrammCalculator::TObjektProgrammCalculator(TDataSet *APosDataset)
+    : FPosDataset(APosDataset), FCalcDataset(std::make_unique<TObjektProgrammCalculatorDataset>())
+{
+  FCalcDataset->OnIncProgress = [this] { IncProgress(); };
+}
+
+TObjektProgrammCalculator::~TObjektProgrammCalculator() = default;
+
+void TObjektProgrammCalculator::IncProgress()
+{
+  ++FProgressStep;
+  if (OnProgress && FProgressStep % 10 == 0)
+    OnProgress(FProgressStep, FProgressMax);
+}
+
+void TObjektProgrammCalculator::DoCalc()
+{
+  if (!FPosDataset)
+    return;
+  TDataSet &ds = *FPosDataset;
+  const TBookmark current = ds.GetBookmark();
+  TDataSet *factorTables[2] = {FdsFaktorVerschmutzung, FdsFaktorSchwierigkeit};
+  ds.DisableControls();
+  for (TDataSet *t : factorTables)
+    if (t)
+      t->DisableControls();
+  auto restore = [&] {
+    for (TDataSet *t : factorTables)
+      if (t)
+        t->EnableControls();
+    if (current >= 0 && ds.BookmarkValid(current))
+      ds.GotoBookmark(current);
+    ds.EnableControls();
+  };
+  try {
+    FProgressStep = 0;
+    FProgressMax = 4 * ds.RecordCount();
+    if (OnProgress)
+      OnProgress(0, FProgressMax);
+    FCalcDataset->SetGlobalerStundensatz(FGlobalerStundensatz);
+    FCalcDataset->SetBetriebswochen(FBetriebswochen);
+    FCalcDataset->SetBetriebswochenAktiv(FBetriebswochenAktiv);
+    FCalcDataset->LoadFromDataset(ds, FdsFaktorVerschmutzung, FdsFaktorSchwierigkeit, FdsBodenbelag, FdsReinigungsgruppe,
+                                  FdsObjektDispositionsplan, FdsRaumzusatz, FdsRaumzusatzTyp);
+    FCalcDataset->SetIstOfferte(FIstOfferte);
+    const int top = FCalcDataset->TopNode();
+    if (top >= 0) {
+      FCalcDataset->Step1(top);
+      FCalcDataset->Step2(top);
+    }
+    FCalcDataset->SaveToDataset(ds);
+  } catch (...) {
+    restore();
+    throw;
+  }
+  restore();
+}

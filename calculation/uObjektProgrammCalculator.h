@@ -1,0 +1,395 @@
+#pragma once
+// The room-book calculator: turns a contract's room book (tArbeitsposition
+// rows with the tree links treeID and treeParent) into areas, efforts, annual
+// minutes and amounts per dispo group and day kind, room additions and
+// service-list numbers, and writes them back into the same rows.
+//
+//   TObjektProgrammCalculator calc(&roomBook);
+//   calc.SetdsObjektDispositionsplan(&plans);   // required
+//   calc.SetdsReinigungsgruppen(&groups);       // these four may be null
+//   calc.SetdsBodenbelag(&floors);
+//   calc.SetdsRaumzusatz(&additions);
+//   calc.SetdsRaumzusatzTyp(&additionTypes);
+//   calc.SetIstOfferte(true);
+//   calc.SetGlobalerStundensatz(contract "StundensatzBasis" as Currency);
+//   calc.SetBetriebswochen(contract "Betriebswochen");
+//   calc.SetBetriebswochenAktiv(contract "Betriebswochen" != 0);
+//   calc.OnProgress = [&](int pos, int max) { ... };
+//   calc.DoCalc();   // results are in roomBook's columns
+//
+// Records live in one contiguous vector and refer to each other by index, so
+// a run over 100,000 nodes touches memory in order and allocates little.
+#include "platform/rtl/rtlCurrency.h"
+
+#include <QHash>
+#include <QString>
+#include <array>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class TDataSet;
+class TObjektProgrammCalculatorRecordList;
+
+// Allocator for the large record arrays of a run: blocks of several
+// megabytes are asked to be backed by huge pages, since faulting in a fresh
+// array page by page costs as much as the calculation itself.
+template <class T>
+struct TLargeBlockAllocator
+{
+  using value_type = T;
+  TLargeBlockAllocator() = default;
+  template <class U>
+  TLargeBlockAllocator(const TLargeBlockAllocator<U> &) noexcept
+  {
+  }
+  T *allocate(size_t ACount) { return static_cast<T *>(LargeBlockAllocate(ACount * sizeof(T))); }
+  void deallocate(T *APointer, size_t ACount) noexcept { LargeBlockFree(APointer, ACount * sizeof(T)); }
+  template <class U>
+  bool operator==(const TLargeBlockAllocator<U> &) const noexcept
+  {
+    return true;
+  }
+  static void *LargeBlockAllocate(size_t ABytes);
+  static void LargeBlockFree(void *APointer, size_t ABytes) noexcept;
+};
+
+// Node kinds (FkArt) as the calculation treats them.
+enum TArbeitspositionArt {
+  apaRaumbuch = 0,
+  apaStandort = 9,
+  apaGebaeude = 10,
+  apaStockwerk = 12,
+  apaRaumgruppe = 14,
+  apaRaum = 15,
+  apaAussenflaeche = 16,
+  apaRaumAlt = 3
+};
+bool IstGruppierungsknoten(int AFkArt); // 0, 9, 10, 12, 14
+bool IstRaumknoten(int AFkArt);         // 3, 15, 16
+
+// 15 Doubles indexed (dispo group - 1) x 5 + (day kind - 1); dispo groups 1
+// to 3, day kinds Werktag, Werktag Abend, Werktag Nacht, Samstag, Sonntag.
+using TObjektProgrammCalculatorRecordTotals = std::array<double, 15>;
+constexpr int TotalsIndex(int ADispoGruppe, int ATagesart) { return (ADispoGruppe - 1) * 5 + (ATagesart - 1); }
+
+// A Currency to which a Double in currency units is added: old scaled value
+// + addend x 10,000, rounded half to even.
+Currency CurrencySum(Currency AOld, double AAddend);
+
+// One node of the room book.
+class TObjektProgrammCalculatorRecord
+{
+public:
+  int treeID() const { return FTreeID; }
+  int treeParent() const { return FTreeParent; }
+  int FkArt() const { return FFkArt; }
+  // Index of the parent in the owning list; -1 for a top row.
+  int ParentIndex() const { return FParent; }
+  double RichtleistungFlaecheProStd() const { return FRichtleistungFlaecheProStd; }
+  Currency Stundensatz() const { return FStundensatz; }
+  bool Inaktiv() const { return FInaktiv; }
+  int FkDetailTyp() const { return FFkDetailTyp; }
+  int FkGleicheArbeitenWie() const { return FFkGleicheArbeitenWie; }
+  double JahrTotalMinuten() const { return FJahrTotalMinuten; }
+  Currency JahrTotalBetrag() const { return FJahrTotalBetrag; }
+  // Annual minutes and amounts (currency units) of day kind 1 to 5, summed
+  // over the dispo groups 1, 2, 3 in that order: what the day-kind columns get.
+  double JahrTotalMinutenTagesart(int ATagesart) const { return FTagMinuten[size_t(ATagesart - 1)]; }
+  double JahrTotalBetragTagesart(int ATagesart) const { return FTagBetrag[size_t(ATagesart - 1)]; }
+  const QString &Bezeichnung() const { return FBezeichnung; }
+  int FkRaumnutzungsart() const { return FFkRaumnutzungsart; }
+  int FkDispoplan() const { return FFkDispoPlan; }
+  int FkDispoplan2() const { return FFkDispoPlan2; }
+  int FkDispoplan3() const { return FFkDispoPlan3; }
+  int FkDispoplanOfferte() const { return FFkDispoplanOfferte; }
+  int LVNr() const { return FLVNr; }
+  int LVTyp() const { return FLVTyp; }
+  const QString &LVChildrenChecksum() const { return FLVChildrenChecksum; }
+
+  double FakVA() const { return FFakVA; }
+  double FakVF() const { return FFakVF; }
+  double FakV() const { return FFakV; }
+  double GFlaeche() const { return FGFlaeche; }
+  double KFlaeche() const { return FKFlaeche; }
+  double KFlaecheTotal() const { return FKFlaecheTotal; }
+  double AufwandMinuten() const { return FAufwandMinuten; }
+  double JahrMinuten() const { return FJahrMinuten; }
+  double AnzahlProJahr() const { return FAnzahlProJahr; }
+  int Betriebswochen() const { return FBetriebswochen; }
+  // Operating weeks as a factor: weeks / 52, exactly 1 for 0 and 52.
+  double Wochenfaktor() const;
+
+private:
+  friend class TObjektProgrammCalculatorRecordList;
+  friend class TObjektProgrammCalculatorDataset;
+
+  int FTreeParent = 0;
+  int FTreeID = 0;
+  int FParent = -1;
+  int FFirstChild = 0; // into the list's child index
+  int FChildCount = 0;
+  Currency FStundensatz;
+  Currency FJahrTotalBetrag;
+  double FJahrMinuten = 0;
+  double FAnzahl = 0;
+  double FFakV = 0;
+  double FKFlaeche = 0;
+  double FFlaeche = 0;
+  double FFakVF = 0;
+  double FFakVA = 0;
+  double FAufwandMinutenBrutto = 0;
+  double FJahrTotalMinuten = 0;
+  double FAufwandMinuten = 0;
+  double FAnzahlProJahr = 0;
+  double FGFlaeche = 0;
+  double FKFlaecheTotal = 0;
+  double FFaktorSchwierigkeit = 1;
+  double FRichtleistungFlaecheProStd = 0;
+  double FFaktorVerschmutzung = 1;
+  int FFkAufwandberechnungsart = 0;
+  int FFkArt = 0;
+  bool FInaktiv = false;
+  int FFkDetailTyp = 0;
+  int FFkGleicheArbeitenWie = 0;
+  QString FBezeichnung;
+  int FLVNr = 0;
+  QString FLVChildrenChecksum;
+  int FLVTyp = 0;
+  int FFkDispoPlan = 0;
+  int FFkDispoplanOfferte = 0;
+  int FFkRaumnutzungsart = 0;
+  int FFkDispoPlan2 = 0;
+  int FFkDispoPlan3 = 0;
+  // The 3 x 5 minutes and amounts exist only while the totals pass is on
+  // the node's path; the record keeps their day-kind sums, and its plans as
+  // indexes into the list's plans instead of 15 executions.
+  std::array<double, 5> FTagMinuten{};
+  std::array<double, 5> FTagBetrag{};
+  std::array<int, 3> FPlan{-1, -1, -1};
+  double FDispoplan2Faktor = 100;
+  double FDispoplan3Faktor = 100;
+  qint16 FBetriebswochen = 0;
+};
+
+// All records of one calculation, in dataset order, with the tree links,
+// the service-content keys and the service-list numbering.
+class TObjektProgrammCalculatorRecordList
+{
+public:
+  TObjektProgrammCalculatorRecordList();
+  virtual ~TObjektProgrammCalculatorRecordList();
+  TObjektProgrammCalculatorRecordList(const TObjektProgrammCalculatorRecordList &) = delete;
+  TObjektProgrammCalculatorRecordList &operator=(const TObjektProgrammCalculatorRecordList &) = delete;
+
+  // True: service-content keys use each child's quote plan
+  // (FkDispositionsplanOfferte) instead of its object plan.
+  bool IstOfferte() const { return FIstOfferte; }
+  void SetIstOfferte(bool AValue) { FIstOfferte = AValue; }
+
+  int Count() const { return int(FList.size()); }
+  const TObjektProgrammCalculatorRecord &Items(int AIndex) const { return FList[size_t(AIndex)]; }
+  // Appends an empty record; references stay valid until the next Add or Clear.
+  TObjektProgrammCalculatorRecord &Add();
+  void Clear();
+  // The first record with that treeID, in list order; null when none.
+  const TObjektProgrammCalculatorRecord *FindItemByID(int ATreeID) const;
+  int IndexOfID(int ATreeID) const;
+  // The linked children of a record, in dataset order (indexes into the list).
+  int ChildCount(int AIndex) const { return FList[size_t(AIndex)].FChildCount; }
+  int Child(int AIndex, int AChild) const { return FChildIndex[size_t(FList[size_t(AIndex)].FFirstChild + AChild)]; }
+
+  // Executions per year of dispo group 1 to 3 and day kind 1 to 5 of a
+  // record, from its plans.
+  TObjektProgrammCalculatorRecordTotals InfoJahrTotalAnzahl(int AIndex) const;
+
+  int LastLVNr() const { return FLastLVNr; }
+  // The key Step1 recorded for a treeID; empty when none.
+  QString ChecksumOfID(int ATreeID) const { return FChecksumIDs.value(ATreeID).first; }
+
+  // Raised while a run calls back; once per loaded row, Step1 visit, totals
+  // visit and saved row.
+  std::function<void()> OnIncProgress;
+
+  // Top-down pass from ATop: factors and service-content keys.
+  void Step1(int ATop);
+  // Bottom-up pass from ATop: areas, efforts, minutes, amounts, additions and
+  // service-list numbers.
+  void Step2(int ATop);
+
+protected:
+  // Links every record to its parent; raises when a parent is missing.
+  void LinkRecords();
+  void IncProgress()
+  {
+    if (OnIncProgress)
+      OnIncProgress();
+  }
+
+  // Lookups taken from the contract's tables while loading.
+  struct TPlan
+  {
+    double AnzahlProJahr = 0; // ProWoche x 52 + ProMonat x 12 + ProJahr
+    bool Eigenreinigung = false;
+  };
+  struct TZusatzTyp
+  {
+    int Berechnungsstufe = 0;
+    int Berechnung = 0;
+    double Einzelpreis = 0; // currency units
+  };
+  struct TZusatz
+  {
+    int Typ = -1; // index into FZusatzTypen; -1 when the type is missing
+    double Menge = 0;
+    double Einzelpreis = 0; // currency units
+    int Intervall = 0;
+  };
+  struct TZusatzErgebnis
+  {
+    bool HatZeilen = false;
+    double Minuten = 0;
+    Currency Betrag;
+  };
+  TZusatzErgebnis Raumzusaetze(const TObjektProgrammCalculatorRecord &ANode, double AWochenfaktor) const;
+
+  std::vector<TObjektProgrammCalculatorRecord, TLargeBlockAllocator<TObjektProgrammCalculatorRecord>> FList;
+  std::vector<int> FChildIndex;
+  QHash<int, int> FIndexByID; // treeID -> first record
+  bool FIstOfferte = false;
+  int FLastLVNr = 0;
+  QHash<QString, int> FChecksumIndex; // case-folded key -> service-list number
+  QHash<int, std::pair<QString, QString>> FChecksumIDs; // treeID -> key and its case-folded form
+
+  std::vector<TPlan> FPlaene;
+  std::vector<double> FPlanTage; // executions per year of each day kind, five per plan
+  QHash<int, int> FPlanIndex; // ObjektDispositionsplanID -> FPlaene
+  std::vector<TZusatzTyp> FZusatzTypen;
+  std::vector<TZusatz> FZusaetze;                // grouped by node, table order within a node
+  QHash<int, std::pair<int, int>> FZusatzRange; // orzFkArbeitsposition -> (first, count)
+
+private:
+  void CalcTotals(int ATop);
+  void FinishTotals(TObjektProgrammCalculatorRecord &N, TObjektProgrammCalculatorRecordTotals &AMinuten,
+                    TObjektProgrammCalculatorRecordTotals &ABetrag, TObjektProgrammCalculatorRecord &P,
+                    TObjektProgrammCalculatorRecordTotals &APMinuten, TObjektProgrammCalculatorRecordTotals &APBetrag);
+  double Anzahl(const TObjektProgrammCalculatorRecord &ARecord, int ADispoGruppe, int ATagesart) const
+  {
+    const int p = ARecord.FPlan[size_t(ADispoGruppe - 1)];
+    return p < 0 ? 0.0 : FPlanTage[size_t(p * 5 + ATagesart - 1)];
+  }
+};
+
+// The record list bound to a room-book dataset.
+class TObjektProgrammCalculatorDataset : public TObjektProgrammCalculatorRecordList
+{
+public:
+  // The first loaded record whose treeParent is 0; -1 when none.
+  int TopNode() const { return FTopNode; }
+
+  Currency GlobalerStundensatz() const { return FGlobalerStundensatz; }
+  void SetGlobalerStundensatz(Currency AValue) { FGlobalerStundensatz = AValue; }
+  int Betriebswochen() const { return FBetriebswochen; }
+  void SetBetriebswochen(int AValue) { FBetriebswochen = qint16(AValue); }
+  bool BetriebswochenAktiv() const { return FBetriebswochenAktiv; }
+  void SetBetriebswochenAktiv(bool AValue) { FBetriebswochenAktiv = AValue; }
+
+  // Replaces the records by one per row of ADataset and links them. The
+  // factor tables, floor coverings and cleaning groups may be null (without
+  // the last two, effort method 2 has no guideline); without deployment
+  // plans nothing is carried out; without an addition table nodes have no
+  // additions.
+  // Set GlobalerStundensatz, Betriebswochen and BetriebswochenAktiv first.
+  void LoadFromDataset(TDataSet &ADataset, TDataSet *AFaktorVerschmutzung, TDataSet *AFaktorSchwierigkeit,
+                       TDataSet *AObjektBodenbelag, TDataSet *AReinigungsgruppen, TDataSet *AObjektDispo,
+                       TDataSet *ARaumZusatz, TDataSet *ARaumZusatzTyp);
+  // Writes every record's results into the row with its treeID.
+  void SaveToDataset(TDataSet &ADataset);
+
+private:
+  int FTopNode = -1;
+  Currency FGlobalerStundensatz;
+  qint16 FBetriebswochen = 0;
+  bool FBetriebswochenAktiv = false;
+};
+
+// The calculation driver the main window keeps for its room-book table.
+class TObjektProgrammCalculator
+{
+public:
+  explicit TObjektProgrammCalculator(TDataSet *APosDataset);
+  ~TObjektProgrammCalculator();
+  TObjektProgrammCalculator(const TObjektProgrammCalculator &) = delete;
+  TObjektProgrammCalculator &operator=(const TObjektProgrammCalculator &) = delete;
+
+  bool IstOfferte() const { return FIstOfferte; }
+  void SetIstOfferte(bool AValue) { FIstOfferte = AValue; }
+  TDataSet *dsPos() const { return FPosDataset; }
+  void SetdsPos(TDataSet *AValue) { FPosDataset = AValue; }
+  TDataSet *dsFaktorVerschmutzung() const { return FdsFaktorVerschmutzung; }
+  void SetdsFaktorVerschmutzung(TDataSet *AValue) { FdsFaktorVerschmutzung = AValue; }
+  TDataSet *dsFaktorSchwierigkeit() const { return FdsFaktorSchwierigkeit; }
+  void SetdsFaktorSchwierigkeit(TDataSet *AValue) { FdsFaktorSchwierigkeit = AValue; }
+  // Kept for the callers; the calculation does not read them.
+  TDataSet *dsArbeitsart() const { return FdsArbeitsart; }
+  void SetdsArbeitsart(TDataSet *AValue) { FdsArbeitsart = AValue; }
+  TDataSet *dsDispositionsplan() const { return FdsDispositionsplan; }
+  void SetdsDispositionsplan(TDataSet *AValue) { FdsDispositionsplan = AValue; }
+  TDataSet *dsObjektVertrag() const { return FdsObjektVertrag; }
+  void SetdsObjektVertrag(TDataSet *AValue) { FdsObjektVertrag = AValue; }
+  TDataSet *dsStundensatz() const { return FdsStundensatz; }
+  void SetdsStundensatz(TDataSet *AValue) { FdsStundensatz = AValue; }
+
+  TDataSet *dsObjektDispositionsplan() const { return FdsObjektDispositionsplan; }
+  void SetdsObjektDispositionsplan(TDataSet *AValue) { FdsObjektDispositionsplan = AValue; }
+  TDataSet *dsBodenbelag() const { return FdsBodenbelag; }
+  void SetdsBodenbelag(TDataSet *AValue) { FdsBodenbelag = AValue; }
+  TDataSet *dsReinigungsgruppen() const { return FdsReinigungsgruppe; }
+  void SetdsReinigungsgruppen(TDataSet *AValue) { FdsReinigungsgruppe = AValue; }
+  TDataSet *dsRaumzusatz() const { return FdsRaumzusatz; }
+  void SetdsRaumzusatz(TDataSet *AValue) { FdsRaumzusatz = AValue; }
+  TDataSet *dsRaumzusatzTyp() const { return FdsRaumzusatzTyp; }
+  void SetdsRaumzusatzTyp(TDataSet *AValue) { FdsRaumzusatzTyp = AValue; }
+
+  Currency GlobalerStundensatz() const { return FGlobalerStundensatz; }
+  void SetGlobalerStundensatz(Currency AValue) { FGlobalerStundensatz = AValue; }
+  int Betriebswochen() const { return FBetriebswochen; }
+  void SetBetriebswochen(int AValue) { FBetriebswochen = qint16(AValue); }
+  bool BetriebswochenAktiv() const { return FBetriebswochenAktiv; }
+  void SetBetriebswochenAktiv(bool AValue) { FBetriebswochenAktiv = AValue; }
+
+  // Progress of a run: (0, max) at its start, then every tenth of its
+  // 4 x rows steps. Optional.
+  std::function<void(int APosition, int AMax)> OnProgress;
+
+  // One full run: load, Step1 and Step2 from the top node, write-back. The
+  // room-book table's controls are off meanwhile and its current row is
+  // restored afterwards, also when the run raises.
+  void DoCalc();
+
+  // The records of the last run (for reports and tests).
+  const TObjektProgrammCalculatorDataset &CalcDataset() const { return *FCalcDataset; }
+
+private:
+  void IncProgress();
+
+  bool FIstOfferte = false;
+  TDataSet *FdsArbeitsart = nullptr;
+  TDataSet *FdsFaktorVerschmutzung = nullptr;
+  TDataSet *FdsFaktorSchwierigkeit = nullptr;
+  TDataSet *FdsObjektDispositionsplan = nullptr;
+  TDataSet *FdsDispositionsplan = nullptr;
+  TDataSet *FPosDataset = nullptr;
+  TDataSet *FdsStundensatz = nullptr;
+  TDataSet *FdsObjektVertrag = nullptr;
+  std::unique_ptr<TObjektProgrammCalculatorDataset> FCalcDataset;
+  TDataSet *FdsReinigungsgruppe = nullptr;
+  TDataSet *FdsRaumzusatz = nullptr;
+  TDataSet *FdsRaumzusatzTyp = nullptr;
+  TDataSet *FdsBodenbelag = nullptr;
+  Currency FGlobalerStundensatz;
+  qint16 FBetriebswochen = 0;
+  bool FBetriebswochenAktiv = false;
+  int FProgressStep = 0;
+  int FProgressMax = 0;
+};
