@@ -141,7 +141,8 @@ bool TCalcDatabase::LoadSchema(TsqlxFile &ASchema, const QString &AFileName)
   return LoadSchemaBytes(ASchema, F.readAll());
 }
 
-int TCalcDatabase::Create(TSQLiteConnection &ADB, TsqlxFile &ASchema, QString &AError)
+int TCalcDatabase::Create(TSQLiteConnection &ADB, TsqlxFile &ASchema, QString &AError,
+                          const std::function<void()> &AOnData)
 {
   TsqlxTables Tables;
   ASchema.ReadTables(Tables);
@@ -167,6 +168,8 @@ int TCalcDatabase::Create(TSQLiteConnection &ADB, TsqlxFile &ASchema, QString &A
     ADB.TransRollback();
     return crDDLFailed;
   }
+  if (AOnData)
+    AOnData();
   try {
     for (const TXMLNode &Data : ASchema.InitialDataNodes())
       AppendInitialRows(ADB, Tables, Data);

@@ -52,7 +52,9 @@ public:
   // cannot be appended keeps its earlier rows and creation goes on with the
   // next table. crOK, crNoSchema (no tables in ASchema) or crDDLFailed (the
   // database is left as it was).
-  static int Create(TSQLiteConnection &ADB, TsqlxFile &ASchema, QString &AError);
+  // AOnData is called between the tables and the initial rows (progress).
+  static int Create(TSQLiteConnection &ADB, TsqlxFile &ASchema, QString &AError,
+                    const std::function<void()> &AOnData = {});
   // Creates a new database file; an existing file is never touched. A file
   // that could not be filled is removed again.
   static int CreateFile(const QString &AFileName, TsqlxFile &ASchema, QString &AError);

@@ -7,8 +7,9 @@ PACKAGES="
   build-essential cmake ninja-build ccache pkg-config
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libsqlite3-dev sqlite3 sqlfluff
+  unixodbc unixodbc-dev libsqliteodbc odbc-postgresql tdsodbc postgresql
   libxml2-dev zlib1g-dev libssl-dev openssl
-  python3 util-linux
+  python3 util-linux gzip
   fp-compiler
   lhasa libarchive-tools jlha-utils clang-14 libclang-rt-14-dev
   xvfb xauth fonts-dejavu-core fonts-liberation2

@@ -1,5 +1,6 @@
 #include "sqlSQLite.h"
 
+#include "sqlCollation.h"
 #include "sqlDialect.h"
 #include "platform/rtl/rtlGuid.h"
 
@@ -310,6 +311,14 @@ bool TSQLiteConnection::Open(const QString &AFileName, TSQLiteOpenFlags AFlags)
   sqlite3_db_config(FDB, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
   sqlite3_db_config(FDB, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
   sqlite3_db_config(FDB, SQLITE_DBCONFIG_ENABLE_FKEY, 1, nullptr);
+  // German sorting and LIKE on every connection, so queries behave the same
+  // wherever they run.
+  if (!RegisterGermanTextFunctions(FDB)) {
+    const QString msg = FromUtf8(sqlite3_errmsg(FDB));
+    Close();
+    SetLastError(SQLITE_ERROR, QStringLiteral("Die Datenbank \"%1\" kann nicht geöffnet werden: %2").arg(AFileName, msg));
+    return false;
+  }
   // Reading the schema here turns a file that is no database into an open
   // failure instead of a failure of the first query.
   QString err;

@@ -1,0 +1,159 @@
+#pragma once
+// The data access of the whole program: connect by connection string,
+// create queries, run commands, transactions, the last error. The base
+// class also owns what every engine shares: the schema document of the
+// database structure, creating a database from it, the version check with
+// the automatic upgrade, and the security check after connecting.
+//
+//   TbfwSQLiteDataModule Data;            // ubfwSQLiteDataModule.h
+//   Data.SetDatabaseStructure(dsTraloCalculation);
+//   if (!Data.Connect(ConnectionString)) ... Data.LastError(), Data.LastErrorMsg()
+//   auto Q = Data.CreateQuery("SELECT * FROM tPerson WHERE PersonID = ?", {Id});
+//   Data.TransBegin(); ... Data.RunCommand(SQL, {Values}) ...; Data.TransCommit();
+#include "database/sqlxCore.h"
+#include "database/sqlxDDL.h"
+#include "platform/data/dataSet.h"
+#include "platform/rtl/rtlClasses.h"
+
+#include <QString>
+#include <QVariantList>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class TbfwDataModule;
+class TbfwProgressDialog;
+
+enum TbfwDatabaseSystem { dbsMSSQL, dbsACR };
+enum TbfwDatabaseStructure { dsUnknown, dsTraloOffice, dsTraloCalculation, dsTraloApplicationServer };
+
+// Answers the security check; AValues holds "password" when the database
+// is protected. Set ASuccess to let the connection stand.
+using TbfwDataModuleSecurityDialogEvent =
+    std::function<void(TbfwDataModule &ASender, TStringList &AValues, bool &ASuccess)>;
+
+// The key the database password in tRegistry (category 6, key 1) is
+// enciphered with. A setting with the program's default, so a site can
+// change it without a new build.
+QString bfwSecurityValuesKey();
+void bfwSetSecurityValuesKey(const QString &AKey);
+// The stored form of a database password: the string cipher's bytes as
+// Base64. An empty password stores as empty.
+QString EncipherDatabasePassword(const QString &APassword);
+// False when AStored cannot be deciphered with the key.
+bool DecipherDatabasePassword(const QString &AStored, QString &APassword);
+
+class TbfwDataModule
+{
+public:
+  // LastError numbers.
+  enum { errNone = 0, errEngine = -1, errVersion = 2, errSecurity = 3 };
+  // Results of CreateDatabase.
+  enum { cdOK = 0, cdNoDefinition = -1, cdDDLFailed = -2 };
+  // Run results of an upgrade.
+  enum { urOK = 0, urException = -1, urBeforeUpgradeFailed = -2, urFailed = -3 };
+
+  TbfwDataModule();
+  virtual ~TbfwDataModule();
+  TbfwDataModule(const TbfwDataModule &) = delete;
+  TbfwDataModule &operator=(const TbfwDataModule &) = delete;
+
+  QString ConnectionString() const { return FConnectionString; }
+  QString DatabaseFile() const { return FFile; }
+  int LastError() const { return FLastError; }
+  QString LastErrorMsg() const { return FLastErrorMsg; }
+  // Queries handed out and still alive.
+  int OpenDatasets() const { return int(FDatasetList.size()); }
+  std::function<void(TbfwDataModule &)> OnOpenDatasetsChange;
+  TbfwDatabaseSystem DatabaseSystem() const { return GetDatabaseSystem(); }
+  TbfwDatabaseStructure DatabaseStructure() const { return FStructure; }
+  void SetDatabaseStructure(TbfwDatabaseStructure AValue) { FStructure = AValue; }
+  TbfwDataModuleSecurityDialogEvent OnSecurityCheck;
+  bool SilentProgress() const { return FSilentProgress; }
+  void SetSilentProgress(bool AValue) { FSilentProgress = AValue; }
+  // The progress dialog of a running upgrade, null otherwise.
+  TbfwProgressDialog *ActiveProgressDialog() const { return FActiveProgressDialog; }
+
+  virtual bool BeforeUpgrade() { return true; }
+  virtual bool AfterUpgrade(bool ASuccess) { return true; }
+  virtual bool IsDatabaseEmpty() { return false; }
+  virtual TbfwDatabaseSystem GetDatabaseSystem() const { return dbsMSSQL; }
+  // One transaction on the module's connection; commit and rollback do
+  // nothing when none is open.
+  virtual bool TransBegin() { return false; }
+  virtual bool TransCommit() { return false; }
+  virtual bool TransRollback() { return false; }
+  // Remembers the connection string; descendants call it first.
+  virtual bool Connect(const QString &AConnectionString);
+  virtual void Disconnect() {}
+  virtual bool Connected() const { return false; }
+  // A new query holding ASQL with its parameters bound, opened when AOpen;
+  // the caller owns it. AUniqueTableName names the table that posts and
+  // deletes of a joined result go to. Raises when opening fails.
+  virtual std::unique_ptr<TDataSet> CreateQuery(const QString &ASQL, const QVariantList &AParams,
+                                                const QString &AUniqueTableName, bool AOpen);
+  std::unique_ptr<TDataSet> CreateQuery(const QString &ASQL, const QVariantList &AParams = {}, bool AOpen = true)
+  {
+    return CreateQuery(ASQL, AParams, QString(), AOpen);
+  }
+  // Runs AWork inside one transaction: committed when it returns true,
+  // rolled back when it returns false or raises (the exception's message
+  // goes to LastErrorMsg with -1). For bulk writes such as a synchronised
+  // dataset's write-back. False when nothing was committed.
+  bool RunInTransaction(const std::function<bool()> &AWork);
+  // Runs SQL that returns no rows (several statements are allowed without
+  // parameters). False with LastError -1 and the engine's message.
+  virtual bool RunCommand(const QString &ASQL) { return false; }
+  virtual bool RunCommand(const QString &ASQL, const QVariantList &AParams) { return false; }
+
+  void SetLastError(int AError, const QString &AMsg);
+  // 0 schema resource, 1 application name, 2 version query, 3 version update.
+  QString GetStructureText(int AKind) const;
+  // The database version this program expects; -1 when it has none.
+  virtual int GetProgramDatabaseVersion() const;
+  // The version stored in the database, -1 when it is not ours. Raises when
+  // the version table is missing.
+  int GetDatabaseVersion();
+  // The schema document: the file named by the "dbupdate" switch, else the
+  // built-in one. Loaded once.
+  bool LoadDatabaseDefinition();
+  TsqlxFile *DatabaseDefinition() const { return FDatabaseDefinition.get(); }
+  // Runs on the progress worker: 0, -1 no definition, -2 the DDL failed
+  // (LastErrorMsg says why).
+  int CreateDatabase();
+  // Runs the upgrade on the progress worker; 0 once it has ended (whether
+  // it succeeded shows in the version read afterwards).
+  int Upgrade(int AFromVersion, int AToVersion);
+  // The run result of the last Upgrade.
+  int LastUpgradeResult() const { return FLastUpgradeResult; }
+  bool CheckVersion(bool AAllowUpgrade);
+  bool CheckSecurity();
+  // The upgrade runner's step handler (server dialect).
+  void DoExecuteStep(TsqlxDDLExecStep &AStep);
+
+protected:
+  void AddDataset(TDataSet *ADataset);
+  void RemoveDataset(TDataSet *ADataset);
+  const std::vector<TDataSet *> &Datasets() const { return FDatasetList; }
+  void SetDatabaseFile(const QString &AFile) { FFile = AFile; }
+  // The work of CreateDatabase on the worker: tables, then initial rows.
+  virtual int DoCreateDatabase(TbfwProgressDialog &ADialog, TsqlxFile &ASchema);
+  // The work of an upgrade on the worker; a run result.
+  virtual int DoUpgrade(TbfwProgressDialog &ADialog, TsqlxFile &ASchema, int AFromVersion, int AToVersion);
+  // Progress of one upgrade step ("Schritt n").
+  void StepProgress(int AIndex, int ACount);
+  // The message of error 2.
+  QString VersionMismatchText();
+
+private:
+  std::vector<TDataSet *> FDatasetList;
+  QString FLastErrorMsg;
+  int FLastError = 0;
+  TbfwDatabaseStructure FStructure = dsUnknown;
+  TbfwProgressDialog *FActiveProgressDialog = nullptr;
+  bool FSilentProgress = false;
+  QString FFile;
+  std::unique_ptr<TsqlxFile> FDatabaseDefinition;
+  QString FConnectionString;
+  int FLastUpgradeResult = 0;
+};

@@ -1,0 +1,17 @@
+#pragma once
+// Backups of SQLite database files as gzip streams: a consistent copy made
+// with the engine's backup API (safe while the database is open), written
+// compressed, so that gzip itself can check and unpack it.
+#include <QString>
+
+class TSQLiteConnection;
+
+// Writes a copy of ADB's main database to ABackupFile (replaced
+// atomically). False with AError on failure; no partial file is left.
+bool SQLiteBackupToGzip(TSQLiteConnection &ADB, const QString &ABackupFile, QString &AError, int ALevel = 9);
+
+// Unpacks ABackupFile into ATargetFile, which must not exist, and checks
+// that the result is a sound database. AMaxBytes limits the unpacked size.
+// False with AError on failure; the target is not left behind then.
+bool SQLiteRestoreFromGzip(const QString &ABackupFile, const QString &ATargetFile, QString &AError,
+                           qint64 AMaxBytes = qint64(16) << 30);

@@ -1,0 +1,314 @@
+#include "database/ubfwSQLiteDataModule.h"
+
+#include "database/uCalcDatabase.h"
+#include "database/ubfwSQLiteBackup.h"
+#include "framework/ubfwConnectionString.h"
+#include "framework/ubfwProgress.h"
+#include "framework/ubfwStrings.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <sys/file.h>
+
+namespace {
+
+QString ErrorText(const std::exception &E)
+{
+  if (const auto *X = dynamic_cast<const Exception *>(&E))
+    return X->Message();
+  return QString::fromUtf8(E.what());
+}
+
+} // namespace
+
+QString TbfwSQLiteDataModule::ServerNotSupportedText()
+{
+  return QStringLiteral("Datenbankserver-Verbindungen (Anbieter 5) werden von diesem Programm nicht "
+                        "unterstützt. Bitte öffnen Sie eine lokale Datenbankdatei.");
+}
+
+TbfwSQLiteDataModule::TbfwSQLiteDataModule() = default;
+
+TbfwSQLiteDataModule::~TbfwSQLiteDataModule()
+{
+  // Queries that outlive the module keep their rows but lose the connection.
+  const std::vector<TDataSet *> Live = Datasets();
+  for (TDataSet *D : Live) {
+    auto *Q = static_cast<TSQLiteQuery *>(D);
+    Q->OnDestroy = nullptr;
+    Q->Detach();
+    RemoveDataset(D);
+  }
+  CloseConnection();
+}
+
+QString TbfwSQLiteDataModule::LockFileName(const QString &ADatabaseFile)
+{
+  return ADatabaseFile + QStringLiteral(".lock");
+}
+
+QString TbfwSQLiteDataModule::BackupFileName(const QString &ADatabaseFile, const QDate &ADate)
+{
+  const QFileInfo Info(ADatabaseFile);
+  return MakeUniqueFilename(Info.absolutePath() + QLatin1Char('/') + Info.completeBaseName() + QLatin1Char('-') +
+                            ADate.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(".qldbx"));
+}
+
+bool TbfwSQLiteDataModule::FillConnectionParams(const TbfwDBConnectionString &AConnectionString, QString &AFile,
+                                                bool &AExclusive, QString &AError)
+{
+  AExclusive = AConnectionString.Params(QStringLiteral("exklusive")) == QLatin1String("1");
+  switch (AConnectionString.Provider()) {
+  case cspACRFile:
+    AFile = AConnectionString.Filename();
+    return true;
+  case cspACRMemory:
+    throw Exception(QStringLiteral("Fehler: funktioniert nicht richtig..."));
+  case cspACRServer:
+    AError = ServerNotSupportedText();
+    return false;
+  default:
+    AFile.clear();
+    AError = QStringLiteral("Die Verbindungsangaben nennen keine lokale Datenbankdatei.");
+    return false;
+  }
+}
+
+bool TbfwSQLiteDataModule::TakeLock(const QString &AFile, bool AExclusive)
+{
+  const QString LockFile = LockFileName(AFile);
+  const int Operation = (AExclusive ? LOCK_EX : LOCK_SH) | LOCK_NB;
+  if (FLock.Lock(LockFile, Operation, true))
+    return true;
+  // A folder we may not write to has no lock file: a normal open goes on
+  // without one, an exclusive open cannot be promised.
+  if (!QFileInfo::exists(LockFile) && !AExclusive)
+    return true;
+  return false;
+}
+
+void TbfwSQLiteDataModule::CloseConnection()
+{
+  for (TDataSet *D : Datasets())
+    static_cast<TSQLiteQuery *>(D)->ReleaseStatements();
+  FDB.Close();
+  FLock.Release();
+  FExclusive = false;
+}
+
+bool TbfwSQLiteDataModule::Connect(const QString &AConnectionString)
+{
+  TbfwDataModule::Connect(AConnectionString);
+  SetLastError(errNone, QString());
+  TbfwDBConnectionString C;
+  C.LoadFromString(AConnectionString);
+  QString File, Error;
+  bool Exclusive = false;
+  const bool Usable = FillConnectionParams(C, File, Exclusive, Error); // provider 4 raises
+  SetDatabaseFile(C.Filename());
+  CloseConnection();
+  if (!Usable) {
+    SetLastError(errEngine, Error);
+    return false;
+  }
+  if (!QFileInfo::exists(File)) {
+    SetLastError(errEngine, QStringLiteral("Die Datenbankdatei \"%1\" gibt es nicht.").arg(File));
+    return false;
+  }
+  if (!TakeLock(File, Exclusive)) {
+    SetLastError(errEngine, Exclusive ? QStringLiteral("Die Datenbank \"%1\" kann nicht exklusiv geöffnet werden, "
+                                                       "weil sie noch von einem anderen Programm verwendet wird.")
+                                            .arg(File)
+                                      : QStringLiteral("Die Datenbank \"%1\" wird von einem anderen Programm "
+                                                       "exklusiv verwendet.")
+                                            .arg(File));
+    return false;
+  }
+  FExclusive = Exclusive;
+  if (!FDB.Open(File)) {
+    SetLastError(errEngine, FDB.LastErrorMsg());
+    CloseConnection();
+    return false;
+  }
+  if (C.Params(QStringLiteral("emptydatabase")) == QLatin1String("1"))
+    return true;
+
+  bool Ok = false;
+  try {
+    if (IsDatabaseEmpty()) {
+      if (CreateDatabase() != cdOK) {
+        SetLastError(errEngine, QStringLiteral("Die Datenbank kann nicht erstellt werden: ") + LastErrorMsg());
+        CloseConnection();
+        return false;
+      }
+      Ok = true; // a new database has the program's version
+    } else
+      Ok = C.Params(QStringLiteral("noversioncheck")) == QLatin1String("1");
+    if (!Ok) {
+      Ok = CheckVersion(C.Params(QStringLiteral("autodbupdate")) == QLatin1String("1"));
+      if (!Ok)
+        SetLastError(errVersion, VersionMismatchText());
+    }
+    if (Ok)
+      Ok = CheckSecurity();
+  } catch (const std::exception &E) {
+    SetLastError(errEngine, ErrorText(E));
+    Ok = false;
+  }
+  if (!Ok)
+    CloseConnection();
+  return Ok;
+}
+
+void TbfwSQLiteDataModule::Disconnect()
+{
+  TbfwDataModule::Disconnect();
+  try {
+    CloseConnection();
+  } catch (const std::exception &) {
+  }
+}
+
+bool TbfwSQLiteDataModule::IsDatabaseEmpty()
+{
+  return FDB.TableNames().isEmpty();
+}
+
+std::unique_ptr<TSQLiteQuery> TbfwSQLiteDataModule::CreateSQLiteQuery(const QString &ASQL, const QVariantList &AParams,
+                                                                      bool AOpen, const QString &AUniqueTableName)
+{
+  auto Q = std::make_unique<TSQLiteQuery>(&FDB);
+  Q->SetSQL(ASQL);
+  Q->Params = AParams;
+  if (!AUniqueTableName.isEmpty())
+    Q->SetUpdateTableName(AUniqueTableName);
+  AddDataset(Q.get());
+  Q->OnDestroy = [this](TSQLiteQuery &AQuery) { RemoveDataset(&AQuery); };
+  if (AOpen)
+    Q->Open();
+  return Q;
+}
+
+std::unique_ptr<TDataSet> TbfwSQLiteDataModule::CreateQuery(const QString &ASQL, const QVariantList &AParams,
+                                                            const QString &AUniqueTableName, bool AOpen)
+{
+  return CreateSQLiteQuery(ASQL, AParams, AOpen, AUniqueTableName);
+}
+
+bool TbfwSQLiteDataModule::RunCommand(const QString &ASQL)
+{
+  if (FDB.Execute(ASQL))
+    return true;
+  SetLastError(errEngine, FDB.LastErrorMsg());
+  return false;
+}
+
+bool TbfwSQLiteDataModule::RunCommand(const QString &ASQL, const QVariantList &AParams)
+{
+  if (FDB.Execute(ASQL, AParams))
+    return true;
+  SetLastError(errEngine, FDB.LastErrorMsg());
+  return false;
+}
+
+bool TbfwSQLiteDataModule::TransBegin()
+{
+  if (FDB.TransBegin())
+    return true;
+  SetLastError(errEngine, FDB.LastErrorMsg());
+  return false;
+}
+
+bool TbfwSQLiteDataModule::TransCommit()
+{
+  if (!FDB.InTransaction())
+    return true;
+  if (FDB.TransCommit())
+    return true;
+  SetLastError(errEngine, FDB.LastErrorMsg());
+  return false;
+}
+
+bool TbfwSQLiteDataModule::TransRollback()
+{
+  if (!FDB.InTransaction())
+    return true;
+  return FDB.TransRollback();
+}
+
+bool TbfwSQLiteDataModule::BeforeUpgrade()
+{
+  FAutoBackupFile.clear();
+  if (FDB.FileName().isEmpty())
+    return true;
+  const QString Target = BackupFileName(FDB.FileName(), QDate::currentDate());
+  QString Error;
+  if (!SQLiteBackupToGzip(FDB, Target, Error, 9)) {
+    SetLastError(errEngine, Error);
+    return false;
+  }
+  FAutoBackupFile = Target;
+  return true;
+}
+
+int TbfwSQLiteDataModule::DoCreateDatabase(TbfwProgressDialog &ADialog, TsqlxFile &ASchema)
+{
+  // Tables and initial rows in one transaction: a failure leaves the file
+  // empty, and the next Connect tries again.
+  QString Error;
+  const int Result = TCalcDatabase::Create(FDB, ASchema, Error, [&ADialog] {
+    ADialog.Progress().Update(80, QStringLiteral("Daten importieren"));
+  });
+  if (Result == TCalcDatabase::crOK)
+    return cdOK;
+  SetLastError(errEngine, Error);
+  return Result == TCalcDatabase::crNoSchema ? cdNoDefinition : cdDDLFailed;
+}
+
+int TbfwSQLiteDataModule::DoUpgrade(TbfwProgressDialog &, TsqlxFile &ASchema, int AFromVersion, int AToVersion)
+{
+  // Each script is one transaction with foreign keys off around the run
+  // (table rebuilds need that); the backup is the way back.
+  QString Error;
+  const int Result = TCalcDatabase::Upgrade(FDB, ASchema, AFromVersion, AToVersion, Error,
+                                            [this](const TsqlxDDLExecStep &AStep) {
+                                              StepProgress(AStep.Index(), AStep.Owner() ? AStep.Owner()->Count() : 0);
+                                            });
+  if (Result == TCalcDatabase::urOK)
+    return urOK;
+  SetLastError(errEngine, Error);
+  return Result == TCalcDatabase::urException ? urException : urFailed;
+}
+
+int TbfwSQLiteDataModule::CreateDatabaseLocal(const QString &AFilename)
+{
+  if (!LoadDatabaseDefinition())
+    return -1;
+  Disconnect();
+  if (QFileInfo::exists(AFilename)) {
+    SetLastError(errEngine, QStringLiteral("Die Datei \"%1\" existiert bereits.").arg(AFilename));
+    return -2;
+  }
+  QDir().mkpath(QFileInfo(AFilename).absolutePath());
+  if (!TakeLock(AFilename, false) || !FDB.Open(AFilename, sofCreate)) {
+    SetLastError(errEngine, FDB.LastErrorMsg().isEmpty()
+                                ? QStringLiteral("Die Datei \"%1\" kann nicht angelegt werden.").arg(AFilename)
+                                : FDB.LastErrorMsg());
+    CloseConnection();
+    return -2;
+  }
+  SetDatabaseFile(AFilename);
+  return 0;
+}
+
+std::unique_ptr<TSQLiteConnection> TbfwSQLiteDataModule::CreateSessionDatabase()
+{
+  auto Session = std::make_unique<TSQLiteConnection>();
+  if (!FDB.Connected() || !Session->Open(FDB.FileName())) {
+    SetLastError(errEngine, Session->LastErrorMsg().isEmpty() ? QStringLiteral("Die Datenbank ist nicht geöffnet.")
+                                                              : Session->LastErrorMsg());
+    return nullptr;
+  }
+  return Session;
+}

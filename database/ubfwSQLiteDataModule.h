@@ -1,0 +1,106 @@
+#pragma once
+// The data module of local database files (SQLite, "*.qldb", templates
+// "*.qlte"). Provider 3 of the connection string opens the file named by
+// its part 1; the file is never created by Connect (CreateDatabaseLocal
+// makes new files). Every connection also holds a lock on a side file
+// "<database>.lock": shared normally, exclusive with "#exklusive=1", so an
+// exclusive open and any other open exclude each other across processes.
+//
+//   TbfwSQLiteDataModule Data;
+//   Data.SetDatabaseStructure(dsTraloCalculation);
+//   TbfwDBConnectionString C; C.SetProvider(cspACRFile); C.SetFilename(File);
+//   C.SetParams("autodbupdate", "1");
+//   if (Data.Connect(C.SaveToString(false))) {
+//     auto Q = Data.CreateSQLiteQuery("SELECT * FROM tPerson WHERE PersonID = ?", {1});
+//     Q->Edit(); Q->FieldByName("Name").SetAsString("Muster"); Q->Post();
+//   }
+#include "database/ubfwDataModule.h"
+#include "platform/os/osFileLock.h"
+#include "platform/sql/sqlQuery.h"
+#include "platform/sql/sqlSQLite.h"
+
+#include <QDate>
+
+class TbfwDBConnectionString;
+
+class TbfwSQLiteDataModule : public TbfwDataModule
+{
+public:
+  // The result of "Connect" with the engine's own server, which does not
+  // exist here.
+  static QString ServerNotSupportedText();
+
+  TbfwSQLiteDataModule();
+  ~TbfwSQLiteDataModule() override;
+
+  TbfwDatabaseSystem GetDatabaseSystem() const override { return dbsACR; }
+  // Opens the file of the connection string and then, unless
+  // "emptydatabase" is "1": fills an empty file from the schema, checks the
+  // version (upgrading with a backup first when "autodbupdate" is "1")
+  // unless "noversioncheck" is "1", and runs the security check. Every
+  // failure closes the file again and leaves LastError. The in-memory
+  // provider (4) raises.
+  bool Connect(const QString &AConnectionString) override;
+  void Disconnect() override;
+  bool Connected() const override { return FDB.Connected(); }
+  bool IsDatabaseEmpty() override;
+  bool Exclusive() const { return FExclusive; }
+
+  std::unique_ptr<TDataSet> CreateQuery(const QString &ASQL, const QVariantList &AParams,
+                                        const QString &AUniqueTableName, bool AOpen) override;
+  using TbfwDataModule::CreateQuery;
+  // The same with its real type, for the query interface (SetSQL, Params).
+  std::unique_ptr<TSQLiteQuery> CreateSQLiteQuery(const QString &ASQL, const QVariantList &AParams = {},
+                                                  bool AOpen = true, const QString &AUniqueTableName = {});
+  bool RunCommand(const QString &ASQL) override;
+  bool RunCommand(const QString &ASQL, const QVariantList &AParams) override;
+
+  bool TransBegin() override;
+  bool TransCommit() override;
+  bool TransRollback() override;
+  bool InTransaction() const { return FDB.InTransaction(); }
+
+  // The backup before an upgrade; False stops the upgrade.
+  bool BeforeUpgrade() override;
+  // The backup written by the last upgrade; empty when none.
+  QString AutoBackupFile() const { return FAutoBackupFile; }
+
+  // Reads file name and exclusivity from the connection string. Provider 4
+  // raises "Fehler: funktioniert nicht richtig..."; provider 5 gives false
+  // with AError.
+  static bool FillConnectionParams(const TbfwDBConnectionString &AConnectionString, QString &AFile,
+                                   bool &AExclusive, QString &AError);
+  // Makes a new empty database file and opens it: 0; -1 without a schema,
+  // -2 when the file exists or cannot be made (LastErrorMsg). The tables are
+  // made by the next Connect, which finds the file empty.
+  int CreateDatabaseLocal(const QString &AFilename);
+  // A second connection to the same file (for work beside the module's
+  // own transaction); the caller owns it.
+  std::unique_ptr<TSQLiteConnection> CreateSessionDatabase();
+
+  TSQLiteConnection &DB() { return FDB; }
+
+  // "<folder>/<name>-yyyy-mm-dd.qldbx", made unique with "!1", "!2", ...
+  static QString BackupFileName(const QString &ADatabaseFile, const QDate &ADate);
+  static QString LockFileName(const QString &ADatabaseFile);
+
+protected:
+  int DoCreateDatabase(TbfwProgressDialog &ADialog, TsqlxFile &ASchema) override;
+  int DoUpgrade(TbfwProgressDialog &ADialog, TsqlxFile &ASchema, int AFromVersion, int AToVersion) override;
+
+private:
+  bool TakeLock(const QString &AFile, bool AExclusive);
+  void CloseConnection();
+
+  TSQLiteConnection FDB;
+  TFileLock FLock;
+  bool FExclusive = false;
+  QString FAutoBackupFile;
+};
+
+// The names other units know the embedded-engine module by.
+using TbfwAcuracerDataModule = TbfwSQLiteDataModule;
+using TbfwAcuracerQuery = TSQLiteQuery;
+class TDataACR : public TbfwSQLiteDataModule
+{
+};

@@ -1,0 +1,436 @@
+// The data module on real database files, judged by the sqlite3 command and
+// gzip: creating, opening, the version check with upgrade and backup, the
+// refusals, exclusive opens against other processes, the security check,
+// and commands inside transactions.
+#include "database/ubfwSQLiteBackup.h"
+#include "database/ubfwSQLiteDataModule.h"
+#include "database/uCalcDatabase.h"
+#include "framework/ubfwConnectionString.h"
+#include "framework/ubfwWindows.h"
+#include "platform/data/dataBCSyncDataset.h"
+#include "tests/testmain/TraloTest.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+
+namespace {
+
+QString Folder()
+{
+  const QString Dir = TraloTest::SandboxDir() + QStringLiteral("/datamodule");
+  QDir().mkpath(Dir);
+  return Dir;
+}
+
+QString NewFile(const QString &AName)
+{
+  const QString F = Folder() + QLatin1Char('/') + AName;
+  QFile::remove(F);
+  QFile::remove(TbfwSQLiteDataModule::LockFileName(F));
+  return F;
+}
+
+QString Sqlite3(const QString &AFile, const QString &ASQL)
+{
+  QByteArray Out, Err;
+  const int Rc = TraloTest::RunProgram(QStringLiteral("sqlite3"),
+                                       {QStringLiteral("-batch"), QStringLiteral("-noheader"),
+                                        QStringLiteral("-nullvalue"), QStringLiteral("NULL"), AFile},
+                                       &Out, &Err, ASQL.toUtf8());
+  if (Rc != 0 || !Err.isEmpty())
+    return QStringLiteral("sqlite3 failed (%1): %2").arg(Rc).arg(QString::fromUtf8(Err));
+  return QString::fromUtf8(Out).trimmed();
+}
+
+// A version-21 database, made by the sqlite3 command from the fixture dump.
+QString Version21(const QString &AName)
+{
+  const QString F = NewFile(AName);
+  QByteArray Out, Err;
+  const int Rc = TraloTest::RunProgram(QStringLiteral("sqlite3"), {F}, &Out, &Err,
+                                       TraloTest::ReadFile(TraloTest::Fixture(QStringLiteral("calc-v21.sql"))));
+  return Rc == 0 && Err.isEmpty() ? F : QString();
+}
+
+QString Connection(const QString &AFile, const QStringList &AParams = {},
+                   TbfwConnectionStringProvider AProvider = cspACRFile)
+{
+  TbfwDBConnectionString C;
+  C.SetProvider(AProvider);
+  C.SetFilename(AFile);
+  for (const QString &P : AParams)
+    C.SetParams(P.section(QLatin1Char('='), 0, 0), P.section(QLatin1Char('='), 1));
+  return C.SaveToString(false);
+}
+
+QByteArray Checksum(const QString &AFile)
+{
+  return QCryptographicHash::hash(TraloTest::ReadFile(AFile), QCryptographicHash::Sha256).toHex();
+}
+
+// A new calculation database through the module, closed again.
+QString NewDatabase(const QString &AName)
+{
+  const QString F = NewFile(AName);
+  TbfwSQLiteDataModule Data;
+  Data.SetDatabaseStructure(dsTraloCalculation);
+  if (Data.CreateDatabaseLocal(F) != 0 || !Data.Connect(Connection(F)))
+    return QString();
+  return F;
+}
+
+// Another process holding the side lock until it is killed.
+class TLockHolder
+{
+public:
+  bool Start(const QString &ALockFile, bool AExclusive)
+  {
+    // One process that holds the lock itself, so killing it frees the lock.
+    const QString Script = QStringLiteral("import fcntl, sys, time\n"
+                                          "f = open(sys.argv[1], 'a')\n"
+                                          "fcntl.flock(f, fcntl.%1)\n"
+                                          "print('locked', flush=True)\n"
+                                          "time.sleep(60)\n")
+                               .arg(AExclusive ? QStringLiteral("LOCK_EX") : QStringLiteral("LOCK_SH"));
+    FProcess.start(TraloTest::Python3(), {QStringLiteral("-c"), Script, ALockFile});
+    return FProcess.waitForStarted(10000) && FProcess.waitForReadyRead(10000) &&
+           FProcess.readAllStandardOutput().startsWith("locked");
+  }
+  ~TLockHolder()
+  {
+    FProcess.kill();
+    FProcess.waitForFinished(10000);
+  }
+
+private:
+  QProcess FProcess;
+};
+
+// Whether another process could take the side lock right now.
+int OtherProcessLocks(const QString &ALockFile, bool AExclusive)
+{
+  return TraloTest::RunProgram(QStringLiteral("flock"), {QStringLiteral("-n"),
+                                                          AExclusive ? QStringLiteral("-x") : QStringLiteral("-s"),
+                                                          ALockFile, QStringLiteral("true")});
+}
+
+} // namespace
+
+class SQLiteDataModule : public QObject
+{
+  Q_OBJECT
+
+private Q_SLOTS:
+  void CreateAndOpenCalculationDatabase()
+  {
+    const QString F = NewFile(QStringLiteral("Meine Tralo Kalkulationen.qldb"));
+    TbfwSQLiteDataModule Data;
+    Data.SetDatabaseStructure(dsTraloCalculation);
+    // Connect never creates a file.
+    QVERIFY(!Data.Connect(Connection(F)));
+    QCOMPARE(Data.LastError(), -1);
+    QVERIFY(!QFile::exists(F));
+
+    QCOMPARE(Data.CreateDatabaseLocal(F), 0);
+    QVERIFY(QFile::exists(F));
+    QCOMPARE(Data.CreateDatabaseLocal(F), -2); // never over an existing file
+    QVERIFY2(Data.Connect(Connection(F)), qPrintable(Data.LastErrorMsg()));
+    QCOMPARE(Data.LastError(), 0);
+    QCOMPARE(Data.DatabaseFile(), F);
+    QCOMPARE(Data.GetDatabaseVersion(), 22);
+    Data.Disconnect();
+
+    QCOMPARE(Sqlite3(F, QStringLiteral("PRAGMA integrity_check; PRAGMA foreign_key_check;"
+                                       "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite%';"
+                                       "SELECT fiiAppName, fiiDBVersion FROM pmxFileInfo;"
+                                       "SELECT count(*) FROM tAnrede; SELECT Bezeichnung FROM tAnrede WHERE AnredeID = 2;")),
+             QStringLiteral("ok\n36\nTralo Calculation|22\n3\nFrau"));
+
+    // Opened again: version checked, queries editable.
+    QVERIFY2(Data.Connect(Connection(F)), qPrintable(Data.LastErrorMsg()));
+    int Changes = 0;
+    Data.OnOpenDatasetsChange = [&](TbfwDataModule &) { ++Changes; };
+    {
+      auto Q = Data.CreateQuery(QStringLiteral("SELECT * FROM tAnrede WHERE AnredeID = ?"), {2});
+      QCOMPARE(Data.OpenDatasets(), 1);
+      QCOMPARE(Q->RecordCount(), 1);
+      Q->Edit();
+      Q->FieldByName(QStringLiteral("Bezeichnung")).SetAsString(QStringLiteral("Frau Dr."));
+      Q->Post();
+    }
+    QCOMPARE(Data.OpenDatasets(), 0);
+    QCOMPARE(Changes, 2);
+    QCOMPARE(Sqlite3(F, QStringLiteral("SELECT Bezeichnung FROM tAnrede WHERE AnredeID = 2;")),
+             QStringLiteral("Frau Dr."));
+  }
+
+  void FailedCreateIsTriedAgain()
+  {
+    // A schema whose DDL fails half-way (a table defined twice).
+    QByteArray Xml = TCalcDatabase::ResourceBytes();
+    QVERIFY(!Xml.isEmpty());
+    const int At = Xml.indexOf("</tables>");
+    QVERIFY(At > 0);
+    Xml.insert(At, "<table name=\"tRegistry\"><columns><column name=\"x\" type=\"Integer\"/></columns></table>");
+    const QString Bad = Folder() + QStringLiteral("/bad-schema.xml");
+    QVERIFY(TraloTest::WriteFile(Bad, Xml));
+    const QString F = NewFile(QStringLiteral("retry.qldb"));
+    {
+      TbfwWindows::SetCommandLine({QStringLiteral("tralo"), QStringLiteral("-dbupdate=") + Bad});
+      TbfwSQLiteDataModule Data;
+      Data.SetDatabaseStructure(dsTraloCalculation);
+      QCOMPARE(Data.CreateDatabaseLocal(F), 0);
+      const bool Ok = Data.Connect(Connection(F));
+      TbfwWindows::SetCommandLine({QStringLiteral("tralo")});
+      QVERIFY(!Ok);
+      QCOMPARE(Data.LastError(), -1);
+      QVERIFY2(Data.LastErrorMsg().contains(QLatin1String("tRegistry")), qPrintable(Data.LastErrorMsg()));
+      QVERIFY(!Data.Connected());
+    }
+    QCOMPARE(Sqlite3(F, QStringLiteral("SELECT count(*) FROM sqlite_master;")), QStringLiteral("0"));
+    TbfwSQLiteDataModule Data;
+    Data.SetDatabaseStructure(dsTraloCalculation);
+    QVERIFY2(Data.Connect(Connection(F)), qPrintable(Data.LastErrorMsg()));
+    QCOMPARE(Data.GetDatabaseVersion(), 22);
+  }
+
+  void UpgradeWithBackup()
+  {
+    const QString F = Version21(QStringLiteral("kalk21.qldb"));
+    QVERIFY(!F.isEmpty());
+    const QString Expected = TbfwSQLiteDataModule::BackupFileName(F, QDate::currentDate());
+    QVERIFY(Expected.endsWith(QStringLiteral("/kalk21-") + QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")) +
+                              QStringLiteral(".qldbx")));
+    TbfwSQLiteDataModule Data;
+    Data.SetDatabaseStructure(dsTraloCalculation);
+    Data.SetSilentProgress(true);
+    QVERIFY2(Data.Connect(Connection(F, {QStringLiteral("autodbupdate=1")})), qPrintable(Data.LastErrorMsg()));
+    QCOMPARE(Data.AutoBackupFile(), Expected);
+    QCOMPARE(Data.GetDatabaseVersion(), 22);
+    Data.Disconnect();
+    QCOMPARE(Sqlite3(F, QStringLiteral("PRAGMA integrity_check; PRAGMA foreign_key_check; "
+                                       "SELECT fiiDBVersion FROM pmxFileInfo;")),
+             QStringLiteral("ok\n22"));
+
+    // The backup is a gzip stream of the version-21 database.
+    QCOMPARE(TraloTest::RunProgram(QStringLiteral("gzip"), {QStringLiteral("-t"), Expected}), 0);
+    QByteArray Unpacked;
+    QCOMPARE(TraloTest::RunProgram(QStringLiteral("gzip"), {QStringLiteral("-dc"), Expected}, &Unpacked), 0);
+    const QString Restored = NewFile(QStringLiteral("kalk21-restored.qldb"));
+    QVERIFY(TraloTest::WriteFile(Restored, Unpacked));
+    QCOMPARE(Sqlite3(Restored, QStringLiteral("PRAGMA integrity_check; SELECT fiiDBVersion FROM pmxFileInfo;")),
+             QStringLiteral("ok\n21"));
+    // Our own reader gives the same bytes back.
+    const QString Restored2 = NewFile(QStringLiteral("kalk21-restored2.qldb"));
+    QString Error;
+    QVERIFY2(SQLiteRestoreFromGzip(Expected, Restored2, Error), qPrintable(Error));
+    QCOMPARE(TraloTest::ReadFile(Restored2), Unpacked);
+
+    // A second backup the same day gets the next free name.
+    QCOMPARE(TbfwSQLiteDataModule::BackupFileName(F, QDate::currentDate()),
+             Expected.left(Expected.size() - 6) + QStringLiteral("!1.qldbx"));
+  }
+
+  void UpgradeNotAllowed()
+  {
+    const QString F = Version21(QStringLiteral("kalk21-nein.qldb"));
+    QVERIFY(!F.isEmpty());
+    const QByteArray Before = Checksum(F);
+    TbfwSQLiteDataModule Data;
+    Data.SetDatabaseStructure(dsTraloCalculation);
+    QVERIFY(!Data.Connect(Connection(F)));
+    QCOMPARE(Data.LastError(), 2);
+    QCOMPARE(Data.LastErrorMsg(), QStringLiteral("DB: 21 - App:22\r"));
+    QVERIFY(!Data.Connected());
+    QCOMPARE(Checksum(F), Before);
+  }
+
+  void NewerDatabaseRefused()
+  {
+    const QString F = NewDatabase(QStringLiteral("kalk23.qldb"));
+    QVERIFY(!F.isEmpty());
+    QCOMPARE(Sqlite3(F, QStringLiteral("UPDATE pmxFileInfo SET fiiDBVersion = 23; SELECT changes();")),
+             QStringLiteral("1"));
+    const QByteArray Before = Checksum(F);
+    TbfwSQLiteDataModule Data;
+    Data.SetDatabaseStructure(dsTraloCalculation);
+    QVERIFY(!Data.Connect(Connection(F, {QStringLiteral("autodbupdate=1")})));
+    QCOMPARE(Data.LastError(), 2);
+    QVERIFY(Data.LastErrorMsg().startsWith(QStringLiteral("DB: 23 - App:22\r")));
+    QVERIFY(Data.AutoBackupFile().isEmpty());
+    QCOMPARE(Checksum(F), Before);
+    QCOMPARE(QDir(Folder()).entryList({QStringLiteral("kalk23-*")}), QStringList());
+  }
+
+  void VersionQueryFailureIsCaught()
+  {
+    const QString F = NewFile(QStringLiteral("fremd.qldb"));
+    QCOMPARE(Sqlite3(F, QStringLiteral("CREATE TABLE Fremd (a INTEGER);")), QString());
+    TbfwSQLiteDataModule Data;
+    Data.SetDatabaseStructure(dsTraloCalculation);
+    QVERIFY(!Data.Connect(Connection(F)));
+    QCOMPARE(Data.LastError(), -1);
+    QVERIFY2(Data.LastErrorMsg().contains(QLatin1String("pmxFileInfo")), qPrintable(Data.LastErrorMsg()));
+    QVERIFY(!Data.Connected());
+    // Without the version check the security check still needs tRegistry.
+    QVERIFY(!Data.Connect(Connection(F, {QStringLiteral("noversioncheck=1")})));
+    QCOMPARE(Data.LastError(), -1);
+    // A caller that fills the file itself opens it as it is.
+    QVERIFY(Data.Connect(Connection(F, {QStringLiteral("emptydatabase=1")})));
+    QVERIFY(Data.Connected());
+  }
+
+  void Providers()
+  {
+    TbfwSQLiteDataModule Data;
+    Data.SetDatabaseStructure(dsTraloCalculation);
+    QVERIFY(!Data.Connect(Connection(QStringLiteral("x.qldb"), {}, cspACRServer)));
+    QCOMPARE(Data.LastError(), -1);
+    QCOMPARE(Data.LastErrorMsg(), TbfwSQLiteDataModule::ServerNotSupportedText());
+    QString Message;
+    try {
+      Data.Connect(Connection(QStringLiteral("x.qldb"), {}, cspACRMemory));
+    } catch (const Exception &E) {
+      Message = E.Message();
+    }
+    QCOMPARE(Message, QStringLiteral("Fehler: funktioniert nicht richtig..."));
+  }
+
+  void ExclusiveOpen()
+  {
+    const QString F = NewDatabase(QStringLiteral("exklusiv.qldb"));
+    QVERIFY(!F.isEmpty());
+    const QString Lock = TbfwSQLiteDataModule::LockFileName(F);
+    {
+      // Another process has the database open: no exclusive open.
+      TLockHolder Other;
+      QVERIFY(Other.Start(Lock, false));
+      TbfwSQLiteDataModule Data;
+      Data.SetDatabaseStructure(dsTraloCalculation);
+      QVERIFY(!Data.Connect(Connection(F, {QStringLiteral("exklusive=1")})));
+      QCOMPARE(Data.LastError(), -1);
+      QVERIFY(!Data.Connected());
+      QVERIFY2(Data.Connect(Connection(F)), qPrintable(Data.LastErrorMsg()));
+    }
+    {
+      // Another process holds it exclusively: no open at all.
+      TLockHolder Other;
+      QVERIFY(Other.Start(Lock, true));
+      TbfwSQLiteDataModule Data;
+      Data.SetDatabaseStructure(dsTraloCalculation);
+      QVERIFY(!Data.Connect(Connection(F)));
+      QCOMPARE(Data.LastError(), -1);
+    }
+    // The reverse: while we hold it exclusively, others cannot open it.
+    TbfwSQLiteDataModule Data;
+    Data.SetDatabaseStructure(dsTraloCalculation);
+    QVERIFY2(Data.Connect(Connection(F, {QStringLiteral("exklusive=1")})), qPrintable(Data.LastErrorMsg()));
+    QVERIFY(Data.Exclusive());
+    QCOMPARE(OtherProcessLocks(Lock, false), 1);
+    Data.Disconnect();
+    QCOMPARE(OtherProcessLocks(Lock, true), 0);
+    QVERIFY(Data.Connect(Connection(F)));
+    QCOMPARE(OtherProcessLocks(Lock, false), 0);
+    QCOMPARE(OtherProcessLocks(Lock, true), 1);
+  }
+
+  void SecurityCheck()
+  {
+    const QString F = NewDatabase(QStringLiteral("geschuetzt.qldb"));
+    QVERIFY(!F.isEmpty());
+    {
+      TbfwSQLiteDataModule Data;
+      Data.SetDatabaseStructure(dsTraloCalculation);
+      QVERIFY(Data.Connect(Connection(F)));
+      QVERIFY(Data.RunCommand(QStringLiteral("INSERT INTO tRegistry (regType, regString, regCategory, regKey) "
+                                             "VALUES (1, ?, 6, 1)"),
+                              {EncipherDatabasePassword(QStringLiteral("geheim"))}));
+    }
+    TbfwSQLiteDataModule Data;
+    Data.SetDatabaseStructure(dsTraloCalculation);
+    QVERIFY(!Data.Connect(Connection(F)));
+    QCOMPARE(Data.LastError(), 3);
+    QVERIFY(!Data.LastErrorMsg().contains(QLatin1String("geheim")));
+    QVERIFY(!Data.Connected());
+    QString Seen;
+    Data.OnSecurityCheck = [&](TbfwDataModule &, TStringList &AValues, bool &ASuccess) {
+      Seen = AValues.Values(QStringLiteral("password"));
+      ASuccess = Seen == QLatin1String("geheim");
+    };
+    QVERIFY2(Data.Connect(Connection(F)), qPrintable(Data.LastErrorMsg()));
+    QCOMPARE(Seen, QStringLiteral("geheim"));
+    // The stored text is not the password.
+    QVERIFY(!Sqlite3(F, QStringLiteral("SELECT regString FROM tRegistry WHERE regCategory = 6;")).contains(QLatin1String("geheim")));
+  }
+
+  void CommandsInTransactions()
+  {
+    const QString F = NewDatabase(QStringLiteral("befehle.qldb"));
+    QVERIFY(!F.isEmpty());
+    TbfwSQLiteDataModule Data;
+    Data.SetDatabaseStructure(dsTraloCalculation);
+    QVERIFY(Data.Connect(Connection(F)));
+    QVERIFY(Data.TransBegin());
+    QVERIFY(Data.RunCommand(QStringLiteral("INSERT INTO tRegistry (regCategory, regKey) VALUES (90, 1);"
+                                           "INSERT INTO tRegistry (regCategory, regKey) VALUES (90, 2);")));
+    QVERIFY(Data.TransRollback());
+    QCOMPARE(Sqlite3(F, QStringLiteral("SELECT count(*) FROM tRegistry WHERE regCategory = 90;")), QStringLiteral("0"));
+    QVERIFY(Data.TransBegin());
+    QVERIFY(Data.RunCommand(QStringLiteral("INSERT INTO tRegistry (regCategory, regKey) VALUES (?, ?)"), {90, 3}));
+    QVERIFY(!Data.RunCommand(QStringLiteral("INSERT INTO tRegistry (regCategory) VALUES (90)")));
+    QCOMPARE(Data.LastError(), -1);
+    QVERIFY2(Data.LastErrorMsg().contains(QLatin1String("NOT NULL")), qPrintable(Data.LastErrorMsg()));
+    QVERIFY(Data.TransCommit());
+    QVERIFY(Data.TransCommit()); // nothing open: nothing to do
+    QCOMPARE(Sqlite3(F, QStringLiteral("SELECT group_concat(regKey) FROM tRegistry WHERE regCategory = 90;")),
+             QStringLiteral("3"));
+    // A second connection of its own sees the committed rows.
+    auto Session = Data.CreateSessionDatabase();
+    QVERIFY(Session);
+    QCOMPARE(Session->QueryValue(QStringLiteral("SELECT count(*) FROM tRegistry WHERE regCategory = 90")).toInt(), 1);
+  }
+
+  void SyncWriteBackIsOneTransaction()
+  {
+    const QString F = NewDatabase(QStringLiteral("sync.qldb"));
+    QVERIFY(!F.isEmpty());
+    TbfwSQLiteDataModule Data;
+    Data.SetDatabaseStructure(dsTraloCalculation);
+    QVERIFY(Data.Connect(Connection(F)));
+    auto Q = Data.CreateQuery(QStringLiteral("SELECT * FROM tRegistry WHERE regCategory = 91"));
+    TBCSyncDataset Sync;
+    Sync.LoadFromDataset(*Q, QStringLiteral("regID"));
+    Sync.AppendRecord({});
+    Sync.Edit();
+    Sync.FieldByName(QStringLiteral("regCategory")).SetAsInteger(91);
+    Sync.FieldByName(QStringLiteral("regKey")).SetAsInteger(1);
+    Sync.Post();
+    Sync.Append();
+    Sync.FieldByName(QStringLiteral("regCategory")).SetAsInteger(91); // no key: refused by the table
+    Sync.Post();
+    QVERIFY(!Data.RunInTransaction([&] {
+      Sync.SaveToDataset(*Q);
+      return true;
+    }));
+    QCOMPARE(Data.LastError(), -1);
+    QCOMPARE(Sqlite3(F, QStringLiteral("SELECT count(*) FROM tRegistry WHERE regCategory = 91;")), QStringLiteral("0"));
+    // Once the rows are sound, all of them arrive.
+    Sync.Last();
+    Sync.Edit();
+    Sync.FieldByName(QStringLiteral("regKey")).SetAsInteger(2);
+    Sync.Post();
+    static_cast<TSQLiteQuery &>(*Q).Refresh();
+    QVERIFY2(Data.RunInTransaction([&] {
+      Sync.SaveToDataset(*Q);
+      return true;
+    }),
+             qPrintable(Data.LastErrorMsg()));
+    QCOMPARE(Sqlite3(F, QStringLiteral("SELECT group_concat(regKey) FROM tRegistry WHERE regCategory = 91;")),
+             QStringLiteral("1,2"));
+  }
+};
+
+TRALO_TEST(SQLiteDataModule)
+#include "tst_SQLiteDataModule.moc"

@@ -1,0 +1,276 @@
+// The SQL-backed dataset against a real file, judged by the sqlite3
+// command: edits, inserts with generated keys, deletes, refused posts, the
+// German collation and LIKE, and the SQL Server texts made to run here.
+#include "platform/sql/sqlCollation.h"
+#include "platform/sql/sqlQuery.h"
+#include "platform/sql/sqlSQLite.h"
+#include "platform/sql/sqlTranslate.h"
+#include "tests/testmain/TraloTest.h"
+
+#include <QDir>
+#include <QFile>
+
+namespace {
+
+QString Sqlite3(const QString &AFile, const QString &ASQL)
+{
+  QByteArray Out, Err;
+  const int Rc = TraloTest::RunProgram(QStringLiteral("sqlite3"),
+                                       {QStringLiteral("-batch"), QStringLiteral("-noheader"),
+                                        QStringLiteral("-nullvalue"), QStringLiteral("NULL"), AFile},
+                                       &Out, &Err, ASQL.toUtf8());
+  if (Rc != 0 || !Err.isEmpty())
+    return QStringLiteral("sqlite3 failed (%1): %2").arg(Rc).arg(QString::fromUtf8(Err));
+  return QString::fromUtf8(Out).trimmed();
+}
+
+const char *const Schema =
+    "CREATE TABLE tKunde (KundeID INTEGER NOT NULL CONSTRAINT PK_tKunde PRIMARY KEY AUTOINCREMENT,"
+    " Name VARCHAR(50) COLLATE NOCASE, Betrag FLOAT, Seit DATETIME, Aktiv BOOLEAN, Notiz TEXT COLLATE NOCASE);"
+    "CREATE TABLE tAuftrag (AuftragID INTEGER NOT NULL CONSTRAINT PK_tAuftrag PRIMARY KEY AUTOINCREMENT,"
+    " FkKunde INTEGER NOT NULL CONSTRAINT FK_Kunde REFERENCES tKunde (KundeID), Text TEXT COLLATE NOCASE);"
+    "INSERT INTO tKunde (Name, Betrag, Aktiv) VALUES ('Mutter', 1.5, 1), ('Müller', 2.5, 0), ('Mueller', 3, 1),"
+    " ('MÜLLER AG', 4, 0), ('Zander', 5, 1);"
+    "INSERT INTO tAuftrag (FkKunde, Text) VALUES (1, 'erster');";
+
+} // namespace
+
+class SQLiteQuery : public QObject
+{
+  Q_OBJECT
+
+  QString FFile;
+  TSQLiteConnection FDB;
+
+private Q_SLOTS:
+  void init()
+  {
+    const QString Dir = TraloTest::SandboxDir() + QStringLiteral("/sqlquery");
+    QDir().mkpath(Dir);
+    FFile = Dir + QStringLiteral("/kunden.db");
+    FDB.Close();
+    QFile::remove(FFile);
+    QVERIFY(FDB.Open(FFile, sofCreate));
+    QVERIFY2(FDB.Execute(QString::fromUtf8(Schema)), qPrintable(FDB.LastErrorMsg()));
+  }
+
+  void cleanup() { FDB.Close(); }
+
+  void PostWritesOnlyChangedColumns()
+  {
+    TSQLiteQuery Q(&FDB);
+    Q.SetSQL(QStringLiteral("SELECT * FROM tKunde WHERE KundeID = ?"));
+    Q.Params = {2};
+    Q.Open();
+    QCOMPARE(Q.RecordCount(), 1);
+    QVERIFY(Q.CanModify());
+    QCOMPARE(Q.KeyFields(), QStringList{QStringLiteral("KundeID")});
+    QCOMPARE(Q.FieldByName(QStringLiteral("KundeID")).DataType(), ftAutoInc);
+    QCOMPARE(Q.FieldByName(QStringLiteral("Aktiv")).DataType(), ftBoolean);
+    QCOMPARE(Q.FieldByName(QStringLiteral("Name")).AsString(), QStringLiteral("Müller"));
+    // Another writer changes a column the dataset does not touch.
+    QVERIFY(FDB.Execute(QStringLiteral("UPDATE tKunde SET Betrag = 99 WHERE KundeID = 2")));
+    Q.Edit();
+    Q.FieldByName(QStringLiteral("Name")).SetAsString(QStringLiteral("Müller-Thurgau"));
+    Q.FieldByName(QStringLiteral("Seit")).SetAsDateTime(QDateTimeToDateTime(QDateTime(QDate(2024, 3, 5), QTime(14, 30))));
+    Q.FieldByName(QStringLiteral("Aktiv")).SetAsBoolean(true);
+    Q.Post();
+    QCOMPARE(Sqlite3(FFile, QStringLiteral("SELECT Name, Betrag, Seit, Aktiv FROM tKunde WHERE KundeID = 2;")),
+             QStringLiteral("Müller-Thurgau|99.0|2024-03-05T14:30:00|1"));
+    // Read back as the types they were written with.
+    Q.Refresh();
+    QCOMPARE(DateTimeToQDateTime(Q.FieldByName(QStringLiteral("Seit")).AsDateTime()),
+             QDateTime(QDate(2024, 3, 5), QTime(14, 30)));
+    QCOMPARE(Q.FieldByName(QStringLiteral("Aktiv")).AsBoolean(), true);
+  }
+
+  void InsertReadsGeneratedKey()
+  {
+    TSQLiteQuery Q(&FDB);
+    Q.SetSQL(QStringLiteral("SELECT KundeID, Name, Notiz FROM tKunde ORDER BY KundeID"));
+    Q.Open();
+    Q.Append();
+    Q.FieldByName(QStringLiteral("Name")).SetAsString(QStringLiteral("Neu'; DROP TABLE tKunde; --"));
+    Q.Post();
+    const QString Id = Sqlite3(FFile, QStringLiteral("SELECT max(KundeID) FROM tKunde;"));
+    QCOMPARE(Q.FieldByName(QStringLiteral("KundeID")).AsString(), Id);
+    QCOMPARE(Id, QStringLiteral("6"));
+    QCOMPARE(Sqlite3(FFile, QStringLiteral("SELECT Name, Notiz FROM tKunde WHERE KundeID = 6;")),
+             QStringLiteral("Neu'; DROP TABLE tKunde; --|NULL"));
+    // The new record can be edited and deleted at once by its key.
+    Q.Edit();
+    Q.FieldByName(QStringLiteral("Notiz")).SetAsString(QStringLiteral("zweiter Schritt"));
+    Q.Post();
+    QCOMPARE(Sqlite3(FFile, QStringLiteral("SELECT Notiz FROM tKunde WHERE KundeID = 6;")),
+             QStringLiteral("zweiter Schritt"));
+  }
+
+  void DeleteRemovesTheRow()
+  {
+    TSQLiteQuery Q(&FDB);
+    Q.SetSQL(QStringLiteral("SELECT * FROM tKunde ORDER BY KundeID"));
+    Q.Open();
+    QVERIFY(Q.Locate(QStringLiteral("Name"), QStringLiteral("Zander")));
+    Q.Delete();
+    QCOMPARE(Q.RecordCount(), 4);
+    QCOMPARE(Sqlite3(FFile, QStringLiteral("SELECT count(*), sum(Name = 'Zander') FROM tKunde;")),
+             QStringLiteral("4|0"));
+    // A row that another writer removed meanwhile is reported, not ignored.
+    QVERIFY(FDB.Execute(QStringLiteral("DELETE FROM tKunde WHERE KundeID = 4")));
+    QVERIFY(Q.Locate(QStringLiteral("KundeID"), 4));
+    Q.Edit();
+    Q.FieldByName(QStringLiteral("Name")).SetAsString(QStringLiteral("weg"));
+    QVERIFY_THROWS_EXCEPTION(EDatabaseError, Q.Post());
+    QCOMPARE(Q.State(), dsEdit);
+    Q.Cancel();
+  }
+
+  void PostBreakingForeignKeyIsRefused_data()
+  {
+    QTest::addColumn<bool>("Insert");
+    QTest::newRow("insert") << true;
+    QTest::newRow("edit") << false;
+  }
+
+  void PostBreakingForeignKeyIsRefused()
+  {
+    QFETCH(bool, Insert);
+    TSQLiteQuery Q(&FDB);
+    Q.SetSQL(QStringLiteral("SELECT * FROM tAuftrag"));
+    Q.Open();
+    if (Insert) {
+      Q.Append();
+      Q.FieldByName(QStringLiteral("Text")).SetAsString(QStringLiteral("zweiter"));
+    } else
+      Q.Edit();
+    Q.FieldByName(QStringLiteral("FkKunde")).SetAsInteger(999);
+    QString Message;
+    try {
+      Q.Post();
+    } catch (const ESQLError &E) {
+      Message = E.Message();
+    }
+    QVERIFY2(Message.contains(QLatin1String("FOREIGN KEY constraint failed")), qPrintable(Message));
+    QCOMPARE(Q.State(), Insert ? dsInsert : dsEdit);
+    QCOMPARE(Sqlite3(FFile, QStringLiteral("SELECT count(*), max(FkKunde), group_concat(Text) FROM tAuftrag;")),
+             QStringLiteral("1|1|erster"));
+    Q.Cancel();
+  }
+
+  void JoinIsReadOnlyUnlessTableNamed()
+  {
+    TSQLiteQuery Q(&FDB);
+    Q.SetSQL(QStringLiteral("SELECT a.AuftragID, a.Text, k.Name FROM tAuftrag a JOIN tKunde k ON k.KundeID = a.FkKunde"));
+    Q.Open();
+    QVERIFY(!Q.CanModify());
+    Q.Edit();
+    Q.FieldByName(QStringLiteral("Text")).SetAsString(QStringLiteral("x"));
+    QVERIFY_THROWS_EXCEPTION(EDatabaseError, Q.Post());
+    Q.Cancel();
+    Q.Close();
+    Q.SetUpdateTableName(QStringLiteral("tAuftrag"));
+    Q.Open();
+    QVERIFY(Q.CanModify());
+    Q.Edit();
+    Q.FieldByName(QStringLiteral("Text")).SetAsString(QStringLiteral("geändert"));
+    Q.FieldByName(QStringLiteral("Name")).SetAsString(QStringLiteral("nicht geschrieben"));
+    Q.Post();
+    QCOMPARE(Sqlite3(FFile, QStringLiteral("SELECT Text FROM tAuftrag; SELECT Name FROM tKunde WHERE KundeID = 1;")),
+             QStringLiteral("geändert\nMutter"));
+  }
+
+  void GermanLike_data()
+  {
+    QTest::addColumn<QString>("Pattern");
+    QTest::addColumn<QStringList>("Names");
+    QTest::newRow("upper umlaut") << QStringLiteral("MÜ%") << QStringList{QStringLiteral("Müller"), QStringLiteral("MÜLLER AG")};
+    QTest::newRow("lower umlaut") << QStringLiteral("mü%") << QStringList{QStringLiteral("Müller"), QStringLiteral("MÜLLER AG")};
+    QTest::newRow("ascii") << QStringLiteral("mu%") << QStringList{QStringLiteral("Mutter"), QStringLiteral("Mueller")};
+    QTest::newRow("one char") << QStringLiteral("m_ller") << QStringList{QStringLiteral("Müller")};
+    QTest::newRow("inside") << QStringLiteral("%LER%") << QStringList{QStringLiteral("Müller"), QStringLiteral("Mueller"), QStringLiteral("MÜLLER AG")};
+  }
+
+  void GermanLike()
+  {
+    QFETCH(QString, Pattern);
+    QFETCH(QStringList, Names);
+    TSQLiteQuery Q(&FDB);
+    Q.SetSQL(QStringLiteral("SELECT Name FROM tKunde WHERE Name LIKE ? ORDER BY KundeID"));
+    Q.Params = {Pattern};
+    Q.Open();
+    QStringList Found;
+    for (Q.First(); !Q.Eof(); Q.Next())
+      Found << Q.Fields(0).AsString();
+    QCOMPARE(Found, Names);
+  }
+
+  void LikeWithEscape()
+  {
+    QVERIFY(::GermanLike(QStringLiteral("100!%"), QStringLiteral("100%"), U'!'));
+    QVERIFY(!::GermanLike(QStringLiteral("100!%"), QStringLiteral("1000"), U'!'));
+    QCOMPARE(FDB.QueryValue(QStringLiteral("SELECT 'A%B' LIKE 'a!%%' ESCAPE '!'")).toInt(), 1);
+    QCOMPARE(FDB.QueryValue(QStringLiteral("SELECT NULL LIKE 'a'")), QVariant());
+  }
+
+  void GermanOrder()
+  {
+    TSQLiteQuery Q(&FDB);
+    Q.SetSQL(QStringLiteral("SELECT Name FROM tKunde WHERE Name <> 'MÜLLER AG' ORDER BY ") +
+             SQLOrderByText(sdSQLite, QStringLiteral("Name")));
+    Q.Open();
+    QStringList Names;
+    for (Q.First(); !Q.Eof(); Q.Next())
+      Names << Q.Fields(0).AsString();
+    QCOMPARE(Names, (QStringList{QStringLiteral("Mueller"), QStringLiteral("Müller"), QStringLiteral("Mutter"),
+                                 QStringLiteral("Zander")}));
+    QVERIFY(GermanCompare(u"Straße", u"STRASSE") > 0);
+    QCOMPARE(GermanCompare(u"ÄRGER", u"ärger"), 0);
+    QVERIFY(GermanCompare(u"Arger", u"Ärger") < 0);
+    QVERIFY(GermanCompare(u"Ärger", u"Armut") < 0);
+  }
+
+  void FileStaysReadableBySqlite3()
+  {
+    // Our collation and LIKE live only in our connections; the file names neither.
+    QCOMPARE(Sqlite3(FFile, QStringLiteral("PRAGMA integrity_check; SELECT count(*) FROM sqlite_master "
+                                           "WHERE sql LIKE '%DE_CI%';")),
+             QStringLiteral("ok\n0"));
+  }
+
+  void SQLServerTexts_data()
+  {
+    QTest::addColumn<QString>("Text");
+    QTest::addColumn<QString>("Expected");
+    QTest::newRow("top") << QStringLiteral("SELECT TOP 1 ObjektNr FROM tObjekt ORDER BY ObjektNr DESC")
+                         << QStringLiteral("SELECT ObjektNr FROM tObjekt ORDER BY ObjektNr DESC LIMIT 1");
+    QTest::newRow("top and semicolon") << QStringLiteral("SELECT TOP 5 * FROM t;")
+                                       << QStringLiteral("SELECT * FROM t LIMIT 5;");
+    QTest::newRow("sub-select") << QStringLiteral("SELECT a FROM t WHERE b = (SELECT TOP 1 c FROM u ORDER BY c)")
+                                << QStringLiteral("SELECT a FROM t WHERE b = (SELECT c FROM u ORDER BY c LIMIT 1)");
+    QTest::newRow("isnull") << QStringLiteral("SELECT ISNULL(Name, '') FROM t")
+                            << QStringLiteral("SELECT IFNULL(Name, '') FROM t");
+    QTest::newRow("concat") << QStringLiteral("SELECT Name + ', ' + Vorname FROM t")
+                            << QStringLiteral("SELECT Name || ', ' || Vorname FROM t");
+    QTest::newRow("literal untouched") << QStringLiteral("SELECT 'TOP 1 + ISNULL(' FROM t WHERE a + 1 = 2")
+                                       << QStringLiteral("SELECT 'TOP 1 + ISNULL(' FROM t WHERE a + 1 = 2");
+  }
+
+  void SQLServerTexts()
+  {
+    QFETCH(QString, Text);
+    QFETCH(QString, Expected);
+    QCOMPARE(SQLiteFromMSSQL(Text), Expected);
+  }
+
+  void TranslatedTextsRun()
+  {
+    const QString SQL = SQLiteFromMSSQL(
+        QStringLiteral("SELECT TOP 1 ISNULL(Notiz, 'leer') + ' ' + Name FROM tKunde ORDER BY KundeID DESC"));
+    QCOMPARE(FDB.QueryValue(SQL).toString(), QStringLiteral("leer Zander"));
+    QCOMPARE(SQLLimit(sdMSSQL, QStringLiteral("SELECT a FROM t"), 3), QStringLiteral("SELECT TOP 3 a FROM t"));
+    QCOMPARE(SQLConcat(sdSQLite, {QStringLiteral("a"), QStringLiteral("b")}), QStringLiteral("a || b"));
+  }
+};
+
+TRALO_TEST(SQLiteQuery)
+#include "tst_SQLiteQuery.moc"
