@@ -1,0 +1,163 @@
+// The SQL text helpers: filters put into SELECT statements and the source
+// expressions of result columns. Every result is also prepared by SQLite on
+// a small schema, so that a broken statement shows.
+#include "database/uSIQuery.h"
+#include "platform/sql/sqlSQLite.h"
+#include "tests/testmain/TraloTest.h"
+
+#include <QTest>
+
+class SIQuerySQL : public QObject
+{
+  Q_OBJECT
+
+  TSQLiteConnection FDB;
+
+  // Empty when SQLite prepares the text, else its message.
+  QString PrepareError(const QString &ASQL)
+  {
+    try {
+      FDB.Prepare(ASQL);
+      return QString();
+    } catch (const ESQLError &e) {
+      return e.Message() + QStringLiteral(" in: ") + ASQL;
+    }
+  }
+
+private Q_SLOTS:
+  void initTestCase()
+  {
+    const QString file = TraloTest::SandboxDir() + QStringLiteral("/siquery-sql.db");
+    QVERIFY(FDB.Open(file, sofCreate));
+    QVERIFY(FDB.Execute(QStringLiteral("CREATE TABLE t (a INTEGER, b INTEGER, c TEXT, somewhere TEXT);"
+                                       "CREATE TABLE u (a INTEGER);"
+                                       "CREATE TABLE p (ID INTEGER PRIMARY KEY, Name TEXT, Namex TEXT);")));
+  }
+
+  void addSQLFilter_data()
+  {
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<QString>("filter");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("no where") << "SELECT * FROM t" << "a=1" << 0 << "SELECT * FROM t  WHERE (a=1) ";
+    // " ( " goes directly behind WHERE, so the old condition keeps its blanks.
+    QTest::newRow("where and order by") << "SELECT * FROM t WHERE b=2 ORDER BY c" << "a=1" << 0
+                                        << "SELECT * FROM t WHERE (  b=2 ) AND (a=1) ORDER BY c";
+    QTest::newRow("or") << "SELECT * FROM t WHERE b=2" << "a=1" << 1 << "SELECT * FROM t WHERE (  b=2 ) OR (a=1) ";
+    QTest::newRow("group by and having")
+        << "SELECT b, count(*) FROM t WHERE c > 0 GROUP BY b HAVING count(*) > 1" << "a=1" << 0
+        << "SELECT b, count(*) FROM t WHERE (  c > 0 ) AND (a=1) GROUP BY b HAVING count(*) > 1";
+    QTest::newRow("subselect") << "SELECT * FROM (SELECT * FROM t WHERE b=2 ORDER BY c) x" << "a=1" << 0
+                               << "SELECT * FROM (SELECT * FROM t WHERE b=2 ORDER BY c) x  WHERE (a=1) ";
+    QTest::newRow("literal") << "SELECT * FROM t WHERE c = 'x ORDER BY y'" << "a=1" << 0
+                             << "SELECT * FROM t WHERE (  c = 'x ORDER BY y' ) AND (a=1) ";
+    QTest::newRow("union") << "SELECT a FROM t UNION SELECT a FROM u" << "a=1" << 0
+                           << "SELECT a FROM t   WHERE (a=1) \r\n UNION \r\nSELECT a FROM u  WHERE (a=1) ";
+    QTest::newRow("lower case kept") << "select * from t where b=2 order by c" << "a=1" << 0
+                                     << "select * from t where (  b=2 ) AND (a=1) order by c";
+    // A name that holds a keyword is no keyword.
+    QTest::newRow("somewhere") << "SELECT somewhere FROM t ORDER BY c" << "a=1" << 0
+                               << "SELECT somewhere FROM t  WHERE (a=1) ORDER BY c";
+    QTest::newRow("somewhere with where") << "SELECT somewhere FROM t WHERE b=2" << "a=1" << 0
+                                          << "SELECT somewhere FROM t WHERE (  b=2 ) AND (a=1) ";
+    QTest::newRow("empty filter") << "SELECT * FROM t" << "  " << 0 << "SELECT * FROM t";
+    QTest::newRow("line breaks") << "SELECT *\r\nFROM t\r\nWHERE b=2\r\nORDER BY c" << "a=1" << 0
+                                 << "SELECT *\r\nFROM t\r\nWHERE (  b=2\r\n) AND (a=1) ORDER BY c";
+  }
+
+  void addSQLFilter()
+  {
+    QFETCH(QString, sql);
+    QFETCH(QString, filter);
+    QFETCH(int, mode);
+    QFETCH(QString, expected);
+    QString result = sql;
+    AddSQLFilter(result, filter, mode);
+    QCOMPARE(result, expected);
+    const QString error = PrepareError(result);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+  }
+
+  void getSQLColumnSource_data()
+  {
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("alias of first item") << "SELECT a+b AS Summe, c FROM t" << "Summe" << "a+b";
+    QTest::newRow("alias of later item") << "SELECT c, a+b AS Summe FROM t" << "summe" << "a+b";
+    QTest::newRow("alias with two blanks") << "SELECT c, a+b AS  Summe FROM t" << "Summe" << "a+b";
+    QTest::newRow("alias of function") << "SELECT c, COALESCE(a, b) AS Wert FROM t" << "Wert" << "COALESCE(a, b)";
+    QTest::newRow("distinct") << "SELECT DISTINCT a + b AS Summe FROM t" << "Summe" << "a + b";
+    QTest::newRow("subselect") << "SELECT (SELECT max(a) FROM u) AS M, c FROM t" << "M" << "(SELECT max(a) FROM u)";
+    QTest::newRow("server alias") << "SELECT c, Summe = a+b FROM t" << "Summe" << "a+b";
+    QTest::newRow("server alias blank") << "SELECT Summe = a*2, c FROM t" << "Summe" << "a*2";
+    QTest::newRow("qualified first") << "SELECT p.Name, p.ID FROM p" << "Name" << "p.[Name]";
+    QTest::newRow("qualified last") << "SELECT p.ID, p.Name FROM p" << "Name" << "p.[Name]";
+    QTest::newRow("qualified with alias") << "SELECT p.ID, p.Name AS N FROM p" << "Name" << "p.[Name]";
+    QTest::newRow("plain column") << "SELECT c FROM t" << "c" << "c";
+    QTest::newRow("line breaks") << "SELECT c,\r\n  a*2 AS Doppelt\r\nFROM t" << "Doppelt" << "a*2";
+    // Whole words: "AS Namex" is not the alias Name, ".Namex" not ".Name".
+    QTest::newRow("longer alias first") << "SELECT c, a AS Namex, b AS Name FROM t" << "Name" << "b";
+    QTest::newRow("longer column first") << "SELECT p.Namex, p.Name FROM p" << "Name" << "p.[Name]";
+  }
+
+  void getSQLColumnSource()
+  {
+    QFETCH(QString, sql);
+    QFETCH(QString, column);
+    QFETCH(QString, expected);
+    const QString result = GetSQLColumnSource(sql, column);
+    QCOMPARE(result, expected);
+    // The callers use the result in a condition on the same FROM part.
+    QString check = QStringLiteral("SELECT 1 ") + sql.mid(PosKeywordOutsideBrackets(QStringLiteral("FROM"), sql) - 1);
+    AddSQLFilter(check, result + QStringLiteral(" IS NULL"));
+    const QString error = PrepareError(check);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+  }
+
+  void keywordWholeWord_data()
+  {
+    QTest::addColumn<QString>("keyword");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("pos");
+    QTest::newRow("plain") << "WHERE" << "SELECT * FROM t WHERE a=1" << 17;
+    QTest::newRow("part of name") << "WHERE" << "SELECT somewhere FROM t" << 0;
+    QTest::newRow("after longer name") << "WHERE" << "SELECT somewhere FROM t WHERE a=1" << 25;
+    QTest::newRow("qualified name") << "ORDER BY" << "SELECT t.order by1 FROM t" << 0;
+    QTest::newRow("bracketed name") << "WHERE" << "SELECT [where] FROM t" << 0;
+    QTest::newRow("in parentheses") << "WHERE" << "SELECT (SELECT a FROM t WHERE a=1) FROM u" << 0;
+    QTest::newRow("in literal") << "FROM" << "SELECT 'from' FROM u" << 15;
+    QTest::newRow("lower case") << "from" << "select a\r\nfrom u" << 11;
+  }
+
+  void keywordWholeWord()
+  {
+    QFETCH(QString, keyword);
+    QFETCH(QString, text);
+    QFETCH(int, pos);
+    QCOMPARE(PosKeywordOutsideBrackets(keyword, text), pos);
+  }
+
+  void plainFieldExpression()
+  {
+    QVERIFY(IsPlainFieldExpression(QStringLiteral("p.Name")));
+    QVERIFY(!IsPlainFieldExpression(QStringLiteral("(select max(a) from t)")));
+    QVERIFY(!IsPlainFieldExpression(QStringLiteral("Count(*)")));
+    QVERIFY(!IsPlainFieldExpression(QStringLiteral("sum(a)")));
+  }
+
+  void expressionBounds()
+  {
+    const QString t = QStringLiteral("SELECT A, B+C AS X, (D, E) FROM T");
+    // "B+C AS X" runs from 11 to the comma.
+    QCOMPARE(FindSQLExpressionStart(t, 15), 10);
+    QCOMPARE(FindSQLExpressionLength(t, 11), 8);
+    QCOMPARE(FindSQLExpressionLength(t, 20), 8); // " (D, E) " up to FROM, commas in brackets skipped
+    QCOMPARE(FindSQLExpressionStart(t, 8), 8);   // behind "SELECT " when no comma is in front
+    QCOMPARE(FindSQLExpressionStart(QStringLiteral("A"), 1), 1);
+  }
+};
+
+TRALO_TEST(SIQuerySQL)
+#include "tst_SIQuerySQL.moc"

@@ -1,0 +1,166 @@
+// The SQL-backed dataset over ODBC, through the SQLite ODBC driver; what it
+// writes is read back with the sqlite3 program.
+#include "platform/sql/sqlODBC.h"
+#include "platform/sql/sqlODBCQuery.h"
+#include "tests/fixtures/odbc/ODBCTestSupport.h"
+#include "tests/testmain/TraloTest.h"
+
+#include <QTest>
+
+class ODBCQuery : public QObject
+{
+  Q_OBJECT
+
+  QString FFile;
+  int FCount = 0;
+  TODBCConnection FDB;
+
+  QString Sqlite3(const QString &ASQL)
+  {
+    QByteArray out, err;
+    const int rc = TraloTest::RunProgram(QStringLiteral("sqlite3"), {FFile, ASQL}, &out, &err);
+    if (rc != 0)
+      return QStringLiteral("ERROR: ") + QString::fromUtf8(err);
+    return QString::fromUtf8(out).trimmed();
+  }
+
+private Q_SLOTS:
+  void init()
+  {
+    QVERIFY2(!ODBCTest::SQLiteDriver().isEmpty(), "SQLite ODBC driver missing (package libsqliteodbc)");
+    FFile = TraloTest::SandboxDir() + QStringLiteral("/odbcquery-%1.db").arg(++FCount);
+    QVERIFY2(FDB.Open(ODBCConnectionString({{QStringLiteral("Driver"), ODBCTest::SQLiteDriver()},
+                                            {QStringLiteral("Database"), FFile}},
+                                           oqWhenNeeded)),
+             qPrintable(FDB.LastErrorMsg()));
+    QVERIFY(FDB.Execute(QStringLiteral(
+        "CREATE TABLE tPerson (PersonID INTEGER PRIMARY KEY AUTOINCREMENT, Name VARCHAR(50) NOT NULL, "
+        "Ort VARCHAR(40), Betrag DOUBLE, Geburt DATE, Aktiv BIT DEFAULT 1)")));
+    QVERIFY(FDB.Execute(QStringLiteral("CREATE TABLE tAdresse (AdresseID INTEGER PRIMARY KEY, PersonID INTEGER, "
+                                       "Strasse VARCHAR(60))")));
+    QVERIFY(FDB.Execute(QStringLiteral("INSERT INTO tPerson (Name, Ort, Betrag, Geburt) VALUES "
+                                       "('Muster', 'Bern', 10.5, '1970-05-01'), ('O''Brien', NULL, NULL, NULL)")));
+    QVERIFY(FDB.Execute(QStringLiteral("INSERT INTO tAdresse VALUES (1, 1, 'Hauptgasse 1')")));
+  }
+
+  void cleanup() { FDB.Close(); }
+
+  void openAndRead()
+  {
+    TODBCQuery q(&FDB);
+    q.SetSQL(QStringLiteral("SELECT * FROM tPerson WHERE Name <> ? ORDER BY PersonID"));
+    q.Params = {QStringLiteral("nobody")};
+    q.Open();
+    QCOMPARE(q.RecordCount(), 2);
+    QCOMPARE(q.UpdateTableName(), QStringLiteral("tPerson"));
+    QCOMPARE(q.KeyFields(), QStringList{QStringLiteral("PersonID")});
+    QCOMPARE(q.FieldByName(QStringLiteral("personid")).DataType(), ftAutoInc);
+    QCOMPARE(q.FieldByName(QStringLiteral("Name")).Size(), 50);
+    QVERIFY(q.FieldByName(QStringLiteral("Name")).Required);
+    QVERIFY(!q.FieldByName(QStringLiteral("Ort")).Required);
+    QCOMPARE(q.FieldByName(QStringLiteral("Betrag")).AsFloat(), 10.5);
+    QCOMPARE(q.FieldByName(QStringLiteral("Geburt")).AsDateTime(), QDateToDateTime(QDate(1970, 5, 1)));
+    q.Next();
+    QCOMPARE(q.FieldByName(QStringLiteral("Name")).AsString(), QStringLiteral("O'Brien"));
+    QVERIFY(q.FieldByName(QStringLiteral("Ort")).IsNull());
+    QVERIFY(q.FieldByName(QStringLiteral("Geburt")).IsNull());
+    // The dataset's own locate compares values: quotes need no doubling.
+    QVERIFY(q.Locate(QStringLiteral("Name"), QStringLiteral("O'Brien")));
+    QCOMPARE(q.RecNo(), 2);
+  }
+
+  void editAppendDelete()
+  {
+    TODBCQuery q(&FDB);
+    q.SetSQL(QStringLiteral("SELECT PersonID, Name, Ort, Geburt FROM tPerson ORDER BY PersonID"));
+    q.Open();
+    q.Edit();
+    q.FieldByName(QStringLiteral("Ort")).SetAsString(QStringLiteral("Zürich'; DROP TABLE tPerson; --"));
+    q.FieldByName(QStringLiteral("Geburt")).SetAsDateTime(QDateToDateTime(QDate(2001, 2, 3)));
+    q.Post();
+    QCOMPARE(Sqlite3(QStringLiteral("SELECT Ort || '|' || Geburt FROM tPerson WHERE PersonID = 1")),
+             QStringLiteral("Zürich'; DROP TABLE tPerson; --|2001-02-03"));
+
+    q.Append();
+    q.FieldByName(QStringLiteral("Name")).SetAsString(QStringLiteral("Neu"));
+    q.Post();
+    QCOMPARE(q.FieldByName(QStringLiteral("PersonID")).AsInteger(), 3);
+    // Left-out Null columns take the table's default.
+    QCOMPARE(Sqlite3(QStringLiteral("SELECT Name || '|' || Aktiv FROM tPerson WHERE PersonID = 3")),
+             QStringLiteral("Neu|1"));
+
+    QVERIFY(q.Locate(QStringLiteral("PersonID"), 2));
+    q.Delete();
+    QCOMPARE(Sqlite3(QStringLiteral("SELECT group_concat(PersonID) FROM tPerson")), QStringLiteral("1,3"));
+
+    // A row that has gone meanwhile: the post fails and the edit stays.
+    QVERIFY(FDB.Execute(QStringLiteral("DELETE FROM tPerson WHERE PersonID = 3")));
+    QVERIFY(q.Locate(QStringLiteral("PersonID"), 3));
+    q.Edit();
+    q.FieldByName(QStringLiteral("Ort")).SetAsString(QStringLiteral("Bern"));
+    QVERIFY_THROWS_EXCEPTION(EDatabaseError, q.Post());
+    QCOMPARE(q.State(), dsEdit);
+    q.Cancel();
+  }
+
+  void failedPostKeepsEdit()
+  {
+    TODBCQuery q(&FDB);
+    q.SetSQL(QStringLiteral("SELECT PersonID, Name FROM tPerson"));
+    q.Open();
+    q.Append();
+    q.FieldByName(QStringLiteral("PersonID")).SetAsInteger(1); // taken
+    q.FieldByName(QStringLiteral("Name")).SetAsString(QStringLiteral("Doppelt"));
+    QVERIFY_THROWS_EXCEPTION(EODBCError, q.Post());
+    QCOMPARE(q.State(), dsInsert);
+    q.Cancel();
+    QCOMPARE(Sqlite3(QStringLiteral("SELECT count(*) FROM tPerson")), QStringLiteral("2"));
+  }
+
+  void joinIsReadOnlyUnlessTableNamed()
+  {
+    TODBCQuery q(&FDB);
+    q.SetSQL(QStringLiteral("SELECT p.PersonID, p.Name, a.Strasse FROM tPerson p "
+                            "INNER JOIN tAdresse a ON a.PersonID = p.PersonID"));
+    q.Open();
+    QCOMPARE(q.RecordCount(), 1);
+    QVERIFY(!q.CanModify());
+    q.Close();
+    q.SetUpdateTableName(QStringLiteral("tPerson"));
+    q.Open();
+    QVERIFY(q.CanModify());
+    q.Edit();
+    q.FieldByName(QStringLiteral("Name")).SetAsString(QStringLiteral("Geändert"));
+    q.Post();
+    QCOMPARE(Sqlite3(QStringLiteral("SELECT Name FROM tPerson WHERE PersonID = 1")), QStringLiteral("Geändert"));
+  }
+
+  void maxRecordsAndRefresh()
+  {
+    TODBCQuery q(&FDB);
+    q.SetSQL(QStringLiteral("SELECT * FROM tPerson ORDER BY PersonID"));
+    q.MaxRecords = 1;
+    q.Open();
+    QCOMPARE(q.RecordCount(), 1);
+    q.MaxRecords = 0;
+    QVERIFY(FDB.Execute(QStringLiteral("INSERT INTO tPerson (Name) VALUES (?)"), {QStringLiteral("Dritter")}));
+    q.Refresh();
+    QCOMPARE(q.RecordCount(), 3);
+  }
+
+  void transactionAroundPosts()
+  {
+    TODBCQuery q(&FDB);
+    q.SetSQL(QStringLiteral("SELECT PersonID, Name FROM tPerson"));
+    q.Open();
+    QVERIFY(FDB.TransBegin());
+    q.Append();
+    q.FieldByName(QStringLiteral("Name")).SetAsString(QStringLiteral("Vorläufig"));
+    q.Post();
+    QVERIFY(FDB.TransRollback());
+    QCOMPARE(Sqlite3(QStringLiteral("SELECT count(*) FROM tPerson")), QStringLiteral("2"));
+  }
+};
+
+TRALO_TEST(ODBCQuery)
+#include "tst_ODBCQuery.moc"
