@@ -1,0 +1,79 @@
+#include "uMaxDispo.h"
+
+#include "platform/data/dataSet.h"
+
+TMaxDispoRecord::TMaxDispoRecord(int AorgID) : ForgID(AorgID) { FValues.fill(-1); }
+
+static size_t ValueIndex(int AQualitaetsstandard, int ADispoGruppe, bool AMaximum)
+{
+  return size_t(((AQualitaetsstandard - 1) * 3 + (ADispoGruppe - 1)) * 2 + (AMaximum ? 1 : 0));
+}
+
+int TMaxDispoRecord::Values(int AQualitaetsstandard, int ADispoGruppe, bool AMaximum) const
+{
+  return FValues.at(ValueIndex(AQualitaetsstandard, ADispoGruppe, AMaximum));
+}
+
+void TMaxDispoRecord::SetValues(int AQualitaetsstandard, int ADispoGruppe, bool AMaximum, int AValue)
+{
+  FValues.at(ValueIndex(AQualitaetsstandard, ADispoGruppe, AMaximum)) = AValue;
+}
+
+TMaxDispoRecord &TMaxDispo::Find(int AorgID)
+{
+  const auto it = FByID.constFind(AorgID);
+  if (it != FByID.constEnd())
+    return *FItems[size_t(it.value())];
+  FByID.insert(AorgID, int(FItems.size()));
+  FItems.push_back(std::make_unique<TMaxDispoRecord>(AorgID));
+  return *FItems.back();
+}
+
+void TMaxDispo::CheckLeistungsverzeichnisRecord(const TDataSet &ALV)
+{
+  TMaxDispoRecord &r = Find(ALV.FieldByName(QStringLiteral("olvFkReinigungsgruppe")).AsInteger());
+  const int plan = ALV.FieldByName(QStringLiteral("olvFkObjektDispositionsplan")).AsInteger();
+  if (plan <= 0 || !FDispo || !FDispo->Active())
+    return;
+  const QVariant p =
+      FDispo->Lookup(QStringLiteral("ObjektDispositionsplanID"), plan, QStringLiteral("ProJahr;ProWoche;ProMonat"));
+  if (!p.isValid())
+    return;
+  const QVariantList v = p.toList();
+  const int n = v.value(0).toInt() + v.value(1).toInt() * 52 + v.value(2).toInt() * 12;
+  const int q = ALV.FieldByName(QStringLiteral("olvQualitaetsstandard")).AsInteger() + 1;
+  const int g = ALV.FieldByName(QStringLiteral("olvDispoGruppe")).AsInteger();
+  // Stored rows outside the three quality standards and dispo groups have
+  // no cell to go to.
+  if (q < 1 || q > 3 || g < 1 || g > 3)
+    return;
+  if (r.Values(q, g, true) < n) {
+    r.SetHasValues(true);
+    r.SetValues(q, g, true, n);
+    r.SetValues(q, g, false, plan);
+  }
+}
+
+void TMaxDispo::SaveReinigungsgruppe(TDataSet &AReinigungsgruppen, TMaxDispoSaveOptions AOptions)
+{
+  TMaxDispoRecord &r = Find(AReinigungsgruppen.FieldByName(QStringLiteral("orgID")).AsInteger());
+  if (!r.HasValues())
+    return;
+  AReinigungsgruppen.Edit();
+  if ((AOptions & mdsoQualitaetsstandard1) &&
+      (AReinigungsgruppen.FieldByName(QStringLiteral("orgDispositionsplanManuellGesetzt")).AsInteger() & 1) == 0) {
+    TField &f = AReinigungsgruppen.FieldByName(QStringLiteral("orgFkDispositionsplanStandard"));
+    const int plan = r.Values(1, 1, false);
+    if (plan == -1)
+      f.Clear();
+    else
+      f.SetAsInteger(plan);
+  }
+  AReinigungsgruppen.Post();
+}
+
+void TMaxDispo::SaveReinigungsgruppen(TDataSet &AReinigungsgruppen, TMaxDispoSaveOptions AOptions)
+{
+  for (AReinigungsgruppen.First(); !AReinigungsgruppen.Eof(); AReinigungsgruppen.Next())
+    SaveReinigungsgruppe(AReinigungsgruppen, AOptions);
+}

@@ -1,0 +1,29 @@
+#pragma once
+// "Leistung": a guideline performance or the effort in the sample room of
+// 20 m2, opened from a cell button of the activity grid.
+#include "framework/ui/ubfwDialog.h"
+
+class QDoubleSpinBox;
+class QLabel;
+class QLineEdit;
+class QRadioButton;
+
+class TDlgLeistungBerechnen : public TbfwDialogOKCancel
+{
+  Q_OBJECT
+public:
+  explicit TDlgLeistungBerechnen(QWidget *AParent = nullptr);
+
+  // Shows the dialog modally; the result is the modal result.
+  int Execute() { return ShowModal(); }
+
+  QRadioButton *rbRichtleistung;
+  QDoubleSpinBox *eRichtleistung;
+  QRadioButton *rbMusteraufwand;
+  QLineEdit *eAnzahl;
+  QLabel *lAnzahl;
+  QLineEdit *eMusteraufwand;
+  QLabel *lMusteraufwand;
+  QLabel *lTotalaufwand;
+  QLineEdit *eTotalaufwand;
+};
