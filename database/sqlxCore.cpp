@@ -382,10 +382,7 @@ TsqlxFile::TsqlxFile() : TbfwXMLDoc(QStringLiteral("sqlx"))
 void TsqlxFile::NewDoc()
 {
   TbfwXMLDoc::NewDoc();
-  xmlDocPtr doc = Doc();
-  if (doc->encoding)
-    xmlFree(const_cast<xmlChar *>(doc->encoding));
-  doc->encoding = xmlStrdup(BAD_CAST "UTF-8");
+  sqlxDeclareUTF8(*this);
   RootNode();
 }
 
@@ -399,13 +396,17 @@ void TsqlxFile::NewFile(TsqlxFiletype AFiletype)
 void TsqlxFile::AfterLoad(bool AOk)
 {
   // Saved again, a file is always written as UTF-8.
-  if (AOk) {
-    xmlDocPtr doc = Doc();
-    if (doc->encoding)
-      xmlFree(const_cast<xmlChar *>(doc->encoding));
-    doc->encoding = xmlStrdup(BAD_CAST "UTF-8");
-  }
+  if (AOk)
+    sqlxDeclareUTF8(*this);
   FileType = AOk ? sqlxFiletypeByText(PathText(QStringLiteral("properties/type")).trimmed()) : sftUnknown;
+}
+
+void sqlxDeclareUTF8(const TbfwXMLDoc &ADoc)
+{
+  xmlDocPtr doc = ADoc.Doc();
+  if (doc->encoding)
+    xmlFree(const_cast<xmlChar *>(doc->encoding));
+  doc->encoding = xmlStrdup(BAD_CAST "UTF-8");
 }
 
 QString sqlxDecodeXMLBytes(const QByteArray &ABytes)

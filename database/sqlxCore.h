@@ -51,6 +51,9 @@ TsqlxFiletype sqlxFiletypeByText(const QString &AText);
 // named is UTF-8); without a declaration the bytes are Windows-1252, as the
 // Windows programs wrote them.
 QString sqlxDecodeXMLBytes(const QByteArray &ABytes);
+// Declares UTF-8 as the document's encoding, so saving writes UTF-8
+// whatever the loaded file declared.
+void sqlxDeclareUTF8(const TbfwXMLDoc &ADoc);
 
 // Splits a comma-separated column list ("a, b") into trimmed names.
 QStringList sqlxSplitColumns(const QString &AColumns);

@@ -259,20 +259,14 @@ TbfwXMLDataset::TbfwXMLDataset() : TbfwXMLDoc(QStringLiteral("dataset"))
 void TbfwXMLDataset::NewDoc()
 {
   TbfwXMLDoc::NewDoc();
-  xmlDocPtr doc = Doc();
-  if (doc->encoding)
-    xmlFree(const_cast<xmlChar *>(doc->encoding));
-  doc->encoding = xmlStrdup(BAD_CAST "UTF-8");
+  sqlxDeclareUTF8(*this);
   RootNode();
 }
 
 bool TbfwXMLDataset::LoadFromBytes(const QByteArray &ABytes)
 {
   const bool ok = LoadXML(sqlxDecodeXMLBytes(ABytes));
-  xmlDocPtr doc = Doc();
-  if (doc->encoding)
-    xmlFree(const_cast<xmlChar *>(doc->encoding));
-  doc->encoding = xmlStrdup(BAD_CAST "UTF-8");
+  sqlxDeclareUTF8(*this);
   return ok;
 }
 

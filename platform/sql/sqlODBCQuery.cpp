@@ -9,30 +9,6 @@
 
 namespace {
 
-bool IsDateTimeType(TFieldType AType)
-{
-  return AType == ftDate || AType == ftTime || AType == ftDateTime || AType == ftTimeStamp;
-}
-
-QVariant BindValueFor(TFieldType AType, const QVariant &AValue)
-{
-  if (!AValue.isValid() || AValue.isNull())
-    return QVariant();
-  if (IsDateTimeType(AType)) {
-    const QDateTime dt = DateTimeToQDateTime(AValue.toDouble());
-    if (AType == ftDate)
-      return dt.date();
-    if (AType == ftTime)
-      return dt.time();
-    return dt;
-  }
-  if (AType == ftBoolean)
-    return AValue.toBool();
-  if (AType == ftCurrency || AType == ftBCD)
-    return AValue.toDouble();
-  return AValue;
-}
-
 // Tokens of a statement at parenthesis depth 0, outside literals; a
 // parenthesised part is one token "(...)".
 QStringList TopLevelTokens(const QString &ASQL)
@@ -126,50 +102,19 @@ void TODBCQuery::SetConnection(TODBCConnection *AConnection)
   FConnection = AConnection;
 }
 
-void TODBCQuery::SetSQL(const QString &ASQL)
+void TODBCQuery::SQLChanged()
 {
-  Close();
-  FSQL = ASQL;
-  ClearFields();
-  FColumns.clear();
   FKeyFields.clear();
   FUpdateTable.clear();
 }
 
 void TODBCQuery::SetUpdateTableName(const QString &ATableName)
 {
-  FFixedUpdateTable = ATableName;
+  TSQLQueryBase::SetUpdateTableName(ATableName);
   // An open query takes the new table at once; its columns are matched
   // again at the next open.
   if (Active() && !ATableName.isEmpty())
     FUpdateTable = ATableName;
-}
-
-QStringList TODBCQuery::KeyFields() const
-{
-  QStringList r;
-  for (int i : FKeyFields)
-    r << Fields(i).FieldName();
-  return r;
-}
-
-void TODBCQuery::Refresh()
-{
-  const int recNo = Active() ? RecNo() : 0;
-  Close();
-  Open();
-  if (recNo > 1)
-    SetRecNo(std::min(recNo, RecordCount()));
-}
-
-bool TODBCQuery::iOpen()
-{
-  try {
-    Open();
-  } catch (const Exception &) {
-    return false;
-  }
-  return Active();
 }
 
 void TODBCQuery::Detach()
@@ -178,17 +123,40 @@ void TODBCQuery::Detach()
   FConnection = nullptr;
 }
 
-void TODBCQuery::CheckConnection() const
+bool TODBCQuery::IsConnected() const
 {
-  if (!FConnection || !FConnection->Connected())
-    throw EDatabaseError(QStringLiteral("Die Abfrage hat keine geöffnete Datenbankverbindung."));
+  return FConnection && FConnection->Connected();
+}
+
+QString TODBCQuery::QuoteName(const QString &AName) const
+{
+  return FConnection->QuoteName(AName);
 }
 
 QVariant TODBCQuery::BindValueOf(const TField &AField)
 {
-  return BindValueFor(AField.DataType(), AField.Value());
+  return BindValueFor(AField.DataType(), AField.Value(), false);
 }
 
+QVariant TODBCQuery::BindValue(TFieldType AType, const QVariant &AValue) const
+{
+  return BindValueFor(AType, AValue, false);
+}
+
+qint64 TODBCQuery::ExecuteChange(const QString &ASQL, const QVariantList &AValues)
+{
+  FConnection->ExecuteOrRaise(ASQL, AValues);
+  return FConnection->RowsAffected();
+}
+
+QVariant TODBCQuery::ExecuteInsert(const QString &ASQL, const QVariantList &AValues, const QString &AKeyColumn)
+{
+  if (AKeyColumn.isEmpty()) {
+    FConnection->ExecuteOrRaise(ASQL, AValues);
+    return QVariant();
+  }
+  return FConnection->InsertReturningKey(ASQL, AValues, AKeyColumn);
+}
 QString TODBCQuery::SingleTableOf(const QString &ASQL)
 {
   const QStringList t = TopLevelTokens(ASQL);
@@ -219,29 +187,6 @@ QString TODBCQuery::SingleTableOf(const QString &ASQL)
   return table;
 }
 
-void TODBCQuery::FindUpdateTable(TODBCStatement &AQuery)
-{
-  FUpdateTable = FFixedUpdateTable;
-  if (!FUpdateTable.isEmpty())
-    return;
-  // Every column that comes from a table must come from the same one.
-  bool known = false;
-  for (int i = 0; i < AQuery.ColumnCount(); ++i) {
-    const QString t = AQuery.ColumnBaseTable(i);
-    if (t.isEmpty())
-      continue;
-    known = true;
-    if (FUpdateTable.isEmpty())
-      FUpdateTable = t;
-    else if (FUpdateTable.compare(t, Qt::CaseInsensitive) != 0) {
-      FUpdateTable.clear();
-      return;
-    }
-  }
-  if (!known)
-    FUpdateTable = SingleTableOf(FSQL);
-}
-
 void TODBCQuery::BuildFields(TODBCStatement &AQuery)
 {
   const int n = AQuery.ColumnCount();
@@ -263,7 +208,7 @@ void TODBCQuery::BuildFields(TODBCStatement &AQuery)
     FColumns[size_t(i)].Writable = fromTable && tableColumns.contains(origin.toCaseFolded());
   }
 
-  FAutoIncField = -1;
+  FGeneratedKeyField = -1;
   for (int i = 0; i < n; ++i) {
     if (!FColumns[size_t(i)].Writable)
       continue;
@@ -274,49 +219,25 @@ void TODBCQuery::BuildFields(TODBCStatement &AQuery)
     if (AQuery.ColumnAutoIncrement(i) || info.TypeName.contains(QLatin1String("identity"), Qt::CaseInsensitive) ||
         (singleKey && FConnection->ServerKind() == oskSQLite &&
          info.TypeName.compare(QLatin1String("INTEGER"), Qt::CaseInsensitive) == 0)) {
-      FAutoIncField = i;
+      FGeneratedKeyField = i;
       break;
     }
   }
 
-  // Fields stay when the text yields the same columns (field pointers held
-  // by callers remain valid across Refresh).
-  bool same = FieldCount() == n;
-  for (int i = 0; same && i < n; ++i)
-    same = Fields(i).FieldName().compare(AQuery.ColumnName(i), Qt::CaseInsensitive) == 0;
-  if (!same) {
-    ClearFields();
-    for (int i = 0; i < n; ++i) {
-      int size = 0;
-      TFieldType type = AQuery.ColumnFieldType(i, &size);
-      if (i == FAutoIncField)
-        type = ftAutoInc;
-      QString name = AQuery.ColumnName(i);
-      if (name.isEmpty())
-        name = QStringLiteral("Column%1").arg(i + 1);
-      for (int k = 1; FindField(name); ++k)
-        name = AQuery.ColumnName(i) + QLatin1Char('_') + QString::number(k);
-      TField &f = AddField(name, type, size);
-      if (FColumns[size_t(i)].Writable && i != FAutoIncField) {
-        const auto info = tableColumns.value(FColumns[size_t(i)].Origin.toCaseFolded());
-        f.Required = info.Nullable == 0 && !info.HasDefault;
-      }
-    }
-  }
-
-  FKeyFields.clear();
-  for (const QString &k : keyColumns) {
-    int found = -1;
-    for (int i = 0; i < n && found < 0; ++i)
-      if (FColumns[size_t(i)].Writable && FColumns[size_t(i)].Origin.compare(k, Qt::CaseInsensitive) == 0)
-        found = i;
-    if (found < 0) {
-      // Without its whole key a record cannot be found again.
-      FKeyFields.clear();
-      break;
-    }
-    FKeyFields.push_back(found);
-  }
+  QStringList names;
+  for (int i = 0; i < n; ++i)
+    names << AQuery.ColumnName(i);
+  QHash<QString, bool> required; // folded column name -> NOT NULL without default
+  for (auto it = tableColumns.cbegin(); it != tableColumns.cend(); ++it)
+    required.insert(it.key(), it->Nullable == 0 && !it->HasDefault);
+  DefineFields(
+      names,
+      [&](int i, int *ASize) {
+        const TFieldType type = AQuery.ColumnFieldType(i, ASize);
+        return i == FGeneratedKeyField ? ftAutoInc : type;
+      },
+      required);
+  MatchKeyFields(keyColumns);
 }
 
 QVariant TODBCQuery::ReadCell(const TField &AField, const QVariant &AValue) const
@@ -325,15 +246,7 @@ QVariant TODBCQuery::ReadCell(const TField &AField, const QVariant &AValue) cons
     return QVariant();
   const TFieldType t = AField.DataType();
   if (IsDateTimeType(t) && AValue.typeId() == QMetaType::QString) {
-    const QString s = AValue.toString().trimmed();
-    QDateTime dt = QDateTime::fromString(s, Qt::ISODateWithMs);
-    if (!dt.isValid())
-      dt = QDateTime::fromString(s, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    if (!dt.isValid()) {
-      const QDate d = QDate::fromString(s.left(10), Qt::ISODate);
-      if (d.isValid() && s.size() == 10)
-        dt = d.startOfDay();
-    }
+    const QDateTime dt = DateTimeFromText(AValue.toString().trimmed(), Qt::ISODateWithMs);
     if (dt.isValid())
       return AField.ToCanonical(dt);
   }
@@ -356,7 +269,11 @@ void TODBCQuery::InternalOpen()
   // first result that has columns.
   while (!hasColumns && q->NextResult())
     hasColumns = q->ColumnCount() > 0;
-  FindUpdateTable(*q);
+  QStringList tables;
+  for (int i = 0; i < q->ColumnCount(); ++i)
+    tables << q->ColumnBaseTable(i);
+  if (!FindUpdateTable(tables))
+    FUpdateTable = SingleTableOf(FSQL);
   BuildFields(*q);
   StoreStructure();
   const int n = FieldCount();
@@ -368,93 +285,4 @@ void TODBCQuery::InternalOpen()
     StoreAppend(cells);
     ++count;
   }
-}
-
-QString TODBCQuery::KeyCondition() const
-{
-  QStringList parts;
-  for (int i : FKeyFields)
-    parts << FConnection->QuoteName(FColumns[size_t(i)].Origin) + QStringLiteral(" = ?");
-  return parts.join(QStringLiteral(" AND "));
-}
-
-void TODBCQuery::CheckOneRowChanged(qint64 AChanges) const
-{
-  if (AChanges == 0)
-    throw EDatabaseError(QStringLiteral("Der Datensatz wurde nicht gefunden; er wurde inzwischen geändert "
-                                        "oder gelöscht."));
-}
-
-void TODBCQuery::InternalPost(bool AInserting)
-{
-  CheckConnection();
-  if (!CanModify())
-    throw EDatabaseError(QStringLiteral("Die Datenmenge kann nicht geändert werden (keine Tabelle mit "
-                                        "Schlüssel im Ergebnis)."));
-  const QString table = FConnection->QuoteName(FUpdateTable);
-  const int n = FieldCount();
-  if (AInserting) {
-    // Null columns are left out, so the table's defaults apply and the
-    // server numbers the identity column.
-    QString columns, marks;
-    QVariantList values;
-    for (int i = 0; i < n; ++i) {
-      const TField &f = Fields(i);
-      if (!FColumns[size_t(i)].Writable || f.IsNull())
-        continue;
-      if (!values.isEmpty()) {
-        columns += QLatin1Char(',');
-        marks += QLatin1Char(',');
-      }
-      columns += FConnection->QuoteName(FColumns[size_t(i)].Origin);
-      marks += QLatin1Char('?');
-      values << BindValueOf(Fields(i));
-    }
-    const QString sql = values.isEmpty()
-                            ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(table)
-                            : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(table, columns, marks);
-    if (FAutoIncField >= 0 && Fields(FAutoIncField).IsNull()) {
-      const QVariant key = FConnection->InsertReturningKey(sql, values, FColumns[size_t(FAutoIncField)].Origin);
-      if (key.isValid())
-        SetBufferValue(FAutoIncField, Fields(FAutoIncField).ToCanonical(key));
-    } else
-      FConnection->ExecuteOrRaise(sql, values);
-    return;
-  }
-  QString assignments;
-  QVariantList values;
-  for (int i = 0; i < n; ++i) {
-    const TField &f = Fields(i);
-    if (!FColumns[size_t(i)].Writable || i == FAutoIncField)
-      continue;
-    const QVariant now = f.Value();
-    const QVariant before = f.OldValue();
-    if (now.isValid() == before.isValid() && (!now.isValid() || now == before))
-      continue;
-    if (!values.isEmpty())
-      assignments += QLatin1Char(',');
-    assignments += FConnection->QuoteName(FColumns[size_t(i)].Origin) + QStringLiteral(" = ?");
-    values << BindValueOf(f);
-  }
-  if (values.isEmpty())
-    return;
-  for (int i : FKeyFields)
-    values << BindValueFor(Fields(i).DataType(), Fields(i).OldValue());
-  FConnection->ExecuteOrRaise(QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(table, assignments, KeyCondition()),
-                              values);
-  CheckOneRowChanged(FConnection->RowsAffected());
-}
-
-void TODBCQuery::InternalDelete()
-{
-  CheckConnection();
-  if (!CanModify())
-    throw EDatabaseError(QStringLiteral("Die Datenmenge kann nicht geändert werden (keine Tabelle mit "
-                                        "Schlüssel im Ergebnis)."));
-  QVariantList values;
-  for (int i : FKeyFields)
-    values << BindValueOf(Fields(i));
-  FConnection->ExecuteOrRaise(
-      QStringLiteral("DELETE FROM %1 WHERE %2").arg(FConnection->QuoteName(FUpdateTable), KeyCondition()), values);
-  CheckOneRowChanged(FConnection->RowsAffected());
 }

@@ -17,19 +17,16 @@
 // that table are written, and an edit writes only the columns whose value
 // changed. A failed statement leaves the dataset in its edit state and
 // raises EODBCError with the driver's message.
-#include "platform/data/dataSet.h"
+#include "sqlQueryBase.h"
 
 #include <QString>
-#include <QStringList>
 #include <QVariant>
-#include <QVariantList>
 #include <functional>
-#include <vector>
 
 class TODBCConnection;
 class TODBCStatement;
 
-class TODBCQuery : public TDataSet
+class TODBCQuery : public TSQLQueryBase
 {
 public:
   explicit TODBCQuery(TODBCConnection *AConnection = nullptr);
@@ -39,33 +36,13 @@ public:
   // Closes the query first.
   void SetConnection(TODBCConnection *AConnection);
 
-  QString SQL() const { return FSQL; }
-  // Closes the query and forgets the fields of the previous text.
-  void SetSQL(const QString &ASQL);
-
-  // Parameters ("?"), bound in order from 1.
-  QVariantList Params;
   void ClearParams() { Params.clear(); }
 
   // Records read at most (0: all).
   int MaxRecords = 0;
 
-  // Where posts and deletes go; found when the query opens unless set.
-  QString UpdateTableName() const { return FUpdateTable; }
-  void SetUpdateTableName(const QString &ATableName);
-  QString FixedUpdateTableName() const { return FFixedUpdateTable; }
-  // The update table's key columns, as fields of this dataset.
-  QStringList KeyFields() const;
-  // True when an update table with its key is known (open query).
-  bool CanModify() const { return !FUpdateTable.isEmpty() && !FKeyFields.empty(); }
-
-  // Reads the result again and goes back to the same record number.
-  void Refresh();
-
-  // The small query interface the database layer hands around.
-  TDataSet *Dataset() { return this; }
-  void iSQL(const QString &ASQL) { SetSQL(ASQL); }
-  bool iOpen();
+  // An open query takes the new table at once.
+  void SetUpdateTableName(const QString &ATableName) override;
 
   // Leaves the connection: closes the query and forgets the connection.
   void Detach();
@@ -79,30 +56,21 @@ public:
 
 protected:
   void InternalOpen() override;
-  void InternalPost(bool AInserting) override;
-  void InternalDelete() override;
   // The table of the first FROM when it is the only one ("" for joins).
   static QString SingleTableOf(const QString &ASQL);
 
-private:
-  struct TColumnInfo
-  {
-    QString Origin;        // the column's name in the update table
-    bool Writable = false; // belongs to the update table
-  };
+  bool IsConnected() const override;
+  QString QuoteName(const QString &AName) const override;
+  QString KeyOperator() const override { return QStringLiteral("="); }
+  QVariant BindValue(TFieldType AType, const QVariant &AValue) const override;
+  qint64 ExecuteChange(const QString &ASQL, const QVariantList &AValues) override;
+  QVariant ExecuteInsert(const QString &ASQL, const QVariantList &AValues, const QString &AKeyColumn) override;
+  // The key and table found for the previous text no longer apply.
+  void SQLChanged() override;
 
-  void CheckConnection() const;
-  void FindUpdateTable(TODBCStatement &AQuery);
+private:
   void BuildFields(TODBCStatement &AQuery);
   QVariant ReadCell(const TField &AField, const QVariant &AValue) const;
-  QString KeyCondition() const;
-  void CheckOneRowChanged(qint64 AChanges) const;
 
   TODBCConnection *FConnection;
-  QString FSQL;
-  QString FFixedUpdateTable;
-  QString FUpdateTable;
-  std::vector<TColumnInfo> FColumns; // per field
-  std::vector<int> FKeyFields;       // field indexes of the key columns
-  int FAutoIncField = -1;            // the field the server numbers
 };

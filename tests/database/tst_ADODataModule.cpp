@@ -32,16 +32,7 @@ class ADODataModule : public QObject
 
   QString NewFile()
   {
-    const QString f = TraloTest::SandboxDir() + QStringLiteral("/ado-%1.db").arg(++FCount);
-    QFile::remove(f);
-    return f;
-  }
-
-  static QString SQLiteODBC(const QString &AFile)
-  {
-    return ODBCConnectionString({{QStringLiteral("Driver"), ODBCTest::SQLiteDriver()},
-                                 {QStringLiteral("Database"), AFile}},
-                                oqWhenNeeded);
+    return TraloTest::NewSandboxFile(QString(), QStringLiteral("ado-%1.db").arg(++FCount));
   }
 
   static QString Options(const QStringList &AParams)
@@ -55,14 +46,13 @@ class ADODataModule : public QObject
 
   static QString Sqlite3(const QString &AFile, const QString &ASQL, const QByteArray &AStdIn = {})
   {
-    QByteArray out, err;
     QStringList args{AFile};
     if (!ASQL.isEmpty())
       args << ASQL;
-    const int rc = TraloTest::RunProgram(QStringLiteral("sqlite3"), args, &out, &err, AStdIn);
-    if (rc != 0 || !err.isEmpty())
-      return QStringLiteral("ERROR: ") + QString::fromUtf8(err);
-    return QString::fromUtf8(out).trimmed();
+    const SQLiteTest::TSqlite3Run r = SQLiteTest::Sqlite3Run(args, AStdIn);
+    if (r.Rc != 0 || !r.Err.isEmpty())
+      return QStringLiteral("ERROR: ") + QString::fromUtf8(r.Err);
+    return r.Output();
   }
 
 private Q_SLOTS:
@@ -223,7 +213,7 @@ private Q_SLOTS:
   {
     const QString f = NewFile();
     TbfwADODataModule data;
-    QVERIFY2(data.ConnectODBC(SQLiteODBC(f), Options({QStringLiteral("emptydatabase=1")})),
+    QVERIFY2(data.ConnectODBC(ODBCTest::SQLiteConnectionString(f), Options({QStringLiteral("emptydatabase=1")})),
              qPrintable(data.LastErrorMsg()));
     QVERIFY(data.IsDatabaseEmpty());
     auto q = data.CreateQuery(QStringLiteral("SELEKT * FROM tNix"));
@@ -240,7 +230,7 @@ private Q_SLOTS:
   {
     const QString f = NewFile();
     TbfwADODataModule data;
-    QVERIFY(data.ConnectODBC(SQLiteODBC(f), Options({QStringLiteral("emptydatabase=1")})));
+    QVERIFY(data.ConnectODBC(ODBCTest::SQLiteConnectionString(f), Options({QStringLiteral("emptydatabase=1")})));
     QCOMPARE(data.DatabaseSystem(), dbsMSSQL);
     QVERIFY(data.RunCommand(QStringLiteral("CREATE TABLE tPerson (PersonID INTEGER PRIMARY KEY, Name VARCHAR(40))")));
     QVERIFY(!data.IsDatabaseEmpty());
@@ -292,14 +282,14 @@ private Q_SLOTS:
              QString());
     TbfwADODataModule data;
     data.SetDatabaseStructure(dsTraloCalculation);
-    QVERIFY(!data.ConnectODBC(SQLiteODBC(f), Options({})));
+    QVERIFY(!data.ConnectODBC(ODBCTest::SQLiteConnectionString(f), Options({})));
     QCOMPARE(data.LastError(), 2);
     QCOMPARE(data.LastErrorMsg(), QStringLiteral("DB: 21 - App:22\r"));
     QVERIFY(!data.Connected());
     QCOMPARE(data.GetDatabaseVersion(), -1); // closed
 
     // Without the version check it opens.
-    QVERIFY2(data.ConnectODBC(SQLiteODBC(f), Options({QStringLiteral("noversioncheck=1")})),
+    QVERIFY2(data.ConnectODBC(ODBCTest::SQLiteConnectionString(f), Options({QStringLiteral("noversioncheck=1")})),
              qPrintable(data.LastErrorMsg()));
     QCOMPARE(data.GetDatabaseVersion(), 21);
   }
@@ -312,7 +302,7 @@ private Q_SLOTS:
     TbfwADODataModule data;
     data.SetDatabaseStructure(dsTraloCalculation);
     data.SetSilentProgress(true);
-    QVERIFY2(data.ConnectODBC(SQLiteODBC(f), Options({QStringLiteral("autodbupdate=1")})),
+    QVERIFY2(data.ConnectODBC(ODBCTest::SQLiteConnectionString(f), Options({QStringLiteral("autodbupdate=1")})),
              qPrintable(data.LastErrorMsg()));
     QCOMPARE(data.GetDatabaseVersion(), 22);
     QVERIFY(!data.InTransaction());
@@ -335,7 +325,7 @@ private Q_SLOTS:
     TbfwADODataModule data;
     data.SetDatabaseStructure(dsTraloCalculation);
     data.SetSilentProgress(true);
-    QVERIFY(!data.ConnectODBC(SQLiteODBC(f), Options({QStringLiteral("autodbupdate=1")})));
+    QVERIFY(!data.ConnectODBC(ODBCTest::SQLiteConnectionString(f), Options({QStringLiteral("autodbupdate=1")})));
     QCOMPARE(data.LastError(), 2);
     QVERIFY2(data.LastErrorMsg().startsWith(QStringLiteral("DB: 21 - App:22\r")), qPrintable(data.LastErrorMsg()));
     QVERIFY2(data.LastErrorMsg().contains(QStringLiteral("duplicate column")), qPrintable(data.LastErrorMsg()));
@@ -353,7 +343,7 @@ private Q_SLOTS:
     QCOMPARE(Sqlite3(f, QStringLiteral("CREATE TABLE Fremd (a INTEGER);")), QString());
     TbfwADODataModule data;
     data.SetDatabaseStructure(dsTraloCalculation);
-    QVERIFY(!data.ConnectODBC(SQLiteODBC(f), Options({})));
+    QVERIFY(!data.ConnectODBC(ODBCTest::SQLiteConnectionString(f), Options({})));
     // The version query's failure is swallowed by CreateQuery; its text
     // stays behind the version message.
     QCOMPARE(data.LastError(), 2);

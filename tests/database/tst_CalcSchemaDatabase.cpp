@@ -5,6 +5,7 @@
 #include "database/uCalcDatabase.h"
 #include "platform/sql/sqlDialect.h"
 #include "platform/sql/sqlSQLite.h"
+#include "tests/fixtures/sqlite/SQLiteTestSupport.h"
 #include "tests/testmain/TraloTest.h"
 
 #include <QDir>
@@ -15,25 +16,12 @@ namespace {
 
 QString NewFile(const QString &AName)
 {
-  const QString Dir = TraloTest::SandboxDir() + QStringLiteral("/calcdb");
-  QDir().mkpath(Dir);
-  const QString F = Dir + QLatin1Char('/') + AName;
-  QFile::remove(F);
-  return F;
+  return TraloTest::NewSandboxFile(QStringLiteral("calcdb"), AName);
 }
 
-// Output of the sqlite3 command, rows as lines, columns split by "|",
-// NULL written as "NULL".
 QString Sqlite3(const QString &AFile, const QString &ASQL)
 {
-  QByteArray Out, Err;
-  const int Rc = TraloTest::RunProgram(QStringLiteral("sqlite3"),
-                                       {QStringLiteral("-batch"), QStringLiteral("-noheader"),
-                                        QStringLiteral("-nullvalue"), QStringLiteral("NULL"), AFile},
-                                       &Out, &Err, ASQL.toUtf8());
-  if (Rc != 0 || !Err.isEmpty())
-    return QStringLiteral("sqlite3 failed (%1): %2").arg(Rc).arg(QString::fromUtf8(Err));
-  return QString::fromUtf8(Out).trimmed();
+  return SQLiteTest::Sqlite3Script(AFile, ASQL);
 }
 
 QString Lit(const QString &AText)

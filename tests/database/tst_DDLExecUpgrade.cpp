@@ -1,10 +1,12 @@
 // Upgrading calculation database files on SQLite: the version-21 fixture
 // brought to 22, a script that fails half-way, steps that may fail, and
 // table rebuilds inside a script's transaction; judged by the sqlite3 command.
+#include "DatabaseTestSupport.h"
 #include "database/sqlxCore.h"
 #include "database/uCalcDatabase.h"
 #include "platform/sql/sqlDialect.h"
 #include "platform/sql/sqlSQLite.h"
+#include "tests/fixtures/sqlite/SQLiteTestSupport.h"
 #include "tests/testmain/TraloTest.h"
 
 #include <QDir>
@@ -14,36 +16,18 @@ namespace {
 
 QString NewFile(const QString &AName)
 {
-  const QString Dir = TraloTest::SandboxDir() + QStringLiteral("/upgrade");
-  QDir().mkpath(Dir);
-  const QString F = Dir + QLatin1Char('/') + AName;
-  QFile::remove(F);
-  return F;
+  return TraloTest::NewSandboxFile(QStringLiteral("upgrade"), AName);
 }
 
 QString Sqlite3(const QString &AFile, const QString &ASQL)
 {
-  QByteArray Out, Err;
-  const int Rc = TraloTest::RunProgram(QStringLiteral("sqlite3"),
-                                       {QStringLiteral("-batch"), QStringLiteral("-noheader"),
-                                        QStringLiteral("-nullvalue"), QStringLiteral("NULL"), AFile},
-                                       &Out, &Err, ASQL.toUtf8());
-  if (Rc != 0 || !Err.isEmpty())
-    return QStringLiteral("sqlite3 failed (%1): %2").arg(Rc).arg(QString::fromUtf8(Err));
-  return QString::fromUtf8(Out).trimmed();
+  return SQLiteTest::Sqlite3Script(AFile, ASQL);
 }
 
 // The version-21 fixture as a database file, made by the sqlite3 command.
 QString FixtureV21(const QString &AName)
 {
-  const QString File = NewFile(AName);
-  const QByteArray Dump = TraloTest::ReadFile(TraloTest::Fixture(QStringLiteral("calc-v21.sql")));
-  if (Dump.isEmpty())
-    return QString();
-  QByteArray Err;
-  if (TraloTest::RunProgram(QStringLiteral("sqlite3"), {QStringLiteral("-batch"), File}, nullptr, &Err, Dump) != 0)
-    return QString();
-  return File;
+  return DatabaseTest::Version21File(NewFile(AName));
 }
 
 // SQL that lists every row of every table with the columns the file has

@@ -2,6 +2,7 @@
 #include "database/sqlxDocumenterMSSQL.h"
 #include "database/sqlxDocumenterSQLite.h"
 #include "platform/sql/sqlSQLite.h"
+#include "tests/fixtures/sqlite/SQLiteTestSupport.h"
 #include "tests/testmain/TraloTest.h"
 
 #include <QDir>
@@ -27,22 +28,14 @@ class DDLWriters : public QObject
 {
   Q_OBJECT
 
-  QString NewFile(const QString &AName)
-  {
-    const QString dir = TraloTest::SandboxDir() + QStringLiteral("/ddl");
-    QDir().mkpath(dir);
-    const QString f = dir + QLatin1Char('/') + AName;
-    QFile::remove(f);
-    return f;
-  }
+  QString NewFile(const QString &AName) { return TraloTest::NewSandboxFile(QStringLiteral("ddl"), AName); }
 
   QString Sqlite3(const QString &AFile, const QString &ASQL)
   {
-    QByteArray out, err;
-    const int rc = TraloTest::RunProgram(QStringLiteral("sqlite3"), {QStringLiteral("-batch"), AFile, ASQL}, &out, &err);
-    if (rc != 0)
-      return QStringLiteral("sqlite3 failed: ") + QString::fromUtf8(err);
-    return QString::fromUtf8(out).trimmed();
+    const SQLiteTest::TSqlite3Run r = SQLiteTest::Sqlite3Run({QStringLiteral("-batch"), AFile, ASQL});
+    if (r.Rc != 0)
+      return QStringLiteral("sqlite3 failed: ") + QString::fromUtf8(r.Err);
+    return r.Output();
   }
 
   // The small schema as a database file made through our connection.

@@ -4,6 +4,7 @@
 #include "database/ubfwSQLiteDataModule.h"
 #include "framework/ubfwConnectionString.h"
 #include "framework/ubfwMessages.h"
+#include "tests/fixtures/sqlite/SQLiteTestSupport.h"
 #include "tests/testmain/TraloTest.h"
 
 #include <QDir>
@@ -14,21 +15,12 @@ namespace {
 
 QString Sqlite3(const QString &AFile, const QString &ASQL)
 {
-  QByteArray Out, Err;
-  const int Rc = TraloTest::RunProgram(QStringLiteral("sqlite3"),
-                                       {QStringLiteral("-batch"), QStringLiteral("-noheader"),
-                                        QStringLiteral("-nullvalue"), QStringLiteral("NULL"), AFile},
-                                       &Out, &Err, ASQL.toUtf8());
-  if (Rc != 0 || !Err.isEmpty())
-    return QStringLiteral("sqlite3 failed (%1): %2").arg(Rc).arg(QString::fromUtf8(Err));
-  return QString::fromUtf8(Out).trimmed();
+  return SQLiteTest::Sqlite3Script(AFile, ASQL);
 }
 
 QString Folder()
 {
-  const QString Dir = TraloTest::SandboxDir() + QStringLiteral("/optionsdb");
-  QDir().mkpath(Dir);
-  return Dir;
+  return TraloTest::SandboxFolder(QStringLiteral("optionsdb"));
 }
 
 } // namespace

@@ -2,12 +2,14 @@
 // gzip: creating, opening, the version check with upgrade and backup, the
 // refusals, exclusive opens against other processes, the security check,
 // and commands inside transactions.
+#include "DatabaseTestSupport.h"
 #include "database/ubfwSQLiteBackup.h"
 #include "database/ubfwSQLiteDataModule.h"
 #include "database/uCalcDatabase.h"
 #include "framework/ubfwConnectionString.h"
 #include "framework/ubfwWindows.h"
 #include "platform/data/dataBCSyncDataset.h"
+#include "tests/fixtures/sqlite/SQLiteTestSupport.h"
 #include "tests/testmain/TraloTest.h"
 
 #include <QCryptographicHash>
@@ -19,39 +21,25 @@ namespace {
 
 QString Folder()
 {
-  const QString Dir = TraloTest::SandboxDir() + QStringLiteral("/datamodule");
-  QDir().mkpath(Dir);
-  return Dir;
+  return TraloTest::SandboxFolder(QStringLiteral("datamodule"));
 }
 
 QString NewFile(const QString &AName)
 {
-  const QString F = Folder() + QLatin1Char('/') + AName;
-  QFile::remove(F);
+  const QString F = TraloTest::NewSandboxFile(QStringLiteral("datamodule"), AName);
   QFile::remove(TbfwSQLiteDataModule::LockFileName(F));
   return F;
 }
 
 QString Sqlite3(const QString &AFile, const QString &ASQL)
 {
-  QByteArray Out, Err;
-  const int Rc = TraloTest::RunProgram(QStringLiteral("sqlite3"),
-                                       {QStringLiteral("-batch"), QStringLiteral("-noheader"),
-                                        QStringLiteral("-nullvalue"), QStringLiteral("NULL"), AFile},
-                                       &Out, &Err, ASQL.toUtf8());
-  if (Rc != 0 || !Err.isEmpty())
-    return QStringLiteral("sqlite3 failed (%1): %2").arg(Rc).arg(QString::fromUtf8(Err));
-  return QString::fromUtf8(Out).trimmed();
+  return SQLiteTest::Sqlite3Script(AFile, ASQL);
 }
 
 // A version-21 database, made by the sqlite3 command from the fixture dump.
 QString Version21(const QString &AName)
 {
-  const QString F = NewFile(AName);
-  QByteArray Out, Err;
-  const int Rc = TraloTest::RunProgram(QStringLiteral("sqlite3"), {F}, &Out, &Err,
-                                       TraloTest::ReadFile(TraloTest::Fixture(QStringLiteral("calc-v21.sql"))));
-  return Rc == 0 && Err.isEmpty() ? F : QString();
+  return DatabaseTest::Version21File(NewFile(AName));
 }
 
 QString Connection(const QString &AFile, const QStringList &AParams = {},

@@ -1,6 +1,8 @@
 #pragma once
 // Test harness shared by every test executable: each tst_<Name>.cpp defines
 // one QObject test class and registers it with TRALO_TEST(<Name>).
+#include <QDir>
+#include <QFile>
 #include <QObject>
 #include <QString>
 #include <QTest>
@@ -16,6 +18,25 @@ bool Register(const char *AName, TFactory AFactory);
 
 // The private folder that HOME and the XDG folders point at for this run.
 QString SandboxDir();
+
+// A folder of the sandbox (the sandbox itself for an empty name), created
+// when missing.
+inline QString SandboxFolder(const QString &AName)
+{
+  if (AName.isEmpty())
+    return SandboxDir();
+  const QString dir = SandboxDir() + QLatin1Char('/') + AName;
+  QDir().mkpath(dir);
+  return dir;
+}
+
+// A path in that folder with no file left from an earlier run or test.
+inline QString NewSandboxFile(const QString &AFolder, const QString &AName)
+{
+  const QString f = SandboxFolder(AFolder) + QLatin1Char('/') + AName;
+  QFile::remove(f);
+  return f;
+}
 
 // Path of a file below tests/fixtures.
 QString Fixture(const QString &ARelative);

@@ -18,22 +18,12 @@ class ODBCConnection : public QObject
 
   QString NewDatabase()
   {
-    FFile = TraloTest::SandboxDir() + QStringLiteral("/odbc-%1.db").arg(++FCount);
-    QFile::remove(FFile);
-    return ODBCConnectionString({{QStringLiteral("Driver"), ODBCTest::SQLiteDriver()},
-                                 {QStringLiteral("Database"), FFile}},
-                                oqWhenNeeded);
+    FFile = TraloTest::NewSandboxFile(QString(), QStringLiteral("odbc-%1.db").arg(++FCount));
+    return ODBCTest::SQLiteConnectionString(FFile);
   }
 
   // Output of the sqlite3 program for a query on the test's file.
-  QString Sqlite3(const QString &ASQL)
-  {
-    QByteArray out, err;
-    const int rc = TraloTest::RunProgram(QStringLiteral("sqlite3"), {FFile, ASQL}, &out, &err);
-    if (rc != 0)
-      return QStringLiteral("ERROR: ") + QString::fromUtf8(err);
-    return QString::fromUtf8(out).trimmed();
-  }
+  QString Sqlite3(const QString &ASQL) { return ODBCTest::Sqlite3(FFile, ASQL); }
 
 private Q_SLOTS:
   void initTestCase()

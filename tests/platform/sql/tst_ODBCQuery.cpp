@@ -7,32 +7,16 @@
 
 #include <QTest>
 
-class ODBCQuery : public QObject
+class ODBCQuery : public ODBCTest::TSQLiteFileTest
 {
   Q_OBJECT
-
-  QString FFile;
-  int FCount = 0;
-  TODBCConnection FDB;
-
-  QString Sqlite3(const QString &ASQL)
-  {
-    QByteArray out, err;
-    const int rc = TraloTest::RunProgram(QStringLiteral("sqlite3"), {FFile, ASQL}, &out, &err);
-    if (rc != 0)
-      return QStringLiteral("ERROR: ") + QString::fromUtf8(err);
-    return QString::fromUtf8(out).trimmed();
-  }
 
 private Q_SLOTS:
   void init()
   {
-    QVERIFY2(!ODBCTest::SQLiteDriver().isEmpty(), "SQLite ODBC driver missing (package libsqliteodbc)");
-    FFile = TraloTest::SandboxDir() + QStringLiteral("/odbcquery-%1.db").arg(++FCount);
-    QVERIFY2(FDB.Open(ODBCConnectionString({{QStringLiteral("Driver"), ODBCTest::SQLiteDriver()},
-                                            {QStringLiteral("Database"), FFile}},
-                                           oqWhenNeeded)),
-             qPrintable(FDB.LastErrorMsg()));
+    OpenNewFile(QStringLiteral("odbcquery"));
+    if (QTest::currentTestFailed())
+      return;
     QVERIFY(FDB.Execute(QStringLiteral(
         "CREATE TABLE tPerson (PersonID INTEGER PRIMARY KEY AUTOINCREMENT, Name VARCHAR(50) NOT NULL, "
         "Ort VARCHAR(40), Betrag DOUBLE, Geburt DATE, Aktiv BIT DEFAULT 1)")));

@@ -1,5 +1,6 @@
 #include "platform/sql/sqlDialect.h"
 #include "platform/sql/sqlSQLite.h"
+#include "tests/fixtures/sqlite/SQLiteTestSupport.h"
 #include "tests/testmain/TraloTest.h"
 
 #include <QDir>
@@ -11,23 +12,15 @@ class SQLiteConnection : public QObject
 {
   Q_OBJECT
 
-  QString NewFile(const QString &AName)
-  {
-    const QString dir = TraloTest::SandboxDir() + QStringLiteral("/sqlite");
-    QDir().mkpath(dir);
-    const QString f = dir + QLatin1Char('/') + AName;
-    QFile::remove(f);
-    return f;
-  }
+  QString NewFile(const QString &AName) { return TraloTest::NewSandboxFile(QStringLiteral("sqlite"), AName); }
 
   // Runs the sqlite3 command on AFile and returns its output.
   QString Sqlite3(const QString &AFile, const QString &ASQL)
   {
-    QByteArray out, err;
-    const int rc = TraloTest::RunProgram(QStringLiteral("sqlite3"), {QStringLiteral("-batch"), AFile, ASQL}, &out, &err);
-    if (rc != 0)
-      qWarning() << "sqlite3:" << err;
-    return QString::fromUtf8(out).trimmed();
+    const SQLiteTest::TSqlite3Run r = SQLiteTest::Sqlite3Run({QStringLiteral("-batch"), AFile, ASQL});
+    if (r.Rc != 0)
+      qWarning() << "sqlite3:" << r.Err;
+    return r.Output();
   }
 
 private Q_SLOTS:

@@ -5,6 +5,7 @@
 #include "platform/sql/sqlQuery.h"
 #include "platform/sql/sqlSQLite.h"
 #include "platform/sql/sqlTranslate.h"
+#include "tests/fixtures/sqlite/SQLiteTestSupport.h"
 #include "tests/testmain/TraloTest.h"
 
 #include <QDir>
@@ -14,14 +15,7 @@ namespace {
 
 QString Sqlite3(const QString &AFile, const QString &ASQL)
 {
-  QByteArray Out, Err;
-  const int Rc = TraloTest::RunProgram(QStringLiteral("sqlite3"),
-                                       {QStringLiteral("-batch"), QStringLiteral("-noheader"),
-                                        QStringLiteral("-nullvalue"), QStringLiteral("NULL"), AFile},
-                                       &Out, &Err, ASQL.toUtf8());
-  if (Rc != 0 || !Err.isEmpty())
-    return QStringLiteral("sqlite3 failed (%1): %2").arg(Rc).arg(QString::fromUtf8(Err));
-  return QString::fromUtf8(Out).trimmed();
+  return SQLiteTest::Sqlite3Script(AFile, ASQL);
 }
 
 const char *const Schema =
@@ -45,11 +39,8 @@ class SQLiteQuery : public QObject
 private Q_SLOTS:
   void init()
   {
-    const QString Dir = TraloTest::SandboxDir() + QStringLiteral("/sqlquery");
-    QDir().mkpath(Dir);
-    FFile = Dir + QStringLiteral("/kunden.db");
     FDB.Close();
-    QFile::remove(FFile);
+    FFile = TraloTest::NewSandboxFile(QStringLiteral("sqlquery"), QStringLiteral("kunden.db"));
     QVERIFY(FDB.Open(FFile, sofCreate));
     QVERIFY2(FDB.Execute(QString::fromUtf8(Schema)), qPrintable(FDB.LastErrorMsg()));
   }

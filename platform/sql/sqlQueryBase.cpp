@@ -1,0 +1,235 @@
+#include "sqlQueryBase.h"
+
+#include <QDate>
+#include <QTime>
+#include <algorithm>
+
+void TSQLQueryBase::SetSQL(const QString &ASQL)
+{
+  Close();
+  FSQL = ASQL;
+  ClearFields();
+  FColumns.clear();
+  SQLChanged();
+}
+
+QStringList TSQLQueryBase::KeyFields() const
+{
+  QStringList r;
+  for (int i : FKeyFields)
+    r << Fields(i).FieldName();
+  return r;
+}
+
+void TSQLQueryBase::Refresh()
+{
+  const int recNo = Active() ? RecNo() : 0;
+  Close();
+  Open();
+  if (recNo > 1)
+    SetRecNo(std::min(recNo, RecordCount()));
+}
+
+bool TSQLQueryBase::iOpen()
+{
+  try {
+    Open();
+  } catch (const Exception &) {
+    return false;
+  }
+  return Active();
+}
+
+void TSQLQueryBase::CheckConnection() const
+{
+  if (!IsConnected())
+    throw EDatabaseError(QStringLiteral("Die Abfrage hat keine geöffnete Datenbankverbindung."));
+}
+
+bool TSQLQueryBase::FindUpdateTable(const QStringList &AColumnTables)
+{
+  FUpdateTable = FFixedUpdateTable;
+  if (!FUpdateTable.isEmpty())
+    return true;
+  // Every column that comes from a table must come from the same one.
+  bool known = false;
+  for (const QString &t : AColumnTables) {
+    if (t.isEmpty())
+      continue;
+    known = true;
+    if (FUpdateTable.isEmpty())
+      FUpdateTable = t;
+    else if (FUpdateTable.compare(t, Qt::CaseInsensitive) != 0) {
+      FUpdateTable.clear();
+      return true;
+    }
+  }
+  return known;
+}
+
+void TSQLQueryBase::DefineFields(const QStringList &ANames, const std::function<TFieldType(int, int *)> &AType,
+                                 const QHash<QString, bool> &ARequired)
+{
+  const int n = int(ANames.size());
+  bool same = FieldCount() == n;
+  for (int i = 0; same && i < n; ++i)
+    same = Fields(i).FieldName().compare(ANames.at(i), Qt::CaseInsensitive) == 0;
+  if (same)
+    return;
+  ClearFields();
+  for (int i = 0; i < n; ++i) {
+    int size = 0;
+    const TFieldType type = AType(i, &size);
+    QString name = ANames.at(i);
+    if (name.isEmpty())
+      name = QStringLiteral("Column%1").arg(i + 1);
+    // A join may repeat a name; the dataset needs unique ones.
+    for (int k = 1; FindField(name); ++k)
+      name = ANames.at(i) + QLatin1Char('_') + QString::number(k);
+    TField &f = AddField(name, type, size);
+    if (FColumns[size_t(i)].Writable && i != FGeneratedKeyField)
+      f.Required = ARequired.value(FColumns[size_t(i)].Origin.toCaseFolded(), false);
+  }
+}
+
+void TSQLQueryBase::MatchKeyFields(const QStringList &AKeyColumns)
+{
+  const int n = int(FColumns.size());
+  FKeyFields.clear();
+  for (const QString &k : AKeyColumns) {
+    int found = -1;
+    for (int i = 0; i < n && found < 0; ++i)
+      if (FColumns[size_t(i)].Writable && FColumns[size_t(i)].Origin.compare(k, Qt::CaseInsensitive) == 0)
+        found = i;
+    if (found < 0) {
+      // Without its whole key a record cannot be found again.
+      FKeyFields.clear();
+      break;
+    }
+    FKeyFields.push_back(found);
+  }
+}
+
+bool TSQLQueryBase::IsDateTimeType(TFieldType AType)
+{
+  return AType == ftDate || AType == ftTime || AType == ftDateTime || AType == ftTimeStamp;
+}
+
+QVariant TSQLQueryBase::BindValueFor(TFieldType AType, const QVariant &AValue, bool ATimeAsText)
+{
+  if (!AValue.isValid() || AValue.isNull())
+    return QVariant();
+  if (IsDateTimeType(AType)) {
+    const QDateTime dt = DateTimeToQDateTime(AValue.toDouble());
+    if (AType == ftDate)
+      return dt.date();
+    if (AType == ftTime)
+      return ATimeAsText ? QVariant(dt.time().toString(QStringLiteral("HH:mm:ss"))) : QVariant(dt.time());
+    return dt;
+  }
+  if (AType == ftBoolean)
+    return AValue.toBool();
+  if (AType == ftCurrency || AType == ftBCD)
+    return AValue.toDouble();
+  return AValue;
+}
+
+QDateTime TSQLQueryBase::DateTimeFromText(const QString &AText, Qt::DateFormat AFormat)
+{
+  QDateTime dt = QDateTime::fromString(AText, AFormat);
+  if (!dt.isValid())
+    dt = QDateTime::fromString(AText, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+  if (!dt.isValid()) {
+    const QDate d = QDate::fromString(AText.left(10), Qt::ISODate);
+    if (d.isValid() && AText.size() == 10)
+      dt = d.startOfDay();
+  }
+  return dt;
+}
+
+QString TSQLQueryBase::KeyCondition() const
+{
+  const QString match = QLatin1Char(' ') + KeyOperator() + QStringLiteral(" ?");
+  QStringList parts;
+  for (int i : FKeyFields)
+    parts << QuoteName(FColumns[size_t(i)].Origin) + match;
+  return parts.join(QStringLiteral(" AND "));
+}
+
+void TSQLQueryBase::CheckOneRowChanged(qint64 AChanges) const
+{
+  if (AChanges == 0)
+    throw EDatabaseError(QStringLiteral("Der Datensatz wurde nicht gefunden; er wurde inzwischen geändert "
+                                        "oder gelöscht."));
+}
+
+void TSQLQueryBase::InternalPost(bool AInserting)
+{
+  CheckConnection();
+  if (!CanModify())
+    throw EDatabaseError(QStringLiteral("Die Datenmenge kann nicht geändert werden (keine Tabelle mit "
+                                        "Schlüssel im Ergebnis)."));
+  const QString table = QuoteName(FUpdateTable);
+  const int n = FieldCount();
+  if (AInserting) {
+    // Null columns are left out, so the table's defaults apply and the
+    // engine numbers the generated key.
+    QString columns, marks;
+    QVariantList values;
+    for (int i = 0; i < n; ++i) {
+      const TField &f = Fields(i);
+      if (!FColumns[size_t(i)].Writable || f.IsNull())
+        continue;
+      if (!values.isEmpty()) {
+        columns += QLatin1Char(',');
+        marks += QLatin1Char(',');
+      }
+      columns += QuoteName(FColumns[size_t(i)].Origin);
+      marks += QLatin1Char('?');
+      values << BindValue(f.DataType(), f.Value());
+    }
+    const QString sql = values.isEmpty()
+                            ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(table)
+                            : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(table, columns, marks);
+    const bool wantKey = FGeneratedKeyField >= 0 && Fields(FGeneratedKeyField).IsNull();
+    const QVariant key =
+        ExecuteInsert(sql, values, wantKey ? FColumns[size_t(FGeneratedKeyField)].Origin : QString());
+    if (wantKey && key.isValid())
+      SetBufferValue(FGeneratedKeyField, Fields(FGeneratedKeyField).ToCanonical(key));
+    return;
+  }
+  QString assignments;
+  QVariantList values;
+  for (int i = 0; i < n; ++i) {
+    const TField &f = Fields(i);
+    if (!FColumns[size_t(i)].Writable || (i == FGeneratedKeyField && !FGeneratedKeyUpdatable))
+      continue;
+    const QVariant now = f.Value();
+    const QVariant before = f.OldValue();
+    if (now.isValid() == before.isValid() && (!now.isValid() || now == before))
+      continue;
+    if (!values.isEmpty())
+      assignments += QLatin1Char(',');
+    assignments += QuoteName(FColumns[size_t(i)].Origin) + QStringLiteral(" = ?");
+    values << BindValue(f.DataType(), now);
+  }
+  if (values.isEmpty())
+    return;
+  for (int i : FKeyFields)
+    values << BindValue(Fields(i).DataType(), Fields(i).OldValue());
+  CheckOneRowChanged(
+      ExecuteChange(QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(table, assignments, KeyCondition()), values));
+}
+
+void TSQLQueryBase::InternalDelete()
+{
+  CheckConnection();
+  if (!CanModify())
+    throw EDatabaseError(QStringLiteral("Die Datenmenge kann nicht geändert werden (keine Tabelle mit "
+                                        "Schlüssel im Ergebnis)."));
+  QVariantList values;
+  for (int i : FKeyFields)
+    values << BindValue(Fields(i).DataType(), Fields(i).Value());
+  CheckOneRowChanged(
+      ExecuteChange(QStringLiteral("DELETE FROM %1 WHERE %2").arg(QuoteName(FUpdateTable), KeyCondition()), values));
+}

@@ -1,0 +1,104 @@
+#pragma once
+// What the SQL-backed datasets (TSQLiteQuery, TODBCQuery) share: the SQL
+// text and its positional parameters, the update table and its key, and
+// writing the current record back by that key with bound parameters. An
+// engine supplies opening and reading the result, quoting, binding,
+// executing and the generated key through the protected virtuals.
+#include "platform/data/dataSet.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVariantList>
+#include <functional>
+#include <vector>
+
+class TSQLQueryBase : public TDataSet
+{
+public:
+  QString SQL() const { return FSQL; }
+  // Closes the query and forgets the fields of the previous text. Not
+  // virtual: a derived query may hide it with a rewriting variant that
+  // iSQL must not reach.
+  void SetSQL(const QString &ASQL);
+
+  // Positional parameters ("?"), bound in order from 1.
+  QVariantList Params;
+
+  // Where posts and deletes go; found when the query opens unless set.
+  QString UpdateTableName() const { return FUpdateTable; }
+  virtual void SetUpdateTableName(const QString &ATableName) { FFixedUpdateTable = ATableName; }
+  QString FixedUpdateTableName() const { return FFixedUpdateTable; }
+  // The update table's key columns, as fields of this dataset.
+  QStringList KeyFields() const;
+  // True when an update table with its key is known (open query).
+  bool CanModify() const { return !FUpdateTable.isEmpty() && !FKeyFields.empty(); }
+
+  // Reads the result again and goes back to the same record number.
+  void Refresh();
+
+  // The small query interface the database layer hands around.
+  TDataSet *Dataset() { return this; }
+  void iSQL(const QString &ASQL) { SetSQL(ASQL); }
+  bool iOpen();
+
+protected:
+  TSQLQueryBase() = default;
+
+  struct TColumnInfo
+  {
+    QString Origin;        // the column's name in the update table
+    bool Writable = false; // belongs to the update table
+  };
+
+  // --- what each engine supplies
+  virtual bool IsConnected() const = 0;
+  virtual QString QuoteName(const QString &AName) const = 0;
+  // The comparison of a key column with its bound value ("=", "IS").
+  virtual QString KeyOperator() const = 0;
+  // A field value in the form the engine binds.
+  virtual QVariant BindValue(TFieldType AType, const QVariant &AValue) const = 0;
+  // Runs an UPDATE or DELETE; returns the rows it changed.
+  virtual qint64 ExecuteChange(const QString &ASQL, const QVariantList &AValues) = 0;
+  // Runs an INSERT; returns the generated value of AKeyColumn when that is
+  // not empty.
+  virtual QVariant ExecuteInsert(const QString &ASQL, const QVariantList &AValues, const QString &AKeyColumn) = 0;
+  // Called by SetSQL after the common part.
+  virtual void SQLChanged() {}
+
+  // --- helpers for the engines
+  void CheckConnection() const;
+  // FUpdateTable: the fixed one, else the single table all table columns
+  // come from. False when no column tells its table.
+  bool FindUpdateTable(const QStringList &AColumnTables);
+  // Makes the fields unless the names are the same as before (field
+  // pointers held by callers stay valid across Refresh). ARequired maps
+  // folded origin names of the update table to their NOT NULL flag.
+  void DefineFields(const QStringList &ANames, const std::function<TFieldType(int, int *)> &AType,
+                    const QHash<QString, bool> &ARequired);
+  // FKeyFields from the key columns; empty unless all are in the result.
+  void MatchKeyFields(const QStringList &AKeyColumns);
+
+  static bool IsDateTimeType(TFieldType AType);
+  // A bindable value from a field's value form (dates are TDateTime numbers).
+  static QVariant BindValueFor(TFieldType AType, const QVariant &AValue, bool ATimeAsText);
+  // Date/time text in AFormat, "yyyy-MM-dd HH:mm:ss" or a bare date.
+  static QDateTime DateTimeFromText(const QString &AText, Qt::DateFormat AFormat);
+
+  void InternalPost(bool AInserting) override;
+  void InternalDelete() override;
+
+  QString FSQL;
+  QString FFixedUpdateTable;
+  QString FUpdateTable;
+  std::vector<TColumnInfo> FColumns; // per field
+  std::vector<int> FKeyFields;       // field indexes of the key columns
+  int FGeneratedKeyField = -1;       // the field the engine numbers
+  bool FGeneratedKeyUpdatable = false;
+
+private:
+  QString KeyCondition() const;
+  void CheckOneRowChanged(qint64 AChanges) const;
+};
