@@ -95,83 +95,85 @@ public:
   }
 
   QVariant Cell(TBookmark ARow) const { return FDataSet->RecordCell(ARow, FIndex); }
-  bool IsNull(TBookmark ARow) const { return !Cell(ARow).isValid(); }
+  bool IsNull(TBookmark ARow) const { return FDataSet->RecordIsNull(ARow, FIndex); }
+  // Numbers are read from the typed column, without a variant per cell.
+  bool Numeric() const
+  {
+    return FKind == TStorageKind::skFloat || FKind == TStorageKind::skInt32 || FKind == TStorageKind::skInt64 ||
+           FKind == TStorageKind::skBoolean;
+  }
 
+  // The usual kinds inline, the conversions out of line.
   double Float(TBookmark ARow) const
   {
+    if (FKind == TStorageKind::skFloat)
+      return FDataSet->RecordFloat(ARow, FIndex);
+    return FloatOther(ARow);
+  }
+  int Int(TBookmark ARow) const
+  {
+    if (FKind == TStorageKind::skInt32)
+      return int(FDataSet->RecordInt(ARow, FIndex));
+    return IntOther(ARow);
+  }
+
+  [[gnu::noinline]] double FloatOther(TBookmark ARow) const
+  {
+    if (Numeric())
+      return FDataSet->RecordFloat(ARow, FIndex);
+    if (FKind == TStorageKind::skCurrency)
+      return double(FDataSet->RecordInt(ARow, FIndex)) / 10000.0;
     const QVariant c = Cell(ARow);
     if (!c.isValid())
       return 0.0;
-    switch (FKind) {
-    case TStorageKind::skFloat: return c.toDouble();
-    case TStorageKind::skInt32:
-    case TStorageKind::skInt64: return double(c.toLongLong());
-    case TStorageKind::skCurrency: return double(c.toLongLong()) / 10000.0;
-    case TStorageKind::skBoolean: return c.toBool() ? 1.0 : 0.0;
-    default: {
-      const QString s = Trim(FField->CanonicalToText(c));
-      if (s.isEmpty())
-        return 0.0;
-      bool ok = false;
-      const double d = s.toDouble(&ok);
-      if (!ok)
-        throw EConvertError(QStringLiteral("'%1' ist kein gültiger Gleitkommawert.").arg(s));
-      return d;
-    }
-    }
+    const QString s = Trim(FField->CanonicalToText(c));
+    if (s.isEmpty())
+      return 0.0;
+    bool ok = false;
+    const double d = s.toDouble(&ok);
+    if (!ok)
+      throw EConvertError(QStringLiteral("'%1' ist kein gültiger Gleitkommawert.").arg(s));
+    return d;
   }
 
-  int Int(TBookmark ARow) const
+  [[gnu::noinline]] int IntOther(TBookmark ARow) const
   {
-    const QVariant c = Cell(ARow);
-    if (!c.isValid())
+    if (FKind == TStorageKind::skInt32 || FKind == TStorageKind::skBoolean)
+      return int(FDataSet->RecordInt(ARow, FIndex));
+    if (IsNull(ARow))
       return 0;
-    switch (FKind) {
-    case TStorageKind::skInt32: return c.toInt();
-    default: {
-      double d;
-      if (FKind == TStorageKind::skInt64)
-        d = double(c.toLongLong());
-      else if (FKind == TStorageKind::skString || FKind == TStorageKind::skBytes) {
-        const QString s = Trim(FField->CanonicalToText(c));
-        if (s.isEmpty())
-          return 0;
-        int v = 0;
-        if (!TryStrToInt(s, v))
-          throw EConvertError(QStringLiteral("'%1' ist kein gültiger Integerwert.").arg(s));
-        return v;
-      } else
-        d = std::nearbyint(Float(ARow));
-      if (!(d >= -2147483648.0 && d <= 2147483647.0))
-        throw EConvertError(QStringLiteral("'%1' ist kein gültiger Integerwert.").arg(d));
-      return int(d);
-    }
-    }
+    double d;
+    if (FKind == TStorageKind::skInt64)
+      d = double(FDataSet->RecordInt(ARow, FIndex));
+    else if (FKind == TStorageKind::skString || FKind == TStorageKind::skBytes) {
+      const QString s = Trim(FField->CanonicalToText(Cell(ARow)));
+      if (s.isEmpty())
+        return 0;
+      int v = 0;
+      if (!TryStrToInt(s, v))
+        throw EConvertError(QStringLiteral("'%1' ist kein gültiger Integerwert.").arg(s));
+      return v;
+    } else
+      d = std::nearbyint(Float(ARow));
+    if (!(d >= -2147483648.0 && d <= 2147483647.0))
+      throw EConvertError(QStringLiteral("'%1' ist kein gültiger Integerwert.").arg(d));
+    return int(d);
   }
 
   bool Bool(TBookmark ARow) const
   {
-    const QVariant c = Cell(ARow);
-    if (!c.isValid())
+    if (IsNull(ARow))
       return false;
     if (FKind == TStorageKind::skBoolean)
-      return c.toBool();
+      return FDataSet->RecordInt(ARow, FIndex) != 0;
     if (FKind == TStorageKind::skString || FKind == TStorageKind::skBytes) {
-      const QString s = Trim(FField->CanonicalToText(c)).toUpper();
+      const QString s = Trim(FField->CanonicalToText(Cell(ARow))).toUpper();
       return s.startsWith(u'T') || s.startsWith(u'Y') || s.startsWith(u'J') || s == u"1" || s == u"-1";
     }
     return Float(ARow) != 0.0;
   }
 
-  QString Text(TBookmark ARow) const
-  {
-    const QVariant c = Cell(ARow);
-    if (!c.isValid())
-      return QString();
-    if (FKind == TStorageKind::skString)
-      return c.toString();
-    return FField->CanonicalToText(c);
-  }
+  QString Text(TBookmark ARow) const { return FDataSet->RecordString(ARow, FIndex); }
 
 private:
   const TDataSet *FDataSet = nullptr;
@@ -244,12 +246,44 @@ void AppendCommaItem(QString &AText, const QString &AItem)
     return;
   }
   AText += u'"';
-  for (const QChar c : AItem) {
-    AText += c;
-    if (c == u'"')
-      AText += c;
+  // Whole runs between double quotes, not one character at a time.
+  qsizetype from = 0;
+  for (qsizetype q = AItem.indexOf(u'"'); q >= 0; q = AItem.indexOf(u'"', q + 1)) {
+    AText += QStringView(AItem).mid(from, q + 1 - from);
+    AText += u'"';
+    from = q + 1;
   }
+  AText += QStringView(AItem).mid(from);
   AText += u'"';
+}
+
+// The same as QString::toCaseFolded, but Latin-1 text (nearly every key)
+// is folded in one cheap pass: A-Z and the accented capitals take +0x20,
+// the micro sign becomes Greek mu; nothing else in Latin-1 folds.
+// False when AText holds a character beyond Latin-1 (AFolded is then void).
+bool FoldLatin1(const QString &AText, QString &AFolded)
+{
+  AFolded.resize(AText.size());
+  char16_t *d = reinterpret_cast<char16_t *>(AFolded.data());
+  const char16_t *s = reinterpret_cast<const char16_t *>(AText.constData());
+  for (qsizetype i = 0, n = AText.size(); i < n; ++i) {
+    const char16_t c = s[i];
+    if (c >= 0x100)
+      return false;
+    if ((c >= u'A' && c <= u'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7))
+      d[i] = char16_t(c + 0x20);
+    else if (c == 0xB5)
+      d[i] = 0x3BC;
+    else
+      d[i] = c;
+  }
+  return true;
+}
+
+QString FoldCase(const QString &AText)
+{
+  QString r;
+  return FoldLatin1(AText, r) ? r : AText.toCaseFolded();
 }
 
 void WriteCurrency(TField &AField, Currency AValue)
@@ -279,6 +313,9 @@ void TObjektProgrammCalculatorRecordList::Clear()
   FList.clear();
   FChildIndex.clear();
   FIndexByID.clear();
+  FIndexDense.clear();
+  FDenseIDs = false;
+  FZusatzDense.clear();
   FChecksumIndex.clear();
   FChecksumIDs.clear();
   FLastLVNr = 0;
@@ -290,7 +327,6 @@ void TObjektProgrammCalculatorRecordList::Clear()
   FZusatzRange.clear();
 }
 
-int TObjektProgrammCalculatorRecordList::IndexOfID(int ATreeID) const { return FIndexByID.value(ATreeID, -1); }
 
 const TObjektProgrammCalculatorRecord *TObjektProgrammCalculatorRecordList::FindItemByID(int ATreeID) const
 {
@@ -302,11 +338,34 @@ void TObjektProgrammCalculatorRecordList::LinkRecords()
 {
   const int n = Count();
   FIndexByID.clear();
-  FIndexByID.reserve(n);
+  FIndexDense.clear();
+  FZusatzDense.clear();
+  int minID = n > 0 ? FList[0].FTreeID : 0, maxID = minID;
+  for (const auto &r : FList) {
+    minID = std::min(minID, r.FTreeID);
+    maxID = std::max(maxID, r.FTreeID);
+  }
+  FIDBase = minID;
+  FDenseIDs = qint64(maxID) - qint64(minID) <= 4 * qint64(n) + 1024;
   // The first record of a treeID is the one that counts.
-  for (int i = 0; i < n; ++i)
-    if (!FIndexByID.contains(FList[size_t(i)].FTreeID))
-      FIndexByID.insert(FList[size_t(i)].FTreeID, i);
+  if (FDenseIDs) {
+    FIndexDense.assign(size_t(qint64(maxID) - minID + 1), -1);
+    for (int i = 0; i < n; ++i) {
+      int &slot = FIndexDense[size_t(qint64(FList[size_t(i)].FTreeID) - minID)];
+      if (slot < 0)
+        slot = i;
+    }
+    // Additions of IDs outside the room book's can belong to no node.
+    FZusatzDense.assign(FIndexDense.size(), {0, 0});
+    for (auto it = FZusatzRange.cbegin(); it != FZusatzRange.cend(); ++it)
+      if (it.key() >= minID && it.key() <= maxID)
+        FZusatzDense[size_t(qint64(it.key()) - minID)] = it.value();
+  } else {
+    FIndexByID.reserve(n);
+    for (int i = 0; i < n; ++i)
+      if (!FIndexByID.contains(FList[size_t(i)].FTreeID))
+        FIndexByID.insert(FList[size_t(i)].FTreeID, i);
+  }
 
   std::vector<int> counts(size_t(n) + 1, 0);
   for (auto &r : FList) {
@@ -341,6 +400,7 @@ void TObjektProgrammCalculatorRecordList::Step1(int ATop)
     return;
   std::vector<int> stack{ATop};
   QStringList entries;
+  std::vector<QString> folded; // reused: their buffers keep their capacity
   std::vector<int> order;
   while (!stack.empty()) {
     const int ni = stack.back();
@@ -368,6 +428,9 @@ void TObjektProgrammCalculatorRecordList::Step1(int ATop)
     if (cc > 0) {
       entries.clear();
       order.clear();
+      if (folded.size() < size_t(cc))
+        folded.resize(size_t(cc));
+      bool allLatin1 = true;
       qsizetype length = 0;
       for (int k = 0; k < cc; ++k) {
         const TObjektProgrammCalculatorRecord &C = FList[size_t(FChildIndex[size_t(N.FFirstChild + k)])];
@@ -375,10 +438,17 @@ void TObjektProgrammCalculatorRecordList::Step1(int ATop)
         entries.append(u'#' + QString::number(plan) + u'#' + C.FBezeichnung);
         length += entries.back().size() + 3;
         order.push_back(k);
+        if (allLatin1)
+          allLatin1 = FoldLatin1(entries.back(), folded[size_t(k)]);
       }
-      std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-        return QString::compare(entries[a], entries[b], Qt::CaseInsensitive) < 0;
-      });
+      // Latin-1 entries compare as their folded forms (what a comparison
+      // without regard to case does, one character at a time), else as text.
+      if (allLatin1)
+        std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return folded[size_t(a)] < folded[size_t(b)]; });
+      else
+        std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+          return QString::compare(entries[a], entries[b], Qt::CaseInsensitive) < 0;
+        });
       QString key;
       key.reserve(length);
       for (int k : order)
@@ -403,9 +473,19 @@ TObjektProgrammCalculatorRecordList::TZusatzErgebnis
 TObjektProgrammCalculatorRecordList::Raumzusaetze(const TObjektProgrammCalculatorRecord &ANode, double AWochenfaktor) const
 {
   TZusatzErgebnis r;
-  const auto range = FZusatzRange.constFind(ANode.FTreeID);
-  if (range == FZusatzRange.constEnd())
+  std::pair<int, int> zeilen{0, 0};
+  if (FDenseIDs) {
+    const qint64 k = qint64(ANode.FTreeID) - FIDBase;
+    if (k >= 0 && k < qint64(FZusatzDense.size()))
+      zeilen = FZusatzDense[size_t(k)];
+  } else {
+    const auto it = FZusatzRange.constFind(ANode.FTreeID);
+    if (it != FZusatzRange.constEnd())
+      zeilen = *it;
+  }
+  if (zeilen.second == 0)
     return r;
+  const auto *range = &zeilen;
   r.HatZeilen = true;
   const double S = double(ANode.FStundensatz.Scaled());
   const bool istRaum = IstRaumknoten(ANode.FFkArt);
@@ -624,13 +704,13 @@ void TObjektProgrammCalculatorRecordList::FinishTotals(TObjektProgrammCalculator
       const auto k = FChecksumIDs.find(N.FFkGleicheArbeitenWie);
       if (k != FChecksumIDs.end()) {
         if (k->second.isEmpty())
-          k->second = k->first.toCaseFolded();
+          k->second = FoldCase(k->first);
         N.FLVChildrenChecksum = k->first;
         folded = k->second;
       } else
         N.FLVChildrenChecksum.clear();
     } else if (!N.FLVChildrenChecksum.isEmpty())
-      folded = N.FLVChildrenChecksum.toCaseFolded();
+      folded = FoldCase(N.FLVChildrenChecksum);
 
     N.FJahrTotalMinuten = 0;
     N.FJahrTotalBetrag = Currency();
@@ -702,10 +782,10 @@ void TObjektProgrammCalculatorRecordList::FinishTotals(TObjektProgrammCalculator
   keepDaySums();
   P.FJahrMinuten += N.FJahrMinuten;
   P.FJahrTotalBetrag += N.FJahrTotalBetrag;
-  // A grouping parent counts the position's own minutes (and those of its
-  // additions) in its total, as it counts the amount they make.
+  // A grouping parent counts only the position's own minutes in its total;
+  // the minutes of the position's additions stay with the position.
   if (IstGruppierungsknoten(P.FFkArt))
-    P.FJahrTotalMinuten += N.FJahrMinuten + N.FJahrTotalMinuten;
+    P.FJahrTotalMinuten += N.FJahrMinuten;
 }
 
 // ---------------------------------------------------------------------------

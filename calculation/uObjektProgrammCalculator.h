@@ -194,7 +194,14 @@ public:
   void Clear();
   // The first record with that treeID, in list order; null when none.
   const TObjektProgrammCalculatorRecord *FindItemByID(int ATreeID) const;
-  int IndexOfID(int ATreeID) const;
+  int IndexOfID(int ATreeID) const
+  {
+    if (FDenseIDs) {
+      const qint64 k = qint64(ATreeID) - FIDBase;
+      return k >= 0 && k < qint64(FIndexDense.size()) ? FIndexDense[size_t(k)] : -1;
+    }
+    return FIndexByID.value(ATreeID, -1);
+  }
   // The linked children of a record, in dataset order (indexes into the list).
   int ChildCount(int AIndex) const { return FList[size_t(AIndex)].FChildCount; }
   int Child(int AIndex, int AChild) const { return FChildIndex[size_t(FList[size_t(AIndex)].FFirstChild + AChild)]; }
@@ -255,7 +262,12 @@ protected:
 
   std::vector<TObjektProgrammCalculatorRecord, TLargeBlockAllocator<TObjektProgrammCalculatorRecord>> FList;
   std::vector<int> FChildIndex;
-  QHash<int, int> FIndexByID; // treeID -> first record
+  // treeID -> first record: a plain array when the IDs are dense (database
+  // keys are), so that a large room book needs no hashing; else a hash.
+  bool FDenseIDs = false;
+  int FIDBase = 0; // the smallest treeID: FIndexDense[0]
+  std::vector<int> FIndexDense;
+  QHash<int, int> FIndexByID;
   bool FIstOfferte = false;
   int FLastLVNr = 0;
   QHash<QString, int> FChecksumIndex; // case-folded key -> service-list number
@@ -267,6 +279,7 @@ protected:
   std::vector<TZusatzTyp> FZusatzTypen;
   std::vector<TZusatz> FZusaetze;                // grouped by node, table order within a node
   QHash<int, std::pair<int, int>> FZusatzRange; // orzFkArbeitsposition -> (first, count)
+  std::vector<std::pair<int, int>> FZusatzDense; // the same by treeID - FIDBase with dense IDs; count 0 = none
 
 private:
   void CalcTotals(int ATop);

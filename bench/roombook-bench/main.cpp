@@ -3,19 +3,35 @@
 // additions) in the in-memory table and times one calculation run (load,
 // both passes, write-back).
 //
-// Output: nodes=... seconds=... peak_mb=... (and the root's totals);
-// ROOMBOOK_BENCH_PHASES=1 adds the times of load, Step1, totals and save.
+// Output: one line "nodes=... seconds=... peak_mb=..."; ROOMBOOK_BENCH_PHASES=1
+// adds the times of load, Step1, totals and save on further lines, and
+// ROOMBOOK_BENCH_TOTALS=1 the root's totals (to compare runs).
+//
+// roombook-bench FILE CONTRACT: loads that contract of a calculation
+// database as the main window does, calculates it and prints the root's
+// annual totals and day-kind columns as "column=value" lines.
 #include "calculation/uObjektProgrammCalculator.h"
 #include "calculation/uRaumbuchFelder.h"
+#include "database/ubfwSQLiteDataModule.h"
+#include "framework/ubfwConnectionString.h"
 #include "platform/data/dataMemTable.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QLocale>
 #include <QString>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <sys/resource.h>
 
 namespace {
+
+bool EnvSet(const char *AName)
+{
+  const char *v = std::getenv(AName);
+  return v && *v && std::strcmp(v, "0") != 0;
+}
 
 double PeakMB()
 {
@@ -223,13 +239,94 @@ int RunSynthetic(int N)
   marks[3] = timer.nsecsElapsed();
   const double seconds = double(timer.nsecsElapsed()) / 1e9;
 
-  const auto &top = calc.CalcDataset().Items(calc.CalcDataset().TopNode());
-  std::printf("nodes=%d\nseconds=%.4f\npeak_mb=%.1f\n", roomBook.RecordCount(), seconds, PeakMB());
-  if (std::getenv("ROOMBOOK_BENCH_PHASES"))
+  std::printf("nodes=%d seconds=%.4f peak_mb=%.1f\n", roomBook.RecordCount(), seconds, PeakMB());
+  if (EnvSet("ROOMBOOK_BENCH_PHASES"))
     std::printf("load=%.4f\nstep1=%.4f\ntotals=%.4f\nsave=%.4f\n", marks[0] / 1e9, (marks[1] - marks[0]) / 1e9,
                 (marks[2] - marks[1]) / 1e9, (marks[3] - marks[2]) / 1e9);
-  std::printf("JahrTotalMinuten=%.17g\nJahrTotalBetrag=%s\nLVNr_last=%d\n", top.JahrTotalMinuten(),
-              qPrintable(top.JahrTotalBetrag().ToString()), calc.CalcDataset().LastLVNr());
+  if (EnvSet("ROOMBOOK_BENCH_TOTALS")) {
+    const auto &top = calc.CalcDataset().Items(calc.CalcDataset().TopNode());
+    std::printf("JahrTotalMinuten=%.17g\nJahrTotalBetrag=%s\nLVNr_last=%d\n", top.JahrTotalMinuten(),
+                qPrintable(top.JahrTotalBetrag().ToString()), calc.CalcDataset().LastLVNr());
+  }
+  return 0;
+}
+
+// The root's columns the database form prints, in this order.
+const char *const KRootColumns[] = {
+    "JahrTotalMinuten",        "JahrTotalBetrag",        "JahrTotalMinutenWerktag", "JahrTotalMinutenAbend",
+    "JahrTotalMinutenNacht",   "JahrTotalMinutenSamstag", "JahrTotalMinutenSonntag", "JahrTotalBetragWerktag",
+    "JahrTotalBetragAbend",    "JahrTotalBetragNacht",   "JahrTotalBetragSamstag",  "JahrTotalBetragSonntag"};
+
+// The room-book memory table: the query's fields, the key columns as plain
+// integers (the table numbers nothing itself), then the query's rows.
+void CopyRoomBook(TDataSet &AQuery, TMemTable &ATable)
+{
+  for (int i = 0; i < AQuery.FieldCount(); ++i) {
+    const TField &f = AQuery.Fields(i);
+    ATable.AddField(f.FieldName(), f.DataType() == ftAutoInc ? ftInteger : f.DataType(), f.Size());
+  }
+  ATable.Open();
+  ATable.LoadFromDataSet(AQuery, false);
+}
+
+int RunDatabase(const QString &AFile, int AContract)
+{
+  TbfwSQLiteDataModule data;
+  data.SetDatabaseStructure(dsTraloCalculation);
+  data.SetSilentProgress(true);
+  TbfwDBConnectionString connection;
+  connection.SetProvider(cspACRFile);
+  connection.SetFilename(AFile);
+  if (!data.Connect(connection.SaveToString(false))) {
+    std::fprintf(stderr, "roombook-bench: %s\n", qPrintable(data.LastErrorMsg()));
+    return 1;
+  }
+  const QVariantList key{AContract};
+  auto contract = data.CreateQuery(QStringLiteral("SELECT * FROM tObjektVertrag WHERE ObjektVertragID = ?"), key);
+  if (contract->IsEmpty()) {
+    std::fprintf(stderr, "roombook-bench: contract %d not found\n", AContract);
+    return 1;
+  }
+  auto plans = data.CreateQuery(QStringLiteral("SELECT * FROM tObjektDispositionsplan WHERE FkObjektVertrag = ?"), key);
+  auto floors = data.CreateQuery(QStringLiteral("SELECT * FROM tObjektVertragBodenbelag WHERE obtFkObjektVertrag = ?"), key);
+  auto groups = data.CreateQuery(QStringLiteral("SELECT * FROM tObjektVertragReinigungsgruppe WHERE orgFkObjektVertrag = ?"), key);
+  auto additions = data.CreateQuery(QStringLiteral("SELECT * FROM tObjektVertragRaumZusatz WHERE orzFkObjektVertrag = ?"), key);
+  auto additionTypes =
+      data.CreateQuery(QStringLiteral("SELECT * FROM tObjektVertragRaumZusatzTyp WHERE orztFkObjektVertrag = ?"), key);
+  TMemTable roomBook;
+  {
+    auto query = data.CreateQuery(QStringLiteral("SELECT tArbeitsposition.*, ArbeitspositionID AS treeID, FkOrdner AS treeParent "
+                                                 "FROM tArbeitsposition WHERE FkObjektVertrag = ? ORDER BY ArbeitspositionID"),
+                                  key);
+    CopyRoomBook(*query, roomBook);
+  }
+
+  TObjektProgrammCalculator calc(&roomBook);
+  calc.SetIstOfferte(true);
+  calc.SetdsObjektDispositionsplan(plans.get());
+  calc.SetdsObjektVertrag(contract.get());
+  calc.SetdsBodenbelag(floors.get());
+  calc.SetdsReinigungsgruppen(groups.get());
+  calc.SetdsRaumzusatz(additions.get());
+  calc.SetdsRaumzusatzTyp(additionTypes.get());
+  // The base rate as Currency: the float rounded to four decimals.
+  calc.SetGlobalerStundensatz(Currency::FromDouble(contract->FieldByName(QStringLiteral("StundensatzBasis")).AsFloat()));
+  const int weeks = qint16(contract->FieldByName(QStringLiteral("Betriebswochen")).AsInteger());
+  calc.SetBetriebswochen(weeks);
+  calc.SetBetriebswochenAktiv(weeks != 0);
+  calc.DoCalc();
+
+  const int top = calc.CalcDataset().TopNode();
+  if (top < 0) {
+    std::fprintf(stderr, "roombook-bench: contract %d has no room book\n", AContract);
+    return 1;
+  }
+  if (!roomBook.Locate(QStringLiteral("treeID"), calc.CalcDataset().Items(top).treeID()))
+    return 1;
+  for (const char *column : KRootColumns)
+    std::printf("%s=%s\n", column,
+                qPrintable(QString::number(roomBook.FieldByName(QLatin1String(column)).AsFloat(), 'g',
+                                           QLocale::FloatingPointShortest)));
   return 0;
 }
 
@@ -247,9 +344,19 @@ int main(int argc, char **argv)
     return RunSynthetic(int(n));
   }
   if (argc == 3) {
-    // Loading a contract as the main window does needs the data module.
-    std::fprintf(stderr, "roombook-bench FILE CONTRACT: not available yet, there is no data module\n");
-    return 3;
+    char *end = nullptr;
+    const long contract = std::strtol(argv[2], &end, 10);
+    if (!end || *end || contract < 1 || contract > 2147483647) {
+      std::fprintf(stderr, "roombook-bench: CONTRACT must be a contract number\n");
+      return 2;
+    }
+    QCoreApplication app(argc, argv);
+    try {
+      return RunDatabase(QString::fromLocal8Bit(argv[1]), int(contract));
+    } catch (const Exception &e) {
+      std::fprintf(stderr, "roombook-bench: %s\n", qPrintable(e.Message()));
+      return 1;
+    }
   }
   std::fprintf(stderr, "usage: roombook-bench N\n       roombook-bench FILE CONTRACT\n");
   return 2;

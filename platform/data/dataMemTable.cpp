@@ -7,12 +7,19 @@ void TMemTable::EmptyTable()
   StoreClear();
 }
 
+void TMemTable::InternalOpen()
+{
+  // The fields cannot change while the table is open.
+  FAutoIncFields.clear();
+  for (int i = 0; i < FieldCount(); ++i)
+    if (Fields(i).DataType() == ftAutoInc)
+      FAutoIncFields.push_back(i);
+}
+
 void TMemTable::InternalPost(bool AInserting)
 {
-  for (int i = 0; i < FieldCount(); ++i) {
+  for (int i : FAutoIncFields) {
     TField &f = Fields(i);
-    if (f.DataType() != ftAutoInc)
-      continue;
     if (f.IsNull())
       SetBufferValue(i, int(FAutoIncNext++));
     else

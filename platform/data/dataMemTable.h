@@ -18,7 +18,10 @@ public:
   void Reserve(int ARecords) { Store().Reserve(ARecords); }
 
 protected:
-  void InternalOpen() override {}
+  void InternalOpen() override;
   // Numbers AutoInc fields that are still empty.
   void InternalPost(bool AInserting) override;
+
+private:
+  std::vector<int> FAutoIncFields; // found once per open: a post looks at these only
 };

@@ -94,9 +94,8 @@ void TRecordStore::KillSlot(int ASlot)
   }
 }
 
-qint64 TRecordStore::GetInt(int ASlot, int ACol) const
+qint64 TRecordStore::GetIntOther(const TColumn &c, int ASlot)
 {
-  const TColumn &c = FColumns[size_t(ACol)];
   switch (c.Kind) {
   case TStorageKind::skInt32: return c.I32[size_t(ASlot)];
   case TStorageKind::skInt64:
@@ -140,4 +139,87 @@ void TRecordStore::Set(int ASlot, int ACol, const QVariant &ACanonical)
   case TStorageKind::skString: c.S[s] = isNull ? QString() : ACanonical.toString(); break;
   case TStorageKind::skBytes: c.Bytes[s] = isNull ? QByteArray() : ACanonical.toByteArray(); break;
   }
+}
+
+void TRecordStore::SetInt(int ASlot, int ACol, qint64 AValue)
+{
+  TColumn &c = FColumns[size_t(ACol)];
+  const size_t s = size_t(ASlot);
+  c.Null[s] = 0;
+  switch (c.Kind) {
+  case TStorageKind::skInt32: c.I32[s] = qint32(AValue); break;
+  case TStorageKind::skInt64:
+  case TStorageKind::skCurrency: c.I64[s] = AValue; break;
+  case TStorageKind::skFloat: c.F[s] = double(AValue); break;
+  case TStorageKind::skBoolean: c.B[s] = AValue != 0 ? 1 : 0; break;
+  case TStorageKind::skString: c.S[s] = QString::number(AValue); break;
+  case TStorageKind::skBytes: c.Bytes[s] = QByteArray::number(AValue); break;
+  }
+}
+
+void TRecordStore::SetString(int ASlot, int ACol, const QString &AValue)
+{
+  TColumn &c = FColumns[size_t(ACol)];
+  const size_t s = size_t(ASlot);
+  if (c.Kind == TStorageKind::skString) {
+    c.Null[s] = 0;
+    c.S[s] = AValue;
+  } else
+    Set(ASlot, ACol, QVariant(AValue));
+}
+
+void TRecordStore::SetNull(int ASlot, int ACol)
+{
+  TColumn &c = FColumns[size_t(ACol)];
+  const size_t s = size_t(ASlot);
+  c.Null[s] = 1;
+  switch (c.Kind) {
+  case TStorageKind::skInt32: c.I32[s] = 0; break;
+  case TStorageKind::skInt64:
+  case TStorageKind::skCurrency: c.I64[s] = 0; break;
+  case TStorageKind::skFloat: c.F[s] = 0.0; break;
+  case TStorageKind::skBoolean: c.B[s] = 0; break;
+  case TStorageKind::skString: c.S[s] = QString(); break;
+  case TStorageKind::skBytes: c.Bytes[s] = QByteArray(); break;
+  }
+}
+
+void TRecordStore::CopyCellOther(int ADstSlot, int ACol, const TRecordStore &ASrc, int ASrcSlot)
+{
+  TColumn &c = FColumns[size_t(ACol)];
+  const TColumn &o = ASrc.FColumns[size_t(ACol)];
+  const size_t d = size_t(ADstSlot), s = size_t(ASrcSlot);
+  const bool isNull = o.Null[s] != 0;
+  c.Null[d] = isNull ? 1 : 0;
+  switch (c.Kind) {
+  case TStorageKind::skInt32: c.I32[d] = isNull ? 0 : o.I32[s]; break;
+  case TStorageKind::skInt64:
+  case TStorageKind::skCurrency: c.I64[d] = isNull ? 0 : o.I64[s]; break;
+  case TStorageKind::skFloat: c.F[d] = isNull ? 0.0 : o.F[s]; break;
+  case TStorageKind::skBoolean: c.B[d] = isNull ? 0 : o.B[s]; break;
+  case TStorageKind::skString: c.S[d] = isNull ? QString() : o.S[s]; break;
+  case TStorageKind::skBytes: c.Bytes[d] = isNull ? QByteArray() : o.Bytes[s]; break;
+  }
+}
+
+int TRecordStore::AppendFrom(const TRecordStore &ASrc, int ASrcSlot, const quint32 *AMarks, quint32 AStamp)
+{
+  const size_t s = size_t(ASrcSlot);
+  for (size_t i = 0; i < FColumns.size(); ++i) {
+    TColumn &c = FColumns[i];
+    const TColumn &o = ASrc.FColumns[i];
+    const bool isNull = AMarks[i] != AStamp || o.Null[s] != 0;
+    c.Null.push_back(isNull ? 1 : 0);
+    switch (c.Kind) {
+    case TStorageKind::skInt32: c.I32.push_back(isNull ? 0 : o.I32[s]); break;
+    case TStorageKind::skInt64:
+    case TStorageKind::skCurrency: c.I64.push_back(isNull ? 0 : o.I64[s]); break;
+    case TStorageKind::skFloat: c.F.push_back(isNull ? 0.0 : o.F[s]); break;
+    case TStorageKind::skBoolean: c.B.push_back(isNull ? 0 : o.B[s]); break;
+    case TStorageKind::skString: c.S.push_back(isNull ? QString() : o.S[s]); break;
+    case TStorageKind::skBytes: c.Bytes.push_back(isNull ? QByteArray() : o.Bytes[s]); break;
+    }
+  }
+  FLive.push_back(1);
+  return FSlotCount++;
 }

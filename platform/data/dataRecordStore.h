@@ -33,8 +33,41 @@ public:
   void Set(int ASlot, int ACol, const QVariant &ACanonical);
   // Fast paths for hot loops; the caller knows the column's kind.
   double GetFloat(int ASlot, int ACol) const { return FColumns[size_t(ACol)].F[size_t(ASlot)]; }
-  qint64 GetInt(int ASlot, int ACol) const;
+  qint64 GetInt(int ASlot, int ACol) const
+  {
+    const TColumn &c = FColumns[size_t(ACol)];
+    if (c.Kind == TStorageKind::skInt32)
+      return c.I32[size_t(ASlot)];
+    return GetIntOther(c, ASlot);
+  }
   const QString &GetString(int ASlot, int ACol) const { return FColumns[size_t(ACol)].S[size_t(ASlot)]; }
+  bool GetBool(int ASlot, int ACol) const { return FColumns[size_t(ACol)].B[size_t(ASlot)] != 0; }
+  // Typed writes without a variant; the caller knows the column's kind.
+  // SetInt serves the integer kinds, the scaled currency and booleans.
+  void SetFloat(int ASlot, int ACol, double AValue)
+  {
+    TColumn &c = FColumns[size_t(ACol)];
+    c.Null[size_t(ASlot)] = 0;
+    c.F[size_t(ASlot)] = AValue;
+  }
+  void SetInt(int ASlot, int ACol, qint64 AValue);
+  void SetString(int ASlot, int ACol, const QString &AValue);
+  void SetNull(int ASlot, int ACol);
+  // Copies one cell from a store with the same column kinds.
+  void CopyCell(int ADstSlot, int ACol, const TRecordStore &ASrc, int ASrcSlot)
+  {
+    TColumn &c = FColumns[size_t(ACol)];
+    if (c.Kind == TStorageKind::skFloat) {
+      const TColumn &o = ASrc.FColumns[size_t(ACol)];
+      c.Null[size_t(ADstSlot)] = o.Null[size_t(ASrcSlot)];
+      c.F[size_t(ADstSlot)] = o.F[size_t(ASrcSlot)];
+      return;
+    }
+    CopyCellOther(ADstSlot, ACol, ASrc, ASrcSlot);
+  }
+  // A new slot with the cells of ASrc's slot whose mark equals AStamp, Null
+  // elsewhere (ASrc has the same column kinds).
+  int AppendFrom(const TRecordStore &ASrc, int ASrcSlot, const quint32 *AMarks, quint32 AStamp);
 
 private:
   struct TColumn
@@ -48,6 +81,8 @@ private:
     std::vector<QString> S;
     std::vector<QByteArray> Bytes;
   };
+  static qint64 GetIntOther(const TColumn &AColumn, int ASlot);
+  void CopyCellOther(int ADstSlot, int ACol, const TRecordStore &ASrc, int ASrcSlot);
   std::vector<TColumn> FColumns;
   std::vector<quint8> FLive;
   int FSlotCount = 0;

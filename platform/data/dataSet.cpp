@@ -137,7 +137,7 @@ static bool TextToDateTime(const QString &AText, TDateTime &AValue)
 // TField
 
 TField::TField(TDataSet *ADataSet, const QString &AName, TFieldType AType, int ASize, int AIndex)
-    : FDataSet(ADataSet), FFieldName(AName), FDataType(AType), FSize(ASize), FIndex(AIndex)
+    : FDataSet(ADataSet), FFieldName(AName), FDataType(AType), FKind(StorageKindOf(AType)), FSize(ASize), FIndex(AIndex)
 {
   if (AType == ftGuid && FSize == 0)
     FSize = 38;
@@ -171,7 +171,12 @@ int TField::DataSize() const
 
 QVariant TField::Canonical() const { return FDataSet->CellOf(FIndex); }
 
-bool TField::IsNull() const { return !Canonical().isValid(); }
+bool TField::IsNull() const
+{
+  int slot;
+  const TRecordStore *store = FDataSet->CellSource(FIndex, slot);
+  return !store || store->IsNull(slot, FIndex);
+}
 
 QVariant TField::FromCanonical(const QVariant &C) const
 {
@@ -221,6 +226,17 @@ QString TField::AsString() const { return CanonicalToText(Canonical()); }
 
 qint64 TField::AsLargeInt() const
 {
+  if (FKind != TStorageKind::skString && FKind != TStorageKind::skBytes) {
+    int slot;
+    const TRecordStore *store = FDataSet->CellSource(FIndex, slot);
+    if (!store || store->IsNull(slot, FIndex))
+      return 0;
+    switch (FKind) {
+    case TStorageKind::skCurrency: return qint64(std::nearbyint(double(store->GetInt(slot, FIndex)) / 10000.0));
+    case TStorageKind::skFloat: return qint64(std::nearbyint(store->GetFloat(slot, FIndex)));
+    default: return store->GetInt(slot, FIndex);
+    }
+  }
   const QVariant c = Canonical();
   if (!c.isValid())
     return 0;
@@ -253,6 +269,17 @@ int TField::AsInteger() const
 
 double TField::AsFloat() const
 {
+  if (FKind != TStorageKind::skString && FKind != TStorageKind::skBytes) {
+    int slot;
+    const TRecordStore *store = FDataSet->CellSource(FIndex, slot);
+    if (!store || store->IsNull(slot, FIndex))
+      return 0.0;
+    switch (FKind) {
+    case TStorageKind::skFloat: return store->GetFloat(slot, FIndex);
+    case TStorageKind::skCurrency: return double(store->GetInt(slot, FIndex)) / 10000.0;
+    default: return double(store->GetInt(slot, FIndex));
+    }
+  }
   const QVariant c = Canonical();
   if (!c.isValid())
     return 0.0;
@@ -276,6 +303,13 @@ double TField::AsFloat() const
 
 Currency TField::AsCurrency() const
 {
+  if (FKind == TStorageKind::skCurrency) {
+    int slot;
+    const TRecordStore *store = FDataSet->CellSource(FIndex, slot);
+    if (!store || store->IsNull(slot, FIndex))
+      return Currency();
+    return Currency::FromScaled(store->GetInt(slot, FIndex));
+  }
   const QVariant c = Canonical();
   if (!c.isValid())
     return Currency();
@@ -289,6 +323,11 @@ Currency TField::AsCurrency() const
 
 bool TField::AsBoolean() const
 {
+  if (FKind == TStorageKind::skBoolean) {
+    int slot;
+    const TRecordStore *store = FDataSet->CellSource(FIndex, slot);
+    return store && !store->IsNull(slot, FIndex) && store->GetBool(slot, FIndex);
+  }
   const QVariant c = Canonical();
   if (!c.isValid())
     return false;
@@ -479,38 +518,62 @@ void TField::SetValue(const QVariant &AValue)
   FDataSet->CheckEditing(*this);
   SetCanonical(ToCanonical(AValue));
 }
-// The typed setters take a short way when the value already has the form
-// the field stores (bulk loads set millions of values).
+// The typed setters write the edit buffer's typed cell directly when the
+// value already has the form the field stores (bulk loads and write-backs
+// set millions of values); anything else converts through SetValue.
 void TField::SetAsString(const QString &AValue)
 {
   if (FDataType == ftString || FDataType == ftWideString || FDataType == ftMemo || FDataType == ftWideMemo || FDataType == ftFmtMemo) {
     FDataSet->CheckEditing(*this);
-    SetCanonical(AValue.isNull() ? QVariant() : QVariant(AValue));
+    if (AValue.isNull())
+      FDataSet->WriteCell(FIndex, [this](TRecordStore &B) { B.SetNull(0, FIndex); });
+    else
+      FDataSet->WriteCell(FIndex, [this, &AValue](TRecordStore &B) { B.SetString(0, FIndex, AValue); });
   } else
     SetValue(QVariant(AValue));
 }
 void TField::SetAsInteger(int AValue)
 {
-  if (FDataType == ftInteger || FDataType == ftAutoInc) {
-    FDataSet->CheckEditing(*this);
-    SetCanonical(QVariant(AValue));
-  } else
-    SetValue(QVariant(AValue));
+  qint64 lo = std::numeric_limits<int>::min(), hi = std::numeric_limits<int>::max();
+  switch (FDataType) {
+  case ftInteger:
+  case ftAutoInc:
+  case ftLargeint: break;
+  case ftShortint: lo = -128; hi = 127; break;
+  case ftByte: lo = 0; hi = 255; break;
+  case ftSmallint: lo = -32768; hi = 32767; break;
+  case ftWord: lo = 0; hi = 65535; break;
+  default: SetValue(QVariant(AValue)); return;
+  }
+  if (AValue < lo || AValue > hi) {
+    SetValue(QVariant(AValue)); // raises the range error
+    return;
+  }
+  FDataSet->CheckEditing(*this);
+  FDataSet->WriteCell(FIndex, [this, AValue](TRecordStore &B) { B.SetInt(0, FIndex, AValue); });
 }
-void TField::SetAsLargeInt(qint64 AValue) { SetValue(QVariant(qlonglong(AValue))); }
+void TField::SetAsLargeInt(qint64 AValue)
+{
+  if (FDataType == ftLargeint) {
+    FDataSet->CheckEditing(*this);
+    FDataSet->WriteCell(FIndex, [this, AValue](TRecordStore &B) { B.SetInt(0, FIndex, AValue); });
+  } else
+    SetValue(QVariant(qlonglong(AValue)));
+}
 void TField::SetAsFloat(double AValue)
 {
   if (FDataType == ftFloat || FDataType == ftExtended || FDataType == ftDateTime || FDataType == ftTimeStamp) {
     FDataSet->CheckEditing(*this);
-    SetCanonical(QVariant(AValue));
+    FDataSet->WriteCell(FIndex, [this, AValue](TRecordStore &B) { B.SetFloat(0, FIndex, AValue); });
   } else
     SetValue(QVariant(AValue));
 }
 void TField::SetAsCurrency(Currency AValue)
 {
-  if (StorageKindOf(FDataType) == TStorageKind::skCurrency) {
+  if (FKind == TStorageKind::skCurrency) {
     FDataSet->CheckEditing(*this);
-    SetCanonical(QVariant(qlonglong(AValue.Scaled())));
+    const qint64 scaled = AValue.Scaled();
+    FDataSet->WriteCell(FIndex, [this, scaled](TRecordStore &B) { B.SetInt(0, FIndex, scaled); });
   } else
     SetValue(QVariant::fromValue(AValue));
 }
@@ -518,7 +581,7 @@ void TField::SetAsBoolean(bool AValue)
 {
   if (FDataType == ftBoolean) {
     FDataSet->CheckEditing(*this);
-    SetCanonical(QVariant(AValue));
+    FDataSet->WriteCell(FIndex, [this, AValue](TRecordStore &B) { B.SetInt(0, FIndex, AValue ? 1 : 0); });
   } else
     SetValue(QVariant(AValue));
 }
@@ -526,7 +589,7 @@ void TField::SetAsDateTime(TDateTime AValue)
 {
   FDataSet->CheckEditing(*this);
   if (FDataType == ftDateTime || FDataType == ftTimeStamp)
-    SetCanonical(QVariant(AValue));
+    FDataSet->WriteCell(FIndex, [this, AValue](TRecordStore &B) { B.SetFloat(0, FIndex, AValue); });
   else if (StorageKindOf(FDataType) == TStorageKind::skString)
     SetCanonical(CanonicalToText(QVariant(AValue)).isEmpty() ? QVariant() : QVariant(FormatDateTime(QStringLiteral("c"), AValue)));
   else
@@ -711,7 +774,8 @@ void TDataSet::StoreStructure()
   for (const auto &f : FFields)
     kinds.push_back(StorageKindOf(f->DataType()));
   FStore.SetColumns(kinds);
-  FBuffer.assign(FFields.size(), QVariant());
+  FBufStore.SetColumns(kinds);
+  FBufStore.NewSlot();
   FBufMark.assign(FFields.size(), 0);
 }
 
@@ -791,7 +855,7 @@ QVariant TDataSet::CellOf(int AFieldIndex) const
     return FStore.Get(FFilterSlot, AFieldIndex);
   if (FState == dsEdit || FState == dsInsert) {
     if (FBufMark[size_t(AFieldIndex)] == FBufStamp)
-      return FBuffer[size_t(AFieldIndex)];
+      return FBufStore.Get(0, AFieldIndex);
     if (FState == dsInsert)
       return QVariant();
   }
@@ -803,7 +867,27 @@ QVariant TDataSet::CellOf(int AFieldIndex) const
   return FStore.Get(slot, AFieldIndex);
 }
 
-void TDataSet::CheckEditing(const TField &AField) const
+const TRecordStore *TDataSet::CellSource(int AFieldIndex, int &ASlot) const
+{
+  if (FFilterSlot >= 0) {
+    ASlot = FFilterSlot;
+    return &FStore;
+  }
+  if (FState == dsEdit || FState == dsInsert) {
+    if (FBufMark[size_t(AFieldIndex)] == FBufStamp) {
+      ASlot = 0;
+      return &FBufStore;
+    }
+    if (FState == dsInsert)
+      return nullptr;
+  }
+  if (FState == dsInactive)
+    return nullptr;
+  ASlot = CurrentSlot();
+  return ASlot < 0 ? nullptr : &FStore;
+}
+
+void TDataSet::RaiseNotEditable(const TField &AField) const
 {
   if (FState != dsEdit && FState != dsInsert)
     throw EDatabaseError(QStringLiteral("Datenmenge befindet sich nicht im Editier- oder Einfügemodus."));
@@ -820,31 +904,47 @@ void TDataSet::SetBufferValue(int AFieldIndex, const QVariant &ACanonical)
 
 void TDataSet::SetCell(int AFieldIndex, const QVariant &ACanonical, bool AFromUser)
 {
+  WriteCell(AFieldIndex, [AFieldIndex, &ACanonical](TRecordStore &B) { B.Set(0, AFieldIndex, ACanonical); });
+}
+
+template <class TWrite>
+void TDataSet::WriteCell(int AFieldIndex, TWrite AWrite)
+{
   const size_t i = size_t(AFieldIndex);
   TField &f = *FFields[i];
+  const bool hadMark = FBufMark[i] == FBufStamp;
   if (f.OnValidate) {
-    const bool hadMark = FBufMark[i] == FBufStamp;
-    const QVariant old = FBuffer[i];
-    FBuffer[i] = ACanonical;
+    const QVariant old = FBufStore.Get(0, AFieldIndex);
+    AWrite(FBufStore);
     FBufMark[i] = FBufStamp;
     try {
       f.OnValidate(f);
     } catch (...) {
-      FBuffer[i] = old;
+      FBufStore.Set(0, AFieldIndex, old);
       if (!hadMark)
         FBufMark[i] = 0;
       throw;
     }
   } else {
-    FBuffer[i] = ACanonical;
+    AWrite(FBufStore);
     FBufMark[i] = FBufStamp;
   }
-  FModified = true;
-  if (f.OnChange)
-    f.OnChange(f);
+  if (!hadMark)
+    FBufDirty.push_back(AFieldIndex);
+  CellChanged(f);
+}
+
+void TDataSet::CellChangedNotify(TField &AField)
+{
+  if (AField.OnChange)
+    AField.OnChange(AField);
   if (OnFieldChange)
-    OnFieldChange(f);
-  NotifyDataChange(&f);
+    OnFieldChange(AField);
+  // The common cases without a call: controls off, or nobody listening.
+  if (FDisableCount > 0)
+    FPendingChange = true;
+  else if (!FDataSources.empty())
+    NotifyDataChange(&AField);
 }
 
 void TDataSet::BeginEditBuffer()
@@ -853,6 +953,7 @@ void TDataSet::BeginEditBuffer()
     std::fill(FBufMark.begin(), FBufMark.end(), 0);
     FBufStamp = 1;
   }
+  FBufDirty.clear();
   FModified = false;
 }
 
@@ -861,6 +962,15 @@ QVariant TDataSet::RecordCell(TBookmark ARecord, int AFieldIndex) const
   if (!FStore.IsLive(int(ARecord)))
     return QVariant();
   return FStore.Get(int(ARecord), AFieldIndex);
+}
+
+QString TDataSet::RecordString(TBookmark ARecord, int AFieldIndex) const
+{
+  if (RecordIsNull(ARecord, AFieldIndex))
+    return QString();
+  if (FStore.Kind(AFieldIndex) == TStorageKind::skString)
+    return FStore.GetString(int(ARecord), AFieldIndex);
+  return FFields[size_t(AFieldIndex)]->CanonicalToText(FStore.Get(int(ARecord), AFieldIndex));
 }
 
 QVariant TDataSet::RecordValue(TBookmark ARecord, int AFieldIndex) const
@@ -879,6 +989,8 @@ void TDataSet::NotifyLinks(const std::function<void(TDataLink &)> &ACall)
     FPendingChange = true;
     return;
   }
+  if (FDataSources.empty())
+    return;
   for (TDataSource *ds : std::vector<TDataSource *>(FDataSources))
     if (ds->Enabled)
       ds->Notify(ACall);
@@ -890,6 +1002,9 @@ void TDataSet::NotifyDataChange(TField *AField)
     FPendingChange = true;
     return;
   }
+  // Nobody listens: no copy of the source list per changed field.
+  if (FDataSources.empty())
+    return;
   for (TDataSource *ds : std::vector<TDataSource *>(FDataSources)) {
     if (!ds->Enabled)
       continue;
@@ -907,6 +1022,8 @@ void TDataSet::NotifyStateChange()
     FPendingChange = true;
     return;
   }
+  if (FDataSources.empty())
+    return;
   for (TDataSource *ds : std::vector<TDataSource *>(FDataSources)) {
     if (!ds->Enabled)
       continue;
@@ -1275,12 +1392,17 @@ void TDataSet::CheckRequired()
 
 void TDataSet::StoreBuffer(int ASlot, bool AInserting)
 {
+  if (!AInserting) {
+    for (int i : FBufDirty)
+      FStore.CopyCell(ASlot, i, FBufStore, 0);
+    return;
+  }
   const size_t n = FFields.size();
   for (size_t i = 0; i < n; ++i) {
     if (FBufMark[i] == FBufStamp)
-      FStore.Set(ASlot, int(i), FBuffer[i]);
-    else if (AInserting)
-      FStore.Set(ASlot, int(i), QVariant());
+      FStore.CopyCell(ASlot, int(i), FBufStore, 0);
+    else
+      FStore.SetNull(ASlot, int(i));
   }
 }
 
@@ -1311,11 +1433,7 @@ void TDataSet::Post()
   }
   int slot;
   if (inserting) {
-    std::vector<const QVariant *> cells(FFields.size(), nullptr);
-    for (size_t i = 0; i < FFields.size(); ++i)
-      if (FBufMark[i] == FBufStamp)
-        cells[i] = &FBuffer[i];
-    slot = FStore.AppendRow(cells.data());
+    slot = FStore.AppendFrom(FBufStore, 0, FBufMark.data(), FBufStamp);
     const bool atEnd = FInsertPos >= int(FOrder.size());
     FOrder.insert(FOrder.begin() + std::min<size_t>(size_t(std::max(FInsertPos, 0)), FOrder.size()), slot);
     FCur = int(std::min<size_t>(size_t(std::max(FInsertPos, 0)), FOrder.size() - 1));

@@ -175,6 +175,7 @@ private:
   QString FFieldName;
   QString FDisplayLabel;
   TFieldType FDataType;
+  TStorageKind FKind; // of FDataType, looked up once
   int FSize;
   int FIndex;
 };
@@ -353,6 +354,27 @@ public:
   bool RecordPassesFilter(TBookmark ARecord) const;
   std::vector<TBookmark> VisibleRecords() const; // in dataset order
   std::vector<TBookmark> AllRecords() const;     // the same without the filter
+  // Typed reads by bookmark for bulk readers, without building variants. A
+  // gone record reads as Null. RecordFloat and RecordInt serve the numeric
+  // kinds (integers, floats, booleans; currency as its scaled integer) and
+  // read 0 for Null; RecordString reads text columns ("" for Null).
+  bool RecordIsNull(TBookmark ARecord, int AFieldIndex) const
+  {
+    return !FStore.IsLive(int(ARecord)) || FStore.IsNull(int(ARecord), AFieldIndex);
+  }
+  double RecordFloat(TBookmark ARecord, int AFieldIndex) const
+  {
+    if (RecordIsNull(ARecord, AFieldIndex))
+      return 0.0;
+    if (FStore.Kind(AFieldIndex) == TStorageKind::skFloat)
+      return FStore.GetFloat(int(ARecord), AFieldIndex);
+    return double(FStore.GetInt(int(ARecord), AFieldIndex));
+  }
+  qint64 RecordInt(TBookmark ARecord, int AFieldIndex) const
+  {
+    return RecordIsNull(ARecord, AFieldIndex) ? 0 : FStore.GetInt(int(ARecord), AFieldIndex);
+  }
+  QString RecordString(TBookmark ARecord, int AFieldIndex) const;
   int RecordPosition(TBookmark ARecord) const;   // in the unfiltered order; -1 when gone
 
 protected:
@@ -397,11 +419,34 @@ private:
   };
 
   QVariant CellOf(int AFieldIndex) const;
+  // Where the current value of a field lives (store and slot); null when
+  // there is none, which reads as Null.
+  const TRecordStore *CellSource(int AFieldIndex, int &ASlot) const;
   void SetCell(int AFieldIndex, const QVariant &ACanonical, bool AFromUser);
+  // Writes the edit buffer's cell through AWrite(buffer store, slot 0),
+  // with OnValidate, then the change events.
+  template <class TWrite>
+  void WriteCell(int AFieldIndex, TWrite AWrite);
+  // After a cell was set: Modified, then OnChange, OnFieldChange and the
+  // data sources; the common case (none of them) stays inline.
+  void CellChanged(TField &AField)
+  {
+    FModified = true;
+    if (AField.OnChange || OnFieldChange || (FDisableCount == 0 && !FDataSources.empty()))
+      CellChangedNotify(AField);
+    else if (FDisableCount > 0)
+      FPendingChange = true;
+  }
+  void CellChangedNotify(TField &AField);
   void SetState(TDataSetState AState);
   void BeginEditBuffer();
   void CheckActive() const;
-  void CheckEditing(const TField &AField) const;
+  void CheckEditing(const TField &AField) const
+  {
+    if ((FState != dsEdit && FState != dsInsert) || AField.ReadOnly)
+      RaiseNotEditable(AField);
+  }
+  [[noreturn]] void RaiseNotEditable(const TField &AField) const;
   void DoScrolled();
   void StartInsert(bool AAppend);
   void StoreBuffer(int ASlot, bool AInserting);
@@ -433,10 +478,11 @@ private:
   int FCur = -1; // position in FOrder of the current record
   bool FEof = true;
   bool FBof = true;
-  // Edit buffer: a cell counts as set when its stamp equals FBufStamp, so
-  // starting an edit costs nothing per field.
-  std::vector<QVariant> FBuffer;
+  // Edit buffer: one typed row (slot 0); a cell counts as set when its
+  // stamp equals FBufStamp, so starting an edit costs nothing per field.
+  TRecordStore FBufStore;
   std::vector<quint32> FBufMark;
+  std::vector<int> FBufDirty; // the fields set in this edit, so a post copies only these
   quint32 FBufStamp = 1;
   bool FModified = false;
   int FInsertPos = -1;  // where an insert goes (position in FOrder)

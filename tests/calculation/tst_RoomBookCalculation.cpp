@@ -281,6 +281,59 @@ private Q_SLOTS:
     QCOMPARE(F.Value(1, "JahrMinuten"), Null);
   }
 
+  // A grouping node counts a position's own annual minutes only; the
+  // minutes of the position's additions stay out of its total, while their
+  // amount is part of the position's amount it adds up.
+  void PositionAdditionsLeaveGroupingMinutes()
+  {
+    TRoomBookFixture F;
+    F.Plan(1, 1, 1, 0, 0, 0, 0);
+    TRoomBookFixture::Row(F.ZusatzTypen, {{"orztID", 1}, {"orztBerechnungsstufe", 1}, {"orztBerechnung", 21}});
+    TRoomBookFixture::Row(F.Zusaetze, {{"orzID", 1}, {"orzFkArbeitsposition", 2}, {"orzFkTyp", 1}, {"orzMenge", 1.0}, {"orzFkIntervall", 0}});
+    F.Node(1, 0, 0, QStringLiteral("Raumbuch"));
+    F.Node(2, 1, 1, QStringLiteral("Unterhalt"),
+           {{"FkAufwandBerechnungsart", 0}, {"AufwandMinutenBrutto", 10.0}, {"FkObjektDispositionsplan", 1}});
+    auto calc = F.Calculator(400000, 0);
+    calc->DoCalc();
+
+    // 10 min x 52; the addition: 1 hour x 52 = 3120 min at 40.00 = 2080.00.
+    QCOMPARE(F.Value(2, "JahrMinuten").toDouble(), 520.0);
+    QCOMPARE(calc->CalcDataset().FindItemByID(2)->JahrTotalMinuten(), 3120.0);
+    QCOMPARE(F.Value(2, "JahrTotalBetrag").toDouble(), 2426.6667); // 346.6667 + 2080
+    QCOMPARE(F.Value(1, "JahrTotalMinuten").toDouble(), 520.0);
+    QCOMPARE(F.Value(1, "JahrTotalBetrag").toDouble(), 2426.6667);
+  }
+
+  // Keys far apart (no dense index) give the same figures as close ones,
+  // additions and "same work as" references included.
+  void SparseKeysCalculateAlike()
+  {
+    auto run = [](int AScale) {
+      TRoomBookFixture F;
+      F.Plan(1, 1, 2, 0, 0, 1, 0);
+      TRoomBookFixture::Row(F.ZusatzTypen, {{"orztID", 1}, {"orztBerechnungsstufe", 1}, {"orztBerechnung", 21}});
+      TRoomBookFixture::Row(F.Zusaetze, {{"orzID", 1}, {"orzFkArbeitsposition", 3 * AScale}, {"orzFkTyp", 1}, {"orzMenge", 1.5}, {"orzFkIntervall", 0}});
+      TRoomBookFixture::Row(F.Zusaetze, {{"orzID", 2}, {"orzFkArbeitsposition", 2 * AScale}, {"orzFkTyp", 1}, {"orzMenge", 0.5}, {"orzFkIntervall", 0}});
+      F.Node(1, 0, 0, QStringLiteral("Raumbuch"));
+      F.Node(2 * AScale, 1, 14, QStringLiteral("Zone"));
+      F.Node(3 * AScale, 2 * AScale, 15, QStringLiteral("Büro"),
+             {{"FkAufwandBerechnungsart", 0}, {"AufwandMinutenBrutto", 12.0}, {"FkObjektDispositionsplan", 1}});
+      F.Node(4 * AScale, 2 * AScale, 15, QStringLiteral("Büro 2"),
+             {{"FkAufwandBerechnungsart", 0}, {"AufwandMinutenBrutto", 8.0}, {"FkObjektDispositionsplan", 1},
+              {"FkDetailTyp", 2}, {"FkGleicheArbeitenWie", 2 * AScale}});
+      auto calc = F.Calculator(400000, 0);
+      calc->DoCalc();
+      QVariantList r;
+      for (int id : {1, 2 * AScale, 3 * AScale, 4 * AScale})
+        for (const char *c : {"JahrTotalMinuten", "JahrTotalBetrag", "JahrMinuten", "LVNr", "LVTyp"})
+          r << F.Value(id, c);
+      return r;
+    };
+    const QVariantList dense = run(1), sparse = run(1000000);
+    QCOMPARE(sparse, dense);
+    QVERIFY(dense[0].toDouble() > 0.0);
+  }
+
   void MissingParentWritesNothing()
   {
     TRoomBookFixture F;
