@@ -3,7 +3,7 @@
 #include "framework/ubfwOptionsStorageRegistry.h"
 #include "framework/ubfwWindows.h"
 #include "platform/os/osInstanceLock.h"
-#include "platform/os/osSpecialFolders.h"
+#include "platform/os/osShellFolders.h"
 
 namespace {
 

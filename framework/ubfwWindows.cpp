@@ -2,7 +2,7 @@
 
 #include "platform/os/osIniFile.h"
 #include "platform/os/osProcess.h"
-#include "platform/os/osSpecialFolders.h"
+#include "platform/os/osShellFolders.h"
 #include "platform/os/osTempFiles.h"
 #include "platform/os/osVersionInfo.h"
 #include "platform/rtl/rtlSysUtils.h"

@@ -1,9 +1,9 @@
 #include "TraloTest.h"
-#include "platform/os/osSpecialFolders.h"
+#include "platform/os/osShellFolders.h"
 
 #include <QCoreApplication>
 
-class SpecialFolders : public QObject
+class ShellFolders : public QObject
 {
   Q_OBJECT
 
@@ -41,5 +41,5 @@ private Q_SLOTS:
   }
 };
 
-TRALO_TEST(SpecialFolders)
-#include "tst_SpecialFolders.moc"
+TRALO_TEST(ShellFolders)
+#include "tst_ShellFolders.moc"

@@ -1,4 +1,4 @@
-#include "platform/os/osSpecialFolders.h"
+#include "platform/os/osShellFolders.h"
 
 #include <QCoreApplication>
 #include <QDir>
