@@ -227,8 +227,16 @@ int TbfwDataModule::DoCreateDatabase(TbfwProgressDialog &ADialog, TsqlxFile &ASc
     SetLastError(errEngine, ErrorText(E));
     return cdDDLFailed;
   }
-  if (!RunCommand(DDL))
+  // Tables and initial rows in one transaction: a half-made schema would
+  // no longer count as empty, and the next connect could not try again.
+  if (!TransBegin())
     return cdDDLFailed;
+  if (!RunCommand(DDL)) {
+    const QString Error = FLastErrorMsg;
+    TransRollback();
+    SetLastError(errEngine, Error);
+    return cdDDLFailed;
+  }
   ADialog.Progress().Update(80, QStringLiteral("Daten importieren"));
   for (const TXMLNode &Node : ASchema.InitialDataNodes()) {
     try {
@@ -241,6 +249,10 @@ int TbfwDataModule::DoCreateDatabase(TbfwProgressDialog &ADialog, TsqlxFile &ASc
     } catch (const std::exception &) {
       // A table whose rows do not fit keeps those before; the next follows.
     }
+  }
+  if (!TransCommit()) {
+    TransRollback();
+    return cdDDLFailed;
   }
   return cdOK;
 }

@@ -337,6 +337,21 @@ private Q_SLOTS:
              QStringLiteral("0"));
   }
 
+  void failedCreationLeavesDatabaseEmpty()
+  {
+    // The server dialect's key statements fail on this engine; the tables
+    // made before must go back, so that the next connect tries again.
+    const QString f = NewFile();
+    QCOMPARE(Sqlite3(f, QStringLiteral("PRAGMA user_version = 0")), QString());
+    TbfwADODataModule data;
+    data.SetDatabaseStructure(dsTraloCalculation);
+    data.SetSilentProgress(true);
+    QVERIFY(!data.ConnectODBC(ODBCTest::SQLiteConnectionString(f), Options({})));
+    QCOMPARE(data.LastError(), -1);
+    QVERIFY(!data.Connected());
+    QCOMPARE(Sqlite3(f, QStringLiteral("SELECT count(*) FROM sqlite_master")), QStringLiteral("0"));
+  }
+
   void foreignDatabase()
   {
     const QString f = NewFile();
