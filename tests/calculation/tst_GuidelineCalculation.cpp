@@ -194,6 +194,29 @@ private Q_SLOTS:
     QCOMPARE(items.RLB(), 0.0);
     QVERIFY(SameDouble(a.Richtleistung(), 120.0));
   }
+
+  // Control cleanings count with the factor; more of them than executions
+  // are cut to the executions.
+  void ControlCleaningMinutes_data()
+  {
+    QTest::addColumn<int>("kontrolle");
+    QTest::addColumn<double>("minuten");
+    QTest::newRow("all 52 at 50 %") << 52 << 260.0;
+    QTest::newRow("60 cut to 52") << 60 << 260.0;
+    QTest::newRow("10 of 52") << 10 << 470.0;
+    QTest::newRow("none") << 0 << 520.0;
+  }
+
+  void ControlCleaningMinutes()
+  {
+    QFETCH(int, kontrolle);
+    QFETCH(double, minuten);
+    TRichtleistungCalcItem item(50);
+    item.SetMusterraumAufwandMinuten(10);
+    item.SetAnzahlAusfuehrungenProJahr(52);
+    item.SetAnzahlAusfuehrungenProJahrKontrollreinigung(kontrolle);
+    QCOMPARE(item.GetJahresminutenImMusterraum(), minuten);
+  }
 };
 
 TRALO_TEST(GuidelineCalculation)

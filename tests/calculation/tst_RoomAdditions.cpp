@@ -140,6 +140,25 @@ private Q_SLOTS:
     QCOMPARE(F.Value(3, "JahrTotalBetrag").toDouble(), 7.0);
     QCOMPARE(F.Value(1, "JahrTotalBetrag").toDouble(), 9.5001);
   }
+
+  // An addition with its own plan counts the full year; the next one of the
+  // same room without a plan of its own takes the room's weeks again.
+  void OwnPlanThenRoomWeeks()
+  {
+    TRoomBookFixture F;
+    F.Plan(1, 1, 1, 0, 0, 0, 0);
+    F.Plan(2, 1, 2, 0, 0, 0, 0);
+    TRoomBookFixture::Row(F.ZusatzTypen, {{"orztID", 1}, {"orztBerechnungsstufe", 1}, {"orztBerechnung", 21}});
+    TRoomBookFixture::Row(F.Zusaetze, {{"orzID", 1}, {"orzFkArbeitsposition", 2}, {"orzFkTyp", 1}, {"orzMenge", 1.0}, {"orzFkIntervall", 2}});
+    TRoomBookFixture::Row(F.Zusaetze, {{"orzID", 2}, {"orzFkArbeitsposition", 2}, {"orzFkTyp", 1}, {"orzMenge", 1.0}, {"orzFkIntervall", 0}});
+    F.Node(1, 0, 0, QStringLiteral("Raumbuch"));
+    F.Node(2, 1, 15, QStringLiteral("Büro"), {{"FkObjektDispositionsplan", 1}, {"Betriebswochen", 26}});
+    auto calc = F.Calculator(400000, 48);
+    calc->DoCalc();
+    // 104 h x 60 + 52 x 0.5 h x 60; 104 x 40.00 + 52 x 40.00 x 0.5.
+    QCOMPARE(F.Value(2, "JahrTotalMinuten").toDouble(), 7800.0);
+    QCOMPARE(F.Value(2, "JahrTotalBetrag").toDouble(), 5200.0);
+  }
 };
 
 TRALO_TEST(RoomAdditions)

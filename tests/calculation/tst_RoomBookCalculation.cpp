@@ -411,6 +411,165 @@ private Q_SLOTS:
     F.Raumbuch.Last();
     QCOMPARE(F.Raumbuch.FieldByName(QStringLiteral("FakVA")).AsFloat(), 3.0);
   }
+
+  // Soiling and difficulty percentages by key; a missing key, a Null key and
+  // a percentage with decimals count as 100 %.
+  void FactorTables_data()
+  {
+    QTest::addColumn<int>("node");
+    QTest::addColumn<double>("fakVF");
+    QTest::newRow("root, 150 %") << 1 << 1.5;
+    QTest::newRow("80 % and 110 % below it") << 2 << 1.3200000000000003;
+    QTest::newRow("decimals and a missing key") << 3 << 1.5;
+    QTest::newRow("Null keys") << 4 << 1.5;
+  }
+
+  void FactorTables()
+  {
+    QFETCH(int, node);
+    QFETCH(double, fakVF);
+    TRoomBookFixture F;
+    TMemTable verschmutzung, schwierigkeit;
+    for (TMemTable *t : {&verschmutzung, &schwierigkeit})
+      TRoomBookFixture::Define(*t, {{"ArbeitspositionFaktorID", ftInteger}, {"FaktorProzent", ftFloat}});
+    TRoomBookFixture::Row(verschmutzung, {{"ArbeitspositionFaktorID", 1}, {"FaktorProzent", 80.0}});
+    TRoomBookFixture::Row(verschmutzung, {{"ArbeitspositionFaktorID", 2}, {"FaktorProzent", 150.0}});
+    TRoomBookFixture::Row(verschmutzung, {{"ArbeitspositionFaktorID", 3}, {"FaktorProzent", 12.5}});
+    TRoomBookFixture::Row(schwierigkeit, {{"ArbeitspositionFaktorID", 5}, {"FaktorProzent", 110.0}});
+    F.Node(1, 0, 0, QStringLiteral("Raumbuch"), {{"FkFaktorVerschmutzung", 2}});
+    F.Node(2, 1, 15, QStringLiteral("A"), {{"FkFaktorVerschmutzung", 1}, {"FkFaktorSchwierigkeit", 5}});
+    F.Node(3, 1, 15, QStringLiteral("B"), {{"FkFaktorVerschmutzung", 3}, {"FkFaktorSchwierigkeit", 9}});
+    F.Node(4, 1, 15, QStringLiteral("C"));
+    auto calc = F.Calculator(400000, 0);
+    calc->SetdsFaktorVerschmutzung(&verschmutzung);
+    calc->SetdsFaktorSchwierigkeit(&schwierigkeit);
+    calc->DoCalc();
+    CompareValue(F.Value(node, "FakVF"), fakVF, "FakVF");
+  }
+
+  // Operating weeks: inactive, every node has 52 whatever its row says;
+  // active, -1 takes the contract's weeks and 0 (or Null) means 52.
+  void OperatingWeeks_data()
+  {
+    QTest::addColumn<int>("vertrag");
+    QTest::addColumn<QVariant>("zeile");
+    QTest::addColumn<int>("wochen");
+    QTest::addColumn<double>("minuten");
+    QTest::newRow("off, 30") << 0 << QVariant(30) << 52 << 520.0;
+    QTest::newRow("off, -1") << 0 << QVariant(-1) << 52 << 520.0;
+    QTest::newRow("48, -1") << 48 << QVariant(-1) << 48 << 480.0;
+    QTest::newRow("48, 0") << 48 << QVariant(0) << 52 << 520.0;
+    QTest::newRow("48, Null") << 48 << Null << 52 << 520.0;
+    QTest::newRow("48, 30") << 48 << QVariant(30) << 30 << 299.99999999999994;
+  }
+
+  void OperatingWeeks()
+  {
+    QFETCH(int, vertrag);
+    QFETCH(QVariant, zeile);
+    QFETCH(int, wochen);
+    QFETCH(double, minuten);
+    TRoomBookFixture F;
+    F.Plan(1, 1, 1, 0, 0, 0, 0);
+    F.Node(1, 0, 0, QStringLiteral("Raumbuch"));
+    F.Node(2, 1, 15, QStringLiteral("Büro"),
+           {{"FkAufwandBerechnungsart", 0}, {"AufwandMinutenBrutto", 10.0}, {"FkObjektDispositionsplan", 1},
+            {"Betriebswochen", zeile}});
+    auto calc = F.Calculator(400000, vertrag);
+    calc->DoCalc();
+    QCOMPARE(calc->CalcDataset().FindItemByID(2)->Betriebswochen(), wochen);
+    CompareValue(F.Value(2, "JahrTotalMinutenWerktag"), minuten, "JahrTotalMinutenWerktag");
+    CompareValue(F.Value(2, "JahrMinuten"), 520.0, "JahrMinuten");
+  }
+
+  // A room by area under a room group: counts multiply down the tree; the
+  // operating weeks shorten the day-kind split, not JahrMinuten.
+  void AreaRoomUnderGroup_data()
+  {
+    QTest::addColumn<int>("vertrag");
+    QTest::addColumn<double>("minuten");
+    QTest::addColumn<double>("betrag");
+    QTest::newRow("52 weeks") << 0 << 46800.0 << 31200.0;
+    QTest::newRow("48 weeks") << 48 << 43200.0 << 28800.0;
+  }
+
+  void AreaRoomUnderGroup()
+  {
+    QFETCH(int, vertrag);
+    QFETCH(double, minuten);
+    QFETCH(double, betrag);
+    TRoomBookFixture F;
+    F.Plan(1, 1, 5, 0, 0, 0, 0);
+    F.Node(1, 0, 0, QStringLiteral("Raumbuch"));
+    F.Node(2, 1, 14, QStringLiteral("Zone"), {{"Anzahl", 3.0}});
+    F.Node(3, 2, 15, QStringLiteral("Büro"),
+           {{"FkAufwandBerechnungsart", 1}, {"Flaeche", 100.0}, {"Anzahl", 2.0}, {"RichtleistungFlaecheProStd", 200.0},
+            {"FkObjektDispositionsplan", 1}, {"Betriebswochen", -1}});
+    auto calc = F.Calculator(400000, vertrag);
+    calc->DoCalc();
+    CompareValue(F.Value(3, "FakVA"), 6.0, "FakVA");
+    CompareValue(F.Value(3, "KFlaeche"), 600.0, "KFlaeche");
+    CompareValue(F.Value(3, "AufwandMinuten"), 180.0, "AufwandMinuten");
+    CompareValue(F.Value(3, "AnzahlProJahr"), 260, "AnzahlProJahr");
+    CompareValue(F.Value(3, "JahrMinuten"), 46800.0, "JahrMinuten");
+    CompareValue(F.Value(3, "JahrTotalMinutenWerktag"), minuten, "JahrTotalMinutenWerktag");
+    CompareValue(F.Value(3, "JahrTotalBetragWerktag"), betrag, "JahrTotalBetragWerktag");
+    CompareValue(F.Value(3, "JahrTotalBetrag"), betrag, "JahrTotalBetrag");
+  }
+
+  // Dispo-group weights of the cleaning group: 0 stands for 100, 50 halves.
+  void DispoGroupWeights_data()
+  {
+    QTest::addColumn<double>("faktor2");
+    QTest::addColumn<double>("abend");
+    QTest::newRow("0 is 100") << 0.0 << 520.0;
+    QTest::newRow("50 halves") << 50.0 << 260.0;
+  }
+
+  void DispoGroupWeights()
+  {
+    QFETCH(double, faktor2);
+    QFETCH(double, abend);
+    TRoomBookFixture F;
+    F.Plan(1, 1, 1, 0, 0, 0, 0);
+    F.Plan(2, 1, 0, 1, 0, 0, 0);
+    F.Plan(3, 1, 0, 0, 0, 1, 0);
+    TRoomBookFixture::Row(F.Gruppen, {{"orgID", 1}, {"orgDispoplanGruppeFaktor2", faktor2}, {"orgDispoplanGruppeFaktor3", 0.0}});
+    F.Node(1, 0, 0, QStringLiteral("Raumbuch"));
+    F.Node(2, 1, 15, QStringLiteral("Büro"),
+           {{"FkAufwandBerechnungsart", 0}, {"AufwandMinutenBrutto", 10.0}, {"FkObjektDispositionsplan", 1},
+            {"FkObjektDispositionsplan2", 2}, {"FkObjektDispositionsplan3", 3}, {"FkObjektVertragReinigungsgruppe", 1}});
+    auto calc = F.Calculator(400000, 0);
+    calc->DoCalc();
+    CompareValue(F.Value(2, "JahrTotalMinutenWerktag"), 520.0, "JahrTotalMinutenWerktag");
+    CompareValue(F.Value(2, "JahrTotalMinutenAbend"), abend, "JahrTotalMinutenAbend");
+    CompareValue(F.Value(2, "JahrTotalMinutenSamstag"), 520.0, "JahrTotalMinutenSamstag");
+  }
+
+  // Day-kind counts of a yearly plan and of a plan with interval 0 stay as
+  // they are.
+  void YearlyAndZeroIntervalKeepCounts_data()
+  {
+    QTest::addColumn<int>("intervall");
+    QTest::addColumn<int>("anzahlProJahr");
+    QTest::newRow("yearly") << 3 << 4;
+    QTest::newRow("0") << 0 << 0;
+  }
+
+  void YearlyAndZeroIntervalKeepCounts()
+  {
+    QFETCH(int, intervall);
+    QFETCH(int, anzahlProJahr);
+    TRoomBookFixture F;
+    F.Plan(1, intervall, 4, 0, 0, 0, 0);
+    F.Node(1, 0, 0, QStringLiteral("Raumbuch"));
+    F.Node(2, 1, 15, QStringLiteral("Büro"),
+           {{"FkAufwandBerechnungsart", 0}, {"AufwandMinutenBrutto", 10.0}, {"FkObjektDispositionsplan", 1}});
+    auto calc = F.Calculator(400000, 0);
+    calc->DoCalc();
+    CompareValue(F.Value(2, "JahrTotalMinutenWerktag"), 40.0, "JahrTotalMinutenWerktag");
+    CompareValue(F.Value(2, "AnzahlProJahr"), anzahlProJahr, "AnzahlProJahr");
+  }
 };
 
 TRALO_TEST(RoomBookCalculation)
