@@ -26,6 +26,23 @@ function(tralo_add_tests folder)
     TRALO_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     TRALO_BINARY_DIR="${PROJECT_BINARY_DIR}"
     TRALO_FIXTURES_DIR="${PROJECT_SOURCE_DIR}/tests/fixtures")
+  # A test file includes its own "tst_<Name>.moc". AUTOMOC does not notice
+  # when such a file gains slots in an existing build folder, so these are
+  # made by a rule that depends on the file itself.
+  set(_mocdir ${CMAKE_CURRENT_BINARY_DIR}/${_exe}_moc)
+  target_include_directories(${_exe} PRIVATE ${_mocdir})
+  foreach(_t ${_tests})
+    get_filename_component(_base ${_t} NAME_WE)
+    set(_moc ${_mocdir}/${_base}.moc)
+    add_custom_command(OUTPUT ${_moc}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${_mocdir}
+      COMMAND Qt6::moc ${_t} -o ${_moc}
+      DEPENDS ${_t} Qt6::moc
+      VERBATIM)
+    set_source_files_properties(${_t} PROPERTIES SKIP_AUTOMOC ON)
+    set_source_files_properties(${_moc} PROPERTIES HEADER_FILE_ONLY ON SKIP_AUTOMOC ON)
+    target_sources(${_exe} PRIVATE ${_moc})
+  endforeach()
   foreach(_t ${_tests})
     get_filename_component(_n ${_t} NAME_WE)
     string(REGEX REPLACE "^tst_" "" _n ${_n})

@@ -889,10 +889,10 @@ const TRecordStore *TDataSet::CellSource(int AFieldIndex, int &ASlot) const
 
 void TDataSet::RaiseNotEditable(const TField &AField) const
 {
+  // Called only when editing is not allowed: either the state or the field.
   if (FState != dsEdit && FState != dsInsert)
     throw EDatabaseError(QStringLiteral("Datenmenge befindet sich nicht im Editier- oder Einfügemodus."));
-  if (AField.ReadOnly)
-    throw EDatabaseError(QStringLiteral("Feld '%1' kann nicht geändert werden.").arg(AField.FieldName()));
+  throw EDatabaseError(QStringLiteral("Feld '%1' kann nicht geändert werden.").arg(AField.FieldName()));
 }
 
 void TDataSet::SetBufferValue(int AFieldIndex, const QVariant &ACanonical)
