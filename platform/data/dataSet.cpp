@@ -606,21 +606,30 @@ void TField::SetAsBytes(const QByteArray &AValue)
     SetCanonical(ToCanonical(QVariant(QString::fromLatin1(AValue))));
 }
 
+// Formats a canonical value with a display or edit pattern; false when the
+// type has no pattern form, so the caller falls back to its plain text.
+bool TField::FormatCanonical(const QString &AFormat, const QVariant &C, QString &AText) const
+{
+  if (IsDateType(FDataType)) {
+    AText = FormatDateTime(AFormat, C.toDouble());
+    return true;
+  }
+  switch (StorageKindOf(FDataType)) {
+  case TStorageKind::skFloat: AText = FormatFloat(AFormat, C.toDouble()); return true;
+  case TStorageKind::skCurrency: AText = FormatFloat(AFormat, double(C.toLongLong()) / 10000.0); return true;
+  case TStorageKind::skInt32:
+  case TStorageKind::skInt64: AText = FormatFloat(AFormat, double(C.toLongLong())); return true;
+  default: return false;
+  }
+}
+
 QString TField::DisplayTextOf(const QVariant &C) const
 {
   if (!C.isValid())
     return QString();
-  if (!DisplayFormat.isEmpty()) {
-    if (IsDateType(FDataType))
-      return FormatDateTime(DisplayFormat, C.toDouble());
-    switch (StorageKindOf(FDataType)) {
-    case TStorageKind::skFloat: return FormatFloat(DisplayFormat, C.toDouble());
-    case TStorageKind::skCurrency: return FormatFloat(DisplayFormat, double(C.toLongLong()) / 10000.0);
-    case TStorageKind::skInt32:
-    case TStorageKind::skInt64: return FormatFloat(DisplayFormat, double(C.toLongLong()));
-    default: break;
-    }
-  }
+  QString text;
+  if (!DisplayFormat.isEmpty() && FormatCanonical(DisplayFormat, C, text))
+    return text;
   if (StorageKindOf(FDataType) == TStorageKind::skBytes)
     return QStringLiteral("(BLOB)");
   return CanonicalToText(C);
@@ -630,17 +639,9 @@ QString TField::EditTextOf(const QVariant &C) const
 {
   if (!C.isValid())
     return QString();
-  if (!EditFormat.isEmpty()) {
-    if (IsDateType(FDataType))
-      return FormatDateTime(EditFormat, C.toDouble());
-    switch (StorageKindOf(FDataType)) {
-    case TStorageKind::skFloat: return FormatFloat(EditFormat, C.toDouble());
-    case TStorageKind::skCurrency: return FormatFloat(EditFormat, double(C.toLongLong()) / 10000.0);
-    case TStorageKind::skInt32:
-    case TStorageKind::skInt64: return FormatFloat(EditFormat, double(C.toLongLong()));
-    default: break;
-    }
-  }
+  QString text;
+  if (!EditFormat.isEmpty() && FormatCanonical(EditFormat, C, text))
+    return text;
   return CanonicalToText(C);
 }
 

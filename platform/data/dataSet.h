@@ -159,6 +159,7 @@ public:
   // DisplayText and Text for a stored cell of any record.
   QString DisplayTextOf(const QVariant &ACanonical) const;
   QString EditTextOf(const QVariant &ACanonical) const;
+  bool FormatCanonical(const QString &AFormat, const QVariant &ACanonical, QString &AText) const;
 
   // Called after a value was set (also through Clear).
   std::function<void(TField &)> OnChange;
