@@ -193,6 +193,16 @@ int ShowMessageDialog(const QString &AMessage, TMsgDlgType AKind, TMsgDlgButtons
   return a.HelpRequested ? mrNone : a.Result;
 }
 
+namespace {
+
+// The buttons of every input box.
+void AddOkCancelButtons(TbfwQuestion &AQuestion)
+{
+  AQuestion.Buttons << TbfwQuestionButton{Tr("OK"), mrOk} << TbfwQuestionButton{Tr("Abbrechen"), mrCancel};
+}
+
+} // namespace
+
 bool ShowInputDialog(const QString &ATitle, const QString &AContent, QVariant &AValue,
                      const QString &AInstruction, TbfwInputKind AKind)
 {
@@ -203,12 +213,7 @@ bool ShowInputDialog(const QString &ATitle, const QString &AContent, QVariant &A
   q.Instruction = AInstruction;
   q.HasInput = true;
   q.InputKind = AKind;
-  for (int r : {mrOk, mrCancel}) {
-    TbfwQuestionButton b;
-    b.Caption = r == mrOk ? Tr("OK") : Tr("Abbrechen");
-    b.Result = r;
-    q.Buttons << b;
-  }
+  AddOkCancelButtons(q);
   if (AKind == ikYesNo) {
     q.InputItems << Tr("Ja") << Tr("Nein");
     q.InputItemIndex = AValue.toBool() ? 0 : 1;
@@ -236,12 +241,7 @@ bool ShowInputQuery(const QString &ATitle, const QString &AInstruction, QString 
   q.HasInput = true;
   q.InputKind = ikText;
   q.InputText = AValue;
-  for (int r : {mrOk, mrCancel}) {
-    TbfwQuestionButton b;
-    b.Caption = r == mrOk ? Tr("OK") : Tr("Abbrechen");
-    b.Result = r;
-    q.Buttons << b;
-  }
+  AddOkCancelButtons(q);
   const TbfwAnswer a = Ask(q);
   AValue = a.Text;
   return a.Result == mrOk;

@@ -990,11 +990,7 @@ void TDataSet::NotifyLinks(const std::function<void(TDataLink &)> &ACall)
     FPendingChange = true;
     return;
   }
-  if (FDataSources.empty())
-    return;
-  for (TDataSource *ds : std::vector<TDataSource *>(FDataSources))
-    if (ds->Enabled)
-      ds->Notify(ACall);
+  ForEachEnabledSource([&ACall](TDataSource &ds) { ds.Notify(ACall); });
 }
 
 void TDataSet::NotifyDataChange(TField *AField)
@@ -1003,16 +999,11 @@ void TDataSet::NotifyDataChange(TField *AField)
     FPendingChange = true;
     return;
   }
-  // Nobody listens: no copy of the source list per changed field.
-  if (FDataSources.empty())
-    return;
-  for (TDataSource *ds : std::vector<TDataSource *>(FDataSources)) {
-    if (!ds->Enabled)
-      continue;
-    ds->Notify([AField](TDataLink &l) { l.RecordChanged(AField); });
-    if (ds->OnDataChange)
-      ds->OnDataChange(*ds, AField);
-  }
+  ForEachEnabledSource([AField](TDataSource &ds) {
+    ds.Notify([AField](TDataLink &l) { l.RecordChanged(AField); });
+    if (ds.OnDataChange)
+      ds.OnDataChange(ds, AField);
+  });
 }
 
 void TDataSet::NotifyStateChange()
@@ -1023,15 +1014,22 @@ void TDataSet::NotifyStateChange()
     FPendingChange = true;
     return;
   }
+  ForEachEnabledSource([](TDataSource &ds) {
+    ds.Notify([](TDataLink &l) { l.StateChanged(); });
+    if (ds.OnStateChange)
+      ds.OnStateChange(ds);
+  });
+}
+
+template <class TCall> void TDataSet::ForEachEnabledSource(TCall &&ACall)
+{
+  // Nobody listens: no copy of the source list per changed field.
   if (FDataSources.empty())
     return;
-  for (TDataSource *ds : std::vector<TDataSource *>(FDataSources)) {
-    if (!ds->Enabled)
-      continue;
-    ds->Notify([](TDataLink &l) { l.StateChanged(); });
-    if (ds->OnStateChange)
-      ds->OnStateChange(*ds);
-  }
+  // A handler may detach a source, so walk a copy.
+  for (TDataSource *ds : std::vector<TDataSource *>(FDataSources))
+    if (ds->Enabled)
+      ACall(*ds);
 }
 
 void TDataSet::NotifyDataSetChanged()
@@ -1056,9 +1054,10 @@ void TDataSet::EnableControls()
     return;
   if (--FDisableCount == 0 && FPendingChange) {
     FPendingChange = false;
-    for (TDataSource *ds : std::vector<TDataSource *>(FDataSources))
-      if (ds->Enabled && ds->OnStateChange)
-        ds->OnStateChange(*ds);
+    ForEachEnabledSource([](TDataSource &ds) {
+      if (ds.OnStateChange)
+        ds.OnStateChange(ds);
+    });
     NotifyDataSetChanged();
   }
 }

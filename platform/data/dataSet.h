@@ -442,6 +442,7 @@ private:
   void SetState(TDataSetState AState);
   void BeginEditBuffer();
   void CheckActive() const;
+  template <class TCall> void ForEachEnabledSource(TCall &&ACall);
   void CheckEditing(const TField &AField) const
   {
     if ((FState != dsEdit && FState != dsInsert) || AField.ReadOnly)
