@@ -475,6 +475,8 @@ void TDateTimeFormatter::Append(const QString &AFormat)
       const int count = getCount();
       if (count <= 2)
         AppendNumber(FParts.Month, count);
+      else if (FParts.Month < 1 || FParts.Month > 12)
+        break; // no date (NaN, infinite or far out of range): no name to show
       else if (count == 3)
         FOut += FFs.ShortMonthNames[FParts.Month - 1];
       else
@@ -506,10 +508,16 @@ void TDateTimeFormatter::Append(const QString &AFormat)
     case 'H': {
       const int count = getCount();
       // A 12-hour clock when an am/pm marker follows before the next hour.
-      bool quoted = false;
+      // Only the quote that opened a literal closes it, as when copying it.
+      QChar quote;
       for (qsizetype q = p; q < n; ++q) {
         const QChar c = AFormat.at(q);
-        if ((c == QLatin1Char('A') || c == QLatin1Char('a')) && !quoted) {
+        if (!quote.isNull()) {
+          if (c == quote)
+            quote = QChar();
+          continue;
+        }
+        if (c == QLatin1Char('A') || c == QLatin1Char('a')) {
           if (StartsWithNoCase(AFormat, q, QLatin1String("AM/PM")) ||
               StartsWithNoCase(AFormat, q, QLatin1String("A/P")) ||
               StartsWithNoCase(AFormat, q, QLatin1String("AMPM")))
@@ -519,7 +527,7 @@ void TDateTimeFormatter::Append(const QString &AFormat)
         if (c == QLatin1Char('H') || c == QLatin1Char('h'))
           break;
         if (c == QLatin1Char('\'') || c == QLatin1Char('"'))
-          quoted = !quoted;
+          quote = c;
       }
       int h = FParts.Hour;
       if (use12Hour) {

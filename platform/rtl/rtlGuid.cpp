@@ -4,7 +4,8 @@ QString GUIDToString(const QUuid &AGuid) { return AGuid.toString(QUuid::WithBrac
 
 QUuid StringToGUID(const QString &AText)
 {
-  if (AText.size() != 38 || !AText.startsWith(QLatin1Char('{')))
+  // QUuid does not look at the closing brace.
+  if (AText.size() != 38 || !AText.startsWith(QLatin1Char('{')) || !AText.endsWith(QLatin1Char('}')))
     return {};
   return QUuid::fromString(AText);
 }

@@ -135,6 +135,8 @@ const std::vector<TDateCase> kDateCases = {
     {"quoted specifiers", "'hh' \"mm\" hh", kJan31},
     {"quoted with separators", "\"d/m\" dd/mm", kJan31},
     {"unclosed quote", "dd 'mm", kJan31},
+    {"other quote inside literal before am/pm", "hh \"it's\" am/pm", kJan31},
+    {"h inside literal before am/pm", "hh 'h' am/pm", kJan31},
     {"day before epoch", "dd.mm.yyyy hh:nn", -1.25},
     {"half day before epoch", "c", -0.5},
     {"epoch", "dd/mm/yyyy dddd", 0},
@@ -302,6 +304,24 @@ private Q_SLOTS:
              QStringLiteral("31/01/2024"));
     fs.ThousandSeparator = QChar();
     QCOMPARE(FormatFloat(QStringLiteral("#,0"), 1234567, fs), QStringLiteral("1234567"));
+  }
+
+  // Values with no calendar date must not index the month names out of range.
+  void monthNamesWithoutDate_data()
+  {
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<double>("value");
+    QTest::newRow("mmm NaN") << "mmm" << std::numeric_limits<double>::quiet_NaN();
+    QTest::newRow("mmmm infinity") << "mmmm" << std::numeric_limits<double>::infinity();
+    QTest::newRow("mmm huge") << "mmm" << 1e20;
+    QTest::newRow("mmmm huge negative") << "mmmm" << -1e20;
+  }
+
+  void monthNamesWithoutDate()
+  {
+    QFETCH(QString, pattern);
+    QFETCH(double, value);
+    QCOMPARE(FormatDateTime(pattern, value), QString());
   }
 
   // A date format that names itself stops instead of recursing forever.

@@ -224,6 +224,8 @@ private Q_SLOTS:
     QCOMPARE(StringToGUID(QStringLiteral("{6ba7b810-9dad-11d1-80b4-00c04fd430c8}")), id);
     QVERIFY(StringToGUID(QStringLiteral("6BA7B810-9DAD-11D1-80B4-00C04FD430C8")).isNull());
     QVERIFY(StringToGUID(QStringLiteral("{6BA7B810-9DAD-11D1-80B4-00C04FD430CX}")).isNull());
+    QVERIFY(StringToGUID(QStringLiteral("{6BA7B810-9DAD-11D1-80B4-00C04FD430C8)")).isNull());
+    QVERIFY(StringToGUID(QStringLiteral("{6BA7B810-9DAD-11D1-80B4-00C04FD430C8X")).isNull());
     const QUuid fresh = NewGUID();
     QVERIFY(!fresh.isNull());
     QVERIFY(IsGUIDString(GUIDToString(fresh)));
