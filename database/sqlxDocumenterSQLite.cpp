@@ -561,8 +561,11 @@ QString TsqlxDocumenterSQLite::RebuildSQL(const TsqlxTable &AAlter)
     s << QStringLiteral("INSERT INTO ") + Q(temp) + QStringLiteral(" (") + copied.join(QStringLiteral(", ")) +
              QStringLiteral(") SELECT ") + copied.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") + Q(live.Name) +
              QStringLiteral(";");
-  s << QStringLiteral("DROP TABLE ") + Q(live.Name) + QStringLiteral(";")
-    << QStringLiteral("ALTER TABLE ") + Q(temp) + QStringLiteral(" RENAME TO ") + Q(live.Name) + QStringLiteral(";");
+  // The modern rename checks the whole schema, and views or other tables'
+  // triggers naming the dropped table would make it fail.
+  s << QStringLiteral("DROP TABLE ") + Q(live.Name) + QStringLiteral(";") << QStringLiteral("PRAGMA legacy_alter_table=ON;")
+    << QStringLiteral("ALTER TABLE ") + Q(temp) + QStringLiteral(" RENAME TO ") + Q(live.Name) + QStringLiteral(";")
+    << QStringLiteral("PRAGMA legacy_alter_table=OFF;");
   const QString indexes = IndexStatements(target, true);
   if (!indexes.isEmpty())
     s << indexes;

@@ -2,6 +2,7 @@
 
 #include <QLocale>
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -111,24 +112,26 @@ private:
   TToken FCur;
 };
 
+// All operands of one AND or OR chain in one node: a long chain nested in
+// pairs would overflow the stack when evaluated or freed.
 class TAndOr : public TFilterExpression
 {
 public:
-  TAndOr(bool AIsAnd, std::unique_ptr<TFilterExpression> A, std::unique_ptr<TFilterExpression> B)
-      : FIsAnd(AIsAnd), FA(std::move(A)), FB(std::move(B))
+  TAndOr(bool AIsAnd, std::vector<std::unique_ptr<TFilterExpression>> AItems)
+      : FIsAnd(AIsAnd), FItems(std::move(AItems))
   {
   }
   bool Evaluate(const TDataSet &D, TBookmark R, TFilterOptions O) const override
   {
-    const bool a = FA->Evaluate(D, R, O);
-    if (FIsAnd)
-      return a && FB->Evaluate(D, R, O);
-    return a || FB->Evaluate(D, R, O);
+    for (const auto &e : FItems)
+      if (e->Evaluate(D, R, O) != FIsAnd)
+        return !FIsAnd;
+    return FIsAnd;
   }
 
 private:
   bool FIsAnd;
-  std::unique_ptr<TFilterExpression> FA, FB;
+  std::vector<std::unique_ptr<TFilterExpression>> FItems;
 };
 
 class TNot : public TFilterExpression
@@ -232,28 +235,42 @@ private:
   std::unique_ptr<TFilterExpression> ParseOr()
   {
     auto a = ParseAnd();
+    if (FLex.Current().Kind != tkOr)
+      return a;
+    std::vector<std::unique_ptr<TFilterExpression>> items;
+    items.push_back(std::move(a));
     while (FLex.Current().Kind == tkOr) {
       FLex.Take();
-      a = std::make_unique<TAndOr>(false, std::move(a), ParseAnd());
+      items.push_back(ParseAnd());
     }
-    return a;
+    return std::make_unique<TAndOr>(false, std::move(items));
   }
   std::unique_ptr<TFilterExpression> ParseAnd()
   {
     auto a = ParseNot();
+    if (FLex.Current().Kind != tkAnd)
+      return a;
+    std::vector<std::unique_ptr<TFilterExpression>> items;
+    items.push_back(std::move(a));
     while (FLex.Current().Kind == tkAnd) {
       FLex.Take();
-      a = std::make_unique<TAndOr>(true, std::move(a), ParseNot());
+      items.push_back(ParseNot());
     }
-    return a;
+    return std::make_unique<TAndOr>(true, std::move(items));
   }
   std::unique_ptr<TFilterExpression> ParseNot()
   {
+    // Deep nesting would overflow the stack before any error shows.
+    if (++FDepth > kMaxDepth)
+      FLex.Fail(QStringLiteral("zu tief geschachtelt"));
+    std::unique_ptr<TFilterExpression> e;
     if (FLex.Current().Kind == tkNot) {
       FLex.Take();
-      return std::make_unique<TNot>(ParseNot());
-    }
-    return ParsePrimary();
+      e = std::make_unique<TNot>(ParseNot());
+    } else
+      e = ParsePrimary();
+    --FDepth;
+    return e;
   }
   static bool IsLiteral(TTokenKind K) { return K == tkNumber || K == tkString || K == tkNull; }
   static QString Mirror(const QString &AOp)
@@ -304,7 +321,9 @@ private:
     FLex.Fail(QStringLiteral("Vergleich von Feld und Wert erwartet"));
   }
 
+  static constexpr int kMaxDepth = 1000;
   TLexer FLex;
+  int FDepth = 0;
 };
 
 } // namespace

@@ -118,6 +118,13 @@ QString SQLiteFromMSSQL(const QString &ASQL)
         pending.pop_back();
       }
       --depth;
+    } else if (k.Kind == tkOther && k.Text == QLatin1String(";")) {
+      // A limit belongs to its own statement, not to the last one of the text.
+      const int at = PrevSolid(t, i) + 1;
+      while (!pending.empty() && pending.back().first == depth) {
+        before[size_t(at)] += QStringLiteral(" LIMIT ") + pending.back().second;
+        pending.pop_back();
+      }
     } else if (IsWord(k, "SELECT")) {
       const int top = NextSolid(t, i);
       if (top >= 0 && IsWord(t[size_t(top)], "TOP")) {

@@ -422,6 +422,32 @@ private Q_SLOTS:
     QCOMPARE(Counts(f), QStringLiteral("3,12,3,1"));
   }
 
+  void SQLiteRebuildKeepsViewsAndTriggersOfOtherTables()
+  {
+    const QString f = NewFile(QStringLiteral("rebuildview.qldb"));
+    TSQLiteConnection db;
+    CreateSmallDatabase(f, db);
+    FillSmallDatabase(db);
+    QVERIFY(db.Execute(QStringLiteral("CREATE VIEW vVertrag AS SELECT ObjektVertragID, Bezeichnung FROM tObjektVertrag")));
+    QVERIFY(db.Execute(QStringLiteral("CREATE TRIGGER trBelag AFTER INSERT ON tBodenbelag BEGIN "
+                                      "INSERT INTO tObjektVertrag (Bezeichnung) VALUES (new.Bezeichnung); END")));
+    auto t = TableOf("<table name=\"tObjektVertrag\" action=\"alter\"><columns> "
+        "<column name=\"Faktor\" action=\"drop\"/></columns></table>");
+    TsqlxDocumenterSQLite w;
+    w.Database = &db;
+    QVERIFY2(db.Execute(w.GetSQL(*t)), qPrintable(db.LastErrorMsg()));
+    QCOMPARE(db.QueryValue(QStringLiteral("PRAGMA legacy_alter_table")).toInt(), 0);
+    db.Close();
+    QCOMPARE(Counts(f), QStringLiteral("3,12,3,1"));
+    QCOMPARE(Sqlite3(f, QStringLiteral("SELECT count(*) FROM pragma_table_info('tObjektVertrag') WHERE name = 'Faktor'")),
+             QStringLiteral("0"));
+    QCOMPARE(Sqlite3(f, QStringLiteral("SELECT count(*) FROM vVertrag")), QStringLiteral("3"));
+    QCOMPARE(Sqlite3(f, QStringLiteral("PRAGMA foreign_keys=ON; INSERT INTO tBodenbelag (BodenbelagID, Bezeichnung) "
+                                       "VALUES (2, 'Teppich'); SELECT count(*) FROM tObjektVertrag")),
+             QStringLiteral("4"));
+    QCOMPARE(Sqlite3(f, QStringLiteral("PRAGMA integrity_check")), QStringLiteral("ok"));
+  }
+
   void SQLiteRebuildThatBreaksAKeyChangesNothing()
   {
     const QString f = NewFile(QStringLiteral("badfk.qldb"));

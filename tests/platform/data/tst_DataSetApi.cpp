@@ -340,6 +340,29 @@ private Q_SLOTS:
     QCOMPARE(t->RecordCount(), 5);
   }
 
+  void FilterOfDeepNestingOrLongChainsDoesNotCrash()
+  {
+    auto t = MakeRooms();
+    const int n = 1000000;
+    QVERIFY_THROWS_EXCEPTION(EDatabaseError, t->SetFilter(QString(n, QLatin1Char('(')) + QStringLiteral("ID = 1")));
+    QStringList nots;
+    for (int i = 0; i < n; ++i)
+      nots << QStringLiteral("NOT");
+    QVERIFY_THROWS_EXCEPTION(EDatabaseError, t->SetFilter(nots.join(QLatin1Char(' ')) + QStringLiteral(" ID = 1")));
+    // A long generated chain is a valid filter.
+    QStringList ids;
+    for (int i = 0; i < n; ++i)
+      ids << QStringLiteral("ID = %1").arg(i % 2 ? 3 : 99);
+    t->SetFilter(ids.join(QStringLiteral(" OR ")));
+    t->SetFiltered(true);
+    QCOMPARE(t->RecordCount(), 1);
+    QCOMPARE(t->FieldByName(QStringLiteral("Name")).AsString(), QStringLiteral("büro 2"));
+    t->SetFilter(QStringLiteral("(ID > 1 AND Aktiv = True AND NOT Name = 'Lager') OR (ID = 2 AND ID = 2)"));
+    QCOMPARE(t->RecordCount(), 2);
+    t->SetFilter(QString());
+    t->SetFiltered(false);
+  }
+
   void FilterHidesAndLocateRespectsIt()
   {
     auto t = MakeRooms();

@@ -236,6 +236,8 @@ private Q_SLOTS:
                          << QStringLiteral("SELECT ObjektNr FROM tObjekt ORDER BY ObjektNr DESC LIMIT 1");
     QTest::newRow("top and semicolon") << QStringLiteral("SELECT TOP 5 * FROM t;")
                                        << QStringLiteral("SELECT * FROM t LIMIT 5;");
+    QTest::newRow("two statements") << QStringLiteral("SELECT TOP 1 a FROM t ; SELECT b FROM u;")
+                                    << QStringLiteral("SELECT a FROM t LIMIT 1 ; SELECT b FROM u;");
     QTest::newRow("sub-select") << QStringLiteral("SELECT a FROM t WHERE b = (SELECT TOP 1 c FROM u ORDER BY c)")
                                 << QStringLiteral("SELECT a FROM t WHERE b = (SELECT c FROM u ORDER BY c LIMIT 1)");
     QTest::newRow("isnull") << QStringLiteral("SELECT ISNULL(Name, '') FROM t")
