@@ -1206,27 +1206,17 @@ void TDataSet::Last()
   DoScrolled();
 }
 
-void TDataSet::Next()
-{
-  CheckBrowseMode();
-  const int p = FCur < 0 ? -1 : NextVisible(FCur + 1, 1);
-  if (p < 0) {
-    FEof = true;
-    return;
-  }
-  if (BeforeScroll)
-    BeforeScroll(*this);
-  FCur = p;
-  FEof = FBof = false;
-  DoScrolled();
-}
+void TDataSet::Next() { Step(1); }
 
-void TDataSet::Prior()
+void TDataSet::Prior() { Step(-1); }
+
+// One visible record forward (1) or back (-1); at the end only Eof or Bof is set.
+void TDataSet::Step(int ADirection)
 {
   CheckBrowseMode();
-  const int p = FCur < 0 ? -1 : NextVisible(FCur - 1, -1);
+  const int p = FCur < 0 ? -1 : NextVisible(FCur + ADirection, ADirection);
   if (p < 0) {
-    FBof = true;
+    (ADirection > 0 ? FEof : FBof) = true;
     return;
   }
   if (BeforeScroll)

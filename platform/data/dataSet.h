@@ -450,6 +450,7 @@ private:
   }
   [[noreturn]] void RaiseNotEditable(const TField &AField) const;
   void DoScrolled();
+  void Step(int ADirection);
   void StartInsert(bool AAppend);
   void StoreBuffer(int ASlot, bool AInserting);
   bool Passes(int ASlot) const;
