@@ -132,6 +132,18 @@ QModelIndex TDataSetItemModel::IndexOf(TBookmark ARecord, int AColumn) const
   return it == FNodes.end() ? QModelIndex() : IndexOfNode(it->second.get(), AColumn);
 }
 
+QModelIndex TDataSetItemModel::IndexOfId(const QString &AId, int AColumn) const
+{
+  if (AColumn < 0 || AColumn >= int(FColumns.size()))
+    return QModelIndex();
+  return IndexOfNode(FById.value(AId), AColumn);
+}
+
+QString TDataSetItemModel::IdOf(const QModelIndex &AIndex) const
+{
+  return AIndex.isValid() && AIndex.model() == this ? NodeOf(AIndex)->Id : QString();
+}
+
 TField *TDataSetItemModel::FieldOfColumn(int AColumn) const
 {
   if (!DataSet() || AColumn < 0 || AColumn >= int(FColumns.size()))

@@ -35,6 +35,10 @@ public:
   TBookmark BookmarkOf(const QModelIndex &AIndex) const;
   QModelIndex IndexOf(TBookmark ARecord, int AColumn = 0) const;
   TField *FieldOfColumn(int AColumn) const;
+  // Tree form: the node whose id field reads AId (as text), through the id
+  // index; invalid when there is none. IdOf is the node's id text.
+  QModelIndex IndexOfId(const QString &AId, int AColumn = 0) const;
+  QString IdOf(const QModelIndex &AIndex) const;
   // Re-reads everything (after a change of Visible or of the structure).
   void Reload();
 

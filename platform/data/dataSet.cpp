@@ -92,7 +92,7 @@ static QString FloatToText(double AValue)
   return s;
 }
 
-static bool TextToFloat(const QString &AText, double &AValue)
+bool TextToFloat(const QString &AText, double &AValue)
 {
   QString s = Trim(AText);
   s.remove(DefaultFormatSettings().ThousandSeparator);
@@ -105,7 +105,7 @@ static bool TextToFloat(const QString &AText, double &AValue)
 
 // Dates as typed by users ("31.12.2024 08:30") or as written by machines
 // (ISO 8601).
-static bool TextToDateTime(const QString &AText, TDateTime &AValue)
+bool TextToDateTime(const QString &AText, TDateTime &AValue)
 {
   const QString s = Trim(AText);
   static const char *const formats[] = {"d.M.yyyy H:mm:ss", "d.M.yyyy H:mm", "d.M.yyyy", "d/M/yyyy H:mm:ss",

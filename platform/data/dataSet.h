@@ -81,6 +81,11 @@ bool IsStringType(TFieldType AType); // ftString, ftWideString, ftGuid
 bool IsBlobType(TFieldType AType);   // memo and binary fields
 bool IsIntegerType(TFieldType AType);
 QString FieldTypeName(TFieldType AType);
+// How fields read typed text: numbers with the program's separators, dates
+// as users type them ("31.12.2024 08:30") or as ISO 8601. False when the
+// text is no such value.
+bool TextToFloat(const QString &AText, double &AValue);
+bool TextToDateTime(const QString &AText, TDateTime &AValue);
 
 struct TFieldDef
 {

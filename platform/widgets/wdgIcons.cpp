@@ -131,6 +131,24 @@ void Paint(QPainter &p, TWdgIcon AIcon, const QRectF &r)
     p.drawText(r, Qt::AlignCenter, QStringLiteral("T"));
     break;
   }
+  case wiInfoControlGoto: {
+    // An arrow pointing into a page: go to the record.
+    p.setPen(QPen(QColor(90, 90, 90), w / 16.0));
+    p.setBrush(Qt::white);
+    p.drawRect(r.adjusted(w * 0.45, w * 0.15, -w * 0.08, -w * 0.15));
+    p.setPen(QPen(QColor(30, 90, 190), w / 8.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.drawLine(QPointF(r.left() + w * 0.1, r.center().y()), QPointF(r.left() + w * 0.7, r.center().y()));
+    p.drawLine(QPointF(r.left() + w * 0.5, r.center().y() - w * 0.2), QPointF(r.left() + w * 0.7, r.center().y()));
+    p.drawLine(QPointF(r.left() + w * 0.5, r.center().y() + w * 0.2), QPointF(r.left() + w * 0.7, r.center().y()));
+    break;
+  }
+  case wiEllipsis: {
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(60, 60, 60));
+    for (int i = 0; i < 3; ++i)
+      p.drawEllipse(QPointF(r.left() + w * (0.25 + 0.25 * i), r.top() + w * 0.7), w * 0.07, w * 0.07);
+    break;
+  }
   case wiNone: break;
   }
 }

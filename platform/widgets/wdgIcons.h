@@ -19,6 +19,8 @@ enum TWdgIcon {
   wiHelp,
   wiOptions,
   wiApplication,
+  wiInfoControlGoto, // the info control's jump button ("INFOCONTROL_GOTO")
+  wiEllipsis,        // a button edit's "..." button
 };
 
 QIcon wdgIcon(TWdgIcon AIcon);

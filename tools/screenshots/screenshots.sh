@@ -1,6 +1,6 @@
 #!/bin/sh
-# Takes pictures of the ribbon child form (three skins), the task dialog and
-# the wizard on a real X server (Xvfb, the xcb platform) and writes them as
+# Takes pictures of the ribbon child form (three skins), the task dialog,
+# the wizard, the grid styles and the own small controls on a real X server (Xvfb, the xcb platform) and writes them as
 # PNG files, for a person to look at.
 # Usage: tools/screenshots/screenshots.sh [build-folder] [output-folder]
 set -eu

@@ -1,6 +1,11 @@
 #include "TraloTest.h"
 
 #include "framework/ui/uBaseChild.h"
+#include "framework/ui/ubcxControls.h"
+#include "framework/ui/ubfwGridStyle.h"
+#include "framework/ui/ucxGrid.h"
+#include "platform/data/dataItemModel.h"
+#include "platform/data/dataMemTable.h"
 #include "framework/ui/ubfwDialogWizard.h"
 #include "framework/ui/ubfwStyleManagerUI.h"
 #include "framework/ui/ubfwTaskDialogHandler.h"
@@ -9,7 +14,11 @@
 #include "platform/widgets/wdgTaskDialog.h"
 
 #include <QAction>
+#include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
+#include <QTableView>
+#include <QTreeView>
 #include <QMenu>
 #include <QStatusBar>
 #include <QToolButton>
@@ -125,6 +134,105 @@ private Q_SLOTS:
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     Keep(w.grab().toImage(), QStringLiteral("wizard"));
+  }
+
+  // The same records as a browse grid (the focused record in light blue)
+  // and as an editable grid (cell focus, a drop-down button in the focused
+  // row, lines both ways), and a tree list.
+  void GridStyles()
+  {
+    bfwStyleManager()->SetSkin(QStringLiteral("Standard"));
+    TMemTable t;
+    t.AddField(QStringLiteral("treeID"), ftInteger).SetDisplayLabel(QStringLiteral("Nr"));
+    t.AddField(QStringLiteral("treeParent"), ftInteger).Visible = false;
+    t.AddField(QStringLiteral("Bezeichnung"), ftString, 40);
+    t.AddField(QStringLiteral("Plan"), ftInteger).SetDisplayLabel(QStringLiteral("Disposition"));
+    t.AddField(QStringLiteral("Flaeche"), ftFloat).DisplayFormat = QStringLiteral("#,0.00");
+    t.Open();
+    const QStringList names = {"Gebäude A", "EG", "Büro 1", "Büro 2", "Gang", "OG", "Sitzungszimmer", "WC"};
+    const int parents[] = {0, 1, 2, 2, 2, 1, 6, 6};
+    for (int i = 0; i < names.size(); ++i)
+      t.AppendRecord({i + 1, parents[i] ? QVariant(parents[i]) : QVariant(), names[i], 1 + i % 3, 12.5 * (i + 1)});
+    TDataSetItemModel flat(&t), tree(&t);
+    tree.SetTreeFields(QStringLiteral("treeID"), QStringLiteral("treeParent"));
+    TGridColumnEditor plan;
+    plan.Kind = gekCombo;
+    plan.Items = {{1, QStringLiteral("1 x pro Woche")}, {2, QStringLiteral("2 x pro Woche")}, {3, QStringLiteral("täglich")}};
+
+    QWidget w;
+    w.setWindowTitle(QStringLiteral("Rasterstile"));
+    auto *l = new QHBoxLayout(&w);
+    auto *browse = new QTableView(&w);
+    auto *edit = new QTableView(&w);
+    auto *list = new QTreeView(&w);
+    browse->setModel(&flat);
+    edit->setModel(&flat);
+    list->setModel(&tree);
+    bfwGridStyleManager()->ApplyGridStyle(gsRecordHotTrack, browse);
+    bfwGridStyleManager()->ApplyGridStyle(gsRecordHotTrack | gsEditable, edit);
+    bfwGridStyleManager()->ApplyGridStyle(gsRecordHotTrack, list);
+    for (QAbstractItemView *v : {static_cast<QAbstractItemView *>(browse), static_cast<QAbstractItemView *>(edit),
+                                 static_cast<QAbstractItemView *>(list)})
+      GridDelegate(v)->SetColumnEditor(2, plan);
+    l->addWidget(browse);
+    l->addWidget(edit);
+    l->addWidget(list);
+    w.resize(1200, 320);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    browse->setCurrentIndex(flat.index(2, 1));
+    edit->setCurrentIndex(flat.index(3, 1));
+    list->expandAll();
+    list->setCurrentIndex(tree.IndexOfId(QStringLiteral("4"), 1));
+    for (QHeaderView *h : {browse->horizontalHeader(), edit->horizontalHeader(), list->header()})
+      h->resizeSections(QHeaderView::ResizeToContents);
+    Keep(w.grab().toImage(), QStringLiteral("grid-styles"));
+  }
+
+  void OwnControls()
+  {
+    bfwStyleManager()->SetSkin(QStringLiteral("Standard"));
+    QWidget w;
+    w.setWindowTitle(QStringLiteral("Eigene Steuerelemente"));
+    auto *l = new QVBoxLayout(&w);
+    auto *box = new TbcxGroupBox(QStringLiteral("Objekt"), &w);
+    auto *bl = new QVBoxLayout(box);
+    bl->addWidget(new TbcxLabel(QStringLiteral("Kunde:"), box));
+    auto *info = new TbcxInfoControl(box);
+    info->SetCaption(QStringLiteral("Meier Reinigungen AG"));
+    info->SetJumpFormID(1);
+    info->SetJumpRecordID(42);
+    bl->addWidget(info);
+    auto *plain = new TbcxInfoControl(box);
+    plain->SetCaption(QStringLiteral("ohne Verknüpfung"));
+    bl->addWidget(plain);
+    auto *edit = new TbcxButtonEdit(box);
+    edit->setText(QStringLiteral("C:/Daten/Raumbuch.xlsx"));
+    bl->addWidget(edit);
+    auto *combo = new TbcxDBComboBox(box);
+    combo->AddItem(1, QStringLiteral("1 x pro Woche"), 0);
+    combo->AddItem(5, QStringLiteral("täglich"), 0);
+    combo->setCurrentIndex(1);
+    bl->addWidget(combo);
+    auto *date = new TbcxDBDateEdit(box);
+    date->SetDate(QDate(2024, 2, 29));
+    bl->addWidget(date);
+    auto *buttons = new QHBoxLayout;
+    for (TBCSpeedbuttonStyle s : {sbsNormal, sbsFlat, sbsFatWhenMouseOver}) {
+      auto *b = new TBCSpeedbutton(box);
+      b->SetStyle(s);
+      b->SetLayout(s == sbsFlat ? sblGlyphLeft : sblBothCentered);
+      b->SetCaption(QStringLiteral("Öffnen"));
+      b->SetGlyph(wdgIconPixmap(wiOpen, 16));
+      b->setMinimumSize(110, 26);
+      buttons->addWidget(b);
+    }
+    bl->addLayout(buttons);
+    l->addWidget(box);
+    w.resize(420, 330);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    Keep(w.grab().toImage(), QStringLiteral("own-controls"));
   }
 
 private:

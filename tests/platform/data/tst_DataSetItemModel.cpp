@@ -43,6 +43,26 @@ class DataSetItemModel : public QObject
   Q_OBJECT
 
 private Q_SLOTS:
+  void NodesByTheirId()
+  {
+    auto t = MakeTree();
+    TDataSetItemModel model(t.get());
+    model.SetTreeFields(QStringLiteral("treeID"), QStringLiteral("treeParent"));
+    const QModelIndex room = model.IndexOfId(QStringLiteral("4"), 2);
+    QCOMPARE(room.data().toString(), QStringLiteral("Gang"));
+    QCOMPARE(room.parent().siblingAtColumn(2).data().toString(), QStringLiteral("EG"));
+    QCOMPARE(model.IdOf(room), QStringLiteral("4"));
+    QCOMPARE(model.IdOf(model.index(1, 0)), QStringLiteral("5"));
+    QVERIFY(!model.IndexOfId(QStringLiteral("99")).isValid());
+    QVERIFY(!model.IndexOfId(QStringLiteral("4"), 9).isValid());
+    QVERIFY(model.IdOf(QModelIndex()).isEmpty());
+    // The index follows a deleted node.
+    QVERIFY(t->Locate(QStringLiteral("treeID"), 4));
+    t->Delete();
+    QVERIFY(!model.IndexOfId(QStringLiteral("4")).isValid());
+    QCOMPARE(model.IndexOfId(QStringLiteral("3")).row(), 0);
+  }
+
   void TableFollowsTheDataSet()
   {
     auto t = MakeTree();
