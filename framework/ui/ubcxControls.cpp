@@ -241,6 +241,8 @@ TbcxInfoControl::TbcxInfoControl(QWidget *AParent) : QFrame(AParent)
     Q_EMIT Clicked();
   });
   resize(120, 21);
+  // No auto-size: layouts keep the control's height.
+  setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
   UpdateLook();
 }
 

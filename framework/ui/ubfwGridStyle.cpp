@@ -81,10 +81,28 @@ public:
       FView->setEditTriggers(t);
     }
     FView->setTabKeyNavigation(editable);
+    // The view itself fills a selected row (and a tree its branches) in the
+    // highlight colour: with hot tracking that is the focused record's.
+    QPalette p = FView->palette();
+    if (FStyleId) {
+      p.setColor(QPalette::Highlight, bfwGridStyleManager()->StyleActiveRecord().Color);
+      p.setColor(QPalette::HighlightedText, p.color(QPalette::Text));
+      FView->setPalette(p);
+      FPaletteSet = true;
+    } else if (FPaletteSet) {
+      p.setColor(QPalette::Highlight, FView->parentWidget() ? FView->parentWidget()->palette().color(QPalette::Highlight)
+                                                            : QPalette().color(QPalette::Highlight));
+      p.setColor(QPalette::HighlightedText, FView->parentWidget()
+                                                ? FView->parentWidget()->palette().color(QPalette::HighlightedText)
+                                                : QPalette().color(QPalette::HighlightedText));
+      FView->setPalette(p);
+      FPaletteSet = false;
+    }
     if (auto *t = qobject_cast<QTableView *>(FView)) {
       // QTableView draws lines both ways or none: horizontal ones alone come
       // from the delegate.
       t->setShowGrid(editable);
+      t->setWordWrap(false);
       d->HorzLinesOnly = !editable;
     } else if (auto *t = qobject_cast<QTreeView *>(FView)) {
       // One row height keeps layouts of large trees linear; Qt's trees draw
@@ -187,6 +205,7 @@ private:
   bool FTable = false;
   bool FEnterDown = false;
   int FStyleId = 0;
+  bool FPaletteSet = false;
   QMetaObject::Connection FInserted;
 };
 

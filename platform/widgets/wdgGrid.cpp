@@ -113,6 +113,9 @@ void TGridItemDelegate::initStyleOption(QStyleOptionViewItem *AOption, const QMo
     if (ed->Alignment)
       AOption->displayAlignment = ed->Alignment;
     if (ed->IsCombo()) {
+      // The description is text, whatever the value's type.
+      if (!ed->Alignment)
+        AOption->displayAlignment = Qt::AlignLeft | Qt::AlignVCenter;
       if (const TGridComboItem *item = ed->ItemOf(AIndex.data(Qt::EditRole))) {
         AOption->text = item->Description;
         if (ed->Kind == gekImageCombo) {
@@ -149,6 +152,11 @@ void TGridItemDelegate::paint(QPainter *APainter, const QStyleOptionViewItem &AO
     opt.rect.setRight(button.left() - 1);
   }
   QStyle *style = opt.widget ? opt.widget->style() : QApplication::style();
+  // The view has filled the row in the highlight colour already; a cell that
+  // is not drawn selected covers that with its own background.
+  if ((AOption.state & QStyle::State_Selected) && !(opt.state & QStyle::State_Selected)
+      && opt.backgroundBrush.style() == Qt::NoBrush)
+    APainter->fillRect(AOption.rect, opt.palette.brush(QPalette::Base));
   style->drawControl(QStyle::CE_ItemViewItem, &opt, APainter, opt.widget);
   if (button.isValid()) {
     QStyleOptionButton b;

@@ -9,6 +9,7 @@
 
 #include <QComboBox>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QTableView>
 #include <QTreeView>
 #include <QWheelEvent>
@@ -383,6 +384,26 @@ private Q_SLOTS:
     QCOMPARE(pixel(2) == blue, coloured);
     QVERIFY(pixel(1) != blue);
     QVERIFY(pixel(4) != blue);
+  }
+
+  void FloatCellsEditWithAllTheirDecimals()
+  {
+    TMemTable t;
+    t.AddField(QStringLiteral("Faktor"), ftFloat);
+    t.Open();
+    t.AppendRecord({1.23456});
+    TDataSetItemModel m(&t);
+    QTableView v;
+    v.setModel(&m);
+    bfwGridStyleManager()->ApplyGridStyle(gsEditable, &v);
+    v.show();
+    const QModelIndex i = m.index(0, 0);
+    v.setCurrentIndex(i);
+    v.edit(i);
+    TGridItemDelegate *d = GridDelegate(&v);
+    QVERIFY(qobject_cast<QLineEdit *>(d->ActiveEditor()));
+    d->setModelData(d->ActiveEditor(), &m, i);
+    QCOMPARE(t.FieldByName(QStringLiteral("Faktor")).AsFloat(), 1.23456);
   }
 
   void NewRecordFocusesItsFirstCell()
