@@ -1,11 +1,15 @@
-# tralo_add_library(NAME DIR ... LIBS ...)
+# tralo_add_library(NAME DIR ... LIBS ... [EXCLUDE file ...])
 # One library per source folder; its sources are the .cpp/.h files of that
-# folder (not of subfolders), so adding a unit needs no edit here.
+# folder (not of subfolders), so adding a unit needs no edit here. EXCLUDE
+# names files of the folder that belong to a program instead.
 function(tralo_add_library name)
-  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "LIBS;EXCLUDE" ${ARGN})
   file(GLOB _src CONFIGURE_DEPENDS
        ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h
        ${CMAKE_CURRENT_SOURCE_DIR}/*.c ${CMAKE_CURRENT_SOURCE_DIR}/*.qrc)
+  foreach(_x ${ARG_EXCLUDE})
+    list(REMOVE_ITEM _src ${CMAKE_CURRENT_SOURCE_DIR}/${_x})
+  endforeach()
   add_library(${name} STATIC ${_src})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}/generated)
   target_link_libraries(${name} PUBLIC ${ARG_LIBS})

@@ -12,7 +12,11 @@
 #include "mainwindow/ui/uOfferte.h"
 
 #include <QApplication>
+#include <QSocketNotifier>
 #include <QUuid>
+#include <csignal>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
@@ -58,6 +62,33 @@ void LoadLanguage()
   }
 }
 
+// SIGTERM (the session ending, a service manager) closes the windows as the
+// user would, so the window stores its recent list and closes its database.
+int gTermPipe[2] = {-1, -1};
+
+void OnTermSignal(int)
+{
+  const char Byte = 1;
+  (void)!::write(gTermPipe[0], &Byte, 1);
+}
+
+void CloseOnTerminationSignal()
+{
+  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, gTermPipe) != 0)
+    return;
+  auto *Notifier = new QSocketNotifier(gTermPipe[1], QSocketNotifier::Read, qApp);
+  QObject::connect(Notifier, &QSocketNotifier::activated, qApp, [] {
+    char Byte;
+    (void)!::read(gTermPipe[1], &Byte, 1);
+    QApplication::closeAllWindows();
+  });
+  struct sigaction Action = {};
+  Action.sa_handler = OnTermSignal;
+  sigemptyset(&Action.sa_mask);
+  Action.sa_flags = SA_RESTART;
+  ::sigaction(SIGTERM, &Action, nullptr);
+}
+
 // What the program does after its message loop, in this order.
 void ShutDown()
 {
@@ -101,10 +132,10 @@ int main(int argc, char **argv)
     bfwStyleManager()->SetSkin(
         bfwApplication().RegistryCurrentUser().ReadString(QStringLiteral("Theme"), QString()));
 
-    // The window frees itself when it closes.
+    // The window frees itself when it closes; its start hides the splash.
     auto *mainWindow = new TChldOfferteUH;
     mainWindow->show();
-    FinishSplash(mainWindow);
+    CloseOnTerminationSignal();
     result = app.exec();
     RemoveCurrentDefaultLocaleReg();
     ShutDown();

@@ -52,4 +52,10 @@ void FinishSplash(QWidget *AMainWindow)
     Splash()->close();
 }
 
+void HideSplash()
+{
+  if (Splash())
+    Splash()->hide();
+}
+
 void FreeSplash() { Splash().reset(); }

@@ -1,8 +1,546 @@
-#include "uOfferte.h"
+#include "mainwindow/ui/uOfferte.h"
+
+#include "framework/ubfwAcceleratorManager.h"
+#include "framework/ubfwApplication.h"
+#include "framework/ubfwStyleManager.h"
+#include "mainwindow/uOfferteController.h"
+#include "mainwindow/ui/uOfferteDialogs.h"
+#include "mainwindow/ui/uOffertePage.h"
+#include "mainwindow/ui/uOffertePageAllgemein.h"
+#include "platform/widgets/wdgIcons.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QPainter>
+#include <QProgressBar>
+#include <QShowEvent>
+#include <QStackedWidget>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+// Captions carry no accelerators of their own: a "&" is a character.
+QString ActionText(const QString &ACaption) { return QString(ACaption).replace(QLatin1Char('&'), QStringLiteral("&&")); }
+
+// The image of a page and its view command: a coloured tile with the
+// caption's first letter.
+QIcon PageIcon(int APage)
+{
+  static const QColor Colors[] = {QColor(0x1f, 0x4e, 0x79), QColor(0x2e, 0x7d, 0x32), QColor(0x15, 0x65, 0xc0),
+                                  QColor(0x6a, 0x1b, 0x9a), QColor(0xef, 0x6c, 0x00), QColor(0x00, 0x83, 0x8f),
+                                  QColor(0x55, 0x6b, 0x2f), QColor(0x8d, 0x6e, 0x63), QColor(0xad, 0x14, 0x57),
+                                  QColor(0x45, 0x5a, 0x64), QColor(0x00, 0x69, 0x5c), QColor(0x7b, 0x1f, 0xa2)};
+  QIcon Icon;
+  for (int Size : {16, 32}) {
+    QPixmap Pm(Size, Size);
+    Pm.fill(Qt::transparent);
+    QPainter P(&Pm);
+    P.setRenderHint(QPainter::Antialiasing);
+    P.setBrush(Colors[APage >= 0 && APage < pgiCount ? APage : 0]);
+    P.setPen(Qt::NoPen);
+    P.drawRoundedRect(QRectF(1, 1, Size - 2, Size - 2), Size / 6.0, Size / 6.0);
+    const QString Caption = APage == pgiLeer ? QStringLiteral("S") : OffertePageCaption(APage);
+    QFont F = QApplication::font();
+    F.setBold(true);
+    F.setPixelSize(Size * 5 / 8);
+    P.setFont(F);
+    P.setPen(Qt::white);
+    P.drawText(QRect(0, 0, Size, Size), Qt::AlignCenter, Caption.left(1));
+    P.end();
+    Icon.addPixmap(Pm);
+  }
+  return Icon;
+}
+
+} // namespace
 
 TChldOfferteUH::TChldOfferteUH(QWidget *AParent) : TBaseChild(AParent)
 {
   setObjectName(QStringLiteral("ChldOfferteUH"));
-  setWindowTitle(QStringLiteral("Kalkulation"));
-  resize(1024, 700);
+  setWindowTitle(tr("Kalkulation"));
+  resize(1100, 720);
+  FUserInterface = std::make_unique<TOfferteWindowUserInterface>(this);
+  FController = new TOfferteController(FUserInterface.get(), this);
+
+  // The inherited save and close actions become the quote's commands.
+  disconnect(mbSpeichern, &QAction::triggered, this, nullptr);
+  disconnect(mnbSchliessen, &QAction::triggered, this, nullptr);
+
+  CreateActions();
+  CreateContent();
+  CreateRibbon();
+  CreateApplicationMenu();
+  CreateStatusBar();
+
+  // Accelerators of the "Kalkulation" page; d, a and s stay for the ribbon.
+  FAccelerators = std::make_unique<TbfwAcceleratorManager>();
+  TbfwAcceleratorManagerGroup *Group = FAccelerators->AddGroup();
+  Group->DisableChars(QStringLiteral("das"));
+  FPageAllgemein->AddAccelerators(Group);
+  FAccelerators->ApplyAccelerators();
+
+  tmStart = new QTimer(this);
+  tmStart->setObjectName(QStringLiteral("tmStart"));
+  tmStart->setInterval(100);
+  tmStart->setSingleShot(true);
+  connect(tmStart, &QTimer::timeout, this, &TChldOfferteUH::tmStartTimer);
+  tmUpdateCheck = new QTimer(this);
+  tmUpdateCheck->setObjectName(QStringLiteral("tmUpdateCheck"));
+  tmUpdateCheck->setInterval(1000);
+  tmUpdateCheck->setSingleShot(true);
+  connect(tmUpdateCheck, &QTimer::timeout, this, &TChldOfferteUH::tmUpdateCheckTimer);
+
+  TOfferteController &C = *FController;
+  TOfferteCommands &Commands = C.Commands();
+  connect(&Commands, &TOfferteCommands::Changed, this, &TChldOfferteUH::SyncAction);
+  connect(&Commands, &TOfferteCommands::ChangedAll, this, &TChldOfferteUH::SyncAllActions);
+  connect(&C, &TOfferteController::TitleChanged, this, &TChldOfferteUH::ShowTitle);
+  connect(&C, &TOfferteController::ProgressChanged, this, &TChldOfferteUH::ShowProgress);
+  connect(&C, &TOfferteController::RecentMenuChanged, this, &TChldOfferteUH::ShowRecentMenu);
+  connect(&C, &TOfferteController::GalleryChanged, this, &TChldOfferteUH::ShowGallery);
+  connect(&C, &TOfferteController::ActivePageChanged, this, [this](int APage) {
+    if (TOffertePage *P = Page(APage))
+      pcMain->setCurrentWidget(P);
+  });
+  connect(&C, &TOfferteController::PageRefresh, this, [this](int APage) {
+    if (TOffertePage *P = Page(APage))
+      P->Refresh();
+  });
+  connect(&C, &TOfferteController::FilterChanged, this, [this](int AIndex) {
+    if (mbFilter->currentIndex() != AIndex)
+      mbFilter->setCurrentIndex(AIndex);
+  });
+  // Queued: the window may be inside one of its own handlers.
+  connect(&C, &TOfferteController::CloseRequested, this, &QWidget::close, Qt::QueuedConnection);
+  Commands.Register(QStringLiteral("mbSkin"), [this] {
+    FillSkinMenu();
+    mbSkinMenu->popup(QCursor::pos());
+  });
+
+  C.FormCreate();
+  rbMain->SetActiveTab(rbMainStart);
+  SyncAllActions();
+  ShowTitle();
+}
+
+TChldOfferteUH::~TChldOfferteUH()
+{
+  FController->FormDestroy();
+  // The controller goes before the user interface it calls.
+  delete FController;
+}
+
+TOffertePage *TChldOfferteUH::Page(int APageIndex) const
+{
+  return APageIndex >= 0 && APageIndex < FPages.size() ? FPages.at(APageIndex) : nullptr;
+}
+
+QAction *TChldOfferteUH::Act(const char *AName) const { return FActions.value(QString::fromLatin1(AName)); }
+
+// ---------------------------------------------------------------- building
+
+void TChldOfferteUH::CreateActions()
+{
+  TOfferteCommands &Commands = FController->Commands();
+  for (int I = 0; I < Commands.Count(); ++I) {
+    const TOfferteCommand &C = Commands.Item(I);
+    QAction *A = nullptr;
+    if (C.Name == QLatin1String("mbSpeichern"))
+      A = mbSpeichern;
+    else if (C.Name == QLatin1String("mnbSchliessen"))
+      A = mnbSchliessen;
+    else
+      A = new QAction(this);
+    A->setObjectName(C.Name);
+    A->setCheckable(C.Checkable);
+    if (C.Group == OfferteViewGroup)
+      A->setIcon(PageIcon(C.Tag));
+    const QString Name = C.Name;
+    connect(A, &QAction::triggered, this, [this, Name] {
+      FController->Commands().Click(Name);
+      // A checked button clicked again stays down; Qt toggled it.
+      SyncAction(Name);
+    });
+    FActions.insert(C.Name, A);
+  }
+  Act("mbKalkulationNeu")->setIcon(wdgIcon(wiNew));
+  Act("mbDatenbankNeu")->setIcon(wdgIcon(wiNew));
+  Act("mbDatenbankOeffnen")->setIcon(wdgIcon(wiOpen));
+  Act("mbDatenbankSchliessen")->setIcon(wdgIcon(wiClose));
+  Act("mbBeenden")->setIcon(wdgIcon(wiClose));
+  Act("mbSeitenansicht")->setIcon(wdgIcon(wiPrint));
+  Act("mbDrucken")->setIcon(wdgIcon(wiPrint));
+  Act("mbUnterlagenErstellen")->setIcon(wdgIcon(wiPrint));
+  Act("mbSchnellhilfe")->setIcon(wdgIcon(wiHelp));
+  Act("mbSkin")->setIcon(wdgIcon(wiOptions));
+  Act("mbTraloUpdates")->setIcon(wdgIcon(wiInfo));
+  Act("mbEintragNeu")->setIcon(wdgIcon(wiNew));
+  Act("mbEintragDetails")->setIcon(wdgIcon(wiOpen));
+  Act("mbEintragLoeschen")->setIcon(wdgIcon(wiClose));
+}
+
+void TChldOfferteUH::CreateRibbon()
+{
+  // The inherited tab gives way to "Start".
+  rbMain->SetTabVisible(rbMainAllgemein, false);
+  rbMainStart = rbMain->AddTab(tr("Start"));
+  rbMainStart->setObjectName(QStringLiteral("rbMainStart"));
+
+  TRibbonGroup *Kalkulation = rbMainStart->AddGroup(tr("Kalkulation"));
+  Kalkulation->AddLargeButton(Act("mbKalkulationNeu"));
+  Kalkulation->AddLargeButton(mbSpeichern);
+  Kalkulation->AddSmallButton(Act("mbAbbrechen"));
+  Kalkulation->AddSmallButton(mnbSchliessen);
+  Kalkulation->AddSmallButton(Act("mbUebersetzen"));
+
+  TRibbonGroup *Ansicht = rbMainStart->AddGroup(tr("Ansicht"));
+  for (const char *Name : {"mbStart", "mbKalkulationen", "mbKunden", "mbStammdaten"})
+    Ansicht->AddLargeButton(Act(Name));
+  for (const char *Name : {"mbRaumbuch", "mbLeistungsverzeichnis", "mbUnterlagen"})
+    Ansicht->AddSmallButton(Act(Name));
+  popAnsicht = new QMenu(this);
+  popAnsicht->setObjectName(QStringLiteral("popAnsicht"));
+  for (const char *Name : {"mbKalkulationen", "mbKunden", "mbStammdaten", "mbRaumbuch", "mbReinigungsgruppen",
+                           "mbDispositionsplan", "mbBodenbelag", "mbLeistungsverzeichnis", "mbTaetigkeiten",
+                           "mbRessourcen", "mbUnterlagen"})
+    popAnsicht->addAction(Act(Name));
+  Ansicht->AddSplitButton(Act("mbAnsicht"), popAnsicht, false);
+  rbgView = new QMenu(this);
+  rbgView->setObjectName(QStringLiteral("rbgView"));
+  auto *Gallery = new QAction(tr("Alle Ansichten"), this);
+  Gallery->setObjectName(QStringLiteral("rbgViewAction"));
+  Gallery->setMenu(rbgView);
+  QToolButton *GalleryButton = Ansicht->AddSmallButton(Gallery);
+  GalleryButton->setPopupMode(QToolButton::InstantPopup);
+  connect(rbgView, &QMenu::aboutToShow, this, [this] {
+    FController->Gallery();
+    FController->RefreshGallery();
+  });
+
+  TRibbonGroup *Eintrag = rbMainStart->AddGroup(tr("Eintrag"));
+  Eintrag->AddLargeButton(Act("mbEintragNeu"));
+  for (const char *Name : {"mbEintragDetails", "mbEintragLoeschen", "mbEintragKopieren", "mbEintragEinfuegen"})
+    Eintrag->AddSmallButton(Act(Name));
+
+  TRibbonGroup *Raumbuch = rbMainStart->AddGroup(tr("Raumbuch"));
+  auto *NeuMenu = new QMenu(this);
+  for (const char *Name : {"mbrdNeuStandort", "mbrdNeuObjekt", "mbrdNeuStockwerk", "mbrdNeuRaumgruppe", "mbrdNeuRaum",
+                           "mbrdNeuAussenflaeche"})
+    NeuMenu->addAction(Act(Name));
+  Raumbuch->AddSplitButton(Act("mbrdNeu"), NeuMenu);
+  Raumbuch->AddSmallButton(Act("mbrdExpand"));
+  Raumbuch->AddSmallButton(Act("mbBerechnen"));
+
+  TRibbonGroup *Drucken = rbMainStart->AddGroup(tr("Drucken"));
+  auto *Auswertungen = new QMenu(this);
+  for (const char *Name : {"mnrdStammdaten", "mnrdAuswertungRaumbuch", "mnrdAuswertungLV", "mnrdAuswertungLegende",
+                           "mbAuswertungTaetigkeiten", "mbAuswertungDispo", "mbAuswertungWegleitung",
+                           "mnrdAuswertungBodenbelaege"})
+    Auswertungen->addAction(Act(Name));
+  Drucken->AddSplitButton(Act("mnrdAuswertungen"), Auswertungen);
+  Drucken->AddSmallButton(Act("mbSeitenansicht"));
+  Drucken->AddSmallButton(Act("mbDrucken"));
+  Drucken->AddSmallButton(Act("mbUnterlagenErstellen"));
+
+  // The quote-list filter: a combo in a group of its own (it is hidden
+  // outside the page "Objekte").
+  FFilterGroup = rbMainStart->AddGroup(Act("mbFilter")->text());
+  mbFilter = new QComboBox(FFilterGroup);
+  mbFilter->setObjectName(QStringLiteral("mbFilter"));
+  mbFilter->addItems({tr("Aktive"), tr("Inaktive"), tr("Vorlagen"), tr("Alle Datensätze")});
+  FFilterGroup->layout()->itemAt(0)->layout()->addWidget(mbFilter);
+  connect(mbFilter, &QComboBox::currentIndexChanged, this, [this](int AIndex) {
+    FController->SetFilterIndex(AIndex);
+    FController->Commands().Click(QStringLiteral("mbFilter"));
+  });
+
+  TRibbonGroup *Hilfe = rbMainStart->AddGroup(tr("Fenster"));
+  Hilfe->AddLargeButton(Act("mbSchnellhilfe"));
+  mbSkinMenu = new QMenu(this);
+  mbSkinMenu->setObjectName(QStringLiteral("mbSkinMenu"));
+  Hilfe->AddSmallButton(Act("mbSkin"));
+
+  TRibbonTab *Extras = rbMain->AddTab(tr("Extras"));
+  Extras->setObjectName(QStringLiteral("rbMainExtras"));
+  TRibbonGroup *Daten = Extras->AddGroup(tr("Daten"));
+  for (const char *Name : {"mbTransfer", "mbDatenAusVorlageUebernehmen", "mbDatenExport", "mbImport"})
+    Daten->AddSmallButton(Act(Name));
+  auto *Export = new QMenu(this);
+  for (const char *Name : {"mbExportExcel", "mbExportXML", "mbExportTraloKalkulation"})
+    Export->addAction(Act(Name));
+  Daten->AddSplitButton(Act("mbKalkulationExportieren"), Export, false);
+  TRibbonGroup *Raumdaten = Extras->AddGroup(tr("Raumdaten"));
+  Raumdaten->AddSmallButton(Act("mbRaumdatenImportieren"));
+  Raumdaten->AddSmallButton(Act("mbRaumdatenExportieren"));
+  Raumdaten->AddSmallButton(Act("mbParameter"));
+  TRibbonGroup *Ausschreibung = Extras->AddGroup(tr("Ausschreibung"));
+  for (const char *Name : {"mbAusschreibungPub", "mbAusschreibungEinlesen", "mbAusschreibungEinstellungen",
+                           "mnVorlageVeroeffentlichen"})
+    Ausschreibung->AddSmallButton(Act(Name));
+  TRibbonGroup *Beratung = Extras->AddGroup(tr("Beratung"));
+  for (const char *Name : {"mbBeratungStart", "mbBeratungEinlesen", "mbBeratungBeantworten"})
+    Beratung->AddSmallButton(Act(Name));
+  TRibbonGroup *Wegleitung = Extras->AddGroup(tr("Wegleitung"));
+  Wegleitung->AddSmallButton(Act("mbWegleitungBearbeiten"));
+  Wegleitung->AddSmallButton(Act("mbSeitenansichtDetails"));
+}
+
+void TChldOfferteUH::CreateApplicationMenu()
+{
+  // The inherited entries (the record window's menus) have no place here.
+  for (QToolButton *B : rbMainApplicationMenu->findChildren<QToolButton *>())
+    B->hide();
+  for (const char *Name : {"mbDatenbankNeu", "mbDatenbankOeffnen", "mbDatenbankSchliessen"})
+    rbMainApplicationMenu->AddAction(Act(Name));
+  auto *Funktionen = new QMenu(this);
+  for (const char *Name : {"mbDatenbankFunktionen", "mbDatenbankImportieren", "mbDatenbankExportieren"})
+    Funktionen->addAction(Act(Name));
+  Act("mbDateiFunktionen")->setMenu(Funktionen);
+  rbMainApplicationMenu->AddAction(Act("mbDateiFunktionen"))->setPopupMode(QToolButton::InstantPopup);
+  for (const char *Name : {"mbConnectServer", "mbTraloUpdates", "mbBeenden"})
+    rbMainApplicationMenu->AddAction(Act(Name));
+  rbMainApplicationMenu->installEventFilter(this);
+  connect(rbMainApplicationMenu, &TRibbonApplicationMenu::RecentItemClicked, this, [this](int AIndex, const QString &) {
+    QListWidgetItem *Item = rbMainApplicationMenu->RecentList()->item(AIndex);
+    if (Item)
+      FController->OpenRecentEntry(Item->data(Qt::UserRole).toInt());
+  });
+}
+
+void TChldOfferteUH::CreateContent()
+{
+  auto *Client = new QWidget(this);
+  Client->setObjectName(QStringLiteral("nbContent"));
+  auto *Col = new QVBoxLayout(Client);
+  Col->setContentsMargins(6, 4, 6, 4);
+  Col->setSpacing(4);
+
+  auto *Title = new QHBoxLayout;
+  laCalcTitleRegister = new QLabel(Client);
+  laCalcTitleRegister->setObjectName(QStringLiteral("laCalcTitleRegister"));
+  laCalcTitleRegister->setPixmap(wdgIconPixmap(wiOpen, 16));
+  laCalcTitleImage = new QLabel(Client);
+  laCalcTitleImage->setObjectName(QStringLiteral("laCalcTitleImage"));
+  laCalcTitle = new QLabel(Client);
+  laCalcTitle->setObjectName(QStringLiteral("laCalcTitle"));
+  QFont Bold = laCalcTitle->font();
+  Bold.setBold(true);
+  Bold.setPointSizeF(Bold.pointSizeF() * 1.4);
+  laCalcTitle->setFont(Bold);
+  laCalcTitle->setCursor(Qt::PointingHandCursor);
+  laCalcTitle->installEventFilter(this);
+  mbCalcTitle2 = new QLabel(Client);
+  mbCalcTitle2->setObjectName(QStringLiteral("mbCalcTitle2"));
+  mbCalcTitle2->setFont(Bold);
+  btnCalcClose = new QToolButton(Client);
+  btnCalcClose->setObjectName(QStringLiteral("mbCalcCloseButton"));
+  btnCalcClose->setDefaultAction(Act("mbCalcCloseButton"));
+  btnCalcClose->setAutoRaise(true);
+  auto *CloseX = new QToolButton(Client);
+  CloseX->setObjectName(QStringLiteral("btnKalkulationSchliessen"));
+  CloseX->setDefaultAction(Act("btnKalkulationSchliessen"));
+  CloseX->setAutoRaise(true);
+  Title->addWidget(laCalcTitleRegister);
+  Title->addWidget(laCalcTitleImage);
+  Title->addWidget(laCalcTitle);
+  Title->addWidget(mbCalcTitle2, 1);
+  Title->addWidget(btnCalcClose);
+  Title->addWidget(CloseX);
+  Col->addLayout(Title);
+  nbgContent = new QLabel(Client);
+  nbgContent->setObjectName(QStringLiteral("nbgContent"));
+  nbgContent->setVisible(false);
+  Col->addWidget(nbgContent);
+
+  pcMain = new QStackedWidget(Client);
+  pcMain->setObjectName(QStringLiteral("pcMain"));
+  for (int I = pgiLeer; I < pgiCount; ++I) {
+    auto *P = new TOffertePage(I, FController, pcMain);
+    pcMain->addWidget(P);
+    FPages << P;
+  }
+  // The start page takes the form's colour.
+  Page(pgiLeer)->setAutoFillBackground(false);
+  FPageAllgemein = new TOffertePageAllgemein;
+  Page(pgiAllgemein)->SetContent(FPageAllgemein);
+  Col->addWidget(pcMain, 1);
+  SetClientWidget(Client);
+}
+
+void TChldOfferteUH::CreateStatusBar()
+{
+  StatusText = new QLabel(rsbStatus);
+  StatusText->setObjectName(QStringLiteral("rsbStatusPanel0"));
+  pbMain = new QProgressBar(rsbStatus);
+  pbMain->setObjectName(QStringLiteral("pbMain"));
+  pbMain->setMaximumWidth(200);
+  pbMain->setVisible(false);
+  StatusConnection = new QLabel(rsbStatus);
+  StatusConnection->setObjectName(QStringLiteral("rsbStatusPanel2"));
+  rsbStatus->addWidget(StatusText, 1);
+  rsbStatus->addWidget(pbMain);
+  rsbStatus->addPermanentWidget(StatusConnection);
+}
+
+// ---------------------------------------------------------------- showing state
+
+void TChldOfferteUH::SyncAction(const QString &AName)
+{
+  QAction *A = FActions.value(AName);
+  const TOfferteCommand *C = FController->Commands().Find(AName);
+  if (!A || !C)
+    return;
+  A->setText(ActionText(C->Caption));
+  A->setToolTip(C->Hint.isEmpty() ? C->Caption : C->Hint);
+  A->setEnabled(C->Enabled());
+  A->setVisible(C->Visible);
+  if (A->isCheckable())
+    A->setChecked(C->Down);
+  if (AName == QLatin1String("mbFilter")) {
+    FFilterGroup->setVisible(C->Visible);
+    // The list's filter works once the quote list follows it.
+    mbFilter->setEnabled(C->Enabled());
+  }
+}
+
+void TChldOfferteUH::SyncAllActions()
+{
+  for (auto It = FActions.cbegin(); It != FActions.cend(); ++It)
+    SyncAction(It.key());
+}
+
+void TChldOfferteUH::ShowTitle()
+{
+  const TOfferteTitle &T = FController->Title();
+  const QString Caption = T.Caption.isEmpty() ? tr("Kalkulation") : T.Caption;
+  setWindowTitle(T.DocumentName.isEmpty() ? Caption : T.DocumentName + QStringLiteral(" - ") + Caption);
+  laCalcTitleRegister->setVisible(T.CalcTitleRegisterVisible);
+  laCalcTitle->setText(T.CalcTitle);
+  laCalcTitleImage->setPixmap(PageIcon(T.CalcTitleImage).pixmap(32, 32));
+  nbgContent->setText(T.ContentCaption);
+  mbCalcTitle2->setText(T.CalcTitle2);
+  StatusConnection->setText(T.StatusConnection);
+}
+
+void TChldOfferteUH::ShowProgress()
+{
+  const TOfferteProgress &P = FController->Progress();
+  StatusText->setText(P.Text);
+  pbMain->setMaximum(qMax(0, P.Max));
+  pbMain->setValue(qBound(0, P.Position, qMax(0, P.Max)));
+  pbMain->setVisible(P.BarVisible);
+  rsbStatus->repaint();
+}
+
+void TChldOfferteUH::ShowRecentMenu()
+{
+  QListWidget *List = rbMainApplicationMenu->RecentList();
+  List->clear();
+  for (const TOfferteRecentEntry &E : FController->RecentMenu()) {
+    auto *Item = new QListWidgetItem(E.ImageIndex == 0 ? wdgIcon(wiOpen) : wdgIcon(wiApplication), E.Caption, List);
+    Item->setToolTip(E.Text);
+    Item->setData(Qt::UserRole, E.Data);
+    Item->setData(Qt::UserRole + 1, E.Text);
+  }
+}
+
+void TChldOfferteUH::ShowGallery()
+{
+  rbgView->clear();
+  for (const TOfferteGalleryGroup &G : FController->Gallery()) {
+    if (!G.Visible)
+      continue;
+    rbgView->addSection(G.Caption);
+    for (const TOfferteGalleryItem &Item : G.Items) {
+      const TOfferteCommand *C = FController->Commands().Find(Item.Command);
+      QAction *A = rbgView->addAction(C ? C->Caption : Item.Command);
+      A->setObjectName(Item.Command);
+      A->setCheckable(true);
+      A->setChecked(Item.Selected);
+      A->setEnabled(Item.Enabled);
+      if (C && C->Group == OfferteViewGroup)
+        A->setIcon(PageIcon(C->Tag));
+      const QString Name = Item.Command;
+      connect(A, &QAction::triggered, this, [this, Name] { FController->GalleryItemClick(Name); });
+    }
+  }
+}
+
+void TChldOfferteUH::FillSkinMenu()
+{
+  mbSkinMenu->clear();
+  TbfwStyleManager *M = bfwStyleManager();
+  for (const TbfwSkinListEntry &E : M->Skins()) {
+    QAction *A = mbSkinMenu->addAction(E.Name);
+    A->setCheckable(true);
+    A->setChecked(E.Name == M->Skin() || (M->Skin().isEmpty() && E.Name == QLatin1String("Standard")));
+    const QString Name = E.Name;
+    connect(A, &QAction::triggered, this, [Name] {
+      bfwStyleManager()->SetSkin(Name);
+      try {
+        bfwApplication().RegistryCurrentUser().WriteString(QStringLiteral("Theme"), Name);
+      } catch (const std::exception &) {
+      }
+    });
+  }
+}
+
+// ---------------------------------------------------------------- events
+
+void TChldOfferteUH::showEvent(QShowEvent *AEvent)
+{
+  TBaseChild::showEvent(AEvent);
+  if (FShown || AEvent->spontaneous())
+    return;
+  FShown = true;
+  QRect Bounds;
+  if (FController->FormShowBounds(Bounds)) {
+    setWindowState(windowState() & ~(Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen));
+    setGeometry(Bounds);
+  }
+  if (FController->Services.ShowQuickHelp)
+    FController->Services.ShowQuickHelp(OffertePageQuickHelpGUID(FController->ActivePage()));
+  tmStart->start();
+}
+
+void TChldOfferteUH::closeEvent(QCloseEvent *AEvent)
+{
+  if (!FController->FormCloseQuery() || !FController->FormClose()) {
+    AEvent->ignore();
+    return;
+  }
+  hide();
+  TBaseChild::closeEvent(AEvent);
+}
+
+bool TChldOfferteUH::eventFilter(QObject *AWatched, QEvent *AEvent)
+{
+  if (AWatched == rbMainApplicationMenu && AEvent->type() == QEvent::Show)
+    FController->Commands().SetVisible(QStringLiteral("mbDateiFunktionen"),
+                                       QGuiApplication::queryKeyboardModifiers() & Qt::ShiftModifier);
+  else if (AWatched == laCalcTitle && AEvent->type() == QEvent::MouseButtonRelease)
+    popAnsicht->popup(laCalcTitle->mapToGlobal(QPoint(0, laCalcTitle->height())));
+  return TBaseChild::eventFilter(AWatched, AEvent);
+}
+
+void TChldOfferteUH::tmStartTimer()
+{
+  tmStart->stop();
+  FController->StartTimer();
+  tmUpdateCheck->start();
+}
+
+void TChldOfferteUH::tmUpdateCheckTimer()
+{
+  tmUpdateCheck->stop();
+  FController->UpdateCheckTimer();
 }

@@ -1,6 +1,34 @@
 #pragma once
-// The main window of TraloCalculation.
+// The main window of TraloCalculation: the ribbon with the tab "Start" and
+// the application menu with the recent pane, the twelve pages (a page
+// control with hidden tabs), the title bar of the content and the status
+// bar with its progress. The window only shows: its controller
+// (TOfferteController) holds state and rules; every command is a QAction
+// that follows a command of the controller.
+//
+//   auto *W = new TChldOfferteUH;   // frees itself when closed
+//   W->show();                      // the start timer opens the database
+//   W->Controller().Commands().Register("mbBerechnen", ...);
+//   W->Page(pgiRaumdaten)->SetContent(...);
 #include "framework/ui/uBaseChild.h"
+#include "mainwindow/uOfferteState.h"
+
+#include <QHash>
+#include <memory>
+
+class QAction;
+class QComboBox;
+class QLabel;
+class QMenu;
+class QProgressBar;
+class QStackedWidget;
+class QTimer;
+class QToolButton;
+class TbfwAcceleratorManager;
+class TOfferteController;
+class TOffertePage;
+class TOffertePageAllgemein;
+class TOfferteWindowUserInterface;
 
 class TChldOfferteUH : public TBaseChild
 {
@@ -8,4 +36,60 @@ class TChldOfferteUH : public TBaseChild
 
 public:
   explicit TChldOfferteUH(QWidget *AParent = nullptr);
+  ~TChldOfferteUH() override;
+
+  TOfferteController &Controller() const { return *FController; }
+  TOffertePage *Page(int APageIndex) const;
+  // The action of a controller command; null for an unknown name.
+  QAction *Action(const QString &ACommand) const { return FActions.value(ACommand); }
+  TOffertePageAllgemein *PageAllgemein() const { return FPageAllgemein; }
+
+  TRibbonTab *rbMainStart;
+  QStackedWidget *pcMain;
+  QLabel *laCalcTitle;
+  QLabel *laCalcTitleImage; // the image of the page shown
+  QLabel *laCalcTitleRegister;
+  QLabel *mbCalcTitle2;
+  QToolButton *btnCalcClose;
+  QLabel *nbgContent;
+  QLabel *StatusText;       // panel 0
+  QProgressBar *pbMain;     // panel 1
+  QLabel *StatusConnection; // panel 2
+  QComboBox *mbFilter;
+  QMenu *popAnsicht;
+  QMenu *rbgView;
+  QMenu *mbSkinMenu;
+  QTimer *tmStart;
+  QTimer *tmUpdateCheck;
+
+protected:
+  void showEvent(QShowEvent *AEvent) override;
+  void closeEvent(QCloseEvent *AEvent) override;
+  bool eventFilter(QObject *AWatched, QEvent *AEvent) override;
+
+private:
+  void CreateActions();
+  void CreateRibbon();
+  void CreateApplicationMenu();
+  void CreateContent();
+  void CreateStatusBar();
+  QAction *Act(const char *AName) const;
+  void SyncAction(const QString &AName);
+  void SyncAllActions();
+  void ShowTitle();
+  void ShowProgress();
+  void ShowRecentMenu();
+  void ShowGallery();
+  void FillSkinMenu();
+  void tmStartTimer();
+  void tmUpdateCheckTimer();
+
+  std::unique_ptr<TOfferteWindowUserInterface> FUserInterface;
+  TOfferteController *FController;
+  std::unique_ptr<TbfwAcceleratorManager> FAccelerators;
+  QHash<QString, QAction *> FActions;
+  QList<TOffertePage *> FPages;
+  TOffertePageAllgemein *FPageAllgemein = nullptr;
+  TRibbonGroup *FFilterGroup = nullptr;
+  bool FShown = false;
 };

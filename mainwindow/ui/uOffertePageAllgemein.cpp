@@ -1,0 +1,126 @@
+#include "mainwindow/ui/uOffertePageAllgemein.h"
+
+#include "framework/ui/ubfwAcceleratorManagerUI.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+
+namespace {
+
+template <class TEditor>
+TEditor *Editor(QWidget *AParent, const char *AName)
+{
+  auto *E = new TEditor(AParent);
+  E->setObjectName(QString::fromLatin1(AName));
+  return E;
+}
+
+// A layout item: the caption label and its editor in a form row.
+QLabel *Item(QFormLayout *AForm, QWidget *AParent, const char *AName, const QString &ACaption, QWidget *AEditor)
+{
+  auto *L = new QLabel(ACaption, AParent);
+  L->setObjectName(QString::fromLatin1(AName));
+  L->setBuddy(AEditor);
+  AForm->addRow(L, AEditor);
+  return L;
+}
+
+QGroupBox *Group(QWidget *AParent, const char *AName, const QString &ACaption, QFormLayout *&AForm)
+{
+  auto *G = new QGroupBox(ACaption, AParent);
+  G->setObjectName(QString::fromLatin1(AName));
+  AForm = new QFormLayout(G);
+  AForm->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
+  return G;
+}
+
+} // namespace
+
+TOffertePageAllgemein::TOffertePageAllgemein(QWidget *AParent) : QWidget(AParent)
+{
+  setObjectName(QStringLiteral("OffertePageAllgemein"));
+  auto *Grid = new QGridLayout(this);
+  QFormLayout *Form = nullptr;
+
+  lgKalkulation = Group(this, "lgKalkulation", tr("Kalkulation"), Form);
+  eNr = Editor<QLineEdit>(lgKalkulation, "eNr");
+  liNr = Item(Form, lgKalkulation, "liNr", tr("Nr"), eNr);
+  eBezeichnung = Editor<QLineEdit>(lgKalkulation, "eBezeichnung");
+  liBezeichnung = Item(Form, lgKalkulation, "liBezeichnung", tr("Bezeichnung"), eBezeichnung);
+  eDatum = Editor<QDateEdit>(lgKalkulation, "eDatum");
+  eDatum->setCalendarPopup(true);
+  eDatum->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
+  liDatum = Item(Form, lgKalkulation, "liDatum", tr("Datum"), eDatum);
+  coStatus = Editor<QComboBox>(lgKalkulation, "coStatus");
+  coStatus->addItem(tr("Aktiv"), 10);
+  coStatus->addItem(tr("Inaktiv"), 21);
+  liStatus = Item(Form, lgKalkulation, "liStatus", tr("Status"), coStatus);
+  Grid->addWidget(lgKalkulation, 0, 0);
+
+  lgObjekt = Group(this, "lgObjekt", tr("Objekt"), Form);
+  eAdresse = Editor<QLineEdit>(lgObjekt, "eAdresse");
+  liAdr = Item(Form, lgObjekt, "liAdr", tr("Adresse"), eAdresse);
+  eOrt = Editor<QLineEdit>(lgObjekt, "eOrt");
+  liOrt = Item(Form, lgObjekt, "liOrt", tr("PLZ / Ort"), eOrt);
+  eTitel = Editor<QLineEdit>(lgObjekt, "eTitel");
+  liTitel = Item(Form, lgObjekt, "liTitel", tr("Titel"), eTitel);
+  Grid->addWidget(lgObjekt, 0, 1);
+
+  liKunde = Group(this, "liKunde", tr("Kunde"), Form);
+  eKunde = Editor<QLineEdit>(liKunde, "spKunde");
+  liKName = Item(Form, liKunde, "liKName", tr("Name"), eKunde);
+  coAnsprechperson = Editor<QComboBox>(liKunde, "coAnsprechperson");
+  liAnsprechperson = Item(Form, liKunde, "liAnsprechperson", tr("Ansprechperson"), coAnsprechperson);
+  Grid->addWidget(liKunde, 1, 0);
+
+  lgBerechnung = Group(this, "lgBerechnung", tr("Berechnung"), Form);
+  eStundensatz = Editor<QLineEdit>(lgBerechnung, "eStundensatz");
+  liStundensatz = Item(Form, lgBerechnung, "liStundensatz", tr("Stundensatz"), eStundensatz);
+  coBerechnungsmethode = Editor<QComboBox>(lgBerechnung, "coBerechnungsmethode");
+  coBerechnungsmethode->clear();
+  coBerechnungsmethode->addItem(tr("Gemäss Raumbuch"), 0);
+  coBerechnungsmethode->addItem(tr("Pauschalbetrag (monatlich)"), 1);
+  coBerechnungsmethode->addItem(tr("Pauschalaufwand (monatlich)"), 2);
+  liBerechnungMethode = Item(Form, lgBerechnung, "liBerechnungMethode", tr("Berechnungsmethode"),
+                             coBerechnungsmethode);
+  ePauschalBetrag = Editor<QLineEdit>(lgBerechnung, "ePauschalBetrag");
+  liPauschalbetrag = Item(Form, lgBerechnung, "liPauschalbetrag", tr("Pauschalbetrag"), ePauschalBetrag);
+  ePauschalAufwand = Editor<QLineEdit>(lgBerechnung, "ePauschalAufwand");
+  liPauschalAufwand = Item(Form, lgBerechnung, "liPauschalAufwand", tr("Pauschalaufwand"), ePauschalAufwand);
+  // Shown for the flat-rate methods only; "Gemäss Raumbuch" is the start.
+  for (QWidget *W : {static_cast<QWidget *>(liPauschalbetrag), static_cast<QWidget *>(ePauschalBetrag),
+                     static_cast<QWidget *>(liPauschalAufwand), static_cast<QWidget *>(ePauschalAufwand)})
+    W->setVisible(false);
+  Grid->addWidget(lgBerechnung, 1, 1);
+  Grid->setRowStretch(2, 1);
+  Grid->setColumnStretch(0, 1);
+  Grid->setColumnStretch(1, 1);
+}
+
+void TOffertePageAllgemein::AddAccelerators(TbfwAcceleratorManagerGroup *AGroup)
+{
+  const struct
+  {
+    QLabel *Label;
+    QWidget *Buddy;
+  } Items[] = {{liNr, eNr},
+               {liBezeichnung, eBezeichnung},
+               {liDatum, eDatum},
+               {liStatus, coStatus},
+               {liAdr, eAdresse},
+               {liOrt, eOrt},
+               {liTitel, eTitel},
+               {liKName, eKunde},
+               {liAnsprechperson, coAnsprechperson},
+               {liStundensatz, eStundensatz},
+               {liBerechnungMethode, coBerechnungsmethode},
+               {liPauschalbetrag, ePauschalBetrag},
+               {liPauschalAufwand, ePauschalAufwand}};
+  for (const auto &I : Items)
+    bfwAddLabel(AGroup, I.Label, I.Buddy, ipNormal, ioAccelerator | ioColon);
+}
