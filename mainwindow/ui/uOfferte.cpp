@@ -67,7 +67,7 @@ TChldOfferteUH::TChldOfferteUH(QWidget *AParent) : TBaseChild(AParent)
 {
   setObjectName(QStringLiteral("ChldOfferteUH"));
   setWindowTitle(tr("Kalkulation"));
-  resize(1100, 720);
+  resize(1280, 800);
   FUserInterface = std::make_unique<TOfferteWindowUserInterface>(this);
   FController = new TOfferteController(FUserInterface.get(), this);
 
@@ -126,6 +126,9 @@ TChldOfferteUH::TChldOfferteUH(QWidget *AParent) : TBaseChild(AParent)
     mbSkinMenu->popup(QCursor::pos());
   });
 
+  for (QToolButton *B : findChildren<QToolButton *>())
+    if (B->defaultAction() && FActions.key(B->defaultAction()).size() > 0)
+      FButtons.insert(B->defaultAction(), B);
   C.FormCreate();
   rbMain->SetActiveTab(rbMainStart);
   SyncAllActions();
@@ -200,12 +203,11 @@ void TChldOfferteUH::CreateRibbon()
   Kalkulation->AddLargeButton(mbSpeichern);
   Kalkulation->AddSmallButton(Act("mbAbbrechen"));
   Kalkulation->AddSmallButton(mnbSchliessen);
-  Kalkulation->AddSmallButton(Act("mbUebersetzen"));
 
   TRibbonGroup *Ansicht = rbMainStart->AddGroup(tr("Ansicht"));
-  for (const char *Name : {"mbStart", "mbKalkulationen", "mbKunden", "mbStammdaten"})
+  for (const char *Name : {"mbKalkulationen", "mbKunden", "mbStammdaten"})
     Ansicht->AddLargeButton(Act(Name));
-  for (const char *Name : {"mbRaumbuch", "mbLeistungsverzeichnis", "mbUnterlagen"})
+  for (const char *Name : {"mbRaumbuch", "mbLeistungsverzeichnis", "mbUnterlagen", "mbStart"})
     Ansicht->AddSmallButton(Act(Name));
   popAnsicht = new QMenu(this);
   popAnsicht->setObjectName(QStringLiteral("popAnsicht"));
@@ -219,8 +221,7 @@ void TChldOfferteUH::CreateRibbon()
   auto *Gallery = new QAction(tr("Alle Ansichten"), this);
   Gallery->setObjectName(QStringLiteral("rbgViewAction"));
   Gallery->setMenu(rbgView);
-  QToolButton *GalleryButton = Ansicht->AddSmallButton(Gallery);
-  GalleryButton->setPopupMode(QToolButton::InstantPopup);
+  Ansicht->AddSmallButton(Gallery)->setPopupMode(QToolButton::InstantPopup);
   connect(rbgView, &QMenu::aboutToShow, this, [this] {
     FController->Gallery();
     FController->RefreshGallery();
@@ -231,31 +232,12 @@ void TChldOfferteUH::CreateRibbon()
   for (const char *Name : {"mbEintragDetails", "mbEintragLoeschen", "mbEintragKopieren", "mbEintragEinfuegen"})
     Eintrag->AddSmallButton(Act(Name));
 
-  TRibbonGroup *Raumbuch = rbMainStart->AddGroup(tr("Raumbuch"));
-  auto *NeuMenu = new QMenu(this);
-  for (const char *Name : {"mbrdNeuStandort", "mbrdNeuObjekt", "mbrdNeuStockwerk", "mbrdNeuRaumgruppe", "mbrdNeuRaum",
-                           "mbrdNeuAussenflaeche"})
-    NeuMenu->addAction(Act(Name));
-  Raumbuch->AddSplitButton(Act("mbrdNeu"), NeuMenu);
-  Raumbuch->AddSmallButton(Act("mbrdExpand"));
-  Raumbuch->AddSmallButton(Act("mbBerechnen"));
-
-  TRibbonGroup *Drucken = rbMainStart->AddGroup(tr("Drucken"));
-  auto *Auswertungen = new QMenu(this);
-  for (const char *Name : {"mnrdStammdaten", "mnrdAuswertungRaumbuch", "mnrdAuswertungLV", "mnrdAuswertungLegende",
-                           "mbAuswertungTaetigkeiten", "mbAuswertungDispo", "mbAuswertungWegleitung",
-                           "mnrdAuswertungBodenbelaege"})
-    Auswertungen->addAction(Act(Name));
-  Drucken->AddSplitButton(Act("mnrdAuswertungen"), Auswertungen);
-  Drucken->AddSmallButton(Act("mbSeitenansicht"));
-  Drucken->AddSmallButton(Act("mbDrucken"));
-  Drucken->AddSmallButton(Act("mbUnterlagenErstellen"));
-
   // The quote-list filter: a combo in a group of its own (it is hidden
   // outside the page "Objekte").
-  FFilterGroup = rbMainStart->AddGroup(Act("mbFilter")->text());
+  FFilterGroup = rbMainStart->AddGroup(FController->Commands().Find(QStringLiteral("mbFilter"))->Caption);
   mbFilter = new QComboBox(FFilterGroup);
   mbFilter->setObjectName(QStringLiteral("mbFilter"));
+  mbFilter->setMaximumWidth(130);
   mbFilter->addItems({tr("Aktive"), tr("Inaktive"), tr("Vorlagen"), tr("Alle Datensätze")});
   FFilterGroup->layout()->itemAt(0)->layout()->addWidget(mbFilter);
   connect(mbFilter, &QComboBox::currentIndexChanged, this, [this](int AIndex) {
@@ -263,11 +245,38 @@ void TChldOfferteUH::CreateRibbon()
     FController->Commands().Click(QStringLiteral("mbFilter"));
   });
 
-  TRibbonGroup *Hilfe = rbMainStart->AddGroup(tr("Fenster"));
-  Hilfe->AddLargeButton(Act("mbSchnellhilfe"));
-  mbSkinMenu = new QMenu(this);
-  mbSkinMenu->setObjectName(QStringLiteral("mbSkinMenu"));
-  Hilfe->AddSmallButton(Act("mbSkin"));
+
+  // The quote's work: room book, calculation and printing.
+  TRibbonTab *Bearbeiten = rbMain->AddTab(tr("Kalkulation"));
+  Bearbeiten->setObjectName(QStringLiteral("rbMainKalkulation"));
+  TRibbonGroup *Raumbuch = Bearbeiten->AddGroup(tr("Raumbuch"));
+  auto *NeuMenu = new QMenu(this);
+  for (const char *Name : {"mbrdNeuStandort", "mbrdNeuObjekt", "mbrdNeuStockwerk", "mbrdNeuRaumgruppe", "mbrdNeuRaum",
+                           "mbrdNeuAussenflaeche"})
+    NeuMenu->addAction(Act(Name));
+  Raumbuch->AddSplitButton(Act("mbrdNeu"), NeuMenu);
+  Raumbuch->AddLargeButton(Act("mbBerechnen"));
+  Raumbuch->AddSmallButton(Act("mbrdExpand"));
+  Raumbuch->AddSmallButton(Act("mbRaumdatenImportieren"));
+  Raumbuch->AddSmallButton(Act("mbRaumdatenExportieren"));
+  TRibbonGroup *Stammdaten = Bearbeiten->AddGroup(tr("Stammdaten"));
+  for (const char *Name : {"mbReinigungsgruppen", "mbTaetigkeiten", "mbDispositionsplan", "mbBodenbelag",
+                           "mbRessourcen", "mbParameter"})
+    Stammdaten->AddSmallButton(Act(Name));
+  TRibbonGroup *Drucken = Bearbeiten->AddGroup(tr("Drucken"));
+  auto *Auswertungen = new QMenu(this);
+  for (const char *Name : {"mnrdStammdaten", "mnrdAuswertungRaumbuch", "mnrdAuswertungLV", "mnrdAuswertungLegende",
+                           "mbAuswertungTaetigkeiten", "mbAuswertungDispo", "mbAuswertungWegleitung",
+                           "mnrdAuswertungBodenbelaege"})
+    Auswertungen->addAction(Act(Name));
+  Drucken->AddSplitButton(Act("mnrdAuswertungen"), Auswertungen);
+  Drucken->AddLargeButton(Act("mbUnterlagenErstellen"));
+  Drucken->AddSmallButton(Act("mbSeitenansicht"));
+  Drucken->AddSmallButton(Act("mbDrucken"));
+  TRibbonGroup *Wegleitung = Bearbeiten->AddGroup(tr("Wegleitung"));
+  Wegleitung->AddSmallButton(Act("mbWegleitungBearbeiten"));
+  Wegleitung->AddSmallButton(Act("mbSeitenansichtDetails"));
+  Wegleitung->AddSmallButton(Act("mbUebersetzen"));
 
   TRibbonTab *Extras = rbMain->AddTab(tr("Extras"));
   Extras->setObjectName(QStringLiteral("rbMainExtras"));
@@ -278,10 +287,6 @@ void TChldOfferteUH::CreateRibbon()
   for (const char *Name : {"mbExportExcel", "mbExportXML", "mbExportTraloKalkulation"})
     Export->addAction(Act(Name));
   Daten->AddSplitButton(Act("mbKalkulationExportieren"), Export, false);
-  TRibbonGroup *Raumdaten = Extras->AddGroup(tr("Raumdaten"));
-  Raumdaten->AddSmallButton(Act("mbRaumdatenImportieren"));
-  Raumdaten->AddSmallButton(Act("mbRaumdatenExportieren"));
-  Raumdaten->AddSmallButton(Act("mbParameter"));
   TRibbonGroup *Ausschreibung = Extras->AddGroup(tr("Ausschreibung"));
   for (const char *Name : {"mbAusschreibungPub", "mbAusschreibungEinlesen", "mbAusschreibungEinstellungen",
                            "mnVorlageVeroeffentlichen"})
@@ -289,9 +294,11 @@ void TChldOfferteUH::CreateRibbon()
   TRibbonGroup *Beratung = Extras->AddGroup(tr("Beratung"));
   for (const char *Name : {"mbBeratungStart", "mbBeratungEinlesen", "mbBeratungBeantworten"})
     Beratung->AddSmallButton(Act(Name));
-  TRibbonGroup *Wegleitung = Extras->AddGroup(tr("Wegleitung"));
-  Wegleitung->AddSmallButton(Act("mbWegleitungBearbeiten"));
-  Wegleitung->AddSmallButton(Act("mbSeitenansichtDetails"));
+  TRibbonGroup *Fenster = Extras->AddGroup(tr("Fenster"));
+  Fenster->AddLargeButton(Act("mbSchnellhilfe"));
+  mbSkinMenu = new QMenu(this);
+  mbSkinMenu->setObjectName(QStringLiteral("mbSkinMenu"));
+  Fenster->AddLargeButton(Act("mbSkin"));
 }
 
 void TChldOfferteUH::CreateApplicationMenu()
@@ -403,6 +410,9 @@ void TChldOfferteUH::SyncAction(const QString &AName)
   A->setToolTip(C->Hint.isEmpty() ? C->Caption : C->Hint);
   A->setEnabled(C->Enabled());
   A->setVisible(C->Visible);
+  // Ribbon and title buttons show their action but not its visibility.
+  for (QToolButton *B : FButtons.values(A))
+    B->setVisible(C->Visible);
   if (A->isCheckable())
     A->setChecked(C->Down);
   if (AName == QLatin1String("mbFilter")) {

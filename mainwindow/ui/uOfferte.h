@@ -88,6 +88,7 @@ private:
   TOfferteController *FController;
   std::unique_ptr<TbfwAcceleratorManager> FAccelerators;
   QHash<QString, QAction *> FActions;
+  QMultiHash<QAction *, QToolButton *> FButtons;
   QList<TOffertePage *> FPages;
   TOffertePageAllgemein *FPageAllgemein = nullptr;
   TRibbonGroup *FFilterGroup = nullptr;

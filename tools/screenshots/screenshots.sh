@@ -1,15 +1,20 @@
 #!/bin/sh
-# Takes pictures of the ribbon child form (three skins), the task dialog,
-# the wizard, the grid styles and the own small controls on a real X server (Xvfb, the xcb platform) and writes them as
-# PNG files, for a person to look at.
+# Takes pictures of the ribbon child form (three skins), the task dialog, the
+# wizard, the grid styles, the own small controls and the main window on a
+# real X server (Xvfb, the xcb platform) and writes them as PNG files, for a
+# person to look at.
 # Usage: tools/screenshots/screenshots.sh [build-folder] [output-folder]
 set -eu
 BUILD=${1:-build}
 OUT=${2:-screenshots}
 TEST="$BUILD/tests/framework/ui/tst_framework_ui"
+MAIN="$BUILD/tests/mainwindow/ui/tst_mainwindow_ui"
 [ -x "$TEST" ] || { echo "missing $TEST; build the target tst_framework_ui first" >&2; exit 1; }
+[ -x "$MAIN" ] || { echo "missing $MAIN; build the target tst_mainwindow_ui first" >&2; exit 1; }
 mkdir -p "$OUT"
 OUT=$(cd "$OUT" && pwd)
 TRALO_SCREENSHOT_DIR="$OUT" QT_QPA_PLATFORM=xcb \
   xvfb-run -a -s "-screen 0 1280x1024x24" "$TEST" Screenshots
+TRALO_SCREENSHOT_DIR="$OUT" QT_QPA_PLATFORM=xcb \
+  xvfb-run -a -s "-screen 0 1280x1024x24" "$MAIN" OfferteWindow FirstStartCreatesAndOpens
 ls -1 "$OUT"/*.png

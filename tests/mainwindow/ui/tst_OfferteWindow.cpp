@@ -1,0 +1,237 @@
+// The main window offscreen in the test's own HOME: the first start creates
+// and opens the default database, "Datenbank schliessen" returns to
+// "Start", the next start opens the file opened last, the window bounds of
+// the command line, and the open dialog with "-appserver".
+#include "tests/mainwindow/OfferteTestSupport.h"
+
+#include "framework/ubfwMessages.h"
+#include "framework/ui/ubfwStyleManagerUI.h"
+#include "mainwindow/ui/uOfferte.h"
+#include "mainwindow/ui/uOfferteDialogs.h"
+#include "mainwindow/ui/uOffertePage.h"
+#include "mainwindow/ui/uOffertePageAllgemein.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QListWidget>
+#include <QPointer>
+#include <QStackedWidget>
+#include <QTableView>
+#include <QTimer>
+
+using namespace OfferteTest;
+
+namespace {
+
+QString Documents() { return QDir::homePath() + QStringLiteral("/Documents"); }
+QString DefaultFile() { return Documents() + QStringLiteral("/Meine Tralo Kalkulationen.qldb"); }
+
+// Opens a window as the program does and waits until its start timer has
+// run (the window arms it when it is first shown).
+TChldOfferteUH *StartWindow()
+{
+  auto *W = new TChldOfferteUH;
+  W->show();
+  QTest::qWaitFor([W] { return !W->tmStart->isActive(); }, 20000);
+  return W;
+}
+
+void CloseWindow(TChldOfferteUH *AWindow)
+{
+  QPointer<TChldOfferteUH> W(AWindow);
+  W->close();
+  QTRY_VERIFY(W.isNull());
+}
+
+// Writes the picture when TRALO_SCREENSHOT_DIR names a folder.
+void Keep(QWidget *AWidget, const QString &AName)
+{
+  QTest::qWait(100); // pending layouts
+  const QImage Image = AWidget->grab().toImage();
+  QVERIFY(!Image.isNull());
+  const QString Dir = qEnvironmentVariable("TRALO_SCREENSHOT_DIR");
+  if (!Dir.isEmpty())
+    QVERIFY(Image.save(Dir + QLatin1Char('/') + AName + QStringLiteral(".png")));
+}
+
+} // namespace
+
+class OfferteWindow : public QObject
+{
+  Q_OBJECT
+
+private Q_SLOTS:
+  void initTestCase()
+  {
+    FillIdentity();
+    bfwInstallSkinApplier();
+    bfwStyleManager()->SetSkin(QStringLiteral("Standard"));
+  }
+
+  void init()
+  {
+    SetArguments({});
+    bfwApplication().RegistryCurrentUser().DeleteValue(QStringLiteral("db-mru1"));
+    bfwApplication().Options().RegistryCurrent()->GetOption(4, 2)->SetAsString(QString());
+    TOfferteWindowUserInterface::OpenDatabaseDialogHook() = nullptr;
+  }
+
+  void FirstStartCreatesAndOpens()
+  {
+    QDir(Documents()).removeRecursively();
+    TbfwRecordingMessageHandler Messages;
+    TChldOfferteUH *W = StartWindow();
+    TOfferteController &C = W->Controller();
+    QTRY_COMPARE(C.OpenState(), osDB);
+    QVERIFY(QFile::exists(DefaultFile()));
+    QVERIFY(Messages.Questions.isEmpty());
+    QCOMPARE(W->pcMain->currentWidget(), W->Page(pgiKalkulationen));
+    QCOMPARE(W->windowTitle(), QStringLiteral("Meine Tralo Kalkulationen - Tralo Kalkulation"));
+    QCOMPARE(W->StatusConnection->text(), DefaultFile());
+    QCOMPARE(W->laCalcTitle->text(), QStringLiteral("Objekte"));
+    QVERIFY(W->Action(QStringLiteral("mbKalkulationen"))->isChecked());
+    QVERIFY(W->Action(QStringLiteral("mbKunden"))->isEnabled());
+    QVERIFY(!W->Action(QStringLiteral("mbStammdaten"))->isEnabled());
+    QVERIFY(W->Action(QStringLiteral("mbDatenbankSchliessen"))->isEnabled());
+    QVERIFY(W->mbFilter->isVisibleTo(W));
+    QCOMPARE(W->mbFilter->currentIndex(), 0);
+    QCOMPARE(W->rbMainApplicationMenu->RecentList()->count(), 1);
+    QCOMPARE(W->rbMainApplicationMenu->RecentList()->item(0)->text(), QStringLiteral("Meine Tralo Kalkulationen"));
+    QVERIFY(W->tmUpdateCheck->isActive());
+    Keep(W, QStringLiteral("mainwindow-objekte"));
+
+    // "Datenbank schliessen" returns to "Start".
+    W->Action(QStringLiteral("mbDatenbankSchliessen"))->trigger();
+    QCOMPARE(C.OpenState(), osClosed);
+    QCOMPARE(W->pcMain->currentWidget(), W->Page(pgiLeer));
+    QVERIFY(W->Action(QStringLiteral("mbStart"))->isChecked());
+    QVERIFY(!W->Action(QStringLiteral("mbKalkulationen"))->isChecked());
+    QVERIFY(!W->Action(QStringLiteral("mbKunden"))->isEnabled());
+    QVERIFY(W->StatusConnection->text().isEmpty());
+    QCOMPARE(W->windowTitle(), QStringLiteral("Tralo Kalkulation"));
+    QVERIFY(!W->mbFilter->isVisibleTo(W));
+    Keep(W, QStringLiteral("mainwindow-start"));
+
+    // The recent pane opens the file again.
+    Q_EMIT W->rbMainApplicationMenu->RecentItemClicked(0, QString());
+    QCOMPARE(C.OpenState(), osDB);
+    CloseWindow(W);
+  }
+
+  void NextStartOpensLastFile()
+  {
+    const QString Second = NewDatabase(TraloTest::SandboxFolder(QStringLiteral("window")) + QStringLiteral("/zwei.qldb"));
+    QVERIFY(!Second.isEmpty());
+    TbfwRecordingMessageHandler Messages;
+    SetArguments({Second});
+    TChldOfferteUH *W = StartWindow();
+    QTRY_COMPARE(W->Controller().OpenState(), osDB);
+    QCOMPARE(W->Controller().ConnectionText(), Second);
+    CloseWindow(W);
+
+    SetArguments({});
+    W = StartWindow();
+    QTRY_COMPARE(W->Controller().OpenState(), osDB);
+    QCOMPARE(W->Controller().ConnectionText(), Second);
+    QCOMPARE(W->windowTitle(), QStringLiteral("zwei - Tralo Kalkulation"));
+    QVERIFY(Messages.Questions.isEmpty());
+    CloseWindow(W);
+  }
+
+  void Bounds_data()
+  {
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<bool>("set");
+    QTest::newRow("width and height") << QStringList{"-window-width", "800", "-window-height", "600"} << true;
+    QTest::newRow("width alone") << QStringList{"-window-width", "800"} << false;
+  }
+
+  void Bounds()
+  {
+    QFETCH(QStringList, args);
+    QFETCH(bool, set);
+    TbfwRecordingMessageHandler Messages;
+    // The placement the window has without the switches.
+    TChldOfferteUH *Plain = StartWindow();
+    const QRect Before = Plain->geometry();
+    CloseWindow(Plain);
+    SetArguments(args);
+    TChldOfferteUH *W = StartWindow();
+    if (set) {
+      QCOMPARE(W->geometry(), QRect(10, 10, 800, 600));
+      QVERIFY(!W->isMaximized());
+    } else
+      QCOMPARE(W->geometry(), Before);
+    CloseWindow(W);
+  }
+
+  void AppServerAsksForDatabase()
+  {
+    // A fresh documents folder without the default file.
+    const QString UserDirs = qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/user-dirs.dirs");
+    QVERIFY(TraloTest::WriteFile(UserDirs, "XDG_DOCUMENTS_DIR=\"$HOME/frisch\"\n"));
+    int Asked = 0;
+    TOfferteWindowUserInterface::OpenDatabaseDialogHook() = [&Asked](QWidget *) {
+      ++Asked;
+      return QString();
+    };
+    TbfwRecordingMessageHandler Messages;
+    SetArguments({QStringLiteral("-appserver")});
+    TChldOfferteUH *W = StartWindow();
+    QTRY_COMPARE(Asked, 1);
+    QCOMPARE(W->Controller().OpenState(), osClosed);
+    QCOMPARE(W->pcMain->currentWidget(), W->Page(pgiLeer));
+    QVERIFY(!QFile::exists(QDir::homePath() + QStringLiteral("/frisch/Meine Tralo Kalkulationen.qldb")));
+    CloseWindow(W);
+    QFile::remove(UserDirs);
+  }
+
+  void PagesTakeContent()
+  {
+    TbfwRecordingMessageHandler Messages;
+    TChldOfferteUH *W = StartWindow();
+    QTRY_COMPARE(W->Controller().OpenState(), osDB);
+    // The "Kalkulation" page: combos and accelerators.
+    TOffertePageAllgemein *A = W->PageAllgemein();
+    QCOMPARE(A->coStatus->count(), 2);
+    QCOMPARE(A->coStatus->itemData(0).toInt(), 10);
+    QCOMPARE(A->coStatus->itemData(1).toInt(), 21);
+    QCOMPARE(A->coBerechnungsmethode->itemText(0), QStringLiteral("Gemäss Raumbuch"));
+    QCOMPARE(A->coBerechnungsmethode->itemText(2), QStringLiteral("Pauschalaufwand (monatlich)"));
+    for (QLabel *L : {A->liNr, A->liBezeichnung, A->liStundensatz}) {
+      QVERIFY2(L->text().contains(QLatin1Char('&')), qPrintable(L->text()));
+      QVERIFY(L->text().endsWith(QLatin1Char(':')));
+      const int At = L->text().indexOf(QLatin1Char('&'));
+      QVERIFY(!QStringLiteral("DAS").contains(L->text().at(At + 1).toUpper()));
+    }
+    // A page's content, refresh, entry action and grid.
+    TOffertePage *P = W->Page(pgiKunden);
+    auto *Grid = new QTableView;
+    int Refreshed = 0, Created = 0;
+    QList<int> Looks;
+    TOffertePage::GridStyleHook() = [&Looks](QAbstractItemView *, TOfferteGridLook ALook) { Looks << ALook; };
+    P->SetContent(Grid);
+    P->RegisterGrid(Grid, glNone);
+    P->OnRefresh = [&Refreshed] { ++Refreshed; };
+    P->SetEntryAction(eaNeu, [&Created] { ++Created; });
+    TOffertePage::GridStyleHook() = nullptr;
+    QCOMPARE(Looks, QList<int>{glNone});
+    QCOMPARE(Grid->palette().color(QPalette::Mid), QColor(230, 230, 230));
+    W->Action(QStringLiteral("mbKunden"))->trigger();
+    QCOMPARE(W->pcMain->currentWidget(), P);
+    QCOMPARE(Refreshed, 1);
+    QVERIFY(W->Action(QStringLiteral("mbEintragNeu"))->isEnabled());
+    W->Action(QStringLiteral("mbEintragNeu"))->trigger();
+    QCOMPARE(Created, 1);
+    // The same view again does nothing; the button stays down.
+    W->Action(QStringLiteral("mbKunden"))->trigger();
+    QCOMPARE(Refreshed, 1);
+    QVERIFY(W->Action(QStringLiteral("mbKunden"))->isChecked());
+    CloseWindow(W);
+  }
+};
+
+TRALO_TEST(OfferteWindow)
+#include "tst_OfferteWindow.moc"
