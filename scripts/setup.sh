@@ -9,7 +9,7 @@ PACKAGES="
   libsqlite3-dev sqlite3 sqlfluff
   unixodbc unixodbc-dev libsqliteodbc odbc-postgresql tdsodbc postgresql
   libxml2-dev zlib1g-dev libssl-dev openssl
-  python3 util-linux gzip
+  python3 util-linux gzip xdg-user-dirs
   fp-compiler
   lhasa libarchive-tools jlha-utils clang-14 libclang-rt-14-dev
   xvfb xauth fonts-dejavu-core fonts-liberation2

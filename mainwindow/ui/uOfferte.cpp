@@ -130,6 +130,7 @@ TChldOfferteUH::TChldOfferteUH(QWidget *AParent) : TBaseChild(AParent)
     if (B->defaultAction() && FActions.key(B->defaultAction()).size() > 0)
       FButtons.insert(B->defaultAction(), B);
   C.FormCreate();
+  LookAndFeelChanged();
   rbMain->SetActiveTab(rbMainStart);
   SyncAllActions();
   ShowTitle();
@@ -305,7 +306,7 @@ void TChldOfferteUH::CreateApplicationMenu()
 {
   // The inherited entries (the record window's menus) have no place here.
   for (QToolButton *B : rbMainApplicationMenu->findChildren<QToolButton *>())
-    B->hide();
+    delete B;
   for (const char *Name : {"mbDatenbankNeu", "mbDatenbankOeffnen", "mbDatenbankSchliessen"})
     rbMainApplicationMenu->AddAction(Act(Name));
   auto *Funktionen = new QMenu(this);
@@ -339,15 +340,10 @@ void TChldOfferteUH::CreateContent()
   laCalcTitleImage->setObjectName(QStringLiteral("laCalcTitleImage"));
   laCalcTitle = new QLabel(Client);
   laCalcTitle->setObjectName(QStringLiteral("laCalcTitle"));
-  QFont Bold = laCalcTitle->font();
-  Bold.setBold(true);
-  Bold.setPointSizeF(Bold.pointSizeF() * 1.4);
-  laCalcTitle->setFont(Bold);
   laCalcTitle->setCursor(Qt::PointingHandCursor);
   laCalcTitle->installEventFilter(this);
   mbCalcTitle2 = new QLabel(Client);
   mbCalcTitle2->setObjectName(QStringLiteral("mbCalcTitle2"));
-  mbCalcTitle2->setFont(Bold);
   btnCalcClose = new QToolButton(Client);
   btnCalcClose->setObjectName(QStringLiteral("mbCalcCloseButton"));
   btnCalcClose->setDefaultAction(Act("mbCalcCloseButton"));
@@ -502,6 +498,25 @@ void TChldOfferteUH::FillSkinMenu()
       }
     });
   }
+}
+
+void TChldOfferteUH::LookAndFeelChanged()
+{
+  TBaseChild::LookAndFeelChanged();
+  if (!laCalcTitle)
+    return;
+  // The content title takes the header look of the skin: bold, larger, in
+  // the colour of selected items; the quote text beside it the same.
+  QFont Header = font();
+  Header.setBold(true);
+  Header.setPointSizeF(Header.pointSizeF() * 1.4);
+  QPalette P = laCalcTitle->palette();
+  P.setColor(QPalette::WindowText, palette().color(QPalette::Highlight).darker(130));
+  for (QLabel *L : {laCalcTitle, mbCalcTitle2}) {
+    L->setFont(Header);
+    L->setPalette(P);
+  }
+  nbgContent->setVisible(false);
 }
 
 // ---------------------------------------------------------------- events

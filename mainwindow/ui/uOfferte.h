@@ -46,7 +46,7 @@ public:
 
   TRibbonTab *rbMainStart;
   QStackedWidget *pcMain;
-  QLabel *laCalcTitle;
+  QLabel *laCalcTitle = nullptr;
   QLabel *laCalcTitleImage; // the image of the page shown
   QLabel *laCalcTitleRegister;
   QLabel *mbCalcTitle2;
@@ -62,7 +62,11 @@ public:
   QTimer *tmStart;
   QTimer *tmUpdateCheck;
 
+  void LookAndFeelChanged() override;
+
 protected:
+  // The bar manager's toolbar popup stays empty.
+  QMenu *createPopupMenu() override { return nullptr; }
   void showEvent(QShowEvent *AEvent) override;
   void closeEvent(QCloseEvent *AEvent) override;
   bool eventFilter(QObject *AWatched, QEvent *AEvent) override;

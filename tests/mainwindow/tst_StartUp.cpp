@@ -1,10 +1,15 @@
 #include "TraloTest.h"
 
 #include "platform/os/osInstanceLock.h"
+#include "tests/fixtures/sqlite/SQLiteTestSupport.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QDateTime>
 #include <QProcess>
+#include <sys/stat.h>
 
 namespace {
 
@@ -47,6 +52,74 @@ void Stop(QProcess &AProcess)
     AProcess.kill();
     AProcess.waitForFinished();
   }
+}
+
+// A HOME of its own for the program, with nothing in it.
+QProcessEnvironment FreshHome(const QString &AName)
+{
+  const QString Home = TraloTest::SandboxFolder(AName);
+  QDir(Home).removeRecursively();
+  QDir().mkpath(Home);
+  QProcessEnvironment Env = QProcessEnvironment::systemEnvironment();
+  Env.insert(QStringLiteral("HOME"), Home);
+  Env.insert(QStringLiteral("XDG_CONFIG_HOME"), Home + QStringLiteral("/.config"));
+  Env.insert(QStringLiteral("XDG_DATA_HOME"), Home + QStringLiteral("/.local/share"));
+  Env.insert(QStringLiteral("XDG_CACHE_HOME"), Home + QStringLiteral("/.cache"));
+  Env.insert(QStringLiteral("XDG_STATE_HOME"), Home + QStringLiteral("/.local/state"));
+  return Env;
+}
+
+// True while process APid holds the database file open: it has a lock on
+// the file's lock file. Read from /proc/locks, since probing with a lock of
+// our own could make the program's open fail.
+bool DatabaseInUse(const QString &AFile, qint64 APid = 0)
+{
+  struct stat St;
+  if (::stat(QFile::encodeName(AFile + QStringLiteral(".lock")).constData(), &St) != 0)
+    return false;
+  QFile Locks(QStringLiteral("/proc/locks"));
+  if (!Locks.open(QIODevice::ReadOnly))
+    return false;
+  const QString Inode = QStringLiteral(":%1").arg(quint64(St.st_ino));
+  const QString Pid = QString::number(APid);
+  for (const QByteArray &Line : Locks.readAll().split('\n')) {
+    // "1: FLOCK  ADVISORY  READ  1234 08:01:5678 0 EOF"
+    const QStringList F = QString::fromLatin1(Line).simplified().split(QLatin1Char(' '));
+    if (F.size() >= 6 && F.at(1) == QLatin1String("FLOCK") && F.at(5).endsWith(Inode) &&
+        (APid == 0 || F.at(4) == Pid))
+      return true;
+  }
+  return false;
+}
+
+// Starts the program in AEnv and waits until it holds AFile open.
+bool StartWithDatabase(QProcess &AProcess, const QProcessEnvironment &AEnv, const QStringList &AArgs,
+                       const QString &AFile)
+{
+  AProcess.setProcessEnvironment(AEnv);
+  AProcess.setProcessChannelMode(QProcess::ForwardedChannels);
+  AProcess.start(QStringLiteral(TRALO_CALCULATION_PROGRAM), AArgs);
+  if (!AProcess.waitForStarted(10000))
+    return false;
+  QElapsedTimer t;
+  t.start();
+  while (t.elapsed() < 30000) {
+    if (AProcess.state() != QProcess::Running)
+      return false;
+    if (DatabaseInUse(AFile, AProcess.processId()))
+      return true;
+    QTest::qWait(50);
+  }
+  return false;
+}
+
+// Ends the program as a session end does: it closes its window and the
+// database, and stores its recent list.
+bool EndGracefully(QProcess &AProcess)
+{
+  AProcess.terminate();
+  return AProcess.waitForFinished(20000) && AProcess.exitStatus() == QProcess::NormalExit &&
+         AProcess.exitCode() == 0;
 }
 
 } // namespace
@@ -94,6 +167,54 @@ private Q_SLOTS:
     QVERIFY(LockedFromOutside());
     Stop(extra);
     QVERIFY(!LockedFromOutside());
+  }
+
+  // The first start in an empty HOME creates the default database in the
+  // documents folder and opens it; the next start opens it again.
+  void FirstStartCreatesDefaultDatabase()
+  {
+    const QProcessEnvironment Env = FreshHome(QStringLiteral("erststart"));
+    const QString File = Env.value(QStringLiteral("HOME")) + QStringLiteral("/Documents/Meine Tralo Kalkulationen.qldb");
+    QProcess First;
+    QVERIFY(StartWithDatabase(First, Env, {}, File));
+    QVERIFY(EndGracefully(First));
+    QVERIFY(!DatabaseInUse(File));
+    QCOMPARE(SQLiteTest::Sqlite3Script(File, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = "
+                                                             "'table' AND name NOT LIKE 'sqlite_%';")),
+             QStringLiteral("36"));
+    QCOMPARE(SQLiteTest::Sqlite3Script(File, QStringLiteral("PRAGMA integrity_check;")), QStringLiteral("ok"));
+    QCOMPARE(SQLiteTest::Sqlite3Script(File, QStringLiteral("SELECT count(*) FROM tPerson WHERE PersonID = 1;")),
+             QStringLiteral("1"));
+    const QByteArray Mtime = QFileInfo(File).lastModified().toString(Qt::ISODateWithMs).toLatin1();
+
+    QProcess Next;
+    QVERIFY(StartWithDatabase(Next, Env, {}, File));
+    QVERIFY(EndGracefully(Next));
+    // Opened, not made again.
+    QCOMPARE(QFileInfo(File).lastModified().toString(Qt::ISODateWithMs).toLatin1(), Mtime);
+  }
+
+  // After another file was opened, the next start opens that file.
+  void NextStartOpensTheFileOpenedLast()
+  {
+    const QProcessEnvironment Env = FreshHome(QStringLiteral("zweitstart"));
+    const QString Home = Env.value(QStringLiteral("HOME"));
+    const QString Default = Home + QStringLiteral("/Documents/Meine Tralo Kalkulationen.qldb");
+    QProcess First;
+    QVERIFY(StartWithDatabase(First, Env, {}, Default));
+    QVERIFY(EndGracefully(First));
+    const QString Second = Home + QStringLiteral("/Zweite Datenbank.qldb");
+    QVERIFY(QFile::copy(Default, Second));
+
+    QProcess WithParameter;
+    QVERIFY(StartWithDatabase(WithParameter, Env, {Second}, Second));
+    QVERIFY(!DatabaseInUse(Default));
+    QVERIFY(EndGracefully(WithParameter));
+
+    QProcess Next;
+    QVERIFY(StartWithDatabase(Next, Env, {}, Second));
+    QVERIFY(!DatabaseInUse(Default));
+    QVERIFY(EndGracefully(Next));
   }
 
   // A normal start while only an "m" instance runs is a normal first instance.

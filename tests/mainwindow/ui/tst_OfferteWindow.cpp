@@ -101,6 +101,11 @@ private Q_SLOTS:
     QCOMPARE(W->rbMainApplicationMenu->RecentList()->item(0)->text(), QStringLiteral("Meine Tralo Kalkulationen"));
     QVERIFY(W->tmUpdateCheck->isActive());
     Keep(W, QStringLiteral("mainwindow-objekte"));
+    W->rbMainApplicationMenu->Popup(W->mapToGlobal(QPoint(0, 30)));
+    // Datenbankfunktionen only while Shift is held.
+    QVERIFY(!W->Action(QStringLiteral("mbDateiFunktionen"))->isVisible());
+    Keep(W->rbMainApplicationMenu, QStringLiteral("mainwindow-menu"));
+    W->rbMainApplicationMenu->hide();
 
     // "Datenbank schliessen" returns to "Start".
     W->Action(QStringLiteral("mbDatenbankSchliessen"))->trigger();
