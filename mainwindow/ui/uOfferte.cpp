@@ -241,7 +241,9 @@ void TChldOfferteUH::CreateRibbon()
   mbFilter->setMaximumWidth(130);
   mbFilter->addItems({tr("Aktive"), tr("Inaktive"), tr("Vorlagen"), tr("Alle Datensätze")});
   FFilterGroup->layout()->itemAt(0)->layout()->addWidget(mbFilter);
-  connect(mbFilter, &QComboBox::currentIndexChanged, this, [this](int AIndex) {
+  // Only the user's choice runs the filter command; the controller's own
+  // changes come back through FilterChanged.
+  connect(mbFilter, &QComboBox::activated, this, [this](int AIndex) {
     FController->SetFilterIndex(AIndex);
     FController->Commands().Click(QStringLiteral("mbFilter"));
   });
