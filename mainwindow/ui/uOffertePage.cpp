@@ -1,5 +1,6 @@
 #include "mainwindow/ui/uOffertePage.h"
 
+#include "framework/ui/ubfwGridStyle.h"
 #include "mainwindow/uOfferteController.h"
 
 #include <QAbstractItemView>
@@ -48,8 +49,10 @@ void TOffertePage::RegisterGrid(QAbstractItemView *AGrid, TOfferteGridLook ALook
   AGrid->setPalette(P);
   AGrid->setStyleSheet(AGrid->styleSheet() +
                        QStringLiteral("QTableView { gridline-color: %1; }").arg(RowSeparatorColor().name()));
-  if (GridStyleHook())
-    GridStyleHook()(AGrid, ALook);
+  const TbfwGridStyles Styles = ALook == glHotTrackEditable ? gsRecordHotTrack | gsEditable
+                                : ALook == glHotTrack       ? gsRecordHotTrack
+                                                            : 0;
+  bfwGridStyleManager()->ApplyGridStyle(Styles, AGrid);
 }
 
 QList<QAbstractItemView *> TOffertePage::Grids() const
@@ -59,10 +62,4 @@ QList<QAbstractItemView *> TOffertePage::Grids() const
     if (G)
       Result << G.data();
   return Result;
-}
-
-std::function<void(QAbstractItemView *, TOfferteGridLook)> &TOffertePage::GridStyleHook()
-{
-  static std::function<void(QAbstractItemView *, TOfferteGridLook)> Hook;
-  return Hook;
 }

@@ -11,7 +11,7 @@
 //   P->RegisterGrid(list->View(), glNone);
 //
 // Registered grids get the window's row-separator colour (light grey) and
-// their look through GridStyleHook.
+// the program's grid style for their look.
 #include "mainwindow/uOfferteRules.h"
 #include "mainwindow/uOfferteState.h"
 
@@ -52,15 +52,12 @@ public:
   void SetEntryAction(TOfferteEntryAction AAction, std::function<void()> AHandler);
 
   // A grid of the page: its row separators take the window's colour and
-  // its look is applied through GridStyleHook.
+  // its look the grid style (none, hot-tracked, hot-tracked and editable).
   void RegisterGrid(QAbstractItemView *AGrid, TOfferteGridLook ALook);
   QList<QAbstractItemView *> Grids() const;
 
   // The colour of the row separators of every grid of the window.
   static QColor RowSeparatorColor() { return QColor(230, 230, 230); }
-  // Applies a look to a grid; the grid-style unit installs it. Empty: the
-  // grid keeps Qt's look apart from the separator colour.
-  static std::function<void(QAbstractItemView *, TOfferteGridLook)> &GridStyleHook();
 
 private:
   int FPageIndex;

@@ -1,9 +1,9 @@
 #include "mainwindow/ui/uOffertePageAllgemein.h"
 
+#include "framework/ui/ubcxControls.h"
 #include "framework/ui/ubfwAcceleratorManagerUI.h"
 
 #include <QComboBox>
-#include <QDateEdit>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -52,13 +52,11 @@ TOffertePageAllgemein::TOffertePageAllgemein(QWidget *AParent) : QWidget(AParent
   liNr = Item(Form, lgKalkulation, "liNr", tr("Nr"), eNr);
   eBezeichnung = Editor<QLineEdit>(lgKalkulation, "eBezeichnung");
   liBezeichnung = Item(Form, lgKalkulation, "liBezeichnung", tr("Bezeichnung"), eBezeichnung);
-  eDatum = Editor<QDateEdit>(lgKalkulation, "eDatum");
-  eDatum->setCalendarPopup(true);
-  eDatum->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
+  eDatum = Editor<TbcxDBDateEdit>(lgKalkulation, "eDatum");
   liDatum = Item(Form, lgKalkulation, "liDatum", tr("Datum"), eDatum);
-  coStatus = Editor<QComboBox>(lgKalkulation, "coStatus");
-  coStatus->addItem(tr("Aktiv"), 10);
-  coStatus->addItem(tr("Inaktiv"), 21);
+  coStatus = Editor<TbcxDBComboBox>(lgKalkulation, "coStatus");
+  coStatus->AddItem(10, tr("Aktiv"), 0);
+  coStatus->AddItem(21, tr("Inaktiv"), 0);
   liStatus = Item(Form, lgKalkulation, "liStatus", tr("Status"), coStatus);
   Grid->addWidget(lgKalkulation, 0, 0);
 
@@ -81,11 +79,11 @@ TOffertePageAllgemein::TOffertePageAllgemein(QWidget *AParent) : QWidget(AParent
   lgBerechnung = Group(this, "lgBerechnung", tr("Berechnung"), Form);
   eStundensatz = Editor<QLineEdit>(lgBerechnung, "eStundensatz");
   liStundensatz = Item(Form, lgBerechnung, "liStundensatz", tr("Stundensatz"), eStundensatz);
-  coBerechnungsmethode = Editor<QComboBox>(lgBerechnung, "coBerechnungsmethode");
+  coBerechnungsmethode = Editor<TbcxDBComboBox>(lgBerechnung, "coBerechnungsmethode");
   coBerechnungsmethode->clear();
-  coBerechnungsmethode->addItem(tr("Gemäss Raumbuch"), 0);
-  coBerechnungsmethode->addItem(tr("Pauschalbetrag (monatlich)"), 1);
-  coBerechnungsmethode->addItem(tr("Pauschalaufwand (monatlich)"), 2);
+  coBerechnungsmethode->AddItem(0, tr("Gemäss Raumbuch"), 0);
+  coBerechnungsmethode->AddItem(1, tr("Pauschalbetrag (monatlich)"), 0);
+  coBerechnungsmethode->AddItem(2, tr("Pauschalaufwand (monatlich)"), 0);
   liBerechnungMethode = Item(Form, lgBerechnung, "liBerechnungMethode", tr("Berechnungsmethode"),
                              coBerechnungsmethode);
   ePauschalBetrag = Editor<QLineEdit>(lgBerechnung, "ePauschalBetrag");

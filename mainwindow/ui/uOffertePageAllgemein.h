@@ -5,14 +5,15 @@
 //
 //   auto *P = new TOffertePageAllgemein(Parent);
 //   P->AddAccelerators(Group);   // before the window applies the letters
-//   P->coStatus->currentData();  // 10 "Aktiv", 21 "Inaktiv"
+//   P->coStatus->Value();        // 10 "Aktiv", 21 "Inaktiv"
 #include <QWidget>
 
 class QComboBox;
-class QDateEdit;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
+class TbcxDBComboBox;
+class TbcxDBDateEdit;
 class TbfwAcceleratorManagerGroup;
 
 class TOffertePageAllgemein : public QWidget
@@ -45,15 +46,15 @@ public:
 
   QLineEdit *eNr;
   QLineEdit *eBezeichnung;
-  QDateEdit *eDatum;
-  QComboBox *coStatus;
+  TbcxDBDateEdit *eDatum;
+  TbcxDBComboBox *coStatus;
   QLineEdit *eAdresse;
   QLineEdit *eOrt;
   QLineEdit *eTitel;
   QLineEdit *eKunde;
   QComboBox *coAnsprechperson;
   QLineEdit *eStundensatz;
-  QComboBox *coBerechnungsmethode;
+  TbcxDBComboBox *coBerechnungsmethode;
   QLineEdit *ePauschalBetrag;
   QLineEdit *ePauschalAufwand;
 };

@@ -9,6 +9,7 @@
 #include "mainwindow/ui/uOfferte.h"
 #include "mainwindow/ui/uOfferteDialogs.h"
 #include "mainwindow/ui/uOffertePage.h"
+#include "framework/ui/ubcxControls.h"
 #include "mainwindow/ui/uOffertePageAllgemein.h"
 
 #include <QAction>
@@ -201,8 +202,9 @@ private Q_SLOTS:
     // The "Kalkulation" page: combos and accelerators.
     TOffertePageAllgemein *A = W->PageAllgemein();
     QCOMPARE(A->coStatus->count(), 2);
-    QCOMPARE(A->coStatus->itemData(0).toInt(), 10);
-    QCOMPARE(A->coStatus->itemData(1).toInt(), 21);
+    QCOMPARE(A->coStatus->ItemValue(0).toInt(), 10);
+    QCOMPARE(A->coStatus->ItemValue(1).toInt(), 21);
+    QCOMPARE(A->coBerechnungsmethode->ItemValue(2).toInt(), 2);
     QCOMPARE(A->coBerechnungsmethode->itemText(0), QStringLiteral("Gemäss Raumbuch"));
     QCOMPARE(A->coBerechnungsmethode->itemText(2), QStringLiteral("Pauschalaufwand (monatlich)"));
     for (QLabel *L : {A->liNr, A->liBezeichnung, A->liStundensatz}) {
@@ -214,16 +216,18 @@ private Q_SLOTS:
     // A page's content, refresh, entry action and grid.
     TOffertePage *P = W->Page(pgiKunden);
     auto *Grid = new QTableView;
+    auto *Editable = new QTableView(Grid);
     int Refreshed = 0, Created = 0;
-    QList<int> Looks;
-    TOffertePage::GridStyleHook() = [&Looks](QAbstractItemView *, TOfferteGridLook ALook) { Looks << ALook; };
     P->SetContent(Grid);
     P->RegisterGrid(Grid, glNone);
+    P->RegisterGrid(Editable, glHotTrackEditable);
     P->OnRefresh = [&Refreshed] { ++Refreshed; };
     P->SetEntryAction(eaNeu, [&Created] { ++Created; });
-    TOffertePage::GridStyleHook() = nullptr;
-    QCOMPARE(Looks, QList<int>{glNone});
+    QCOMPARE(P->Grids().size(), 2);
     QCOMPARE(Grid->palette().color(QPalette::Mid), QColor(230, 230, 230));
+    // A list selects rows, an editable table cells.
+    QCOMPARE(Grid->selectionBehavior(), QAbstractItemView::SelectRows);
+    QCOMPARE(Editable->selectionBehavior(), QAbstractItemView::SelectItems);
     W->Action(QStringLiteral("mbKunden"))->trigger();
     QCOMPARE(W->pcMain->currentWidget(), P);
     QCOMPARE(Refreshed, 1);
