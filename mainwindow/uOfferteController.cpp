@@ -224,7 +224,6 @@ void TOfferteController::FormCreate()
   } catch (const std::exception &E) {
     Debug(QStringLiteral("recent list: ") + ErrorText(E));
   }
-  FPageIndex = pgiNone;
   if (!FServicesCreated) {
     FServicesCreated = true;
     for (TOfferteService *S : {&Services.Groupings, &Services.ResourceDatabase, &Services.ReportStore,
@@ -302,11 +301,7 @@ void TOfferteController::FormDestroy()
         }
       }
   }
-  try {
-    FCalculator.reset();
-  } catch (...) {
-    // Freeing the calculator may fail on a half-built run; that is ignored.
-  }
+  FCalculator.reset();
   FDatabaseOptions.reset();
   FDataModule.reset();
 }

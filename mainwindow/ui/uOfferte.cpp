@@ -127,7 +127,7 @@ TChldOfferteUH::TChldOfferteUH(QWidget *AParent) : TBaseChild(AParent)
   });
 
   for (QToolButton *B : findChildren<QToolButton *>())
-    if (B->defaultAction() && FActions.key(B->defaultAction()).size() > 0)
+    if (B->defaultAction() && !FActions.key(B->defaultAction()).isEmpty())
       FButtons.insert(B->defaultAction(), B);
   C.FormCreate();
   LookAndFeelChanged();
