@@ -434,19 +434,25 @@ std::unique_ptr<TSQLiteStatement> TSQLiteConnection::Prepare(const QString &ASQL
     throw ESQLError(EngineMessage(rc, ASQL), sqlite3_extended_errcode(FDB), ASQL);
   if (!stmt)
     throw ESQLError(QStringLiteral("Der SQL-Text enthält keine Anweisung."), SQLITE_MISUSE, ASQL);
-  // A second statement in the text would be silently ignored.
-  if (tail && !QString::fromUtf8(tail).trimmed().isEmpty()) {
+  auto result = std::unique_ptr<TSQLiteStatement>(new TSQLiteStatement(this, stmt));
+  // Only the first statement would run, so anything after it but blanks,
+  // comments and semicolons is an error, also a tail that does not parse.
+  const char *const end = utf8.constData() + utf8.size();
+  while (tail && tail < end) {
     sqlite3_stmt *extra = nullptr;
-    sqlite3_prepare_v2(FDB, tail, -1, &extra, nullptr);
-    const bool more = extra != nullptr;
+    const char *next = nullptr;
+    const int more = sqlite3_prepare_v2(FDB, tail, int(end - tail), &extra, &next);
     sqlite3_finalize(extra);
-    if (more) {
-      sqlite3_finalize(stmt);
+    if (more != SQLITE_OK)
+      throw ESQLError(EngineMessage(more, ASQL), sqlite3_extended_errcode(FDB), ASQL);
+    if (extra)
       throw ESQLError(QStringLiteral("Der SQL-Text enthält mehr als eine Anweisung: %1").arg(ShortSQL(ASQL)),
                       SQLITE_MISUSE, ASQL);
-    }
+    if (!next || next <= tail)
+      break;
+    tail = next;
   }
-  return std::unique_ptr<TSQLiteStatement>(new TSQLiteStatement(this, stmt));
+  return result;
 }
 
 QVariant TSQLiteConnection::QueryValue(const QString &ASQL, const QVariantList &AParams)

@@ -130,7 +130,9 @@ public:
   void ExecuteOrRaise(const QString &ASQL);
   void ExecuteOrRaise(const QString &ASQL, const QVariantList &AParams);
 
-  // Prepares one statement; ESQLError for a syntax error or when not connected.
+  // Prepares one statement; ESQLError for a syntax error, for a text that
+  // holds more than blanks, comments and semicolons after it, or when not
+  // connected.
   std::unique_ptr<TSQLiteStatement> Prepare(const QString &ASQL);
   // The first column of the first row (invalid when there is none).
   QVariant QueryValue(const QString &ASQL, const QVariantList &AParams = {});

@@ -193,6 +193,51 @@ private Q_SLOTS:
     QCOMPARE(Sqlite3(f, QStringLiteral("SELECT group_concat(x) FROM t")), QStringLiteral("1,4"));
   }
 
+  void PrepareRefusesWhatItWouldNotRun_data()
+  {
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("second statement that does not parse") << "DELETE FROM t; DROP TABLE t WHERE" << false;
+    QTest::newRow("second statement") << "DELETE FROM t; DROP TABLE t" << false;
+    QTest::newRow("garbage after a semicolon") << "DELETE FROM t; x" << false;
+    QTest::newRow("statement after empty ones") << "DELETE FROM t;;  ; DELETE FROM t" << false;
+    QTest::newRow("unclosed comment") << "DELETE FROM t; /* ..." << true;
+    QTest::newRow("blanks") << "DELETE FROM t  \n\t " << true;
+    QTest::newRow("semicolons and comments") << "DELETE FROM t; ; -- weg\n; /* c */ ;\n" << true;
+  }
+
+  void PrepareRefusesWhatItWouldNotRun()
+  {
+    QFETCH(QString, sql);
+    QFETCH(bool, accepted);
+    const QString f = NewFile(QStringLiteral("tail.qldb"));
+    TSQLiteConnection db;
+    QVERIFY(db.Open(f, sofCreate));
+    QVERIFY(db.Execute(QStringLiteral("CREATE TABLE t (x INTEGER); INSERT INTO t VALUES (1)")));
+    if (accepted) {
+      QVERIFY2(db.Execute(sql, QVariantList{}), qPrintable(db.LastErrorMsg()));
+      QCOMPARE(Sqlite3(f, QStringLiteral("SELECT count(*) FROM t")), QStringLiteral("0"));
+      return;
+    }
+    QVERIFY_THROWS_EXCEPTION(ESQLError, db.Prepare(sql));
+    // The other entry points that prepare refuse it before running anything.
+    QVERIFY(!db.Execute(sql, QVariantList{}));
+    QVERIFY(!db.LastErrorMsg().isEmpty());
+    QVERIFY_THROWS_EXCEPTION(ESQLError, db.QueryValue(sql));
+    QCOMPARE(Sqlite3(f, QStringLiteral("SELECT count(*) FROM t")), QStringLiteral("1"));
+  }
+
+  void ScriptsStillRunSeveralStatements()
+  {
+    const QString f = NewFile(QStringLiteral("script2.qldb"));
+    TSQLiteConnection db;
+    QVERIFY(db.Open(f, sofCreate));
+    QVERIFY2(db.Execute(QStringLiteral("CREATE TABLE t (x INTEGER); INSERT INTO t VALUES (1);\n"
+                                       "-- next\nINSERT INTO t VALUES (2); ; /* end */")),
+             qPrintable(db.LastErrorMsg()));
+    QCOMPARE(Sqlite3(f, QStringLiteral("SELECT group_concat(x) FROM t")), QStringLiteral("1,2"));
+  }
+
   void FailedScriptLeavesConnectionAsFound()
   {
     const QString f = NewFile(QStringLiteral("script.qldb"));
