@@ -303,6 +303,7 @@ int TCalcDatabase::Upgrade(TSQLiteConnection &ADB, TsqlxFile &ASchema, int AFrom
   };
 
   const bool ForeignKeys = ADB.ForeignKeysEnabled();
+  const int OuterLevel = ADB.TransactionLevel();
   ADB.Execute(QStringLiteral("PRAGMA foreign_keys=OFF"));
   int Result;
   try {
@@ -311,7 +312,9 @@ int TCalcDatabase::Upgrade(TSQLiteConnection &ADB, TsqlxFile &ASchema, int AFrom
     Failure = QString::fromUtf8(E.what());
     Result = -1;
   }
-  ADB.TransRollback(); // the script that failed, if any
+  // The script that failed, if any.
+  while (ADB.TransactionLevel() > OuterLevel)
+    ADB.TransRollback();
   if (ForeignKeys)
     ADB.Execute(QStringLiteral("PRAGMA foreign_keys=ON"));
   if (Result == 0)

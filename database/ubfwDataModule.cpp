@@ -300,8 +300,8 @@ int TbfwDataModule::Upgrade(int AFromVersion, int AToVersion)
 int TbfwDataModule::DoUpgrade(TbfwProgressDialog &, TsqlxFile &ASchema, int AFromVersion, int AToVersion)
 {
   const bool Server = DatabaseSystem() == dbsMSSQL;
-  if (Server)
-    TransBegin();
+  if (Server && !TransBegin())
+    return urFailed;
   TsqlxDDLExec Exec(&ASchema, QString(), AFromVersion, AToVersion, emRun,
                     DatabaseSystem() == dbsACR ? sqlSQLite : sqlMSSQL);
   Exec.OnExecuteAction = [this](TsqlxDDLExecStep &AStep) { DoExecuteStep(AStep); };
@@ -313,10 +313,14 @@ int TbfwDataModule::DoUpgrade(TbfwProgressDialog &, TsqlxFile &ASchema, int AFro
     Result = urException;
   }
   if (Server) {
-    if (Result == urOK)
-      TransCommit();
-    else
+    // A commit that fails has not upgraded anything.
+    if (Result == urOK && !TransCommit())
+      Result = urFailed;
+    if (Result != urOK) {
+      const QString Error = FLastErrorMsg;
       TransRollback();
+      SetLastError(errEngine, Error);
+    }
   }
   return Result;
 }

@@ -78,8 +78,10 @@ public:
   virtual bool AfterUpgrade(bool ASuccess) { return true; }
   virtual bool IsDatabaseEmpty() { return false; }
   virtual TbfwDatabaseSystem GetDatabaseSystem() const { return dbsMSSQL; }
-  // One transaction on the module's connection; commit and rollback do
-  // nothing when none is open.
+  // Transactions on the module's connection nest: the outermost level is
+  // the real transaction, an inner one a savepoint whose rollback undoes
+  // only its own work. Commit and rollback raise when no level is open; a
+  // failed commit leaves its level open for the caller's rollback.
   virtual bool TransBegin() { return false; }
   virtual bool TransCommit() { return false; }
   virtual bool TransRollback() { return false; }
@@ -96,10 +98,12 @@ public:
   {
     return CreateQuery(ASQL, AParams, QString(), AOpen);
   }
-  // Runs AWork inside one transaction: committed when it returns true,
-  // rolled back when it returns false or raises (the exception's message
-  // goes to LastErrorMsg with -1). For bulk writes such as a synchronised
-  // dataset's write-back. False when nothing was committed.
+  // Runs AWork inside one transaction level: committed when it returns
+  // true, rolled back when it returns false or raises (the exception's
+  // message goes to LastErrorMsg with -1). For bulk writes such as a
+  // synchronised dataset's write-back. Inside a caller's transaction it is a
+  // savepoint, and a failure undoes only AWork's part. False when nothing
+  // was committed.
   bool RunInTransaction(const std::function<bool()> &AWork);
   // Runs SQL that returns no rows (several statements are allowed without
   // parameters). False with LastError -1 and the engine's message.

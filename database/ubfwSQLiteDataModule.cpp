@@ -222,8 +222,6 @@ bool TbfwSQLiteDataModule::TransBegin()
 
 bool TbfwSQLiteDataModule::TransCommit()
 {
-  if (!FDB.InTransaction())
-    return true;
   if (FDB.TransCommit())
     return true;
   SetLastError(errEngine, FDB.LastErrorMsg());
@@ -232,9 +230,10 @@ bool TbfwSQLiteDataModule::TransCommit()
 
 bool TbfwSQLiteDataModule::TransRollback()
 {
-  if (!FDB.InTransaction())
+  if (FDB.TransRollback())
     return true;
-  return FDB.TransRollback();
+  SetLastError(errEngine, FDB.LastErrorMsg());
+  return false;
 }
 
 bool TbfwSQLiteDataModule::BeforeUpgrade()

@@ -55,10 +55,12 @@ public:
   bool RunCommand(const QString &ASQL) override;
   bool RunCommand(const QString &ASQL, const QVariantList &AParams) override;
 
+  // Nested: see TSQLiteConnection.
   bool TransBegin() override;
   bool TransCommit() override;
   bool TransRollback() override;
   bool InTransaction() const { return FDB.InTransaction(); }
+  int TransactionLevel() const { return FDB.TransactionLevel(); }
 
   // The backup before an upgrade; False stops the upgrade.
   bool BeforeUpgrade() override;

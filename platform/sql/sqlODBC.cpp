@@ -571,7 +571,15 @@ QVariant TODBCStatement::ReadColumn(int AIndex)
 
 // -------------------------------------------------------- TODBCConnection
 
-TODBCConnection::TODBCConnection() = default;
+TODBCConnection::TODBCConnection()
+{
+  auto &E = FLevels.Engine;
+  E.BeginOuter = [this] { return BeginOuter(); };
+  E.CommitOuter = [this] { return EndOuter(SQL_COMMIT); };
+  E.RollbackOuter = [this] { return EndOuter(SQL_ROLLBACK); };
+  E.Execute = [this](const QString &ASQL) { return ExecuteDirect(ASQL); };
+  E.Error = [this](const QString &AMsg) { SetLastError(-1, AMsg); };
+}
 
 TODBCConnection::~TODBCConnection()
 {
@@ -712,6 +720,8 @@ void TODBCConnection::ReadServerInfo()
     FServerKind = oskPostgreSQL;
   else
     FServerKind = oskOther;
+  // Savepoints by the server's own syntax: SQL Server spells them its way.
+  FLevels.SetSyntax(FServerKind == oskMSSQL ? tssMSSQL : tssStandard);
 }
 
 void TODBCConnection::Close()
@@ -732,6 +742,7 @@ void TODBCConnection::Close()
   FOpen = false;
   FLost = false;
   FInTransaction = false;
+  FLevels.Reset();
   FServerKind = oskOther;
   FDBMSName.clear();
   FDriverName.clear();
@@ -772,6 +783,29 @@ void TODBCConnection::ExecuteOrRaise(const QString &ASQL, const QVariantList &AP
   // Walk every result: on SQL Server the error of a later statement of a
   // batch only shows when its result is reached.
   while (q->NextResult()) {
+  }
+}
+
+bool TODBCConnection::ExecuteDirect(const QString &ASQL)
+{
+  try {
+    if (!FOpen)
+      throw EODBCError(QStringLiteral("Keine Verbindung zur Datenbank."), QStringLiteral("08003"), 0, ASQL);
+    SQLHSTMT stmt = SQL_NULL_HSTMT;
+    if (!Ok(SQLAllocHandle(SQL_HANDLE_STMT, FDbc, &stmt)))
+      Raise(SQL_HANDLE_DBC, FDbc, ASQL);
+    TODBCStatement q(this, stmt, ASQL);
+    QByteArray text = Utf8(ASQL);
+    const SQLRETURN r = SQLExecDirect(stmt, Chars(text), SQLINTEGER(text.size()));
+    if (!Ok(r) && r != SQL_NO_DATA)
+      Raise(SQL_HANDLE_STMT, stmt, ASQL);
+    q.DescribeResult();
+    while (q.NextResult()) {
+    }
+    return true;
+  } catch (const EODBCError &e) {
+    SetLastError(-1, e.Message(), e.State());
+    return false;
   }
 }
 
@@ -847,51 +881,44 @@ bool TODBCConnection::TransBegin()
     SetLastError(-1, QStringLiteral("Keine Verbindung zur Datenbank."), QStringLiteral("08003"));
     return false;
   }
-  if (FInTransaction) {
-    SetLastError(-1, QStringLiteral("Es ist bereits eine Transaktion offen."), QStringLiteral("25000"));
-    return false;
-  }
+  return FLevels.Begin();
+}
+
+bool TODBCConnection::TransCommit()
+{
+  return FLevels.Commit();
+}
+
+bool TODBCConnection::TransRollback()
+{
+  return FLevels.Rollback();
+}
+
+bool TODBCConnection::BeginOuter()
+{
   if (!SetAutoCommit(false))
     return false;
   FInTransaction = true;
   return true;
 }
 
-bool TODBCConnection::TransCommit()
+bool TODBCConnection::EndOuter(short ACompletion)
 {
-  if (!FInTransaction)
-    return true;
-  const SQLRETURN r = SQLEndTran(SQL_HANDLE_DBC, FDbc, SQL_COMMIT);
+  const SQLRETURN r = SQLEndTran(SQL_HANDLE_DBC, FDbc, ACompletion);
   if (!Ok(r)) {
     QString state;
     const QString msg = Diagnostics(SQL_HANDLE_DBC, FDbc, &state);
     NoteState(state);
     SetLastError(-1, msg, state);
-    // A failed commit leaves the work undone; end the transaction so that
-    // the connection is usable again.
-    SQLEndTran(SQL_HANDLE_DBC, FDbc, SQL_ROLLBACK);
+    // A failed commit stays open for the caller's rollback; a failed
+    // rollback has nothing more to try.
+    if (ACompletion == SQL_COMMIT)
+      return false;
     FInTransaction = false;
     SetAutoCommit(true);
     return false;
   }
   FInTransaction = false;
-  return SetAutoCommit(true);
-}
-
-bool TODBCConnection::TransRollback()
-{
-  if (!FInTransaction)
-    return true;
-  const SQLRETURN r = SQLEndTran(SQL_HANDLE_DBC, FDbc, SQL_ROLLBACK);
-  FInTransaction = false;
-  if (!Ok(r)) {
-    QString state;
-    const QString msg = Diagnostics(SQL_HANDLE_DBC, FDbc, &state);
-    NoteState(state);
-    SetLastError(-1, msg, state);
-    SetAutoCommit(true);
-    return false;
-  }
   return SetAutoCommit(true);
 }
 
@@ -1022,17 +1049,23 @@ TODBCTransaction::TODBCTransaction(TODBCConnection &AConnection)
 
 TODBCTransaction::~TODBCTransaction()
 {
-  if (FOpen)
+  if (!FOpen)
+    return;
+  try {
     FConnection.TransRollback();
+  } catch (const std::exception &) {
+    // The level went with the connection; nothing is left to undo.
+  }
 }
 
 void TODBCTransaction::Commit()
 {
   if (!FOpen)
     return;
-  FOpen = false;
+  // A failed commit stays open, so the destructor rolls it back.
   if (!FConnection.TransCommit())
     throw EODBCError(FConnection.LastErrorMsg(), FConnection.LastSQLState(), 0);
+  FOpen = false;
 }
 
 void TODBCTransaction::Rollback()

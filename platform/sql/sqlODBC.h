@@ -15,6 +15,7 @@
 #include "platform/data/dataSet.h"
 #include "platform/sql/sqlDialect.h"
 #include "platform/sql/sqlSQLite.h"
+#include "platform/sql/sqlTransaction.h"
 
 #include <QList>
 #include <QPair>
@@ -186,10 +187,15 @@ public:
   static QString InsertReturningKeySQL(TODBCServerKind AKind, const QString &AInsertSQL,
                                        const QString &AKeyColumn);
 
-  // Transactions: TransBegin switches autocommit off and fails inside an
-  // open transaction; commit and rollback end it with SQLEndTran and switch
-  // autocommit back on; they do nothing when none is open.
+  // Transactions nest: the outermost level switches autocommit off and is
+  // ended by SQLEndTran, which switches it back on; an inner level is a
+  // savepoint in the server's syntax (SAVEPOINT on PostgreSQL and SQLite,
+  // SAVE TRANSACTION on SQL Server, told by the DBMS name). An inner
+  // rollback undoes only its own work. Commit and rollback raise ESQLError
+  // when no level is open; a failed commit leaves its level open for the
+  // caller's rollback.
   bool InTransaction() const { return FInTransaction; }
+  int TransactionLevel() const { return FLevels.Level(); }
   bool TransBegin();
   bool TransCommit();
   bool TransRollback();
@@ -233,6 +239,13 @@ private:
   [[noreturn]] void Raise(short AHandleType, void *AHandle, const QString &ASQL);
   bool SetAutoCommit(bool AOn);
   void ReadServerInfo();
+  bool BeginOuter();
+  // Runs a text unprepared. Savepoint statements go this way: a driver
+  // that keeps savepoints of its own (psqlODBC's per-statement rollback)
+  // only notices ours in a plain query.
+  bool ExecuteDirect(const QString &ASQL);
+  // SQLEndTran with SQL_COMMIT or SQL_ROLLBACK.
+  bool EndOuter(short ACompletion);
 
   void *FEnv = nullptr;
   void *FDbc = nullptr;
@@ -246,6 +259,7 @@ private:
   int FLastError = 0;
   QString FLastErrorMsg;
   QString FLastSQLState;
+  TSQLTransactionLevels FLevels;
 };
 
 // Rolls back unless committed.

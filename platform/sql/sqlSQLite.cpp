@@ -248,7 +248,16 @@ QVariantList TSQLiteStatement::Row() const
 
 // ------------------------------------------------------ TSQLiteConnection
 
-TSQLiteConnection::TSQLiteConnection() = default;
+TSQLiteConnection::TSQLiteConnection()
+{
+  auto &E = FLevels.Engine;
+  E.BeginOuter = [this] { return Execute(QStringLiteral("BEGIN")); };
+  E.CommitOuter = [this] { return Execute(QStringLiteral("COMMIT")); };
+  E.RollbackOuter = [this] { return Execute(QStringLiteral("ROLLBACK")); };
+  E.Active = [this] { return InTransaction(); };
+  E.Execute = [this](const QString &ASQL) { return Execute(ASQL); };
+  E.Error = [this](const QString &AMsg) { SetLastError(SQLITE_ERROR, AMsg); };
+}
 
 TSQLiteConnection::~TSQLiteConnection()
 {
@@ -340,6 +349,7 @@ void TSQLiteConnection::Close()
   }
   FFileName.clear();
   FReadOnly = false;
+  FLevels.Reset();
 }
 
 bool TSQLiteConnection::RunScript(const QString &ASQL, QString &AError, int &ACode)
@@ -479,21 +489,21 @@ bool TSQLiteConnection::InTransaction() const
 
 bool TSQLiteConnection::TransBegin()
 {
-  return Execute(QStringLiteral("BEGIN"));
+  if (!FDB) {
+    SetLastError(SQLITE_MISUSE, QStringLiteral("Die Datenbank ist nicht geöffnet."));
+    return false;
+  }
+  return FLevels.Begin();
 }
 
 bool TSQLiteConnection::TransCommit()
 {
-  if (!InTransaction())
-    return true;
-  return Execute(QStringLiteral("COMMIT"));
+  return FLevels.Commit();
 }
 
 bool TSQLiteConnection::TransRollback()
 {
-  if (!InTransaction())
-    return true;
-  return Execute(QStringLiteral("ROLLBACK"));
+  return FLevels.Rollback();
 }
 
 bool TSQLiteConnection::Savepoint(const QString &AName)
@@ -549,8 +559,13 @@ TSQLiteTransaction::TSQLiteTransaction(TSQLiteConnection &AConnection) : FConnec
 
 TSQLiteTransaction::~TSQLiteTransaction()
 {
-  if (FOpen)
+  if (!FOpen)
+    return;
+  try {
     FConnection.TransRollback();
+  } catch (const std::exception &) {
+    // The level went with the connection; nothing is left to undo.
+  }
 }
 
 void TSQLiteTransaction::Commit()
@@ -564,7 +579,8 @@ void TSQLiteTransaction::Commit()
 
 void TSQLiteTransaction::Rollback()
 {
-  if (FOpen)
-    FConnection.TransRollback();
+  const bool Open = FOpen;
   FOpen = false;
+  if (Open)
+    FConnection.TransRollback();
 }

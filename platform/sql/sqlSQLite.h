@@ -11,6 +11,7 @@
 //   while (q->Step()) name = q->Column(0).toString();
 #include "platform/data/dataSet.h"
 #include "platform/rtl/rtlSysUtils.h"
+#include "platform/sql/sqlTransaction.h"
 
 #include <QString>
 #include <QStringList>
@@ -140,9 +141,12 @@ public:
   qint64 LastInsertRowId() const;
   int Changes() const;
 
-  // Transactions: TransBegin fails inside an open transaction; commit and
-  // rollback do nothing when none is open.
+  // Transactions nest: the outermost level is the real transaction, an
+  // inner level a savepoint. An inner rollback undoes only its own work.
+  // Commit and rollback raise ESQLError when no level is open; a failed
+  // commit leaves its level open for the caller's rollback.
   bool InTransaction() const;
+  int TransactionLevel() const { return FLevels.Level(); }
   bool TransBegin();
   bool TransCommit();
   bool TransRollback();
@@ -174,6 +178,7 @@ private:
   bool FReadOnly = false;
   int FLastError = 0;
   QString FLastErrorMsg;
+  TSQLTransactionLevels FLevels;
 };
 
 // Rolls back unless committed: a failure between begin and commit, also

@@ -245,9 +245,9 @@ private Q_SLOTS:
     QVERIFY(data.RunCommand(QStringLiteral("DELETE FROM tPerson WHERE Name = ?"), {QStringLiteral("O'Neil")}));
     QVERIFY(data.TransRollback());
     QCOMPARE(Sqlite3(f, QStringLiteral("SELECT group_concat(Name) FROM tPerson")), QStringLiteral("O'Neil"));
-    // Commit and rollback without a transaction do nothing.
-    QVERIFY(data.TransCommit());
-    QVERIFY(data.TransRollback());
+    // Commit and rollback without a transaction are a caller's mistake.
+    QVERIFY_THROWS_EXCEPTION(Exception, data.TransCommit());
+    QVERIFY_THROWS_EXCEPTION(Exception, data.TransRollback());
 
     auto q = data.CreateSIQuery(QStringLiteral("SELECT * FROM tPerson WHERE Name = ?"), {QStringLiteral("O'Neil")});
     QVERIFY(q->Active());

@@ -371,13 +371,53 @@ private Q_SLOTS:
     QCOMPARE(Data.LastError(), -1);
     QVERIFY2(Data.LastErrorMsg().contains(QLatin1String("NOT NULL")), qPrintable(Data.LastErrorMsg()));
     QVERIFY(Data.TransCommit());
-    QVERIFY(Data.TransCommit()); // nothing open: nothing to do
+    // Nothing open: a caller's mistake, not a silent success.
+    QVERIFY_THROWS_EXCEPTION(Exception, Data.TransCommit());
+    QVERIFY_THROWS_EXCEPTION(Exception, Data.TransRollback());
     QCOMPARE(Sqlite3(F, QStringLiteral("SELECT group_concat(regKey) FROM tRegistry WHERE regCategory = 90;")),
              QStringLiteral("3"));
     // A second connection of its own sees the committed rows.
     auto Session = Data.CreateSessionDatabase();
     QVERIFY(Session);
     QCOMPARE(Session->QueryValue(QStringLiteral("SELECT count(*) FROM tRegistry WHERE regCategory = 90")).toInt(), 1);
+  }
+
+  void NestedTransactions()
+  {
+    const QString F = NewDatabase(QStringLiteral("verschachtelt.qldb"));
+    QVERIFY(!F.isEmpty());
+    TbfwSQLiteDataModule Data;
+    Data.SetDatabaseStructure(dsTraloCalculation);
+    QVERIFY(Data.Connect(Connection(F)));
+    auto Insert = [&](int AKey) {
+      return Data.RunCommand(QStringLiteral("INSERT INTO tRegistry (regCategory, regKey) VALUES (92, ?)"), {AKey});
+    };
+    QVERIFY(Data.TransBegin());
+    QVERIFY(Insert(1));
+    // Work that runs its own transaction inside the caller's: a failure
+    // undoes only its part, and the caller's transaction stays open.
+    QVERIFY(!Data.RunInTransaction([&] { return Insert(2) && false; }));
+    QCOMPARE(Data.TransactionLevel(), 1);
+    QVERIFY(Data.RunInTransaction([&] { return Insert(3); }));
+    QVERIFY(!Data.RunInTransaction([&]() -> bool {
+      Insert(4);
+      throw Exception(QStringLiteral("kaputt"));
+    }));
+    QCOMPARE(Data.LastError(), -1);
+    QCOMPARE(Data.LastErrorMsg(), QStringLiteral("kaputt"));
+    QVERIFY(Data.InTransaction());
+    QCOMPARE(Sqlite3(F, QStringLiteral("SELECT count(*) FROM tRegistry WHERE regCategory = 92;")), QStringLiteral("0"));
+    QVERIFY2(Data.TransCommit(), qPrintable(Data.LastErrorMsg()));
+    QCOMPARE(Sqlite3(F, QStringLiteral("SELECT group_concat(regKey) FROM tRegistry WHERE regCategory = 92;")),
+             QStringLiteral("1,3"));
+
+    // A rolled-back outer level takes its committed inner levels with it.
+    QVERIFY(Data.TransBegin());
+    QVERIFY(Data.RunInTransaction([&] { return Insert(5); }));
+    QVERIFY(Data.TransRollback());
+    QCOMPARE(Data.TransactionLevel(), 0);
+    QCOMPARE(Sqlite3(F, QStringLiteral("SELECT group_concat(regKey) FROM tRegistry WHERE regCategory = 92;")),
+             QStringLiteral("1,3"));
   }
 
   void SyncWriteBackIsOneTransaction()

@@ -175,7 +175,6 @@ private Q_SLOTS:
 
     QVERIFY(db.TransBegin());
     QVERIFY(db.InTransaction());
-    QVERIFY(!db.TransBegin()); // no nesting
     QVERIFY(db.Execute(QStringLiteral("INSERT INTO t VALUES (?)"), {1}));
     QCOMPARE(db.QueryValue(QStringLiteral("SELECT count(*) FROM t")).toInt(), 1);
     QVERIFY(db.TransRollback());
@@ -191,9 +190,25 @@ private Q_SLOTS:
     QVERIFY(db.Execute(QStringLiteral("INSERT INTO t VALUES (?)"), {3}));
     QCOMPARE(Sqlite3(QStringLiteral("SELECT group_concat(a) FROM t")), QStringLiteral("2,3"));
 
-    // Commit and rollback without a transaction do nothing.
-    QVERIFY(db.TransCommit());
-    QVERIFY(db.TransRollback());
+    // Commit and rollback without a transaction are a caller's mistake.
+    QVERIFY_THROWS_EXCEPTION(ESQLError, db.TransCommit());
+    QVERIFY_THROWS_EXCEPTION(ESQLError, db.TransRollback());
+
+    // Inner levels are savepoints: the inner rollback takes only its row.
+    QVERIFY(db.TransBegin());
+    QVERIFY(db.Execute(QStringLiteral("INSERT INTO t VALUES (?)"), {5}));
+    QVERIFY2(db.TransBegin(), qPrintable(db.LastErrorMsg()));
+    QCOMPARE(db.TransactionLevel(), 2);
+    QVERIFY(db.Execute(QStringLiteral("INSERT INTO t VALUES (?)"), {6}));
+    QVERIFY2(db.TransRollback(), qPrintable(db.LastErrorMsg()));
+    QVERIFY(db.InTransaction());
+    QVERIFY(db.TransBegin());
+    QVERIFY(db.Execute(QStringLiteral("INSERT INTO t VALUES (?)"), {7}));
+    QVERIFY2(db.TransCommit(), qPrintable(db.LastErrorMsg()));
+    QVERIFY2(db.TransCommit(), qPrintable(db.LastErrorMsg()));
+    QVERIFY(!db.InTransaction());
+    QCOMPARE(Sqlite3(QStringLiteral("SELECT group_concat(a) FROM t")), QStringLiteral("2,3,5,7"));
+    QVERIFY(db.Execute(QStringLiteral("DELETE FROM t WHERE a > 3")));
 
     {
       TODBCTransaction tr(db);

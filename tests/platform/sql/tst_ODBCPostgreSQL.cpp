@@ -1,7 +1,7 @@
 // The ODBC connection against a server over the network: psqlODBC and a
 // PostgreSQL server that this test starts on a loopback port. A refused
-// login, a password that needs quoting, a rolled-back transaction and a
-// connection that the server ends.
+// login, a password that needs quoting, a rolled-back transaction, nested
+// transactions counted by psql, and a connection that the server ends.
 #include "platform/sql/sqlODBC.h"
 #include "tests/fixtures/odbc/ODBCTestSupport.h"
 #include "tests/testmain/TraloTest.h"
@@ -14,16 +14,7 @@ class ODBCPostgreSQL : public QObject
 
   ODBCTest::TPgServer FServer;
 
-  QString ConnectionString(const QString &APassword)
-  {
-    return ODBCConnectionString({{QStringLiteral("Driver"), ODBCTest::PostgreSQLDriver()},
-                                 {QStringLiteral("Server"), QStringLiteral("127.0.0.1")},
-                                 {QStringLiteral("Port"), QString::number(FServer.Port)},
-                                 {QStringLiteral("Database"), QStringLiteral("postgres")},
-                                 {QStringLiteral("UID"), FServer.User},
-                                 {QStringLiteral("PWD"), APassword}},
-                                oqWhenNeeded); // psqlODBC reads braces only in some values
-  }
+  QString ConnectionString(const QString &APassword) { return FServer.ConnectionString(APassword); }
 
 private Q_SLOTS:
   void initTestCase()
@@ -90,6 +81,47 @@ private Q_SLOTS:
     QCOMPARE(id.toInt(), 4); // 2 and 3 went with the rollback
     QCOMPARE(other.QueryValue(QStringLiteral("SELECT Name FROM tRoll WHERE ID = ?"), {id}).toString(),
              QStringLiteral("neu"));
+  }
+
+  void nestedTransactions()
+  {
+    TODBCConnection db;
+    QVERIFY2(db.Open(ConnectionString(FServer.Password)), qPrintable(db.LastErrorMsg()));
+    QVERIFY(db.Execute(QStringLiteral("CREATE TABLE tNest (a INTEGER NOT NULL)")));
+
+    // The inner level opens first: a savepoint needs the outer transaction
+    // begun on the server.
+    QVERIFY(db.TransBegin());
+    QVERIFY2(db.TransBegin(), qPrintable(db.LastErrorMsg()));
+    QVERIFY(db.Execute(QStringLiteral("INSERT INTO tNest VALUES (?)"), {1}));
+    QVERIFY2(db.TransCommit(), qPrintable(db.LastErrorMsg()));
+    QCOMPARE(db.TransactionLevel(), 1);
+    // An inner level whose statement failed: its rollback undoes it, and the
+    // outer transaction goes on working.
+    QVERIFY(db.TransBegin());
+    QVERIFY2(db.Execute(QStringLiteral("INSERT INTO tNest VALUES (?)"), {2}), qPrintable(db.LastErrorMsg()));
+    QVERIFY(!db.Execute(QStringLiteral("INSERT INTO tNest VALUES (?)"), {QVariant()}));
+    QVERIFY2(db.TransRollback(), qPrintable(db.LastErrorMsg()));
+    QCOMPARE(db.TransactionLevel(), 1);
+    QVERIFY2(db.Execute(QStringLiteral("INSERT INTO tNest VALUES (?)"), {3}), qPrintable(db.LastErrorMsg()));
+    // Nothing reaches other sessions before the outermost commit.
+    QCOMPARE(FServer.Psql(QStringLiteral("SELECT count(*) FROM tNest")), QStringLiteral("0"));
+    QVERIFY2(db.TransCommit(), qPrintable(db.LastErrorMsg()));
+    QVERIFY(!db.InTransaction());
+    QCOMPARE(FServer.Psql(QStringLiteral("SELECT string_agg(a::text, ',' ORDER BY a) FROM tNest")),
+             QStringLiteral("1,3"));
+    QVERIFY_THROWS_EXCEPTION(ESQLError, db.TransCommit());
+
+    // The outer rollback takes the committed inner levels with it.
+    QVERIFY(db.TransBegin());
+    QVERIFY(db.TransBegin());
+    QVERIFY(db.Execute(QStringLiteral("INSERT INTO tNest VALUES (?)"), {4}));
+    QVERIFY(db.TransCommit());
+    QVERIFY(db.TransRollback());
+    QCOMPARE(FServer.Psql(QStringLiteral("SELECT count(*) FROM tNest")), QStringLiteral("2"));
+    // Autocommit is back: a row alone arrives at once.
+    QVERIFY(db.Execute(QStringLiteral("INSERT INTO tNest VALUES (?)"), {5}));
+    QCOMPARE(FServer.Psql(QStringLiteral("SELECT count(*) FROM tNest")), QStringLiteral("3"));
   }
 
   // Last: it stops the server.

@@ -164,12 +164,9 @@ private Q_SLOTS:
     TSQLiteConnection db;
     QVERIFY(db.Open(f, sofCreate));
     QVERIFY(db.Execute(QStringLiteral("CREATE TABLE t (x INTEGER)")));
-    QVERIFY(db.TransCommit()); // nothing open: nothing to do
-    QVERIFY(db.TransRollback());
 
     QVERIFY(db.TransBegin());
     QVERIFY(db.InTransaction());
-    QVERIFY(!db.TransBegin());
     QVERIFY(db.Execute(QStringLiteral("INSERT INTO t VALUES (1)")));
     QVERIFY(db.Savepoint(QStringLiteral("s\"1")));
     QVERIFY(db.Execute(QStringLiteral("INSERT INTO t VALUES (2)")));
@@ -191,6 +188,88 @@ private Q_SLOTS:
       t.Commit();
     }
     QCOMPARE(Sqlite3(f, QStringLiteral("SELECT group_concat(x) FROM t")), QStringLiteral("1,4"));
+  }
+
+  void CommitOrRollbackWithoutTransactionRaises()
+  {
+    TSQLiteConnection db;
+    QVERIFY(db.Open(NewFile(QStringLiteral("nolevel.qldb")), sofCreate));
+    QVERIFY_THROWS_EXCEPTION(ESQLError, db.TransCommit());
+    QVERIFY_THROWS_EXCEPTION(ESQLError, db.TransRollback());
+    QVERIFY(db.TransBegin());
+    QVERIFY(db.TransCommit());
+    QVERIFY_THROWS_EXCEPTION(ESQLError, db.TransCommit());
+    QCOMPARE(db.TransactionLevel(), 0);
+  }
+
+  void NestedTransactions()
+  {
+    const QString f = NewFile(QStringLiteral("nested.qldb"));
+    TSQLiteConnection db;
+    QVERIFY(db.Open(f, sofCreate));
+    QVERIFY(db.Execute(QStringLiteral("CREATE TABLE t (x INTEGER)")));
+
+    QVERIFY2(db.TransBegin(), qPrintable(db.LastErrorMsg()));
+    QVERIFY(db.Execute(QStringLiteral("INSERT INTO t VALUES (1)")));
+    // An inner level undone: only its own row goes, the outer one stays open.
+    QVERIFY2(db.TransBegin(), qPrintable(db.LastErrorMsg()));
+    QCOMPARE(db.TransactionLevel(), 2);
+    QVERIFY(db.Execute(QStringLiteral("INSERT INTO t VALUES (2)")));
+    QVERIFY(db.TransRollback());
+    QCOMPARE(db.TransactionLevel(), 1);
+    QVERIFY(db.InTransaction());
+    // Two levels deep: the innermost undone, the middle one kept.
+    QVERIFY(db.TransBegin());
+    QVERIFY(db.Execute(QStringLiteral("INSERT INTO t VALUES (3)")));
+    QVERIFY(db.TransBegin());
+    QVERIFY(db.Execute(QStringLiteral("INSERT INTO t VALUES (4)")));
+    QVERIFY(db.TransRollback());
+    QVERIFY(db.TransCommit());
+    QCOMPARE(db.TransactionLevel(), 1);
+    // Nothing is in the file before the outermost commit.
+    QCOMPARE(Sqlite3(f, QStringLiteral("SELECT count(*) FROM t")), QStringLiteral("0"));
+    QVERIFY(db.TransCommit());
+    QCOMPARE(db.TransactionLevel(), 0);
+    QVERIFY(!db.InTransaction());
+    QCOMPARE(Sqlite3(f, QStringLiteral("SELECT group_concat(x) FROM t")), QStringLiteral("1,3"));
+    // No savepoint is left behind: a new transaction starts clean.
+    QVERIFY(db.TransBegin());
+    QVERIFY(db.Execute(QStringLiteral("INSERT INTO t VALUES (5)")));
+    QVERIFY(db.TransRollback());
+    QCOMPARE(Sqlite3(f, QStringLiteral("SELECT group_concat(x) FROM t")), QStringLiteral("1,3"));
+
+    // The guard nests as well: an inner guard left without commit undoes
+    // only its own work.
+    {
+      TSQLiteTransaction outer(db);
+      QVERIFY(db.Execute(QStringLiteral("INSERT INTO t VALUES (6)")));
+      {
+        TSQLiteTransaction inner(db);
+        QVERIFY(db.Execute(QStringLiteral("INSERT INTO t VALUES (7)")));
+      }
+      outer.Commit();
+    }
+    QCOMPARE(Sqlite3(f, QStringLiteral("SELECT group_concat(x) FROM t")), QStringLiteral("1,3,6"));
+  }
+
+  void FailedCommitStaysOpenForRollback()
+  {
+    // A deferred foreign key fails the commit; the transaction is still
+    // there and the caller's rollback ends it.
+    const QString f = NewFile(QStringLiteral("failedcommit.qldb"));
+    TSQLiteConnection db;
+    QVERIFY(db.Open(f, sofCreate));
+    QVERIFY(db.Execute(QStringLiteral("CREATE TABLE p (id INTEGER PRIMARY KEY);"
+                                      "CREATE TABLE c (pid INTEGER REFERENCES p (id) DEFERRABLE INITIALLY DEFERRED);")));
+    QVERIFY(db.TransBegin());
+    QVERIFY(db.Execute(QStringLiteral("INSERT INTO c VALUES (42)")));
+    QVERIFY(!db.TransCommit());
+    QVERIFY2(db.LastErrorMsg().contains(QStringLiteral("FOREIGN KEY")), qPrintable(db.LastErrorMsg()));
+    QCOMPARE(db.TransactionLevel(), 1);
+    QVERIFY(db.TransRollback());
+    QCOMPARE(db.TransactionLevel(), 0);
+    QVERIFY(!db.InTransaction());
+    QCOMPARE(Sqlite3(f, QStringLiteral("SELECT count(*) FROM c")), QStringLiteral("0"));
   }
 
   void PrepareRefusesWhatItWouldNotRun_data()
