@@ -251,7 +251,8 @@ QVariantList TSQLiteStatement::Row() const
 TSQLiteConnection::TSQLiteConnection()
 {
   auto &E = FLevels.Engine;
-  E.BeginOuter = [this] { return Execute(QStringLiteral("BEGIN")); };
+  // A read-only connection cannot take the write lock that IMMEDIATE asks for.
+  E.BeginOuter = [this] { return Execute(FReadOnly ? QStringLiteral("BEGIN") : QStringLiteral("BEGIN IMMEDIATE")); };
   E.CommitOuter = [this] { return Execute(QStringLiteral("COMMIT")); };
   E.RollbackOuter = [this] { return Execute(QStringLiteral("ROLLBACK")); };
   E.Active = [this] { return InTransaction(); };

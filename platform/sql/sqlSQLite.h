@@ -141,7 +141,9 @@ public:
   qint64 LastInsertRowId() const;
   int Changes() const;
 
-  // Transactions nest: the outermost level is the real transaction, an
+  // Transactions nest: the outermost level is the real transaction,
+  // begun IMMEDIATE (the write lock is taken at once, so two writers wait on
+  // the busy timeout instead of one failing as "database is locked"), an
   // inner level a savepoint. An inner rollback undoes only its own work.
   // Commit and rollback raise ESQLError when no level is open; a failed
   // commit leaves its level open for the caller's rollback.

@@ -8,9 +8,9 @@
 // outermost level.
 //
 //   TSQLTransactionLevels Levels(tssStandard);
-//   Levels.Engine.BeginOuter = [&] { return Db.Run("BEGIN"); };
+//   Levels.Engine.BeginOuter = [&] { return Db.Run("BEGIN IMMEDIATE"); };
 //   ... CommitOuter, RollbackOuter, Execute, Error (Active when the engine can tell)
-//   Levels.Begin();     // level 1: BEGIN
+//   Levels.Begin();     // level 1: BEGIN IMMEDIATE
 //   Levels.Begin();     // level 2: SAVEPOINT tralo_level_2
 //   Levels.Rollback();  // ROLLBACK TO and RELEASE: level 1 stays open
 //   Levels.Commit();    // COMMIT

@@ -6,7 +6,10 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QUuid>
+#include <atomic>
+#include <thread>
 
 class SQLiteConnection : public QObject
 {
@@ -272,6 +275,58 @@ private Q_SLOTS:
     QCOMPARE(Sqlite3(f, QStringLiteral("SELECT count(*) FROM c")), QStringLiteral("0"));
   }
 
+  void WritersWaitForEachOther()
+  {
+    // Two connections that each read in a transaction and then write. With
+    // a deferred begin both hold a read lock and the second writer fails at
+    // once with "database is locked"; begun IMMEDIATE, the second waits.
+    const QString f = NewFile(QStringLiteral("writers.qldb"));
+    TSQLiteConnection a, b;
+    QVERIFY(a.Open(f, sofCreate));
+    QVERIFY(a.Execute(QStringLiteral("CREATE TABLE t (x INTEGER)")));
+    QVERIFY(b.Open(f));
+
+    std::atomic<bool> bRead{false}, aWrote{false};
+    bool bOk = false;
+    QString bError;
+    QVERIFY(a.TransBegin());
+    QCOMPARE(a.QueryValue(QStringLiteral("SELECT count(*) FROM t")).toInt(), 0);
+    std::thread other([&] {
+      try {
+        if (!b.TransBegin()) {
+          bError = b.LastErrorMsg();
+          return;
+        }
+        b.QueryValue(QStringLiteral("SELECT count(*) FROM t"));
+        bRead = true;
+        for (int i = 0; i < 500 && !aWrote; ++i)
+          QThread::msleep(10);
+        bOk = b.Execute(QStringLiteral("INSERT INTO t VALUES (2)")) && b.TransCommit();
+        if (!bOk) {
+          bError = b.LastErrorMsg();
+          if (b.TransactionLevel() > 0)
+            b.TransRollback();
+        }
+      } catch (const std::exception &e) {
+        bError = QString::fromUtf8(e.what());
+      }
+    });
+    // Give the other connection time to read inside its transaction.
+    for (int i = 0; i < 50 && !bRead; ++i)
+      QThread::msleep(10);
+    const bool aInserted = a.Execute(QStringLiteral("INSERT INTO t VALUES (1)"));
+    aWrote = true;
+    const bool aCommitted = aInserted && a.TransCommit();
+    const QString aError = a.LastErrorMsg();
+    if (!aCommitted && a.TransactionLevel() > 0)
+      a.TransRollback();
+    other.join();
+    QVERIFY2(aCommitted, qPrintable(aError));
+    QVERIFY2(bOk, qPrintable(bError));
+    QCOMPARE(Sqlite3(f, QStringLiteral("SELECT group_concat(x) FROM (SELECT x FROM t ORDER BY x)")),
+             QStringLiteral("1,2"));
+  }
+
   void PrepareRefusesWhatItWouldNotRun_data()
   {
     QTest::addColumn<QString>("sql");
@@ -369,6 +424,11 @@ private Q_SLOTS:
     QVERIFY(db.ReadOnly());
     QVERIFY(!db.Execute(QStringLiteral("INSERT INTO t VALUES (1)")));
     QVERIFY(db.LastErrorMsg().contains(QStringLiteral("readonly")));
+    // It cannot take the write lock a transaction begins with elsewhere, but
+    // may read in one.
+    QVERIFY2(db.TransBegin(), qPrintable(db.LastErrorMsg()));
+    QCOMPARE(db.QueryValue(QStringLiteral("SELECT count(*) FROM t")).toInt(), 0);
+    QVERIFY(db.TransCommit());
   }
 };
 
