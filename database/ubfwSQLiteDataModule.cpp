@@ -22,6 +22,22 @@ QString ErrorText(const std::exception &E)
 
 } // namespace
 
+bool TbfwSQLiteDataModule::IsDatabaseFile(const QString &AFile)
+{
+  QFile F(AFile);
+  if (!QFileInfo(AFile).isFile() || !F.open(QIODevice::ReadOnly))
+    return false;
+  if (F.size() == 0)
+    return true;
+  static const QByteArray Header("SQLite format 3\0", 16);
+  return F.read(Header.size()) == Header;
+}
+
+QString TbfwSQLiteDataModule::NotADatabaseText(const QString &AFile)
+{
+  return QStringLiteral("Die Datei \"%1\" ist keine Kalkulationsdatenbank.").arg(AFile);
+}
+
 QString TbfwSQLiteDataModule::ServerNotSupportedText()
 {
   return QStringLiteral("Datenbankserver-Verbindungen (Anbieter 5) werden von diesem Programm nicht "
@@ -116,6 +132,12 @@ bool TbfwSQLiteDataModule::Connect(const QString &AConnectionString)
     SetLastError(errEngine, QStringLiteral("Die Datenbankdatei \"%1\" gibt es nicht.").arg(File));
     return false;
   }
+  // SQLite would take any short file for an empty database and fill it:
+  // another program's file is refused before anything touches it.
+  if (!IsDatabaseFile(File)) {
+    SetLastError(errEngine, NotADatabaseText(File));
+    return false;
+  }
   if (!TakeLock(File, Exclusive)) {
     SetLastError(errEngine, Exclusive ? QStringLiteral("Die Datenbank \"%1\" kann nicht exklusiv geöffnet werden, "
                                                        "weil sie noch von einem anderen Programm verwendet wird.")
@@ -146,7 +168,12 @@ bool TbfwSQLiteDataModule::Connect(const QString &AConnectionString)
     } else
       Ok = C.Params(QStringLiteral("noversioncheck")) == QLatin1String("1");
     if (!Ok) {
-      Ok = CheckVersion(C.Params(QStringLiteral("autodbupdate")) == QLatin1String("1"));
+      try {
+        Ok = CheckVersion(C.Params(QStringLiteral("autodbupdate")) == QLatin1String("1"));
+      } catch (const ESQLError &E) {
+        // No version table: not a database of this program.
+        SetLastError(errEngine, E.Message());
+      }
       if (!Ok)
         SetLastError(errVersion, VersionMismatchText());
     }

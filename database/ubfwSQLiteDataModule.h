@@ -2,9 +2,11 @@
 // The data module of local database files (SQLite, "*.qldb", templates
 // "*.qlte"). Provider 3 of the connection string opens the file named by
 // its part 1; the file is never created by Connect (CreateDatabaseLocal
-// makes new files). Every connection also holds a lock on a side file
-// "<database>.lock": shared normally, exclusive with "#exklusive=1", so an
-// exclusive open and any other open exclude each other across processes.
+// makes new files), and only an empty file or an SQLite database is opened:
+// any other file is refused untouched. Every connection also holds a lock on
+// a side file "<database>.lock": shared normally, exclusive with
+// "#exklusive=1", so an exclusive open and any other open exclude each other
+// across processes.
 //
 //   TbfwSQLiteDataModule Data;
 //   Data.SetDatabaseStructure(dsTraloCalculation);
@@ -38,8 +40,9 @@ public:
   // "emptydatabase" is "1": fills an empty file from the schema, checks the
   // version (upgrading with a backup first when "autodbupdate" is "1")
   // unless "noversioncheck" is "1", and runs the security check. Every
-  // failure closes the file again and leaves LastError. The in-memory
-  // provider (4) raises.
+  // failure closes the file again and leaves LastError; a file without a
+  // version table is a version mismatch (2). The in-memory provider (4)
+  // raises.
   bool Connect(const QString &AConnectionString) override;
   void Disconnect() override;
   bool Connected() const override { return FDB.Connected(); }
@@ -85,6 +88,10 @@ public:
   // "<folder>/<name>-yyyy-mm-dd.qldbx", made unique with "!1", "!2", ...
   static QString BackupFileName(const QString &ADatabaseFile, const QDate &ADate);
   static QString LockFileName(const QString &ADatabaseFile);
+  // An empty file (a new one) or one that starts with the SQLite header.
+  static bool IsDatabaseFile(const QString &AFile);
+  // The message for any other file.
+  static QString NotADatabaseText(const QString &AFile);
 
 protected:
   int DoCreateDatabase(TbfwProgressDialog &ADialog, TsqlxFile &ASchema) override;

@@ -16,6 +16,8 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRandomGenerator>
+#include <sys/stat.h>
 
 namespace {
 
@@ -102,6 +104,23 @@ int OtherProcessLocks(const QString &ALockFile, bool AExclusive)
   return TraloTest::RunProgram(QStringLiteral("flock"), {QStringLiteral("-n"),
                                                           AExclusive ? QStringLiteral("-x") : QStringLiteral("-s"),
                                                           ALockFile, QStringLiteral("true")});
+}
+
+// A file's modification time in nanoseconds.
+qint64 ModificationTime(const QString &AFile)
+{
+  struct stat St {};
+  if (::stat(QFile::encodeName(AFile).constData(), &St) != 0)
+    return -1;
+  return qint64(St.st_mtim.tv_sec) * 1000000000 + St.st_mtim.tv_nsec;
+}
+
+// Sets a file's modification time into the past, so that any write shows.
+bool AgeFile(const QString &AFile)
+{
+  QFile F(AFile);
+  return F.open(QIODevice::ReadWrite) &&
+         F.setFileTime(QDateTime(QDate(2020, 1, 2), QTime(3, 4, 5)), QFileDevice::FileModificationTime);
 }
 
 } // namespace
@@ -221,6 +240,54 @@ private Q_SLOTS:
              Expected.left(Expected.size() - 6) + QStringLiteral("!1.qldbx"));
   }
 
+  void OtherFilesAreRefusedUntouched_data()
+  {
+    QTest::addColumn<QByteArray>("content");
+    QTest::newRow("one-byte text file") << QByteArray("x");
+    QByteArray Random(4096, Qt::Uninitialized);
+    QRandomGenerator Generator(4711);
+    for (char &C : Random)
+      C = char(Generator.bounded(256));
+    QTest::newRow("random 4 KiB") << Random;
+    QTest::newRow("header cut short") << QByteArray("SQLite format");
+  }
+
+  void OtherFilesAreRefusedUntouched()
+  {
+    QFETCH(QByteArray, content);
+    const QString F = NewFile(QStringLiteral("brief.qldb"));
+    QVERIFY(TraloTest::WriteFile(F, content));
+    QVERIFY(AgeFile(F));
+    const qint64 Time = ModificationTime(F);
+    TbfwSQLiteDataModule Data;
+    Data.SetDatabaseStructure(dsTraloCalculation);
+    Data.SetSilentProgress(true);
+    QVERIFY(!Data.Connect(Connection(F, {QStringLiteral("autodbupdate=1")})));
+    QCOMPARE(Data.LastError(), -1);
+    QCOMPARE(Data.LastErrorMsg(), QStringLiteral("Die Datei \"%1\" ist keine Kalkulationsdatenbank.").arg(F));
+    QVERIFY(!Data.Connected());
+    // Neither changed nor locked nor backed up.
+    QCOMPARE(TraloTest::ReadFile(F), content);
+    QCOMPARE(ModificationTime(F), Time);
+    QVERIFY(!QFile::exists(TbfwSQLiteDataModule::LockFileName(F)));
+    QVERIFY(!QFile::exists(F + QStringLiteral("-journal")));
+    QCOMPARE(QDir(Folder()).entryList({QStringLiteral("brief-*")}), QStringList());
+  }
+
+  void ZeroByteFileBecomesADatabase()
+  {
+    // An empty file is what a new database starts as.
+    const QString F = NewFile(QStringLiteral("leer.qldb"));
+    QVERIFY(TraloTest::WriteFile(F, QByteArray()));
+    TbfwSQLiteDataModule Data;
+    Data.SetDatabaseStructure(dsTraloCalculation);
+    QVERIFY2(Data.Connect(Connection(F)), qPrintable(Data.LastErrorMsg()));
+    Data.Disconnect();
+    QCOMPARE(Sqlite3(F, QStringLiteral("PRAGMA integrity_check; SELECT count(*) FROM sqlite_master WHERE type = 'table' "
+                                       "AND name NOT LIKE 'sqlite%'; SELECT fiiDBVersion FROM pmxFileInfo;")),
+             QStringLiteral("ok\n36\n22"));
+  }
+
   void UpgradeNotAllowed()
   {
     const QString F = Version21(QStringLiteral("kalk21-nein.qldb"));
@@ -252,16 +319,24 @@ private Q_SLOTS:
     QCOMPARE(QDir(Folder()).entryList({QStringLiteral("kalk23-*")}), QStringList());
   }
 
-  void VersionQueryFailureIsCaught()
+  void ForeignDatabaseIsAVersionMismatch()
   {
+    // An SQLite file of another program: not ours, so its version does not
+    // match; it keeps its table and its bytes.
     const QString F = NewFile(QStringLiteral("fremd.qldb"));
-    QCOMPARE(Sqlite3(F, QStringLiteral("CREATE TABLE Fremd (a INTEGER);")), QString());
+    QCOMPARE(Sqlite3(F, QStringLiteral("CREATE TABLE x (a INTEGER); INSERT INTO x VALUES (1);")), QString());
+    const QByteArray Before = Checksum(F);
     TbfwSQLiteDataModule Data;
     Data.SetDatabaseStructure(dsTraloCalculation);
-    QVERIFY(!Data.Connect(Connection(F)));
-    QCOMPARE(Data.LastError(), -1);
+    QVERIFY(!Data.Connect(Connection(F, {QStringLiteral("autodbupdate=1")})));
+    QCOMPARE(Data.LastError(), 2);
+    QVERIFY2(Data.LastErrorMsg().startsWith(QStringLiteral("DB: -1 - App:22\r")), qPrintable(Data.LastErrorMsg()));
     QVERIFY2(Data.LastErrorMsg().contains(QLatin1String("pmxFileInfo")), qPrintable(Data.LastErrorMsg()));
     QVERIFY(!Data.Connected());
+    QVERIFY(Data.AutoBackupFile().isEmpty());
+    QCOMPARE(Sqlite3(F, QStringLiteral("SELECT group_concat(name) FROM sqlite_master; SELECT a FROM x;")),
+             QStringLiteral("x\n1"));
+    QCOMPARE(Checksum(F), Before);
     // Without the version check the security check still needs tRegistry.
     QVERIFY(!Data.Connect(Connection(F, {QStringLiteral("noversioncheck=1")})));
     QCOMPARE(Data.LastError(), -1);
