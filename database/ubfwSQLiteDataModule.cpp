@@ -7,8 +7,11 @@
 #include "framework/ubfwStrings.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QThread>
+#include <cerrno>
 #include <sys/file.h>
 
 namespace {
@@ -20,7 +23,26 @@ QString ErrorText(const std::exception &E)
   return QString::fromUtf8(E.what());
 }
 
+// What the lock file holds while an upgrade has it exclusively.
+const QByteArray UpgradeMark("upgrade\n");
+
+int &UpgradeLockTimeoutSetting()
+{
+  static int Milliseconds = 60000;
+  return Milliseconds;
+}
+
 } // namespace
+
+int TbfwSQLiteDataModule::UpgradeLockTimeout()
+{
+  return UpgradeLockTimeoutSetting();
+}
+
+void TbfwSQLiteDataModule::SetUpgradeLockTimeout(int AMilliseconds)
+{
+  UpgradeLockTimeoutSetting() = qMax(0, AMilliseconds);
+}
 
 bool TbfwSQLiteDataModule::IsDatabaseFile(const QString &AFile)
 {
@@ -95,8 +117,12 @@ bool TbfwSQLiteDataModule::TakeLock(const QString &AFile, bool AExclusive)
 {
   const QString LockFile = LockFileName(AFile);
   const int Operation = (AExclusive ? LOCK_EX : LOCK_SH) | LOCK_NB;
-  if (FLock.Lock(LockFile, Operation, true))
+  if (FLock.Lock(LockFile, Operation, true)) {
+    // An upgrade that died left its mark; nobody is upgrading now.
+    if (AExclusive)
+      FLock.SetContent({});
     return true;
+  }
   // A folder we may not write to has no lock file: a normal open goes on
   // without one, an exclusive open cannot be promised.
   if (!QFileInfo::exists(LockFile) && !AExclusive)
@@ -138,7 +164,7 @@ bool TbfwSQLiteDataModule::Connect(const QString &AConnectionString)
     SetLastError(errEngine, NotADatabaseText(File));
     return false;
   }
-  if (!TakeLock(File, Exclusive)) {
+  if (!TakeLock(File, Exclusive) && !WaitForUpgrade(File, Exclusive)) {
     SetLastError(errEngine, Exclusive ? QStringLiteral("Die Datenbank \"%1\" kann nicht exklusiv geöffnet werden, "
                                                        "weil sie noch von einem anderen Programm verwendet wird.")
                                             .arg(File)
@@ -168,14 +194,11 @@ bool TbfwSQLiteDataModule::Connect(const QString &AConnectionString)
     } else
       Ok = C.Params(QStringLiteral("noversioncheck")) == QLatin1String("1");
     if (!Ok) {
-      try {
-        Ok = CheckVersion(C.Params(QStringLiteral("autodbupdate")) == QLatin1String("1"));
-      } catch (const ESQLError &E) {
-        // No version table: not a database of this program.
-        SetLastError(errEngine, E.Message());
+      switch (CheckVersionLocked(File, C.Params(QStringLiteral("autodbupdate")) == QLatin1String("1"))) {
+      case vcOK: Ok = true; break;
+      case vcMismatch: SetLastError(errVersion, VersionMismatchText()); break;
+      case vcLocked: break; // LastError says why
       }
-      if (!Ok)
-        SetLastError(errVersion, VersionMismatchText());
     }
     if (Ok)
       Ok = CheckSecurity();
@@ -186,6 +209,92 @@ bool TbfwSQLiteDataModule::Connect(const QString &AConnectionString)
   if (!Ok)
     CloseConnection();
   return Ok;
+}
+
+bool TbfwSQLiteDataModule::WaitForUpgrade(const QString &AFile, bool AExclusive)
+{
+  // The mark follows the exclusive lock at once; a lock without it after a
+  // moment is another program's exclusive open, which is not waited for.
+  QElapsedTimer Waited;
+  Waited.start();
+  return WaitForLock(AFile, AExclusive ? LOCK_EX : LOCK_SH, [&] {
+    return Waited.elapsed() > 500 && TFileLock::Content(LockFileName(AFile)) != UpgradeMark;
+  });
+}
+
+bool TbfwSQLiteDataModule::WaitForLock(const QString &AFile, int AOperation, const std::function<bool()> &AGiveUp)
+{
+  const QString LockFile = LockFileName(AFile);
+  QElapsedTimer Waited;
+  Waited.start();
+  for (;;) {
+    // A held lock is changed in place; one that a failed change lost is
+    // taken anew.
+    if (FLock.IsLocked() ? FLock.Change(AOperation | LOCK_NB) : FLock.Lock(LockFile, AOperation | LOCK_NB, true))
+      return true;
+    // Only another holder is worth waiting for, not a folder we may not write.
+    if (errno != EWOULDBLOCK || Waited.elapsed() >= UpgradeLockTimeout() || (AGiveUp && AGiveUp()))
+      return false;
+    QThread::msleep(50);
+  }
+}
+
+TbfwSQLiteDataModule::TVersionCheck TbfwSQLiteDataModule::CheckVersionLocked(const QString &AFile,
+                                                                            bool AAllowUpgrade)
+{
+  int Version;
+  try {
+    Version = GetDatabaseVersion();
+  } catch (const ESQLError &E) {
+    // No version table: not a database of this program.
+    SetLastError(errEngine, E.Message());
+    return vcMismatch;
+  }
+  const int Program = GetProgramDatabaseVersion();
+  if (!AAllowUpgrade || Version == -1 || Program == -1 || Program <= Version || FExclusive)
+    return CheckVersion(AAllowUpgrade) ? vcOK : vcMismatch;
+
+  // No other program may work on the file while it is upgraded. Our own
+  // shared lock goes first: two programs that each kept theirs would wait
+  // for each other. One that upgrades the file meanwhile keeps its shared
+  // lock afterwards, so waiting ends as well once the version is current.
+  FLock.Release();
+  bool UpgradedMeanwhile = false;
+  const bool Exclusive = WaitForLock(AFile, LOCK_EX, [&] {
+    UpgradedMeanwhile = GetDatabaseVersion() >= Program;
+    return UpgradedMeanwhile;
+  });
+  if (!Exclusive && !UpgradedMeanwhile) {
+    SetLastError(errEngine, QStringLiteral("Die Datenbank \"%1\" kann nicht aktualisiert werden, weil sie noch von "
+                                           "einem anderen Programm verwendet wird.")
+                                .arg(AFile));
+    return vcLocked;
+  }
+  // Programs that open the file meanwhile wait for the upgrade instead of
+  // taking it for an exclusive open.
+  if (Exclusive)
+    FLock.SetContent(UpgradeMark);
+  // The version is read again under the lock: upgraded by another program
+  // in the meantime, the file just opens.
+  bool Ok = false;
+  try {
+    Ok = CheckVersion(true);
+  } catch (const std::exception &) {
+    if (Exclusive)
+      FLock.SetContent({});
+    throw;
+  }
+  // Back to the shared lock every normal open holds; the mark goes only
+  // then, so that nobody waiting gives up in between.
+  const bool Shared = WaitForLock(AFile, LOCK_SH);
+  if (Exclusive)
+    FLock.SetContent({});
+  if (!Shared) {
+    SetLastError(errEngine, QStringLiteral("Die Datenbank \"%1\" wird von einem anderen Programm exklusiv verwendet.")
+                                .arg(AFile));
+    return vcLocked;
+  }
+  return Ok ? vcOK : vcMismatch;
 }
 
 void TbfwSQLiteDataModule::Disconnect()

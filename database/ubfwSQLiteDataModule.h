@@ -6,7 +6,9 @@
 // any other file is refused untouched. Every connection also holds a lock on
 // a side file "<database>.lock": shared normally, exclusive with
 // "#exklusive=1", so an exclusive open and any other open exclude each other
-// across processes.
+// across processes. The automatic upgrade takes the lock exclusively for its
+// run and reads the version again once it has it, so of two programs that
+// open an old file at once only one upgrades it.
 //
 //   TbfwSQLiteDataModule Data;
 //   Data.SetDatabaseStructure(dsTraloCalculation);
@@ -22,6 +24,7 @@
 #include "platform/sql/sqlSQLite.h"
 
 #include <QDate>
+#include <functional>
 
 class TbfwDBConnectionString;
 
@@ -92,13 +95,27 @@ public:
   static bool IsDatabaseFile(const QString &AFile);
   // The message for any other file.
   static QString NotADatabaseText(const QString &AFile);
+  // How long an upgrade waits for other programs to let go of the file
+  // (milliseconds; 60 seconds unless set).
+  static int UpgradeLockTimeout();
+  static void SetUpgradeLockTimeout(int AMilliseconds);
 
 protected:
   int DoCreateDatabase(TbfwProgressDialog &ADialog, TsqlxFile &ASchema) override;
   int DoUpgrade(TbfwProgressDialog &ADialog, TsqlxFile &ASchema, int AFromVersion, int AToVersion) override;
 
 private:
+  enum TVersionCheck { vcOK, vcMismatch, vcLocked };
+
   bool TakeLock(const QString &AFile, bool AExclusive);
+  // After TakeLock failed: waits while another program upgrades the file.
+  bool WaitForUpgrade(const QString &AFile, bool AExclusive);
+  // Takes the side lock in AOperation's mode (LOCK_SH, LOCK_EX), waiting up
+  // to UpgradeLockTimeout for other holders; AGiveUp, asked between tries,
+  // ends the wait early.
+  bool WaitForLock(const QString &AFile, int AOperation, const std::function<bool()> &AGiveUp = {});
+  // The version check of Connect; an upgrade runs under the exclusive lock.
+  TVersionCheck CheckVersionLocked(const QString &AFile, bool AAllowUpgrade);
   void CloseConnection();
 
   TSQLiteConnection FDB;

@@ -46,6 +46,46 @@ bool TFileLock::TakeLock(int AOperation)
   return true;
 }
 
+bool TFileLock::Change(int AOperation)
+{
+  return FFd >= 0 && TakeLock(AOperation);
+}
+
+bool TFileLock::SetContent(const QByteArray &AData)
+{
+  if (FFd < 0 || ::ftruncate(FFd, 0) != 0)
+    return false;
+  qsizetype done = 0;
+  while (done < AData.size()) {
+    const ssize_t n = ::pwrite(FFd, AData.constData() + done, size_t(AData.size() - done), off_t(done));
+    if (n < 0 && errno == EINTR)
+      continue;
+    if (n <= 0)
+      return false;
+    done += n;
+  }
+  return true;
+}
+
+QByteArray TFileLock::Content(const QString &APath, int AMax)
+{
+  const QByteArray path = QFile::encodeName(APath);
+  int fd;
+  do {
+    fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0)
+    return {};
+  QByteArray data(qMax(AMax, 0), '\0');
+  ssize_t n;
+  do {
+    n = ::pread(fd, data.data(), size_t(data.size()), 0);
+  } while (n < 0 && errno == EINTR);
+  ::close(fd);
+  data.resize(n > 0 ? qsizetype(n) : 0);
+  return data;
+}
+
 void TFileLock::Release()
 {
   if (FFd >= 0) {

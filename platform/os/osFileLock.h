@@ -1,6 +1,7 @@
 #pragma once
 // flock(2) on a file or folder, held by one open file description that is
 // closed on exec, so started programs never inherit the lock.
+#include <QByteArray>
 #include <QString>
 
 class TFileLock
@@ -17,8 +18,18 @@ public:
   bool Lock(const QString &APath, int AOperation, bool ACreate);
   // Locks a folder itself; used where no extra file should appear.
   bool LockFolder(const QString &AFolder, int AOperation);
+  // Changes the held lock (LOCK_SH or LOCK_EX, optionally with LOCK_NB) on
+  // the same descriptor. As flock(2) says, the change is not atomic; on
+  // failure the lock is gone.
+  bool Change(int AOperation);
   void Release();
   bool IsLocked() const { return FFd >= 0; }
+  // Replaces what the held file holds: a note for others that find it
+  // locked. False when nothing is held or the file was opened read-only.
+  bool SetContent(const QByteArray &AData);
+  // The first AMax bytes of a lock file, read without taking its lock;
+  // empty when it cannot be read.
+  static QByteArray Content(const QString &APath, int AMax = 256);
 
 private:
   bool TakeLock(int AOperation);

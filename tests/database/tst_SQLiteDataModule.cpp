@@ -1,7 +1,9 @@
 // The data module on real database files, judged by the sqlite3 command and
 // gzip: creating, opening, the version check with upgrade and backup, the
-// refusals, exclusive opens against other processes, the security check,
-// and commands inside transactions.
+// refusals (files that are no database left untouched), exclusive opens
+// against other processes, upgrades while other programs hold the file or
+// open it at the same time, the security check, and commands inside nested
+// transactions.
 #include "DatabaseTestSupport.h"
 #include "database/ubfwSQLiteBackup.h"
 #include "database/ubfwSQLiteDataModule.h"
@@ -13,7 +15,9 @@
 #include "tests/testmain/TraloTest.h"
 
 #include <QCryptographicHash>
+#include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
@@ -75,16 +79,21 @@ QString NewDatabase(const QString &AName)
 class TLockHolder
 {
 public:
-  bool Start(const QString &ALockFile, bool AExclusive)
+  // Holds the lock for ASeconds, then ends and so lets it go. With AMark
+  // the file holds that text meanwhile.
+  bool Start(const QString &ALockFile, bool AExclusive, double ASeconds = 60, const QString &AMark = {})
   {
     // One process that holds the lock itself, so killing it frees the lock.
     const QString Script = QStringLiteral("import fcntl, sys, time\n"
                                           "f = open(sys.argv[1], 'a')\n"
                                           "fcntl.flock(f, fcntl.%1)\n"
+                                          "f.truncate(0); f.write(sys.argv[3]); f.flush()\n"
                                           "print('locked', flush=True)\n"
-                                          "time.sleep(60)\n")
+                                          "time.sleep(float(sys.argv[2]))\n"
+                                          "f.truncate(0)\n")
                                .arg(AExclusive ? QStringLiteral("LOCK_EX") : QStringLiteral("LOCK_SH"));
-    FProcess.start(TraloTest::Python3(), {QStringLiteral("-c"), Script, ALockFile});
+    FProcess.start(TraloTest::Python3(),
+                   {QStringLiteral("-c"), Script, ALockFile, QString::number(ASeconds), AMark});
     return FProcess.waitForStarted(10000) && FProcess.waitForReadyRead(10000) &&
            FProcess.readAllStandardOutput().startsWith("locked");
   }
@@ -122,6 +131,52 @@ bool AgeFile(const QString &AFile)
   return F.open(QIODevice::ReadWrite) &&
          F.setFileTime(QDateTime(QDate(2020, 1, 2), QTime(3, 4, 5)), QFileDevice::FileModificationTime);
 }
+
+// Another instance of the program, in a process of its own
+// (tralo_database_test_helper): opens the file with the automatic upgrade
+// once told to go and keeps it open until its input ends.
+class TOtherInstance
+{
+public:
+  bool Start(const QString &AFile)
+  {
+    FProcess.start(QStringLiteral(TRALO_DATABASE_TEST_HELPER), {QStringLiteral("open"), AFile});
+    return FProcess.waitForStarted(30000);
+  }
+  void Go()
+  {
+    FProcess.write("go\n");
+    FProcess.waitForBytesWritten(10000);
+  }
+  // The line it reports once connected ("open 1" when it upgraded the file,
+  // "open 0" when not, "failed ..." otherwise).
+  QString Report()
+  {
+    QDeadlineTimer Deadline(120000);
+    while (!FProcess.canReadLine() && !Deadline.hasExpired() && FProcess.state() == QProcess::Running)
+      FProcess.waitForReadyRead(1000);
+    if (!FProcess.canReadLine())
+      return QStringLiteral("no report: ") + QString::fromUtf8(FProcess.readAllStandardError());
+    return QString::fromUtf8(FProcess.readLine()).trimmed();
+  }
+  int Finish()
+  {
+    FProcess.closeWriteChannel();
+    if (!FProcess.waitForFinished(60000))
+      return -1;
+    return FProcess.exitStatus() == QProcess::NormalExit ? FProcess.exitCode() : -1;
+  }
+  ~TOtherInstance()
+  {
+    if (FProcess.state() != QProcess::NotRunning) {
+      FProcess.kill();
+      FProcess.waitForFinished(10000);
+    }
+  }
+
+private:
+  QProcess FProcess;
+};
 
 } // namespace
 
@@ -286,6 +341,100 @@ private Q_SLOTS:
     QCOMPARE(Sqlite3(F, QStringLiteral("PRAGMA integrity_check; SELECT count(*) FROM sqlite_master WHERE type = 'table' "
                                        "AND name NOT LIKE 'sqlite%'; SELECT fiiDBVersion FROM pmxFileInfo;")),
              QStringLiteral("ok\n36\n22"));
+  }
+
+  void UpgradeWaitsForOtherPrograms()
+  {
+    const QString F = Version21(QStringLiteral("belegt.qldb"));
+    QVERIFY(!F.isEmpty());
+    const QString Lock = TbfwSQLiteDataModule::LockFileName(F);
+    const QByteArray Before = Checksum(F);
+    const int Timeout = TbfwSQLiteDataModule::UpgradeLockTimeout();
+    TbfwSQLiteDataModule::SetUpgradeLockTimeout(300);
+    {
+      // Another program has the file open and stays: no upgrade under it.
+      TLockHolder Other;
+      QVERIFY(Other.Start(Lock, false));
+      TbfwSQLiteDataModule Data;
+      Data.SetDatabaseStructure(dsTraloCalculation);
+      Data.SetSilentProgress(true);
+      const bool Ok = Data.Connect(Connection(F, {QStringLiteral("autodbupdate=1")}));
+      TbfwSQLiteDataModule::SetUpgradeLockTimeout(Timeout);
+      QVERIFY(!Ok);
+      QCOMPARE(Data.LastError(), -1);
+      QVERIFY2(Data.LastErrorMsg().contains(QLatin1String("anderen Programm")), qPrintable(Data.LastErrorMsg()));
+      QVERIFY(!Data.Connected());
+      QVERIFY(Data.AutoBackupFile().isEmpty());
+    }
+    QCOMPARE(Checksum(F), Before);
+    QCOMPARE(QDir(Folder()).entryList({QStringLiteral("belegt-*")}), QStringList());
+
+    // One that lets go while we wait: the upgrade runs after it.
+    TLockHolder Other;
+    QVERIFY(Other.Start(Lock, false, 0.5));
+    TbfwSQLiteDataModule Data;
+    Data.SetDatabaseStructure(dsTraloCalculation);
+    Data.SetSilentProgress(true);
+    QVERIFY2(Data.Connect(Connection(F, {QStringLiteral("autodbupdate=1")})), qPrintable(Data.LastErrorMsg()));
+    QCOMPARE(Data.GetDatabaseVersion(), 22);
+    QVERIFY(!Data.AutoBackupFile().isEmpty());
+    // Afterwards the normal shared lock is held.
+    QCOMPARE(OtherProcessLocks(Lock, false), 0);
+    QCOMPARE(OtherProcessLocks(Lock, true), 1);
+  }
+
+  void OpenWaitsForAnUpgradeInProgress()
+  {
+    // Another program holds the file exclusively for its upgrade and says
+    // so in the lock file: an open waits for it instead of failing.
+    const QString F = NewDatabase(QStringLiteral("wartet.qldb"));
+    QVERIFY(!F.isEmpty());
+    TLockHolder Other;
+    QVERIFY(Other.Start(TbfwSQLiteDataModule::LockFileName(F), true, 1, QStringLiteral("upgrade\n")));
+    TbfwSQLiteDataModule Data;
+    Data.SetDatabaseStructure(dsTraloCalculation);
+    QVERIFY2(Data.Connect(Connection(F, {QStringLiteral("autodbupdate=1")})), qPrintable(Data.LastErrorMsg()));
+    QVERIFY(Data.Connected());
+  }
+
+  void TwoProgramsUpgradeOnce()
+  {
+    const QString F = Version21(QStringLiteral("zwei.qldb"));
+    QVERIFY(!F.isEmpty());
+    // Enough data that an upgrade with its backup takes a moment, as real
+    // files do: a second program starting meanwhile must not upgrade again.
+    QCOMPARE(Sqlite3(F, QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 5000) "
+                                       "INSERT INTO tRegistry (regCategory, regKey, regData) "
+                                       "SELECT 93, i, randomblob(200) FROM n;")),
+             QString());
+    TOtherInstance A, B;
+    QVERIFY(A.Start(F));
+    QVERIFY(B.Start(F));
+    A.Go();
+    B.Go();
+    const QStringList Reports{A.Report(), B.Report()};
+    QVERIFY2(Reports.contains(QStringLiteral("open 1")), qPrintable(Reports.join(QLatin1String(" / "))));
+    QVERIFY2(Reports.contains(QStringLiteral("open 0")), qPrintable(Reports.join(QLatin1String(" / "))));
+    // Both hold the shared lock while they have the file open.
+    const QString Lock = TbfwSQLiteDataModule::LockFileName(F);
+    QCOMPARE(OtherProcessLocks(Lock, false), 0);
+    QCOMPARE(OtherProcessLocks(Lock, true), 1);
+    QCOMPARE(A.Finish(), 0);
+    QCOMPARE(B.Finish(), 0);
+    const QString Backup = QStringLiteral("zwei-") + QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")) +
+                           QStringLiteral(".qldbx");
+    QCOMPARE(QDir(Folder()).entryList({QStringLiteral("zwei-*")}), QStringList{Backup});
+    // The one backup holds the file as it was before the upgrade.
+    QByteArray Unpacked;
+    QCOMPARE(TraloTest::RunProgram(QStringLiteral("gzip"), {QStringLiteral("-dc"), Folder() + QLatin1Char('/') + Backup},
+                                   &Unpacked),
+             0);
+    const QString Restored = NewFile(QStringLiteral("zwei-restored.qldb"));
+    QVERIFY(TraloTest::WriteFile(Restored, Unpacked));
+    QCOMPARE(Sqlite3(Restored, QStringLiteral("SELECT fiiDBVersion FROM pmxFileInfo;")), QStringLiteral("21"));
+    QCOMPARE(Sqlite3(F, QStringLiteral("PRAGMA integrity_check; PRAGMA foreign_key_check; "
+                                       "SELECT fiiDBVersion FROM pmxFileInfo;")),
+             QStringLiteral("ok\n22"));
   }
 
   void UpgradeNotAllowed()

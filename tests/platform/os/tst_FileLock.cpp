@@ -1,0 +1,70 @@
+// The lock on a side file, judged from another process by the flock program
+// (util-linux): changing the mode in place, and the note a holder leaves in
+// the file for those that find it locked.
+#include "platform/os/osFileLock.h"
+#include "tests/testmain/TraloTest.h"
+
+#include <QFile>
+#include <QTest>
+#include <sys/file.h>
+
+namespace {
+
+// 0 when another process could take the lock in that mode right now, 1 when not.
+int OtherProcessLocks(const QString &AFile, bool AExclusive)
+{
+  return TraloTest::RunProgram(QStringLiteral("flock"), {QStringLiteral("-n"),
+                                                          AExclusive ? QStringLiteral("-x") : QStringLiteral("-s"),
+                                                          AFile, QStringLiteral("true")});
+}
+
+} // namespace
+
+class FileLock : public QObject
+{
+  Q_OBJECT
+
+private Q_SLOTS:
+  void ChangeMode()
+  {
+    const QString f = TraloTest::NewSandboxFile(QStringLiteral("filelock"), QStringLiteral("a.lock"));
+    TFileLock lock;
+    QVERIFY(!lock.Change(LOCK_EX)); // nothing held
+    QVERIFY(lock.Lock(f, LOCK_SH | LOCK_NB, true));
+    QCOMPARE(OtherProcessLocks(f, false), 0);
+    QCOMPARE(OtherProcessLocks(f, true), 1);
+    QVERIFY(lock.Change(LOCK_EX | LOCK_NB));
+    QCOMPARE(OtherProcessLocks(f, false), 1);
+    QVERIFY(lock.Change(LOCK_SH | LOCK_NB));
+    QCOMPARE(OtherProcessLocks(f, false), 0);
+    QCOMPARE(OtherProcessLocks(f, true), 1);
+    lock.Release();
+    QCOMPARE(OtherProcessLocks(f, true), 0);
+  }
+
+  void NoteForOthers()
+  {
+    const QString f = TraloTest::NewSandboxFile(QStringLiteral("filelock"), QStringLiteral("b.lock"));
+    TFileLock lock;
+    QVERIFY(!lock.SetContent("x")); // nothing held
+    QVERIFY(lock.Lock(f, LOCK_EX | LOCK_NB, true));
+    QVERIFY(lock.SetContent("upgrade\n"));
+    QCOMPARE(TFileLock::Content(f), QByteArray("upgrade\n"));
+    QCOMPARE(TraloTest::ReadFile(f), QByteArray("upgrade\n"));
+    QVERIFY(lock.SetContent("a"));
+    QCOMPARE(TFileLock::Content(f), QByteArray("a"));
+    QCOMPARE(TFileLock::Content(f, 0), QByteArray());
+    QVERIFY(lock.SetContent({}));
+    QCOMPARE(QFile(f).size(), 0);
+    // A lock file is never read through a link.
+    const QString link = TraloTest::NewSandboxFile(QStringLiteral("filelock"), QStringLiteral("link.lock"));
+    const QString target = TraloTest::NewSandboxFile(QStringLiteral("filelock"), QStringLiteral("target"));
+    QVERIFY(TraloTest::WriteFile(target, "upgrade\n"));
+    QVERIFY(QFile::link(target, link));
+    QCOMPARE(TFileLock::Content(link), QByteArray());
+    QCOMPARE(TFileLock::Content(f + QStringLiteral(".missing")), QByteArray());
+  }
+};
+
+TRALO_TEST(FileLock)
+#include "tst_FileLock.moc"
