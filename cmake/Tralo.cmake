@@ -29,7 +29,9 @@ function(tralo_add_tests folder)
   target_compile_definitions(${_exe} PRIVATE
     TRALO_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     TRALO_BINARY_DIR="${PROJECT_BINARY_DIR}"
-    TRALO_FIXTURES_DIR="${PROJECT_SOURCE_DIR}/tests/fixtures")
+    TRALO_FIXTURES_DIR="${PROJECT_SOURCE_DIR}/tests/fixtures"
+    TRALO_LRELEASE="${TRALO_LRELEASE}"
+    TRALO_CMAKE_COMMAND="${CMAKE_COMMAND}")
   # A test file includes its own "tst_<Name>.moc". AUTOMOC does not notice
   # when such a file gains slots in an existing build folder, so these are
   # made by a rule that depends on the file itself.

@@ -6,8 +6,10 @@
 namespace {
 
 TbfwMessageHandler *gHandler = nullptr;
-std::function<void(int)> gHelpOpener;
+TbfwHelpOpener gHelpOpener;
+const void *gHelpOwner = nullptr;
 
+// Texts go through QT_TRANSLATE_NOOP so that lupdate finds them.
 QString Tr(const char *AText) { return QCoreApplication::translate("bfwMessages", AText); }
 
 TbfwAnswer Ask(const TbfwQuestion &AQuestion)
@@ -19,8 +21,8 @@ TbfwAnswer Ask(const TbfwQuestion &AQuestion)
 
 void OpenHelpWhenAsked(const TbfwQuestion &AQuestion, const TbfwAnswer &AAnswer)
 {
-  if (AAnswer.HelpRequested && AQuestion.HelpContext > 0 && gHelpOpener)
-    gHelpOpener(AQuestion.HelpContext);
+  if (AAnswer.HelpRequested)
+    bfwOpenHelp(AQuestion.HelpContext);
 }
 
 const char *KindName(TMsgDlgType AKind)
@@ -65,12 +67,31 @@ TbfwMessageHandler *bfwSetMessageHandler(TbfwMessageHandler *AHandler)
 
 TbfwMessageHandler *bfwMessageHandler() { return gHandler; }
 
-void bfwSetHelpOpener(std::function<void(int)> AOpener) { gHelpOpener = std::move(AOpener); }
+void bfwSetHelpOpener(TbfwHelpOpener AOpener, const void *AOwner)
+{
+  gHelpOpener = std::move(AOpener);
+  gHelpOwner = gHelpOpener ? AOwner : nullptr;
+}
+
+void bfwRemoveHelpOpener(const void *AOwner)
+{
+  if (AOwner && gHelpOwner == AOwner)
+    bfwSetHelpOpener({});
+}
+
+bool bfwHelpCommand(int ACommand, int AData)
+{
+  // A copy: the handler may replace itself while it runs.
+  const TbfwHelpOpener opener = gHelpOpener;
+  return opener && opener(ACommand, AData);
+}
 
 void bfwOpenHelp(int AHelpContext)
 {
-  if (AHelpContext > 0 && gHelpOpener)
-    gHelpOpener(AHelpContext);
+  if (AHelpContext > 0)
+    bfwHelpCommand(HELP_CONTEXT, AHelpContext);
+  else
+    bfwHelpCommand(HELP_CONTENTS, 0);
 }
 
 TbfwRecordingMessageHandler::TbfwRecordingMessageHandler() { FPrevious = bfwSetMessageHandler(this); }
@@ -114,10 +135,10 @@ void TbfwRecordingMessageHandler::AddHelpAnswer()
 QString bfwMessageDialogTitle(TMsgDlgType AKind)
 {
   switch (AKind) {
-  case mtWarning: return Tr("Warnung");
-  case mtError: return Tr("Fehler");
-  case mtInformation: return Tr("Information");
-  case mtConfirmation: return Tr("Bestätigung");
+  case mtWarning: return Tr(QT_TRANSLATE_NOOP("bfwMessages", "Warnung"));
+  case mtError: return Tr(QT_TRANSLATE_NOOP("bfwMessages", "Fehler"));
+  case mtInformation: return Tr(QT_TRANSLATE_NOOP("bfwMessages", "Information"));
+  case mtConfirmation: return Tr(QT_TRANSLATE_NOOP("bfwMessages", "Bestätigung"));
   default: return QString();
   }
 }
@@ -125,10 +146,10 @@ QString bfwMessageDialogTitle(TMsgDlgType AKind)
 QString bfwTaskDialogTitle(TMsgDlgType AKind)
 {
   switch (AKind) {
-  case mtWarning: return Tr("Warnung");
-  case mtError: return Tr("Fehler");
-  case mtInformation: return Tr("Informationen");
-  case mtConfirmation: return Tr("Bestätigen");
+  case mtWarning: return Tr(QT_TRANSLATE_NOOP("bfwMessages", "Warnung"));
+  case mtError: return Tr(QT_TRANSLATE_NOOP("bfwMessages", "Fehler"));
+  case mtInformation: return Tr(QT_TRANSLATE_NOOP("bfwMessages", "Informationen"));
+  case mtConfirmation: return Tr(QT_TRANSLATE_NOOP("bfwMessages", "Bestätigen"));
   default: return QString();
   }
 }
@@ -150,12 +171,12 @@ TbfwQuestion bfwBuildTaskQuestion(const QString &AMessage, const QString &ADetai
   // Common buttons first, then the ones a task dialog only knows as custom
   // buttons; every button answers with its own result (Abort included).
   static const TDef defs[] = {
-      {mbYes, "&Ja", mrYes, false},          {mbNo, "&Nein", mrNo, false},
-      {mbOK, "OK", mrOk, false},             {mbCancel, "Abbrechen", mrCancel, false},
-      {mbAbort, "Schliessen", mrAbort, false}, {mbRetry, "&Wiederholen", mrRetry, false},
-      {mbIgnore, "&Ignorieren", mrIgnore, false}, {mbAll, "&Alle", mrAll, false},
-      {mbNoToAll, "&Alle Nein", mrNoToAll, false}, {mbYesToAll, "A&lle Ja", mrYesToAll, false},
-      {mbHelp, "&Hilfe", mrNone, true},
+      {mbYes, QT_TRANSLATE_NOOP("bfwMessages", "&Ja"), mrYes, false},          {mbNo, QT_TRANSLATE_NOOP("bfwMessages", "&Nein"), mrNo, false},
+      {mbOK, QT_TRANSLATE_NOOP("bfwMessages", "OK"), mrOk, false},             {mbCancel, QT_TRANSLATE_NOOP("bfwMessages", "Abbrechen"), mrCancel, false},
+      {mbAbort, QT_TRANSLATE_NOOP("bfwMessages", "Schliessen"), mrAbort, false}, {mbRetry, QT_TRANSLATE_NOOP("bfwMessages", "&Wiederholen"), mrRetry, false},
+      {mbIgnore, QT_TRANSLATE_NOOP("bfwMessages", "&Ignorieren"), mrIgnore, false}, {mbAll, QT_TRANSLATE_NOOP("bfwMessages", "&Alle"), mrAll, false},
+      {mbNoToAll, QT_TRANSLATE_NOOP("bfwMessages", "&Alle Nein"), mrNoToAll, false}, {mbYesToAll, QT_TRANSLATE_NOOP("bfwMessages", "A&lle Ja"), mrYesToAll, false},
+      {mbHelp, QT_TRANSLATE_NOOP("bfwMessages", "&Hilfe"), mrNone, true},
   };
   for (const TDef &d : defs) {
     if (AButtons & d.Bit) {
@@ -198,7 +219,7 @@ namespace {
 // The buttons of every input box.
 void AddOkCancelButtons(TbfwQuestion &AQuestion)
 {
-  AQuestion.Buttons << TbfwQuestionButton{Tr("OK"), mrOk} << TbfwQuestionButton{Tr("Abbrechen"), mrCancel};
+  AQuestion.Buttons << TbfwQuestionButton{Tr(QT_TRANSLATE_NOOP("bfwMessages", "OK")), mrOk} << TbfwQuestionButton{Tr(QT_TRANSLATE_NOOP("bfwMessages", "Abbrechen")), mrCancel};
 }
 
 } // namespace
@@ -215,7 +236,7 @@ bool ShowInputDialog(const QString &ATitle, const QString &AContent, QVariant &A
   q.InputKind = AKind;
   AddOkCancelButtons(q);
   if (AKind == ikYesNo) {
-    q.InputItems << Tr("Ja") << Tr("Nein");
+    q.InputItems << Tr(QT_TRANSLATE_NOOP("bfwMessages", "Ja")) << Tr(QT_TRANSLATE_NOOP("bfwMessages", "Nein"));
     q.InputItemIndex = AValue.toBool() ? 0 : 1;
   } else if (AKind == ikDate && (AValue.typeId() == QMetaType::QDate || AValue.typeId() == QMetaType::QDateTime)) {
     q.InputText = AValue.toDate().toString(QStringLiteral("dd.MM.yyyy"));
@@ -250,7 +271,7 @@ bool ShowInputQuery(const QString &ATitle, const QString &AInstruction, QString 
 bool ShowPasswordDialog(const QString &AContent, QString &APassword, const QString &AInstruction)
 {
   QVariant v = APassword;
-  const bool ok = ShowInputDialog(Tr("Kennwort"), AContent, v, AInstruction, ikPassword);
+  const bool ok = ShowInputDialog(Tr(QT_TRANSLATE_NOOP("bfwMessages", "Kennwort")), AContent, v, AInstruction, ikPassword);
   APassword = v.toString();
   return ok;
 }
@@ -262,7 +283,7 @@ TbfwCommandLinkDialog::TbfwCommandLinkDialog(const QString &ATitle, const QStrin
   FQuestion.Title = ATitle;
   FQuestion.Content = AContent;
   TbfwQuestionButton cancel;
-  cancel.Caption = Tr("Abbrechen");
+  cancel.Caption = Tr(QT_TRANSLATE_NOOP("bfwMessages", "Abbrechen"));
   cancel.Result = mrCancel;
   FQuestion.Buttons << cancel;
 }

@@ -88,9 +88,19 @@ public:
 TbfwMessageHandler *bfwSetMessageHandler(TbfwMessageHandler *AHandler);
 TbfwMessageHandler *bfwMessageHandler();
 
-// Opens a help context; installed by the help object. Empty: nothing opens.
-void bfwSetHelpOpener(std::function<void(int)> AOpener);
-// Opens a help context through the installed opener (contexts of 0 or below open nothing).
+// Help requests: a context (its number as data), the contents, a command.
+constexpr int HELP_CONTEXT = 1, HELP_CONTENTS = 3, HELP_COMMAND = 258;
+
+// The application's help handler: gets every help request and says whether
+// it handled it. The help object installs itself (AOwner names it, so it can
+// take itself out again); empty: no help.
+using TbfwHelpOpener = std::function<bool(int ACommand, int AData)>;
+void bfwSetHelpOpener(TbfwHelpOpener AOpener, const void *AOwner = nullptr);
+// Takes the handler out when AOwner installed it.
+void bfwRemoveHelpOpener(const void *AOwner);
+// Sends a request to the handler; false when there is none or it declined.
+bool bfwHelpCommand(int ACommand, int AData);
+// F1, help buttons: a context above 0 opens that context, else the contents.
 void bfwOpenHelp(int AHelpContext);
 
 // Records every question and answers them from a script; the default answer

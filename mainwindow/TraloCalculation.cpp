@@ -1,6 +1,7 @@
 // TraloCalculation: start-up and shut-down of the main program.
 #include "framework/ubfwApplication.h"
 #include "framework/ubfwDebug.h"
+#include "framework/ubfwHTMLHelp.h"
 #include "framework/ubfwWindows.h"
 #include "framework/ubfwlocApp.h"
 #include "framework/ubfwStyleManager.h"
@@ -10,6 +11,7 @@
 #include "framework/ui/ubfwStyleManagerUI.h"
 #include "framework/ui/ubfwTaskDialogHandler.h"
 #include "mainwindow/ui/uOfferte.h"
+#include "mainwindow/ui/uOptionsFrames.h"
 
 #include <QApplication>
 #include <QSocketNotifier>
@@ -37,29 +39,6 @@ void FillIdentity()
   info.RegistryVersion = QStringLiteral("4.0");
   info.ProductID = kProductID;
   info.ModuleID = kModuleID;
-}
-
-// Loads the language chosen in option 2-6; any failure falls back to the
-// built-in language for the next start as well.
-void LoadLanguage()
-{
-  TbfwOptionValue *option = bfwApplication().Options().RegistryCurrent()->GetOption(2, 6);
-  try {
-    int lcid = option->AsInteger();
-    if (lcid == 2055)
-      lcid = 0;
-    bfwDebug().Write(dlInfo,
-                     QStringLiteral("SetNewResourceFile: ") + QString::number(lcid) + QStringLiteral("\r\n") +
-                         QStringLiteral("GetCurrentDefaultLocaleReg: ") + GetCurrentDefaultLocaleReg() +
-                         QStringLiteral("\r\n"),
-                     QStringLiteral("language"));
-    SetNewResourceFile(lcid, 2);
-  } catch (...) {
-    try {
-      option->SetAsInteger(0);
-    } catch (...) {
-    }
-  }
 }
 
 // SIGTERM (the session ending, a service manager) closes the windows as the
@@ -107,6 +86,7 @@ int main(int argc, char **argv)
     arguments << QString::fromLocal8Bit(argv[i]);
   TbfwWindows::SetCommandLine(arguments);
   RegisterGUIApplicationClass();
+  RegisterOptionsFrames();
 
   // Every instance marks itself as running, so the updater never replaces
   // files under it; only a normal start takes the single-instance lock.
@@ -125,12 +105,16 @@ int main(int argc, char **argv)
     bfwInstallSkinApplier();
     InstallDebugMessageBox();
     FillIdentity();
-    LoadLanguage();
+    LoadStartLanguage();
     bfwApplication().Info().Name = ProgramName();
     ShowSplash(bfwApplication().Info().Name, bfwApplication().Info().Version.Version);
 
     bfwStyleManager()->SetSkin(
         bfwApplication().RegistryCurrentUser().ReadString(QStringLiteral("Theme"), QString()));
+
+    // F1 and the help buttons; the main window will own this.
+    TbfwHTMLHelp help;
+    help.Load(TlocApplication::GetWindowsLanguageCode());
 
     // The window frees itself when it closes; its start hides the splash.
     auto *mainWindow = new TChldOfferteUH;

@@ -41,7 +41,7 @@ TbfwChildForm::TbfwChildForm(QWidget *AParent) : TbfwStandaloneForm(AParent)
     rbMainApplicationMenu->AddMenu(m);
   rbMainApplicationMenu->AddAction(mnbSchliessen);
 
-  connect(rbMain, &TRibbon::HelpRequested, this, [this] { bfwOpenHelp(FHelpContext); });
+  connect(rbMain, &TRibbon::HelpRequested, this, [this] { bfwOpenHelp(HelpContext()); });
   resize(900, 600);
   ApplyRibbonSkin();
 }

@@ -31,8 +31,6 @@ public:
   // The name of the placement in the registry; empty: the form's name.
   QString RegistryWindowName() const { return FRegistryWindowName; }
   void SetRegistryWindowName(const QString &AName) { FRegistryWindowName = AName; }
-  int HelpContext() const { return FHelpContext; }
-  void SetHelpContext(int AContext) { FHelpContext = AContext; }
   // Whether the ribbon stands for a system glass frame (kept for callers).
   bool DisableAero() const { return FDisableAero; }
 
@@ -55,7 +53,6 @@ private:
   QString PlacementKey() const;
 
   QString FRegistryWindowName;
-  int FHelpContext = 0;
   bool FDisableAero = false;
   bool FRestored = false;
 };

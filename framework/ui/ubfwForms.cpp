@@ -1,15 +1,20 @@
 #include "framework/ui/ubfwForms.h"
 
+#include "framework/ubfwMessages.h"
 #include "framework/ubfwStyleManager.h"
 #include "framework/ui/ubfwStyleManagerUI.h"
 
 #include <QFontDatabase>
+#include <QShortcut>
 #include <QWidget>
 
 TbfwForm::TbfwForm(QWidget *AForm, bool ATakeSkinColor) : FForm(AForm)
 {
   FListener = QObject::connect(bfwStyleManager(), &TbfwStyleManager::LookAndFeelChanged, AForm,
                                [this] { LookAndFeelChanged(); });
+  auto *help = new QShortcut(QKeySequence(Qt::Key_F1), AForm);
+  help->setObjectName(QStringLiteral("HelpShortcut"));
+  QObject::connect(help, &QShortcut::activated, AForm, [this] { bfwOpenHelp(FHelpContext); });
   if (ATakeSkinColor)
     TakeSkinColor();
   Loaded();

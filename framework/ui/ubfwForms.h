@@ -1,8 +1,9 @@
 #pragma once
 // TbfwForm: what every window of the program shares, whatever Qt class it is
-// (a main window or a dialog): it follows the skin and the form font. It is
-// a mix-in beside the Qt base class, since QMainWindow and QDialog have no
-// common base of ours.
+// (a main window or a dialog): it follows the skin and the form font, and F1
+// asks for its help context (the contents when it has none). It is a mix-in
+// beside the Qt base class, since QMainWindow and QDialog have no common base
+// of ours.
 #include <QMetaObject>
 #include <QString>
 
@@ -20,6 +21,9 @@ public:
 
   QWidget *FormWidget() const { return FForm; }
 
+  int HelpContext() const { return FHelpContext; }
+  void SetHelpContext(int AContext) { FHelpContext = AContext; }
+
   // Called after the skin has changed.
   virtual void LookAndFeelChanged() {}
 
@@ -35,4 +39,5 @@ protected:
 private:
   QWidget *FForm;
   QMetaObject::Connection FListener;
+  int FHelpContext = 0;
 };

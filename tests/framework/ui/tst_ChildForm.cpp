@@ -110,14 +110,39 @@ private Q_SLOTS:
     delete f;
   }
 
-  void HelpButtonOpensTheFormContext()
+  // The ribbon's help button and F1 ask for the form's context, or for the
+  // contents when the form has none.
+  void HelpOpensTheFormContext_data()
   {
-    int opened = -1;
-    bfwSetHelpOpener([&](int C) { opened = C; });
+    QTest::addColumn<int>("context");
+    QTest::addColumn<bool>("key");
+    QTest::addColumn<int>("command");
+    QTest::newRow("button, context") << 310 << false << int(HELP_CONTEXT);
+    QTest::newRow("button, none") << 0 << false << int(HELP_CONTENTS);
+    QTest::newRow("F1, context") << 310 << true << int(HELP_CONTEXT);
+    QTest::newRow("F1, none") << 0 << true << int(HELP_CONTENTS);
+  }
+  void HelpOpensTheFormContext()
+  {
+    QFETCH(int, context);
+    QFETCH(bool, key);
+    QFETCH(int, command);
+    QList<QPair<int, int>> got;
+    bfwSetHelpOpener([&](int C, int D) {
+      got << qMakePair(C, D);
+      return true;
+    });
     auto *f = new TbfwRibbonChildForm;
-    f->SetHelpContext(310);
-    f->rbMain->HelpButton()->click();
-    QCOMPARE(opened, 310);
+    f->SetHelpContext(context);
+    if (key) {
+      f->show();
+      f->activateWindow();
+      QVERIFY(QTest::qWaitForWindowActive(f));
+      QTest::keyClick(f, Qt::Key_F1);
+    } else {
+      f->rbMain->HelpButton()->click();
+    }
+    QCOMPARE(got, (QList<QPair<int, int>>{{command, context}}));
     bfwSetHelpOpener({});
     delete f;
   }

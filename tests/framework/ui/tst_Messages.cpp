@@ -105,23 +105,28 @@ private Q_SLOTS:
     bfwSetMessageHandler(old);
   }
 
-  void HelpOpensContextAboveZero_data()
+  void HelpButtonAsksForContextOrContents_data()
   {
     QTest::addColumn<int>("context");
-    QTest::addColumn<int>("opened");
-    QTest::newRow("zero opens nothing") << 0 << -1;
-    QTest::newRow("context 42") << 42 << 42;
+    QTest::addColumn<int>("command");
+    QTest::addColumn<int>("data");
+    QTest::newRow("no context: the contents") << 0 << HELP_CONTENTS << 0;
+    QTest::newRow("context 42") << 42 << HELP_CONTEXT << 42;
   }
-  void HelpOpensContextAboveZero()
+  void HelpButtonAsksForContextOrContents()
   {
     QFETCH(int, context);
-    QFETCH(int, opened);
-    int got = -1;
-    bfwSetHelpOpener([&got](int C) { got = C; });
+    QFETCH(int, command);
+    QFETCH(int, data);
+    QList<QPair<int, int>> got;
+    bfwSetHelpOpener([&got](int C, int D) {
+      got << qMakePair(C, D);
+      return true;
+    });
     TbfwRecordingMessageHandler h;
     h.AddHelpAnswer();
     QCOMPARE(ShowTaskDialog("m", "", mtWarning, "", -1, context, mbIgnore | mbHelp), mrNone);
-    QCOMPARE(got, opened);
+    QCOMPARE(got, (QList<QPair<int, int>>{{command, data}}));
     bfwSetHelpOpener({});
   }
 

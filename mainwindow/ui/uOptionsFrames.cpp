@@ -1,0 +1,18 @@
+#include "uOptionsFrames.h"
+
+#include "framework/ui/ubfwLanguageOptions.h"
+#include "framework/ui/ubfwOptionsFrames.h"
+#include "framework/ui/ubfwOptionsStyle.h"
+
+void RegisterOptionsFrames()
+{
+  static bool registered = false;
+  if (registered)
+    return;
+  registered = true;
+  TbfwOptionsFrames *frames = bfwOptionsFrames();
+  // Pages of the quote, the database and the application, in this order;
+  // each layer's pages join here as they are built.
+  frames->RegisterFrame<TbfwOptionsStyle>(ofoAlways, -1, 20);
+  frames->RegisterFrame<TbfwLanguageOptions>(ofoAlways, -1, 90);
+}

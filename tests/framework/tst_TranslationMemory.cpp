@@ -1,0 +1,218 @@
+#include "LanguageFixtures.h"
+#include "TraloTest.h"
+
+#include "framework/ubfwApplication.h"
+#include "framework/ubfwTranslationMemory.h"
+#include "framework/ubfwlocApp.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+
+using namespace LanguageFixtures;
+
+namespace {
+
+QString MemoryFile() { return TbfwWindows::GetMyFilenameINI(QStringLiteral("qtmx")); }
+
+bool PutFixtureMemory()
+{
+  return TraloTest::WriteFile(MemoryFile(), TraloTest::ReadFile(TraloTest::Fixture(QStringLiteral("translations/TraloCalculation.qtmx"))));
+}
+
+// The rows Python's own XML parser derives from the fixture.
+QJsonArray PythonRows(const QString &AFrom, const QString &ATo)
+{
+  QByteArray out, err;
+  const int rc = TraloTest::RunProgram(
+      TraloTest::Python3(),
+      {TraloTest::Fixture(QStringLiteral("translations/derive_qtmx.py")), MemoryFile(), AFrom, ATo}, &out, &err);
+  if (rc != 0)
+    qWarning("python3 failed (%d): %s", rc, err.constData());
+  return QJsonDocument::fromJson(out).array();
+}
+
+QJsonArray TableRows(TbfwTranslationMemory &AMemory)
+{
+  QJsonArray rows;
+  TBCMemData &t = AMemory.Table();
+  for (t.First(); !t.Eof(); t.Next())
+    rows.append(QJsonArray{t.FieldByName(QStringLiteral("text")).AsString(),
+                           t.FieldByName(QStringLiteral("translated")).AsString(),
+                           t.FieldByName(QStringLiteral("context")).AsString()});
+  return rows;
+}
+
+} // namespace
+
+class TranslationMemory : public QObject
+{
+  Q_OBJECT
+
+private Q_SLOTS:
+  void init()
+  {
+    Reset();
+    QFile::remove(MemoryFile());
+  }
+  void cleanupTestCase()
+  {
+    Reset();
+    TbfwWindows::SetMyFilename(QString());
+  }
+
+  void RowsAsPythonReadsThem_data()
+  {
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<QString>("to");
+    QTest::newRow("de to fr") << "de" << "fr";
+    QTest::newRow("upper-case codes") << "DE" << "FR";
+    QTest::newRow("de to en") << "de" << "en";
+    QTest::newRow("fr to de") << "fr" << "de";
+  }
+  void RowsAsPythonReadsThem()
+  {
+    QFETCH(QString, from);
+    QFETCH(QString, to);
+    QVERIFY(PutFixtureMemory());
+    TbfwTranslationMemory tm(QStringLiteral("ignored.qtmx"), from, to);
+    QCOMPARE(tm.FromLanguage(), from.toLower());
+    QCOMPARE(tm.ToLanguage(), to.toLower());
+    QCOMPARE(tm.Filename(), QStringLiteral("ignored.qtmx"));
+    const QJsonArray expected = PythonRows(from, to);
+    QVERIFY(!expected.isEmpty());
+    QCOMPARE(TableRows(tm), expected);
+  }
+
+  void Lookups_data()
+  {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("found");
+    QTest::addColumn<QString>("result");
+    QTest::newRow("plain") << "Büro" << true << "Bureau";
+    QTest::newRow("without case") << "bÜRO" << true << "Bureau";
+    QTest::newRow("upper-case xml:lang") << "teppich" << true << "Moquette";
+    QTest::newRow("no target: the source") << "Treppenhaus" << true << "Treppenhaus";
+    QTest::newRow("empty target: the source") << "Fenster" << true << "Fenster";
+    QTest::newRow("first target of the entry") << "Grünfläche" << true << "Espace vert";
+    QTest::newRow("entities") << QString::fromUtf8("Küche & Bad <EG> 12\u00a0m² €") << true
+                              << QString::fromUtf8("Cuisine & bain <RdC> 12\u00a0m² €");
+    QTest::newRow("empty text") << "" << false << "";
+    QTest::newRow("part of a text") << "Bür" << false << "Bür";
+    QTest::newRow("unknown") << "Lager" << false << "Lager";
+  }
+  void Lookups()
+  {
+    QFETCH(QString, text);
+    QFETCH(bool, found);
+    QFETCH(QString, result);
+    QVERIFY(PutFixtureMemory());
+    TbfwTranslationMemory tm(QString(), QStringLiteral("de"), QStringLiteral("fr"));
+    QCOMPARE(tm.Translate(text), found);
+    QCOMPARE(text, result);
+  }
+
+  // "Büro" and "BÜRO" are one source: the first entry wins.
+  void DuplicateSourceFirstWins()
+  {
+    QVERIFY(PutFixtureMemory());
+    TbfwTranslationMemory tm(QString(), QStringLiteral("de"), QStringLiteral("fr"));
+    QString s = QStringLiteral("BÜRO");
+    QVERIFY(tm.Translate(s));
+    QCOMPARE(s, QStringLiteral("Bureau"));
+  }
+
+  void MissingOrBrokenFileIsEmpty_data()
+  {
+    QTest::addColumn<QByteArray>("content");
+    QTest::newRow("missing") << QByteArray();
+    QTest::newRow("not XML") << QByteArray("kein XML <entry");
+    QTest::newRow("only a root") << QByteArray("<translations/>");
+  }
+  void MissingOrBrokenFileIsEmpty()
+  {
+    QFETCH(QByteArray, content);
+    if (!content.isEmpty())
+      QVERIFY(TraloTest::WriteFile(MemoryFile(), content));
+    TbfwTranslationMemory tm(QString(), QStringLiteral("de"), QStringLiteral("fr"));
+    QCOMPARE(tm.Count(), 0);
+    QString s = QStringLiteral("Büro");
+    QVERIFY(!tm.Translate(s));
+    QCOMPARE(s, QStringLiteral("Büro"));
+  }
+
+  void LongTextsStayWhole()
+  {
+    const QString source = QString(4000, QLatin1Char('a')) + QStringLiteral("ende");
+    const QString target = QString(5000, QLatin1Char('b'));
+    QVERIFY(TraloTest::WriteFile(MemoryFile(), (QStringLiteral("<m><e><text xml:lang=\"de\">") + source +
+                                                QStringLiteral("</text><text xml:lang=\"fr\">") + target +
+                                                QStringLiteral("</text></e></m>"))
+                                                   .toUtf8()));
+    TbfwTranslationMemory tm(QString(), QStringLiteral("de"), QStringLiteral("fr"));
+    QString s = source.toUpper();
+    QVERIFY(tm.Translate(s));
+    QCOMPARE(s, target);
+  }
+
+  void NoModuleTranslatesNothing()
+  {
+    QVERIFY(PutFixtureMemory());
+    TlocApplication &loc = bfwApplication().Localization();
+    QVERIFY(!loc.IsDifferentLanguage());
+    loc.TranslationBegin();
+    QCOMPARE(loc.TranslationCounter(), 0);
+    QVERIFY(!loc.TranslationMemory());
+    QString s = QStringLiteral("Büro");
+    QVERIFY(!loc.TranslateString(s));
+    QCOMPARE(s, QStringLiteral("Büro"));
+    loc.TranslationEnd();
+    QCOMPARE(loc.TranslationCounter(), 0);
+  }
+
+  // The memory goes to the module's language ("FRS" and "FR" are French),
+  // lives between the outermost begin and end and is read once.
+  void NestedPairsShareOneMemory_data()
+  {
+    QTest::addColumn<QString>("module");
+    QTest::addColumn<int>("lcid");
+    QTest::newRow("FRA") << "FRA" << 1036;
+    QTest::newRow("FRS") << "FRS" << 4108;
+    QTest::newRow("FR") << "FR" << 12;
+  }
+  void NestedPairsShareOneMemory()
+  {
+    QFETCH(QString, module);
+    QFETCH(int, lcid);
+    QVERIFY(PutFixtureMemory());
+    QVERIFY(PutFrench(module));
+    QVERIFY(SetNewResourceFile(lcid, lrfKeepFormats));
+    TlocApplication &loc = bfwApplication().Localization();
+    QCOMPARE(loc.GetActiveLanguageCode(), module);
+
+    loc.TranslationBegin();
+    TbfwTranslationMemory *first = loc.TranslationMemory();
+    QVERIFY(first);
+    QCOMPARE(first->FromLanguage(), QStringLiteral("de"));
+    QCOMPARE(first->ToLanguage(), QStringLiteral("fr"));
+    loc.TranslationBegin();
+    QCOMPARE(loc.TranslationMemory(), first);
+    QCOMPARE(loc.TranslationCounter(), 2);
+    QString s = QStringLiteral("Büro");
+    QVERIFY(loc.TranslateString(s));
+    QCOMPARE(s, QStringLiteral("Bureau"));
+    loc.TranslationEnd();
+    s = QStringLiteral("Teppich");
+    QVERIFY(loc.TranslateString(s));
+    QCOMPARE(s, QStringLiteral("Moquette"));
+    loc.TranslationEnd();
+    QVERIFY(!loc.TranslationMemory());
+    s = QStringLiteral("Büro");
+    QVERIFY(!loc.TranslateString(s));
+    // An extra end does not go below zero.
+    loc.TranslationEnd();
+    QCOMPARE(loc.TranslationCounter(), 0);
+  }
+};
+
+TRALO_TEST(TranslationMemory)
+#include "tst_TranslationMemory.moc"
