@@ -30,7 +30,7 @@ TbfwTranslationMemory::TbfwTranslationMemory(const QString &AFilename, const QSt
   // Texts are kept whole: the 3000 is the declared width, not a cut.
   FText = &FTable.AddField(ftWideString, QStringLiteral("text"), 3000);
   FTranslated = &FTable.AddField(ftWideString, QStringLiteral("translated"), 3000);
-  FTable.AddField(ftWideString, QStringLiteral("context"), 3000);
+  FContext = &FTable.AddField(ftWideString, QStringLiteral("context"), 3000);
   FTable.Open();
   Load(TbfwWindows::GetMyFilenameINI(QStringLiteral("qtmx")));
 }
@@ -68,7 +68,11 @@ void TbfwTranslationMemory::Load(const QString &AFilename)
     QString translated = target ? TakeText(xmlNodeGetContent(target)) : QString();
     if (translated.isEmpty())
       translated = text;
-    FTable.AppendRecord({text, translated, TakeText(xmlGetNoNsProp(entry, X("context")))});
+    FTable.Append();
+    FText->SetAsString(text);
+    FTranslated->SetAsString(translated);
+    FContext->SetAsString(TakeText(xmlGetNoNsProp(entry, X("context"))));
+    FTable.Post();
   }
   FTable.EnableControls();
 }

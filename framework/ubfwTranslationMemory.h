@@ -45,4 +45,5 @@ private:
   TBCMemData FTable;
   TField *FText = nullptr;
   TField *FTranslated = nullptr;
+  TField *FContext = nullptr;
 };

@@ -5,7 +5,7 @@ set -eu
 
 PACKAGES="
   build-essential cmake ninja-build ccache pkg-config
-  qt6-base-dev qt6-base-dev-tools libgl-dev
+  qt6-base-dev qt6-base-dev-tools libgl-dev qt6-l10n-tools qt6-translations-l10n
   libsqlite3-dev sqlite3 sqlfluff
   unixodbc unixodbc-dev libsqliteodbc odbc-postgresql tdsodbc postgresql
   libxml2-dev zlib1g-dev libssl-dev openssl

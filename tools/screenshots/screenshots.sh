@@ -1,7 +1,10 @@
 #!/bin/sh
 # Takes pictures of the ribbon child form (three skins), the task dialog, the
-# wizard, the grid styles, the own small controls and the main window on a
-# real X server (Xvfb, the xcb platform) and writes them as PNG files, for a
+# wizard, the grid styles, the own small controls, the main window, the
+# settings dialog (in German, and in French after choosing French and the
+# next start's language step, with a fixture language module) and the help
+# page F1 opens, on a real X server (Xvfb, the xcb platform), and writes them
+# as PNG files, for a
 # person to look at.
 # Usage: tools/screenshots/screenshots.sh [build-folder] [output-folder]
 set -eu

@@ -1,4 +1,11 @@
 #include "TraloTest.h"
+#include "tests/framework/LanguageFixtures.h"
+
+#include "framework/ubfwApplication.h"
+#include "framework/ubfwHTMLHelp.h"
+#include "framework/ui/ubfwLanguageOptions.h"
+#include "framework/ui/ubfwOptionsDialog.h"
+#include "framework/ui/ubfwOptionsStyle.h"
 
 #include "framework/ui/uBaseChild.h"
 #include "framework/ui/ubcxControls.h"
@@ -21,7 +28,12 @@
 #include <QTreeView>
 #include <QMenu>
 #include <QStatusBar>
+#include <QGroupBox>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTextBrowser>
 #include <QToolButton>
+#include <QTreeWidget>
 #include <QVBoxLayout>
 
 namespace {
@@ -233,6 +245,85 @@ private Q_SLOTS:
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     Keep(w.grab().toImage(), QStringLiteral("own-controls"));
+  }
+
+  // The settings dialog in German with a French module beside the program;
+  // French chosen, the next start's language step, the dialog in French;
+  // F1 there opens the help's index page.
+  void SettingsLanguageAndHelp()
+  {
+    using namespace LanguageFixtures;
+    bfwStyleManager()->SetSkin(QStringLiteral("Standard"));
+    Reset();
+    QVERIFY(PutFrench(QStringLiteral("FRA")));
+    TbfwOptionValue *option = bfwApplication().Options().RegistryCurrent()->GetOption(2, 6);
+    option->SetValue(QVariant());
+    TbfwOptionsFrames frames;
+    frames.RegisterFrame<TbfwOptionsStyle>(ofoAlways, -1, 20);
+    frames.RegisterFrame<TbfwLanguageOptions>(ofoAlways, -1, 90);
+
+    {
+      TbfwOptionsDialog d(nullptr, &frames);
+      d.Prepare(QString(), ofoAlways, true);
+      d.show();
+      QVERIFY(QTest::qWaitForWindowExposed(&d));
+      QCOMPARE(d.tlCat->currentItem()->text(0), QStringLiteral("Erscheinungsbild"));
+      Keep(d.grab().toImage(), QStringLiteral("options-appearance"));
+      d.tlCat->setCurrentItem(d.tlCat->findItems(QStringLiteral("Sprache / Language"), Qt::MatchRecursive).value(0));
+      auto *page = qobject_cast<TbfwLanguageOptions *>(d.ActiveFrame());
+      QVERIFY(page);
+      page->lbLang->setCurrentItem(page->lbLang->findItems(QStringLiteral("Français (France)"), Qt::MatchExactly).value(0));
+      QTest::qWait(50);
+      Keep(d.grab().toImage(), QStringLiteral("options-language"));
+      d.btnOK->click();
+      QCOMPARE(d.ModalResult(), mrOk);
+      QVERIFY(d.NeedRestart());
+      QCOMPARE(option->AsInteger(), 1036);
+    }
+
+    // What the next start does before its first window.
+    LoadStartLanguage();
+    QCOMPARE(ActiveLanguageModuleCode(), QStringLiteral("FRA"));
+    const QString help = ProgramFolder() + QStringLiteral("/TraloCalculation-ch-de");
+    QDir(help).removeRecursively();
+    QDir().mkpath(help);
+    const QDir shipped(QStringLiteral(TRALO_SOURCE_DIR "/resources/help/ch-de"));
+    for (const QString &f : shipped.entryList(QDir::Files))
+      QVERIFY(QFile::copy(shipped.filePath(f), QDir(help).filePath(f)));
+    TbfwHTMLHelp helpObject;
+    helpObject.Load(1036);
+    QStringList opened;
+    THTMLHelp::SetDocumentOpener([&opened](const QString &APage) {
+      opened << APage;
+      return true;
+    });
+    {
+      TbfwOptionsDialog d(nullptr, &frames);
+      d.Prepare(QString(), ofoAlways, true);
+      d.show();
+      d.activateWindow();
+      QVERIFY(QTest::qWaitForWindowActive(&d));
+      QCOMPARE(d.windowTitle(), QStringLiteral("Options"));
+      QCOMPARE(d.gbCat->title(), QStringLiteral("Catégories"));
+      QCOMPARE(d.tlCat->topLevelItem(0)->text(0), QStringLiteral("Application"));
+      QCOMPARE(d.gbTitle->title(), QStringLiteral("Apparence"));
+      QCOMPARE(d.btnAbbrechen->text(), QStringLiteral("Annuler"));
+      Keep(d.grab().toImage(), QStringLiteral("options-french"));
+      QTest::keyClick(&d, Qt::Key_F1);
+    }
+    THTMLHelp::SetDocumentOpener({});
+    QCOMPARE(opened, QStringList{help + QStringLiteral("/index.html")});
+    QTextBrowser page;
+    page.setSource(QUrl::fromLocalFile(opened.first()));
+    page.resize(700, 520);
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    QVERIFY(page.toPlainText().contains(QStringLiteral("Tastenkürzel")));
+    Keep(page.grab().toImage(), QStringLiteral("help-index"));
+
+    option->SetValue(QVariant());
+    Reset();
+    TbfwWindows::SetMyFilename(QString());
   }
 
 private:

@@ -1,0 +1,35 @@
+#include "TraloTest.h"
+
+#include "framework/ui/ubfwLanguageOptions.h"
+#include "framework/ui/ubfwOptionsFrames.h"
+#include "framework/ui/ubfwOptionsStyle.h"
+#include "mainwindow/ui/uOptionsFrames.h"
+
+class OptionsFrames : public QObject
+{
+  Q_OBJECT
+
+private Q_SLOTS:
+  // The program's pages in the order the dialog saves them, registered once.
+  void ProgramPages()
+  {
+    RegisterOptionsFrames();
+    RegisterOptionsFrames();
+    TbfwOptionsFrames *frames = bfwOptionsFrames();
+    QCOMPARE(frames->Count(), 2);
+    const struct { const QMetaObject *Class; int Sort; } expected[] = {
+        {&TbfwOptionsStyle::staticMetaObject, 20},
+        {&TbfwLanguageOptions::staticMetaObject, 90},
+    };
+    for (int i = 0; i < frames->Count(); ++i) {
+      const TbfwOptionsFrameItem *item = frames->Items(i);
+      QCOMPARE(item->FrameClass.MetaObject, expected[i].Class);
+      QCOMPARE(item->SortIndex, expected[i].Sort);
+      QVERIFY(item->Options == ofoAlways);
+      QCOMPARE(item->GlobalImageIndex, -1);
+    }
+  }
+};
+
+TRALO_TEST(OptionsFrames)
+#include "tst_OptionsFrames.moc"
