@@ -3,23 +3,70 @@
 #include "framework/ubfwWindows.h"
 #include "framework/ubfwXMLDoc.h"
 
-#include <libxml/tree.h>
+#include <QFileInfo>
+#include <functional>
 
 namespace {
 
-const xmlChar *X(const char *AText) { return reinterpret_cast<const xmlChar *>(AText); }
+const char *const kXMLNamespace = "http://www.w3.org/XML/1998/namespace";
 
-QString TakeText(xmlChar *AText)
+// Entries are the root's children; per entry the first "text" of each
+// language counts, even when it is empty.
+class TMemoryReader : public TbfwXMLStreamHandler
 {
-  const QString s = AText ? QString::fromUtf8(reinterpret_cast<const char *>(AText)) : QString();
-  xmlFree(AText);
-  return s;
-}
+public:
+  TMemoryReader(const QByteArray &AFrom, const QByteArray &ATo,
+                std::function<void(const QByteArray &, const QByteArray &, const QByteArray &)> AOnEntry)
+      : FFrom(AFrom), FTo(ATo), FOnEntry(std::move(AOnEntry))
+  {
+  }
 
-bool IsElement(xmlNodePtr ANode, const char *AName = nullptr)
-{
-  return ANode->type == XML_ELEMENT_NODE && (!AName || xmlStrcmp(ANode->name, X(AName)) == 0);
-}
+  void StartElement(int ADepth, const char *ALocalName, const TbfwXMLStreamAttributes &AAttributes) override
+  {
+    if (ADepth == 1) {
+      FContext = AAttributes.Value("context");
+      FSource.clear();
+      FTarget.clear();
+      FHaveSource = FHaveTarget = false;
+    } else if (ADepth == 2 && qstrcmp(ALocalName, "text") == 0) {
+      const QByteArray lang = AAttributes.Value("lang", kXMLNamespace).toLower();
+      FInSource = !FHaveSource && !lang.isNull() && lang == FFrom;
+      FInTarget = !FHaveTarget && !lang.isNull() && lang == FTo;
+      FHaveSource = FHaveSource || FInSource;
+      FHaveTarget = FHaveTarget || FInTarget;
+    }
+  }
+
+  void Characters(int ADepth, const char *AText, int ALength) override
+  {
+    if (ADepth < 2)
+      return;
+    if (FInSource)
+      FSource.append(AText, ALength);
+    if (FInTarget)
+      FTarget.append(AText, ALength);
+  }
+
+  void EndElement(int ADepth) override
+  {
+    if (ADepth == 2)
+      FInSource = FInTarget = false;
+    else if (ADepth == 1)
+      FOnEntry(FSource, FTarget, FContext);
+  }
+
+private:
+  QByteArray FFrom;
+  QByteArray FTo;
+  std::function<void(const QByteArray &, const QByteArray &, const QByteArray &)> FOnEntry;
+  QByteArray FContext;
+  QByteArray FSource;
+  QByteArray FTarget;
+  bool FHaveSource = false;
+  bool FHaveTarget = false;
+  bool FInSource = false;
+  bool FInTarget = false;
+};
 
 } // namespace
 
@@ -37,43 +84,26 @@ TbfwTranslationMemory::TbfwTranslationMemory(const QString &AFilename, const QSt
 
 void TbfwTranslationMemory::Load(const QString &AFilename)
 {
-  TbfwXMLDoc doc(QStringLiteral("root"));
-  if (!doc.LoadFromFile(AFilename) || doc.ParseFailed())
+  if (!QFileInfo::exists(AFilename))
     return;
-  xmlNodePtr root = xmlDocGetRootElement(doc.Doc());
-  if (!root)
-    return;
-  const QByteArray from = FFromLanguage.toUtf8();
-  const QByteArray to = FToLanguage.toUtf8();
+  // Memories are large and only read: streamed, not built as a document.
+  TMemoryReader reader(FFromLanguage.toUtf8(), FToLanguage.toUtf8(),
+                       [this](const QByteArray &ASource, const QByteArray &ATarget, const QByteArray &AContext) {
+                         // Without a source text the entry would match every empty text.
+                         if (ASource.isEmpty())
+                           return;
+                         const QString text = QString::fromUtf8(ASource);
+                         FTable.Append();
+                         FText->SetAsString(text);
+                         FTranslated->SetAsString(ATarget.isEmpty() ? text : QString::fromUtf8(ATarget));
+                         FContext->SetAsString(QString::fromUtf8(AContext));
+                         FTable.Post();
+                       });
   FTable.DisableControls();
-  for (xmlNodePtr entry = root->children; entry; entry = entry->next) {
-    if (!IsElement(entry))
-      continue;
-    // The first text of each language counts, even when it is empty.
-    xmlNodePtr source = nullptr;
-    xmlNodePtr target = nullptr;
-    for (xmlNodePtr t = entry->children; t && !(source && target); t = t->next) {
-      if (!IsElement(t, "text"))
-        continue;
-      const QByteArray lang = TakeText(xmlGetNsProp(t, X("lang"), XML_XML_NAMESPACE)).toLower().toUtf8();
-      if (!source && lang == from)
-        source = t;
-      if (!target && lang == to)
-        target = t;
-    }
-    const QString text = source ? TakeText(xmlNodeGetContent(source)) : QString();
-    // Without a source text the entry would match every empty text.
-    if (text.isEmpty())
-      continue;
-    QString translated = target ? TakeText(xmlNodeGetContent(target)) : QString();
-    if (translated.isEmpty())
-      translated = text;
-    FTable.Append();
-    FText->SetAsString(text);
-    FTranslated->SetAsString(translated);
-    FContext->SetAsString(TakeText(xmlGetNoNsProp(entry, X("context"))));
-    FTable.Post();
-  }
+  const bool ok = bfwReadXMLStream(AFilename, reader);
+  // A file that does not parse gives an empty memory, not a part of it.
+  if (!ok)
+    FTable.EmptyTable();
   FTable.EnableControls();
 }
 

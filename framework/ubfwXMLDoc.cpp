@@ -8,6 +8,7 @@
 #include <QIODevice>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <cstring>
 #include <libxml/parser.h>
 #include <libxml/xmlerror.h>
 #include <libxml/xmlsave.h>
@@ -700,4 +701,114 @@ TXMLNode ForceNodePath(TXMLNode AStartNode, const QString &APath)
     current = next;
   }
   return current;
+}
+
+// ---------------------------------------------------------------------------
+// Streamed reading
+
+QByteArray TbfwXMLStreamAttributes::Value(const char *ALocalName, const char *ANamespaceURI) const
+{
+  // Five pointers per attribute: local name, prefix, URI, value, value end.
+  for (int i = 0; i < FCount; ++i) {
+    const xmlChar **a = FData + 5 * i;
+    if (xmlStrcmp(a[0], reinterpret_cast<const xmlChar *>(ALocalName)) != 0)
+      continue;
+    if (ANamespaceURI ? !a[2] || xmlStrcmp(a[2], reinterpret_cast<const xmlChar *>(ANamespaceURI)) != 0 : a[2] != nullptr)
+      continue;
+    return QByteArray(reinterpret_cast<const char *>(a[3]), int(a[4] - a[3]));
+  }
+  return QByteArray();
+}
+
+namespace {
+
+struct TStreamState
+{
+  TbfwXMLStreamHandler *Handler;
+  xmlParserCtxtPtr Context = nullptr;
+  int Depth = 0;
+  bool EntityDeclRefused = false;
+};
+
+void StreamStart(void *AState, const xmlChar *ALocalName, const xmlChar *, const xmlChar *, int, const xmlChar **,
+                 int ACount, int, const xmlChar **AAttributes)
+{
+  auto *s = static_cast<TStreamState *>(AState);
+  s->Handler->StartElement(s->Depth++, reinterpret_cast<const char *>(ALocalName),
+                           TbfwXMLStreamAttributes(AAttributes, ACount));
+}
+
+void StreamEnd(void *AState, const xmlChar *, const xmlChar *, const xmlChar *)
+{
+  auto *s = static_cast<TStreamState *>(AState);
+  s->Handler->EndElement(--s->Depth);
+}
+
+void StreamText(void *AState, const xmlChar *AText, int ALength)
+{
+  auto *s = static_cast<TStreamState *>(AState);
+  s->Handler->Characters(s->Depth - 1, reinterpret_cast<const char *>(AText), ALength);
+}
+
+void StreamRefuseEntity(void *AState)
+{
+  auto *s = static_cast<TStreamState *>(AState);
+  s->EntityDeclRefused = true;
+  xmlStopParser(s->Context);
+}
+
+void StreamEntityDecl(void *AState, const xmlChar *, int, const xmlChar *, const xmlChar *, xmlChar *)
+{
+  StreamRefuseEntity(AState);
+}
+
+void StreamUnparsedEntityDecl(void *AState, const xmlChar *, const xmlChar *, const xmlChar *, const xmlChar *)
+{
+  StreamRefuseEntity(AState);
+}
+
+} // namespace
+
+bool bfwReadXMLStream(const QString &AFilename, TbfwXMLStreamHandler &AHandler, QString *AError)
+{
+  const auto fail = [AError](const QString &AMessage) {
+    if (AError)
+      *AError = AMessage;
+    return false;
+  };
+  QFile f(AFilename);
+  if (!QFileInfo(AFilename).isFile() || !f.open(QIODevice::ReadOnly))
+    return fail(QStringLiteral("Die Datei \"%1\" kann nicht gelesen werden.").arg(AFilename));
+  if (f.size() > kMaxXMLBytes)
+    return fail(QStringLiteral("Die Datei \"%1\" ist zu gross.").arg(AFilename));
+  const QByteArray bytes = f.readAll();
+
+  TXMLErrorGuard guard;
+  // Only what the reader needs: no document, no DTD, no entities but the
+  // predefined ones.
+  xmlSAXHandler sax;
+  memset(&sax, 0, sizeof sax);
+  sax.initialized = XML_SAX2_MAGIC;
+  sax.startElementNs = &StreamStart;
+  sax.endElementNs = &StreamEnd;
+  sax.characters = &StreamText;
+  sax.cdataBlock = &StreamText;
+  sax.ignorableWhitespace = &StreamText;
+  sax.entityDecl = &StreamEntityDecl;
+  sax.unparsedEntityDecl = &StreamUnparsedEntityDecl;
+  TStreamState state{&AHandler};
+  // The first bytes tell the parser the encoding.
+  const int head = int(qMin<qsizetype>(bytes.size(), 4));
+  state.Context = xmlCreatePushParserCtxt(&sax, &state, bytes.constData(), head, nullptr);
+  if (!state.Context)
+    return fail(QStringLiteral("Der XML-Parser konnte nicht angelegt werden."));
+  xmlCtxtUseOptions(state.Context, XML_PARSE_NONET);
+  xmlParseChunk(state.Context, bytes.constData() + head, int(bytes.size() - head), 1);
+  const bool ok = state.Context->wellFormed && !state.EntityDeclRefused;
+  xmlFreeParserCtxt(state.Context);
+  if (ok)
+    return true;
+  if (state.EntityDeclRefused)
+    return fail(QStringLiteral("Das XML-Dokument enthält Entitätsdeklarationen und wird nicht gelesen."));
+  return fail(guard.FirstError().isEmpty() ? QStringLiteral("Das XML-Dokument ist ungültig.") : guard.FirstError());
 }

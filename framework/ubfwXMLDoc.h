@@ -151,3 +151,35 @@ bool SetNodeAttribute(TXMLNode ANode, const QString &AName, const QString &AText
 // Walks APath ("options/stylesheet") step by step from AStartNode, selecting
 // each step as XPath and creating a missing element by the step's name.
 TXMLNode ForceNodePath(TXMLNode AStartNode, const QString &APath);
+
+// Attributes of an element met by a streamed read; valid during the call.
+class TbfwXMLStreamAttributes
+{
+public:
+  TbfwXMLStreamAttributes(const xmlChar **AData, int ACount) : FData(AData), FCount(ACount) {}
+  // The value (UTF-8) of the attribute ALocalName in the namespace
+  // ANamespaceURI (none: an attribute without namespace); null when missing.
+  QByteArray Value(const char *ALocalName, const char *ANamespaceURI = nullptr) const;
+
+private:
+  const xmlChar **FData;
+  int FCount;
+};
+
+// What a streamed read reports; ADepth 0 is the root element. Texts come in
+// UTF-8 pieces, with entities and character references resolved.
+class TbfwXMLStreamHandler
+{
+public:
+  virtual ~TbfwXMLStreamHandler() = default;
+  virtual void StartElement(int ADepth, const char *ALocalName, const TbfwXMLStreamAttributes &AAttributes) = 0;
+  virtual void Characters(int ADepth, const char *AText, int ALength) = 0;
+  virtual void EndElement(int ADepth) = 0;
+};
+
+// Reads a file that is only read without building its document, so large
+// files load fast and in little memory; the parser settings are
+// TbfwXMLDoc's (no network, no DTD, entity declarations refused). False with
+// AError when the file is missing, unreadable, too big or not well-formed;
+// the handler may have heard part of it by then.
+bool bfwReadXMLStream(const QString &AFilename, TbfwXMLStreamHandler &AHandler, QString *AError = nullptr);

@@ -1569,12 +1569,39 @@ void TDataSet::ResetCursorAfterLoad()
 // ---------------------------------------------------------------------------
 // Indexes and Locate
 
+// Each code point folded alone, exactly as QString::compare(..,
+// Qt::CaseInsensitive) compares them, so equal keys are equal texts; ASCII
+// takes a short path, as lookups in big tables fold every key.
+static QString FoldedKey(const QString &AText)
+{
+  // A folded text is never longer than the text.
+  QString r(AText.size(), Qt::Uninitialized);
+  char16_t *out = reinterpret_cast<char16_t *>(r.data());
+  const char16_t *p = reinterpret_cast<const char16_t *>(AText.utf16());
+  const char16_t *end = p + AText.size();
+  qsizetype n = 0;
+  for (; p < end; ++p) {
+    const char16_t c = *p;
+    if (c < 0x80)
+      out[n++] = c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c;
+    else if (QChar::isHighSurrogate(c) && p + 1 < end && QChar::isLowSurrogate(p[1])) {
+      const char32_t folded = QChar::toCaseFolded(QChar::surrogateToUcs4(c, p[1]));
+      ++p;
+      for (QChar part : QChar::fromUcs4(folded))
+        out[n++] = part.unicode();
+    } else
+      out[n++] = QChar::toCaseFolded(c);
+  }
+  r.truncate(n);
+  return r;
+}
+
 QString TDataSet::IndexKey(TFieldType AType, const QVariant &C, bool ACaseInsensitive) const
 {
   if (!C.isValid())
     return QStringLiteral("\x01");
   switch (StorageKindOf(AType)) {
-  case TStorageKind::skString: return ACaseInsensitive ? C.toString().toCaseFolded() : C.toString();
+  case TStorageKind::skString: return ACaseInsensitive ? FoldedKey(C.toString()) : C.toString();
   case TStorageKind::skFloat: {
     const double d = C.toDouble();
     return QString::number(d == 0.0 ? 0.0 : d, 'g', 17);
@@ -1646,10 +1673,7 @@ int TDataSet::FindRecord(const QString &AKeyFields, const QVariant &AKeyValues, 
     const TField &f = FieldByName(names[i].trimmed());
     fields.push_back(f.Index());
     try {
-      QVariant k = f.ToCanonical(values[i]);
-      if (StorageKindOf(f.DataType()) == TStorageKind::skString && k.isValid() && ci)
-        k = k.toString().toCaseFolded();
-      keys.push_back(k);
+      keys.push_back(f.ToCanonical(values[i]));
     } catch (const Exception &) {
       return -1; // a key that cannot be a value of the field matches nothing
     }
@@ -1689,11 +1713,18 @@ int TDataSet::FindRecord(const QString &AKeyFields, const QVariant &AKeyValues, 
   if (FOrder.size() >= 16 && !(partial && firstIsText)) {
     TIndex *ix = IndexFor(fields[0], ci);
     const QString key = IndexKey(FFields[size_t(fields[0])]->DataType(), keys[0], ix->CaseInsensitive);
+    // For one text key an equal index key is a match; only a Null cell
+    // shares its key with the text "\x01".
+    const bool keyDecides = fields.size() == 1 && firstIsText;
     int best = -1;
     bool positions = false;
     for (auto it = ix->Map.constFind(key); it != ix->Map.constEnd() && it.key() == key; ++it) {
       const int slot = it.value();
-      if (!FStore.IsLive(slot) || !matches(slot) || !Passes(slot))
+      if (!FStore.IsLive(slot))
+        continue;
+      if (keyDecides ? FStore.IsNull(slot, fields[0]) != !keys[0].isValid() : !matches(slot))
+        continue;
+      if (!Passes(slot))
         continue;
       if (!positions) {
         EnsurePositions();

@@ -127,6 +127,13 @@ private Q_SLOTS:
     QTest::newRow("missing") << QByteArray();
     QTest::newRow("not XML") << QByteArray("kein XML <entry");
     QTest::newRow("only a root") << QByteArray("<translations/>");
+    // Entries read before the fault do not stay.
+    QTest::newRow("cut off") << QByteArray("<m><e><text xml:lang=\"de\">B\xc3\xbcro</text></e><e><text xml:lang=");
+    QTest::newRow("entity declarations") << QByteArray(
+        "<!DOCTYPE m [<!ENTITY b \"B\xc3\xbcro\">]><m><e><text xml:lang=\"de\">B\xc3\xbcro</text></e><e><text xml:lang=\"de\">&b;</text></e></m>");
+    QTest::newRow("undeclared entity") << QByteArray("<m><e><text xml:lang=\"de\">B\xc3\xbcro&b;</text></e></m>");
+    QTest::newRow("external entity") << QByteArray(
+        "<!DOCTYPE m [<!ENTITY b SYSTEM \"file:///etc/hostname\">]><m><e><text xml:lang=\"de\">B\xc3\xbcro</text></e></m>");
   }
   void MissingOrBrokenFileIsEmpty()
   {
@@ -138,6 +145,20 @@ private Q_SLOTS:
     QString s = QStringLiteral("Büro");
     QVERIFY(!tm.Translate(s));
     QCOMPARE(s, QStringLiteral("Büro"));
+  }
+
+  // The file's own encoding; texts nested in a text element count.
+  void Latin1File()
+  {
+    QVERIFY(TraloTest::WriteFile(MemoryFile(), "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n"
+                                               "<m><e context=\"R\xe4ume\"><text xml:lang=\"de\">B\xfcro</text>"
+                                               "<text xml:lang=\"fr\">Bureau <b>cl\xe9</b> &amp; co</text></e></m>"));
+    TbfwTranslationMemory tm(QString(), QStringLiteral("de"), QStringLiteral("fr"));
+    QCOMPARE(tm.Count(), 1);
+    QString s = QStringLiteral("BÜRO");
+    QVERIFY(tm.Translate(s));
+    QCOMPARE(s, QStringLiteral("Bureau clé & co"));
+    QCOMPARE(tm.Table().FieldByName(QStringLiteral("context")).AsString(), QStringLiteral("Räume"));
   }
 
   void LongTextsStayWhole()

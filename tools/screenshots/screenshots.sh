@@ -4,8 +4,7 @@
 # settings dialog (in German, and in French after choosing French and the
 # next start's language step, with a fixture language module) and the help
 # page F1 opens, on a real X server (Xvfb, the xcb platform), and writes them
-# as PNG files, for a
-# person to look at.
+# as PNG files, for a person to look at.
 # Usage: tools/screenshots/screenshots.sh [build-folder] [output-folder]
 set -eu
 BUILD=${1:-build}

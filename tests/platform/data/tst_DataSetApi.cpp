@@ -227,6 +227,41 @@ private Q_SLOTS:
     }
   }
 
+  // Through the hash index a text key without case finds what the scan of a
+  // small table finds: each character folded as QString::compare folds it,
+  // beyond ASCII and the basic plane too; a Null cell is no text.
+  void LocateWithoutCaseBeyondASCII_data()
+  {
+    QTest::addColumn<QVariant>("key");
+    QTest::addColumn<int>("recNo"); // 0 = not found
+    QTest::newRow("umlaut") << QVariant(QStringLiteral("ÄRGER")) << 1;
+    QTest::newRow("final sigma") << QVariant(QStringLiteral("ΣΊΣΥΦΟΣ")) << 2;
+    QTest::newRow("outside the basic plane") << QVariant(QStringLiteral("𐐀𐐁")) << 3;
+    QTest::newRow("no full folding") << QVariant(QStringLiteral("STRASSE")) << 0;
+    QTest::newRow("sharp s") << QVariant(QStringLiteral("STRAßE")) << 4;
+    QTest::newRow("text \\x01") << QVariant(QStringLiteral("\x01")) << 5;
+    QTest::newRow("null") << QVariant() << 6;
+  }
+  void LocateWithoutCaseBeyondASCII()
+  {
+    QFETCH(QVariant, key);
+    QFETCH(int, recNo);
+    for (int extra : {0, 200}) {
+      TMemTable t;
+      t.AddField(QStringLiteral("Name"), ftWideString, 40);
+      t.Open();
+      for (const QVariant &v : {QVariant(QStringLiteral("ärger")), QVariant(QStringLiteral("σίσυφος")),
+                                QVariant(QStringLiteral("\U00010428\U00010429")), QVariant(QStringLiteral("straße")),
+                                QVariant(QStringLiteral("\x01")), QVariant()})
+        t.AppendRecord({v});
+      for (int i = 0; i < extra; ++i)
+        t.AppendRecord({QStringLiteral("x%1").arg(i)});
+      t.Last();
+      QCOMPARE(t.Locate(QStringLiteral("Name"), key, loCaseInsensitive), recNo != 0);
+      QCOMPARE(t.RecNo(), recNo != 0 ? recNo : extra + 6);
+    }
+  }
+
   void IndexFollowsEditsAndDeletes()
   {
     auto t = MakeRooms();
