@@ -92,6 +92,8 @@ int main(int argc, char **argv)
   // files under it; only a normal start takes the single-instance lock.
   TbfwApplication::HoldRunningLock(kModuleID);
   if (TbfwApplication::CheckOtherInstance(kModuleID)) {
+    // The entry lives in the program's key, which the identity names.
+    FillIdentity();
     RemoveCurrentDefaultLocaleReg();
     ShutDown();
     return 0;

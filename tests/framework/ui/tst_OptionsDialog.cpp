@@ -18,7 +18,7 @@
 namespace {
 
 // What a stub page says about itself and does when saved.
-struct TStubSpec
+struct TStubDef
 {
   QString Category;
   QString Name;
@@ -33,32 +33,32 @@ class TStubPage : public TbfwOptionsFrame
 {
   Q_OBJECT
 public:
-  TStubPage(QWidget *AOwner, TStubSpec *ASpec) : TbfwOptionsFrame(AOwner), FSpec(ASpec)
+  TStubPage(QWidget *AOwner, TStubDef *ADef) : TbfwOptionsFrame(AOwner), FDef(ADef)
   {
-    gLog << QStringLiteral("create ") + FSpec->Name;
+    gLog << QStringLiteral("create ") + FDef->Name;
   }
-  ~TStubPage() override { gLog << QStringLiteral("free ") + FSpec->Name; }
-  void Load() override { gLog << QStringLiteral("load ") + FSpec->Name; }
+  ~TStubPage() override { gLog << QStringLiteral("free ") + FDef->Name; }
+  void Load() override { gLog << QStringLiteral("load ") + FDef->Name; }
   int Save() override
   {
-    gLog << QStringLiteral("save ") + FSpec->Name;
-    FNeedRestart = FSpec->NeedRestart;
-    return FSpec->SaveResult;
+    gLog << QStringLiteral("save ") + FDef->Name;
+    FNeedRestart = FDef->NeedRestart;
+    return FDef->SaveResult;
   }
 
 private:
-  TStubSpec *FSpec;
+  TStubDef *FDef;
 };
 
-TbfwOptionsFrameClass StubClass(TStubSpec *ASpec)
+TbfwOptionsFrameClass StubClass(TStubDef *ADef)
 {
   TbfwOptionsFrameClass c;
   c.MetaObject = &TStubPage::staticMetaObject;
-  c.Create = [ASpec](QWidget *AOwner) -> TbfwOptionsFrame * { return new TStubPage(AOwner, ASpec); };
-  c.GetInfo = [ASpec](TbfwOptionsFrameInfo &AInfo) {
-    AInfo.Category = ASpec->Category;
-    AInfo.Name = ASpec->Name;
-    AInfo.Visible = ASpec->Visible;
+  c.Create = [ADef](QWidget *AOwner) -> TbfwOptionsFrame * { return new TStubPage(AOwner, ADef); };
+  c.GetInfo = [ADef](TbfwOptionsFrameInfo &AInfo) {
+    AInfo.Category = ADef->Category;
+    AInfo.Name = ADef->Name;
+    AInfo.Visible = ADef->Visible;
   };
   return c;
 }
@@ -67,17 +67,17 @@ TbfwOptionsFrameClass StubClass(TStubSpec *ASpec)
 struct TStubRegistry
 {
   TbfwOptionsFrames Frames;
-  std::vector<std::unique_ptr<TStubSpec>> Specs;
+  std::vector<std::unique_ptr<TStubDef>> Defs;
 
   TbfwOptionsFrameItem *Add(TbfwOptionsFrameOptions AOptions, int ASort, const QString &ACategory,
                             const QString &AName, bool AVisible = true)
   {
-    Specs.push_back(std::make_unique<TStubSpec>(TStubSpec{ACategory, AName, AVisible}));
-    return Frames.RegisterFrame(StubClass(Specs.back().get()), AOptions, -1, ASort);
+    Defs.push_back(std::make_unique<TStubDef>(TStubDef{ACategory, AName, AVisible}));
+    return Frames.RegisterFrame(StubClass(Defs.back().get()), AOptions, -1, ASort);
   }
-  TStubSpec *Spec(const QString &AName)
+  TStubDef *Def(const QString &AName)
   {
-    for (auto &s : Specs)
+    for (auto &s : Defs)
       if (s->Name == AName)
         return s.get();
     return nullptr;
@@ -264,8 +264,8 @@ private Q_SLOTS:
   void SaveStopsAtARefusal()
   {
     TStubRegistry r;
-    r.Spec(QStringLiteral("Zugriffsschutz"))->SaveResult = 1;
-    r.Spec(QStringLiteral("Sprache / Language"))->NeedRestart = true;
+    r.Def(QStringLiteral("Zugriffsschutz"))->SaveResult = 1;
+    r.Def(QStringLiteral("Sprache / Language"))->NeedRestart = true;
     auto *d = new TbfwOptionsDialog(nullptr, &r.Frames);
     d->Prepare(QString(), ofoAlways | ofoFileOpen, true);
     for (const QString &page : {"Erscheinungsbild", "Zugriffsschutz", "Sprache / Language"})
@@ -280,7 +280,7 @@ private Q_SLOTS:
     QVERIFY(d->NeedRestart());
     QVERIFY(r.Frames.Items(3)->Frame);
 
-    r.Spec(QStringLiteral("Zugriffsschutz"))->SaveResult = 0;
+    r.Def(QStringLiteral("Zugriffsschutz"))->SaveResult = 0;
     gLog.clear();
     d->btnOK->click();
     QCOMPARE(gLog.mid(0, 4), (QStringList{"save Sprache / Language", "save Zugriffsschutz", "save Benutzer & Firma",
