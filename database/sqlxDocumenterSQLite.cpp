@@ -6,6 +6,7 @@
 
 #include <QRegularExpression>
 #include <QSet>
+#include <sqlite3.h>
 
 namespace {
 
@@ -90,6 +91,113 @@ void CopyRelationShip(const TsqlxRelationShip &ASource, TsqlxRelationShip &ADest
   ADest.DeleteAction = ASource.DeleteAction;
   ADest.UpdateAction = ASource.UpdateAction;
   ADest.DDLAction = daCreate;
+}
+
+// The texts that are not empty, one per line.
+QString JoinStatements(const QStringList &ATexts)
+{
+  QStringList r;
+  for (const QString &t : ATexts)
+    if (!t.isEmpty())
+      r << t;
+  return r.join(CRLF);
+}
+
+const QString kForeignKeyIndexPrefix = QStringLiteral("FKX_");
+
+// A column of an index or of a foreign key, with the collation it is
+// compared by.
+struct TLookupColumn
+{
+  QString Name;
+  QString Collation;
+};
+using TLookupColumns = QList<TLookupColumn>;
+
+bool SameName(const QString &A, const QString &B)
+{
+  return A.compare(B, Qt::CaseInsensitive) == 0;
+}
+
+// True when the first columns of AIndex are the columns of AKey, in any
+// order and each with the key's collation: the engine then searches the
+// index for a key value.
+bool LeadsWith(const TLookupColumns &AIndex, const TLookupColumns &AKey)
+{
+  if (AKey.isEmpty() || AIndex.size() < AKey.size())
+    return false;
+  TLookupColumns rest = AKey;
+  for (int i = 0; i < AKey.size(); ++i) {
+    int at = 0;
+    while (at < rest.size() &&
+           !(SameName(rest.at(at).Name, AIndex.at(i).Name) && SameName(rest.at(at).Collation, AIndex.at(i).Collation)))
+      ++at;
+    if (at == rest.size())
+      return false;
+    rest.removeAt(at);
+  }
+  return true;
+}
+
+// Adds to AStatements the index for the foreign key AKey of ATable unless
+// one of AIndexes leads with it; the new index joins AIndexes and its name
+// ANames (lower case). AOwn holds each key column's own collation: the
+// index names a collation only where the key's differs from it.
+void AddForeignKeyIndex(const QString &ATable, const TLookupColumns &AKey, const QStringList &AOwn,
+                        QList<TLookupColumns> &AIndexes, QSet<QString> &ANames, QStringList &AStatements)
+{
+  for (const TLookupColumns &i : AIndexes)
+    if (LeadsWith(i, AKey))
+      return;
+  QStringList names, columns;
+  for (int k = 0; k < AKey.size(); ++k) {
+    names << AKey.at(k).Name;
+    QString c = Q(AKey.at(k).Name);
+    if (!SameName(AKey.at(k).Collation, AOwn.value(k)))
+      c += QStringLiteral(" COLLATE ") + sqlxBareOrQuoted(AKey.at(k).Collation, Q);
+    columns << c;
+  }
+  const QString base = kForeignKeyIndexPrefix + ATable + QLatin1Char('_') + names.join(QLatin1Char('_'));
+  QString name = base;
+  for (int n = 2; ANames.contains(name.toLower()); ++n)
+    name = base + QLatin1Char('_') + QString::number(n);
+  ANames.insert(name.toLower());
+  AIndexes << AKey;
+  AStatements << QStringLiteral("CREATE INDEX ") + Q(name) + QStringLiteral(" ON ") + Q(ATable) + QStringLiteral(" (") +
+                     columns.join(QStringLiteral(", ")) + QStringLiteral(");");
+}
+
+// The collation a column of the schema model is declared with.
+QString CollationOf(const TsqlxColumn *AColumn)
+{
+  return AColumn && TsqlxDocumenterSQLite::SQLType(*AColumn).endsWith(QLatin1String(" COLLATE NOCASE"))
+             ? QStringLiteral("NOCASE")
+             : QStringLiteral("BINARY");
+}
+
+// The collation the engine compares a live column by; empty when the table
+// or the column does not exist.
+QString LiveCollation(TSQLiteConnection &ADB, const QString &ATable, const QString &AColumn)
+{
+  const QByteArray table = ATable.toUtf8();
+  const QByteArray column = AColumn.toUtf8();
+  const char *sequence = nullptr;
+  if (sqlite3_table_column_metadata(ADB.Handle(), "main", table.constData(), column.constData(), nullptr, &sequence,
+                                    nullptr, nullptr, nullptr) != SQLITE_OK ||
+      !sequence)
+    return QString();
+  return QString::fromUtf8(sequence).toUpper();
+}
+
+// The key columns of a live table in key order.
+QStringList LiveKeyColumns(TSQLiteConnection &ADB, const QString &ATable)
+{
+  QStringList r;
+  auto q = ADB.Prepare(QStringLiteral("SELECT name FROM pragma_table_info(?) WHERE pk > 0 ORDER BY pk"));
+  q->Bind(1, ATable);
+  while (q->Step())
+    r << q->Column(0).toString();
+  return r;
 }
 
 } // namespace
@@ -248,6 +356,138 @@ QString TsqlxDocumenterSQLite::AddColumnStatements(const TsqlxTable &ATable) con
   return r.join(CRLF);
 }
 
+bool TsqlxDocumenterSQLite::IsForeignKeyIndexName(const QString &AName)
+{
+  return AName.startsWith(kForeignKeyIndexPrefix, Qt::CaseInsensitive);
+}
+
+const TsqlxTable *TsqlxDocumenterSQLite::RefTableOf(const TsqlxTable &ATable, const TsqlxRelationShip &ARel) const
+{
+  if (const TsqlxTable *t = FSchema ? FSchema->Find(ARel.RefTable) : nullptr)
+    return t;
+  return SameName(ARel.RefTable, ATable.Name) ? &ATable : nullptr;
+}
+
+QString TsqlxDocumenterSQLite::ForeignKeyIndexStatements(const TsqlxTable &ATable) const
+{
+  QList<TLookupColumns> indexes;
+  QSet<QString> names;
+  for (const auto &i : ATable.Indexes) {
+    if (i->DDLAction == daDrop)
+      continue;
+    names.insert(i->Name.toLower());
+    TLookupColumns columns;
+    for (const QString &c : sqlxSplitColumns(i->FieldNames))
+      columns << TLookupColumn{DeclaredName(ATable, c), CollationOf(ATable.Columns.Find(c))};
+    indexes << columns;
+  }
+  const bool live = Database && Database->Connected();
+  QStringList statements;
+  for (const auto &r : ATable.RelationShips) {
+    if (r->DDLAction != daCreate)
+      continue;
+    const TsqlxTable *parent = RefTableOf(ATable, *r);
+    QStringList parentColumns = sqlxSplitColumns(r->RefColumns);
+    if (parentColumns.isEmpty()) {
+      if (const TsqlxIndex *pk = parent ? parent->Indexes.PrimaryKey() : nullptr)
+        parentColumns = sqlxSplitColumns(pk->FieldNames);
+      else if (live)
+        parentColumns = LiveKeyColumns(*Database, r->RefTable);
+    }
+    // The engine compares a foreign key by the parent column's collation.
+    TLookupColumns key;
+    QStringList own;
+    const QStringList childColumns = sqlxSplitColumns(r->Columns);
+    for (int k = 0; k < childColumns.size(); ++k) {
+      const TsqlxColumn *child = ATable.Columns.Find(childColumns.at(k));
+      own << CollationOf(child);
+      const QString parentColumn = parentColumns.value(k);
+      QString collation;
+      if (parent)
+        collation = parent->Columns.Find(parentColumn) ? CollationOf(parent->Columns.Find(parentColumn)) : QString();
+      else if (live && !parentColumn.isEmpty())
+        collation = LiveCollation(*Database, r->RefTable, parentColumn);
+      key << TLookupColumn{child ? child->Name : childColumns.at(k), collation.isEmpty() ? own.last() : collation};
+    }
+    AddForeignKeyIndex(ATable.Name, key, own, indexes, names, statements);
+  }
+  return statements.join(CRLF);
+}
+
+QString TsqlxDocumenterSQLite::MissingForeignKeyIndexSQL()
+{
+  if (!Database || !Database->Connected())
+    throw EsqlxError(QStringLiteral("Es ist keine Datenbank geöffnet."));
+  // Index names are the database's, not a table's.
+  QSet<QString> names;
+  {
+    auto q = Database->Prepare(QStringLiteral("SELECT lower(name) FROM sqlite_master WHERE type = 'index'"));
+    while (q->Step())
+      names.insert(q->Column(0).toString());
+  }
+  QStringList statements;
+  for (const QString &table : Database->TableNames()) {
+    struct TReference
+    {
+      QString Parent;
+      QStringList From, To;
+    };
+    QList<TReference> references;
+    {
+      auto q = Database->Prepare(QStringLiteral("SELECT id, \"table\", \"from\", \"to\" "
+                                                "FROM pragma_foreign_key_list(?) ORDER BY id, seq"));
+      q->Bind(1, table);
+      int lastId = -1;
+      while (q->Step()) {
+        if (q->Column(0).toInt() != lastId || references.isEmpty()) {
+          lastId = q->Column(0).toInt();
+          references << TReference{q->Column(1).toString(), {}, {}};
+        }
+        references.last().From << q->Column(2).toString();
+        references.last().To << (q->ColumnIsNull(3) ? QString() : q->Column(3).toString());
+      }
+    }
+    if (references.isEmpty())
+      continue;
+
+    // What the engine can search already: the key (as rowid or index) and
+    // every index over plain columns; a partial index serves only some rows.
+    QList<TLookupColumns> indexes;
+    bool keyIndex = false;
+    {
+      auto q = Database->Prepare(QStringLiteral("SELECT name, origin FROM pragma_index_list(?) WHERE partial = 0"));
+      q->Bind(1, table);
+      while (q->Step()) {
+        keyIndex = keyIndex || q->Column(1).toString() == QLatin1String("pk");
+        auto info = Database->Prepare(
+            QStringLiteral("SELECT name, coll FROM pragma_index_xinfo(?) WHERE key = 1 ORDER BY seqno"));
+        info->Bind(1, q->Column(0).toString());
+        TLookupColumns columns;
+        while (info->Step() && !info->ColumnIsNull(0))
+          columns << TLookupColumn{info->Column(0).toString(), info->Column(1).toString()};
+        indexes << columns;
+      }
+    }
+    const QStringList key = LiveKeyColumns(*Database, table);
+    if (!keyIndex && key.size() == 1)
+      indexes << TLookupColumns{{key.first(), QStringLiteral("BINARY")}};
+
+    for (const TReference &r : references) {
+      const QStringList parentKey = r.To.contains(QString()) ? LiveKeyColumns(*Database, r.Parent) : QStringList();
+      TLookupColumns lookup;
+      QStringList own;
+      for (int k = 0; k < r.From.size(); ++k) {
+        own << LiveCollation(*Database, table, r.From.at(k));
+        const QString parentColumn = r.To.at(k).isEmpty() ? parentKey.value(k) : r.To.at(k);
+        const QString collation = LiveCollation(*Database, r.Parent, parentColumn);
+        lookup << TLookupColumn{r.From.at(k), collation.isEmpty() ? own.last() : collation};
+      }
+      AddForeignKeyIndex(table, lookup, own, indexes, names, statements);
+    }
+  }
+  return statements.join(CRLF);
+}
+
 bool TsqlxDocumenterSQLite::NeedsRebuild(const TsqlxTable &ATable)
 {
   for (const auto &c : ATable.Columns)
@@ -270,7 +510,7 @@ void TsqlxDocumenterSQLite::GetStepSQL(int AStep, TsqlxTable &ATable, QString &A
     if (AStep == 0)
       ASQL = CreateTableSQL(ATable, ATable.Name);
     else if (AStep == 1)
-      ASQL = IndexStatements(ATable, true);
+      ASQL = JoinStatements({IndexStatements(ATable, true), ForeignKeyIndexStatements(ATable)});
     break;
   case daDrop:
     if (AStep == 0)
@@ -366,6 +606,9 @@ void TsqlxDocumenterSQLite::ReadTable(TsqlxTable &ATable)
   int autoNo = 0;
   while (idx->Step()) {
     const QString name = idx->Column(0).toString();
+    // The writer makes the foreign-key indexes itself from the relationships.
+    if (IsForeignKeyIndexName(name) && idx->Column(2).toString() == QLatin1String("c"))
+      continue;
     QStringList columns;
     auto info = Database->Prepare(QStringLiteral("SELECT name FROM pragma_index_info(?) ORDER BY seqno"));
     info->Bind(1, name);
@@ -566,7 +809,7 @@ QString TsqlxDocumenterSQLite::RebuildSQL(const TsqlxTable &AAlter)
   s << QStringLiteral("DROP TABLE ") + Q(live.Name) + QStringLiteral(";") << QStringLiteral("PRAGMA legacy_alter_table=ON;")
     << QStringLiteral("ALTER TABLE ") + Q(temp) + QStringLiteral(" RENAME TO ") + Q(live.Name) + QStringLiteral(";")
     << QStringLiteral("PRAGMA legacy_alter_table=OFF;");
-  const QString indexes = IndexStatements(target, true);
+  const QString indexes = JoinStatements({IndexStatements(target, true), ForeignKeyIndexStatements(target)});
   if (!indexes.isEmpty())
     s << indexes;
   s << triggers;

@@ -3,6 +3,7 @@
 #include "database/sqlxDocumenterSQLite.h"
 #include "database/ubfwXMLDataset.h"
 #include "framework/ubfwCompression.h"
+#include "framework/ubfwDebug.h"
 #include "platform/data/dataMemTable.h"
 #include "platform/sql/sqlDialect.h"
 #include "platform/sql/sqlSQLite.h"
@@ -222,6 +223,31 @@ int TCalcDatabase::DatabaseVersion(TSQLiteConnection &ADB)
   return -1;
 }
 
+int TCalcDatabase::AddForeignKeyIndexes(TSQLiteConnection &ADB, QString &AError)
+{
+  TsqlxDocumenterSQLite Writer;
+  Writer.Database = &ADB;
+  QString SQL;
+  try {
+    SQL = Writer.MissingForeignKeyIndexSQL();
+  } catch (const std::exception &E) {
+    AError = QString::fromUtf8(E.what());
+    return -1;
+  }
+  if (SQL.isEmpty())
+    return 0;
+  if (!ADB.TransBegin()) {
+    AError = ADB.LastErrorMsg();
+    return -1;
+  }
+  if (!ADB.Execute(SQL) || !ADB.TransCommit()) {
+    AError = ADB.LastErrorMsg();
+    ADB.TransRollback();
+    return -1;
+  }
+  return int(SQL.count(QStringLiteral("CREATE INDEX ")));
+}
+
 int TCalcDatabase::Upgrade(TSQLiteConnection &ADB, TsqlxFile &ASchema, int AFromVersion, int AToVersion,
                            QString &AError, const TCalcUpgradeStepEvent &AOnStep)
 {
@@ -317,8 +343,14 @@ int TCalcDatabase::Upgrade(TSQLiteConnection &ADB, TsqlxFile &ASchema, int AFrom
     ADB.TransRollback();
   if (ForeignKeys)
     ADB.Execute(QStringLiteral("PRAGMA foreign_keys=ON"));
-  if (Result == 0)
+  if (Result == 0) {
+    // Tables the scripts created or altered in place may lack indexes for
+    // their foreign keys; the scripts are done either way.
+    QString IndexError;
+    if (AddForeignKeyIndexes(ADB, IndexError) < 0)
+      bfwDebug().Write(dlWarning, QStringLiteral("Fremdschlüssel-Indizes fehlen: ") + IndexError, QStringLiteral("sqlx"));
     return urOK;
+  }
   if (Result == -1) {
     AError = Failure;
     return urException;

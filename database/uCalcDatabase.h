@@ -63,10 +63,17 @@ public:
   // case), else -1; -1 also without the table.
   static int DatabaseVersion(TSQLiteConnection &ADB);
 
+  // Adds the foreign-key indexes the file lacks (a file made before every
+  // foreign key had one), all in one transaction; the version stays. The
+  // number of indexes made, or -1 with AError, the file left as it was.
+  static int AddForeignKeyIndexes(TSQLiteConnection &ADB, QString &AError);
+
   // Runs the scripts AFromVersion+1 .. AToVersion. Each script and its
   // version step is one transaction, so a failure leaves the database at the
   // last complete version; foreign keys are off during the run and checked
-  // before each commit. urOK, urFailed (a script is missing or a step
+  // before each commit. After the last script the foreign-key indexes that
+  // the table steps left out are added (AddForeignKeyIndexes; a failure
+  // there leaves them to the next open). urOK, urFailed (a script is missing or a step
   // failed; AError says which) or urException.
   static int Upgrade(TSQLiteConnection &ADB, TsqlxFile &ASchema, int AFromVersion, int AToVersion,
                      QString &AError, const TCalcUpgradeStepEvent &AOnStep = {});

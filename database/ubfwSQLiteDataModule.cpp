@@ -3,6 +3,7 @@
 #include "database/uCalcDatabase.h"
 #include "database/ubfwSQLiteBackup.h"
 #include "framework/ubfwConnectionString.h"
+#include "framework/ubfwDebug.h"
 #include "framework/ubfwProgress.h"
 #include "framework/ubfwStrings.h"
 
@@ -202,6 +203,8 @@ bool TbfwSQLiteDataModule::Connect(const QString &AConnectionString)
     }
     if (Ok)
       Ok = CheckSecurity();
+    if (Ok)
+      AddForeignKeyIndexes();
   } catch (const std::exception &E) {
     SetLastError(errEngine, ErrorText(E));
     Ok = false;
@@ -295,6 +298,16 @@ TbfwSQLiteDataModule::TVersionCheck TbfwSQLiteDataModule::CheckVersionLocked(con
     return vcLocked;
   }
   return Ok ? vcOK : vcMismatch;
+}
+
+void TbfwSQLiteDataModule::AddForeignKeyIndexes()
+{
+  // Only speed is at stake: a file we may not write to works on without.
+  if (FDB.ReadOnly())
+    return;
+  QString Error;
+  if (TCalcDatabase::AddForeignKeyIndexes(FDB, Error) < 0)
+    bfwDebug().Write(dlWarning, QStringLiteral("Fremdschlüssel-Indizes nicht angelegt: ") + Error, QStringLiteral("db"));
 }
 
 void TbfwSQLiteDataModule::Disconnect()

@@ -42,10 +42,10 @@ public:
   // Opens the file of the connection string and then, unless
   // "emptydatabase" is "1": fills an empty file from the schema, checks the
   // version (upgrading with a backup first when "autodbupdate" is "1")
-  // unless "noversioncheck" is "1", and runs the security check. Every
-  // failure closes the file again and leaves LastError; a file without a
-  // version table is a version mismatch (2). The in-memory provider (4)
-  // raises.
+  // unless "noversioncheck" is "1", and runs the security check; then adds
+  // the foreign-key indexes a file made without them lacks. Every failure
+  // closes the file again and leaves LastError; a file without a version
+  // table is a version mismatch (2). The in-memory provider (4) raises.
   bool Connect(const QString &AConnectionString) override;
   void Disconnect() override;
   bool Connected() const override { return FDB.Connected(); }
@@ -116,6 +116,8 @@ private:
   bool WaitForLock(const QString &AFile, int AOperation, const std::function<bool()> &AGiveUp = {});
   // The version check of Connect; an upgrade runs under the exclusive lock.
   TVersionCheck CheckVersionLocked(const QString &AFile, bool AAllowUpgrade);
+  // Gives a file made without them the indexes of its foreign keys.
+  void AddForeignKeyIndexes();
   void CloseConnection();
 
   TSQLiteConnection FDB;

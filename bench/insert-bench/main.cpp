@@ -4,8 +4,7 @@
 // work (foreign keys on, one transaction). Prints
 //   ours_s=... sqlite3_s=... ratio=...
 // Usage: insert-bench [rows]
-#include "database/ubfwSQLiteDataModule.h"
-#include "framework/ubfwConnectionString.h"
+#include "bench/BenchDatabase.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -57,12 +56,7 @@ int main(int argc, char **argv)
   const QString Theirs = Dir.filePath(QStringLiteral("sqlite3.qldb"));
 
   TbfwSQLiteDataModule Data;
-  Data.SetDatabaseStructure(dsTraloCalculation);
-  Data.SetSilentProgress(true);
-  TbfwDBConnectionString C;
-  C.SetProvider(cspACRFile);
-  C.SetFilename(Ours);
-  if (Data.CreateDatabaseLocal(Ours) != 0 || !Data.Connect(C.SaveToString(false)))
+  if (!Bench::CreateCalculationDatabase(Data, Ours))
     return Fail(Data.LastErrorMsg());
   // The contract the rows belong to.
   if (!Data.RunCommand(QStringLiteral(
@@ -74,7 +68,7 @@ int main(int argc, char **argv)
   Data.Disconnect();
   if (!QFile::copy(Ours, Theirs))
     return Fail(QStringLiteral("Kopie fehlgeschlagen"));
-  if (!Data.Connect(C.SaveToString(false)))
+  if (!Data.Connect(Bench::FileConnection(Ours)))
     return Fail(Data.LastErrorMsg());
 
   // Ours: a query of the data module, Append/Post per row, one transaction.

@@ -1,5 +1,6 @@
 #pragma once
 // Shared by the tests of calculation database files.
+#include "database/sqlxCore.h"
 #include "tests/fixtures/sqlite/SQLiteTestSupport.h"
 #include "tests/testmain/TraloTest.h"
 
@@ -16,6 +17,25 @@ inline QString Version21File(const QString &AFile)
     return QString();
   const SQLiteTest::TSqlite3Run r = SQLiteTest::Sqlite3Run({QStringLiteral("-batch"), AFile}, Dump);
   return r.Rc == 0 && r.Err.isEmpty() ? AFile : QString();
+}
+
+// ARoot and every table that cascades on delete from it, directly or
+// through others, in the order they were found.
+inline QStringList CascadingFrom(const TsqlxTables &ATables, const QString &ARoot)
+{
+  QStringList Dependent{ARoot};
+  for (bool Grew = true; Grew;) {
+    Grew = false;
+    for (const auto &T : ATables)
+      if (!Dependent.contains(T->Name, Qt::CaseInsensitive))
+        for (const auto &R : T->RelationShips)
+          if (R->DeleteAction == rsaCascade && Dependent.contains(R->RefTable, Qt::CaseInsensitive)) {
+            Dependent << T->Name;
+            Grew = true;
+            break;
+          }
+  }
+  return Dependent;
 }
 
 } // namespace DatabaseTest

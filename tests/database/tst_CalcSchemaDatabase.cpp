@@ -1,6 +1,7 @@
 // A calculation database created from the built-in schema, judged by the
 // sqlite3 command: tables, keys, foreign keys and indexes per pragma, the
 // initial rows, and the cascade from a site to everything that hangs on it.
+#include "DatabaseTestSupport.h"
 #include "database/sqlxCore.h"
 #include "database/uCalcDatabase.h"
 #include "platform/sql/sqlDialect.h"
@@ -191,18 +192,7 @@ private Q_SLOTS:
   void DeletingASiteEmptiesItsTables()
   {
     // Everything that cascades from tObjekt, directly or through others.
-    QStringList Dependent{QStringLiteral("tObjekt")};
-    for (bool Grew = true; Grew;) {
-      Grew = false;
-      for (const auto &T : FTables)
-        if (!Dependent.contains(T->Name))
-          for (const auto &R : T->RelationShips)
-            if (R->DeleteAction == rsaCascade && Dependent.contains(R->RefTable)) {
-              Dependent << T->Name;
-              Grew = true;
-              break;
-            }
-    }
+    const QStringList Dependent = DatabaseTest::CascadingFrom(FTables, QStringLiteral("tObjekt"));
     QStringList Sorted = Dependent.mid(1);
     Sorted.sort();
     QCOMPARE(Sorted.join(QLatin1Char(',')),

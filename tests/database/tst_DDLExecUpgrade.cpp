@@ -300,9 +300,12 @@ private Q_SLOTS:
              QStringLiteral("SET NULL\n0"));
     // The rebuilt table keeps its rows, indexes and numbering.
     QVERIFY(Rows(File, Selects).contains(QStringLiteral("'Büro 101'")));
-    QCOMPARE(Sqlite3(File, QStringLiteral("SELECT count(*) FROM pragma_index_list('tArbeitsposition') "
-                                          "WHERE origin = 'c';")),
-             QStringLiteral("2"));
+    QCOMPARE(Sqlite3(File, QStringLiteral("SELECT group_concat(name, ' ') FROM (SELECT name FROM "
+                                          "pragma_index_list('tArbeitsposition') WHERE origin = 'c' ORDER BY name);")),
+             QStringLiteral("FKX_tArbeitsposition_FkObjektVertragBodenbelag "
+                            "FKX_tArbeitsposition_FkObjektVertragReinigungsgruppe "
+                            "IX_tArbeitsposition_Arbeitsrapporte1 IX_tArbeitsposition_Arbeitsrapporte2"));
+    QCOMPARE(SQLiteTest::Sqlite3Run({File, QStringLiteral(".lint fkey-indexes")}).Output(), QString());
     QCOMPARE(Sqlite3(File, Sequence), SequenceBefore);
     QCOMPARE(Sqlite3(File, QStringLiteral("PRAGMA integrity_check; PRAGMA foreign_key_check;")), QStringLiteral("ok"));
     // Tables that refer to the rebuilt one still cascade into it.

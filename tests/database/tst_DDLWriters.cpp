@@ -323,6 +323,102 @@ private Q_SLOTS:
     QCOMPARE(TsqlxDocumenterSQLite::SQLType(c), sql);
   }
 
+  void SQLiteForeignKeyIndexes_data()
+  {
+    QTest::addColumn<QString>("child");
+    QTest::addColumn<QString>("expected");
+    const QString columns = QStringLiteral(
+        "<columns><column name=\"CID\" type=\"AutoInc\" required=\"1\"/><column name=\"C1\" type=\"Integer\"/>"
+        "<column name=\"C2\" type=\"Integer\"/><column name=\"C3\" type=\"Integer\"/>"
+        "<column name=\"CNr\" type=\"Integer\"/><column name=\"CText\" type=\"String\" size=\"10\"/></columns>");
+    const QString key = QStringLiteral("<index name=\"PK_tC\" columns=\"CID\" primarykey=\"1\"/>");
+    auto rel = [](const QString &AName, const QString &AColumns, const QString &ARefColumns) -> QString {
+      return QStringLiteral("<relationship name=\"%1\" columns=\"%2\" reftable=\"tP\" refcolumns=\"%3\"/>")
+          .arg(AName, AColumns, ARefColumns);
+    };
+    auto child = [&](const QString &ARelationships, const QString &AIndexes) -> QString {
+      return columns + QStringLiteral("<relationships>") + ARelationships + QStringLiteral("</relationships><indexes>") +
+             AIndexes + QStringLiteral("</indexes>");
+    };
+    const QString byId = rel(QStringLiteral("FK_C1"), QStringLiteral("C1"), QStringLiteral("PID"));
+    const QString c1 = QStringLiteral("CREATE INDEX \"FKX_tC_C1\" ON \"tC\" (\"C1\");");
+    QTest::newRow("no index") << child(byId, key) << c1;
+    QTest::newRow("first column of an index")
+        << child(byId, key + QStringLiteral("<index name=\"IX_C\" columns=\"c1,C2\"/>")) << QString();
+    QTest::newRow("second column of an index")
+        << child(byId, key + QStringLiteral("<index name=\"IX_C\" columns=\"C2,C1\"/>")) << c1;
+    QTest::newRow("two columns, index in other order")
+        << child(rel(QStringLiteral("FK_AB"), QStringLiteral("C2,C1"), QStringLiteral("PA,PB")),
+                 key + QStringLiteral("<index name=\"IX_C\" columns=\"C1,C2,C3\"/>"))
+        << QString();
+    QTest::newRow("two columns, index over one")
+        << child(rel(QStringLiteral("FK_AB"), QStringLiteral("C1,C2"), QStringLiteral("PA,PB")),
+                 key + QStringLiteral("<index name=\"IX_C\" columns=\"C1\"/>"))
+        << QStringLiteral("CREATE INDEX \"FKX_tC_C1_C2\" ON \"tC\" (\"C1\", \"C2\");");
+    QTest::newRow("composite key leads")
+        << child(byId, QStringLiteral("<index name=\"PK_tC\" columns=\"C1,C2\" primarykey=\"1\"/>")) << QString();
+    QTest::newRow("the AutoInc key")
+        << child(rel(QStringLiteral("FK_ID"), QStringLiteral("cid"), QStringLiteral("PID")), key) << QString();
+    QTest::newRow("text key, integer column")
+        << child(rel(QStringLiteral("FK_Nr"), QStringLiteral("CNr"), QStringLiteral("PNr")), key)
+        << QStringLiteral("CREATE INDEX \"FKX_tC_CNr\" ON \"tC\" (\"CNr\" COLLATE NOCASE);");
+    QTest::newRow("text key, integer column with an index")
+        << child(rel(QStringLiteral("FK_Nr"), QStringLiteral("CNr"), QStringLiteral("PNr")),
+                 key + QStringLiteral("<index name=\"IX_C\" columns=\"CNr\"/>"))
+        << QStringLiteral("CREATE INDEX \"FKX_tC_CNr\" ON \"tC\" (\"CNr\" COLLATE NOCASE);");
+    QTest::newRow("text key, text column")
+        << child(rel(QStringLiteral("FK_Nr"), QStringLiteral("CText"), QStringLiteral("PNr")), key)
+        << QStringLiteral("CREATE INDEX \"FKX_tC_CText\" ON \"tC\" (\"CText\");");
+    QTest::newRow("two keys on one column")
+        << child(byId + rel(QStringLiteral("FK_C1b"), QStringLiteral("C1"), QStringLiteral("PID")), key) << c1;
+    QTest::newRow("no referenced columns")
+        << child(rel(QStringLiteral("FK_C1"), QStringLiteral("C1"), QString()), key) << c1;
+  }
+
+  // The writer adds an index for each foreign key that no index or key
+  // leads with, compared by the parent's collation; the same indexes come
+  // from the live database once dropped. The sqlite3 command's check of
+  // foreign-key indexes finds nothing to add.
+  void SQLiteForeignKeyIndexes()
+  {
+    QFETCH(QString, child);
+    QFETCH(QString, expected);
+    TsqlxFile schema;
+    QVERIFY(schema.LoadXML(QStringLiteral(
+        "<sqlx><schema><tables><table name=\"tP\"><columns><column name=\"PID\" type=\"Integer\" required=\"1\"/>"
+        "<column name=\"PNr\" type=\"String\" size=\"10\"/><column name=\"PA\" type=\"Integer\"/>"
+        "<column name=\"PB\" type=\"Integer\"/></columns><indexes>"
+        "<index name=\"PK_tP\" columns=\"PID\" primarykey=\"1\"/><index name=\"UQ_tP_Nr\" columns=\"PNr\" unique=\"1\"/>"
+        "<index name=\"UQ_tP_AB\" columns=\"PA,PB\" unique=\"1\"/></indexes></table>"
+        "<table name=\"tC\">%1</table></tables></schema></sqlx>").arg(child)));
+    TsqlxDocumenterSQLite w;
+    const QString sql = w.GetSQL(schema);
+    QStringList made;
+    for (const QString &line : sql.split(QStringLiteral("\r\n")))
+      if (line.contains(QStringLiteral("\"FKX_")))
+        made << line;
+    QCOMPARE(made.join(QLatin1Char('\n')), expected);
+
+    const QString f = NewFile(QStringLiteral("fkx.qldb"));
+    TSQLiteConnection db;
+    QVERIFY(db.Open(f, sofCreate));
+    QVERIFY2(db.Execute(sql), qPrintable(db.LastErrorMsg() + QStringLiteral("\n") + sql));
+    QCOMPARE(Sqlite3(f, QStringLiteral(".lint fkey-indexes")), QString());
+
+    w.Database = &db;
+    QCOMPARE(w.MissingForeignKeyIndexSQL(), QString());
+    QVERIFY(db.Execute(QStringLiteral("DROP INDEX IF EXISTS \"FKX_tC_C1\"; DROP INDEX IF EXISTS \"FKX_tC_C1_C2\"; "
+                                      "DROP INDEX IF EXISTS \"FKX_tC_CNr\"; DROP INDEX IF EXISTS \"FKX_tC_CText\";")));
+    QCOMPARE(w.MissingForeignKeyIndexSQL(), expected.replace(QLatin1Char('\n'), QStringLiteral("\r\n")));
+    // Read back, the schema has no such index of its own.
+    TsqlxTable live;
+    live.Name = QStringLiteral("tC");
+    QVERIFY(db.Execute(w.MissingForeignKeyIndexSQL()));
+    w.ReadTable(live);
+    for (const auto &i : live.Indexes)
+      QVERIFY2(!i->Name.startsWith(QStringLiteral("FKX_")), qPrintable(i->Name));
+  }
+
   void SQLiteSimpleAlterAddsColumnsAndIndexes()
   {
     const QString f = NewFile(QStringLiteral("alter.qldb"));
