@@ -1,5 +1,7 @@
 // The SQL text helpers of uSIQuery: a filter condition into a SELECT
-// statement, and the source expression of a result column.
+// statement, and the source expression of a result column. Keywords are
+// found in a copy upper-cased with UpperSameLength, whose positions are
+// those of the text.
 #include "database/uSIQuery.h"
 #include "framework/ubfwStrings.h"
 
@@ -110,7 +112,7 @@ void AddSQLFilter(QString &ASQL, const QString &AFilter, int AMode)
 {
   if (AFilter.trimmed().isEmpty())
     return;
-  const QString upper = ASQL.toUpper();
+  const QString upper = UpperSameLength(ASQL);
   const int u = PosKeywordOutsideBrackets(QStringLiteral("UNION"), upper);
   if (u > 0) {
     QString left = ASQL.left(u - 1);
@@ -168,8 +170,8 @@ QString GetSQLColumnSource(const QString &ASQL, const QString &AColumn)
 {
   QString s = ASQL.trimmed();
   s.replace(QLatin1String("\r\n"), QLatin1String("  "));
-  const QString t = s.toUpper();
-  const QString c = AColumn.trimmed().toUpper();
+  const QString t = UpperSameLength(s);
+  const QString c = UpperSameLength(AColumn.trimmed());
   if (c.isEmpty())
     return AColumn;
   const int fromPos = PosKeywordOutsideBrackets(QStringLiteral("FROM"), t);

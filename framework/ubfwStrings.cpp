@@ -37,16 +37,15 @@ qsizetype ScanOutsideBrackets(QChar AChar, const QString &AText, qsizetype AFrom
   return -1;
 }
 
-// Upper case character by character, so positions stay those of the text.
-QString UpperSameLength(const QString &S)
+} // namespace
+
+QString UpperSameLength(const QString &AText)
 {
-  QString r = S;
+  QString r = AText;
   for (QChar &c : r)
     c = c.toUpper();
   return r;
 }
-
-} // namespace
 
 int TextToIntDef(const QString &AText, int ADefault)
 {

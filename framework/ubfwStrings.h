@@ -32,6 +32,11 @@ QString MakeUniqueFilename(const QString &APath);
 // on after each inserted text, so the replacement always ends.
 QString ReplaceTextAll(const QString &AText, const QString &AOld, const QString &ANew);
 
+// AText upper-cased one character at a time, so every position in it is
+// the same as in AText ("ß" stays "ß" where QString::toUpper makes "SS").
+// For finding keywords in a copy and applying the positions to the text.
+QString UpperSameLength(const QString &AText);
+
 // Position of AChar outside round parentheses and single-quoted literals,
 // searched from the end when ABackwards.
 int PosCharOutsideBrackets(QChar AChar, const QString &AText, bool ABackwards = false);

@@ -1,8 +1,9 @@
 // The SQL text helpers: filters put into SELECT statements and the source
-// expressions of result columns. Every result is also prepared by SQLite on
-// a small schema, so that a broken statement shows.
+// expressions of result columns. Every result is also prepared by the
+// sqlite3 command on a small schema, so that a broken statement shows.
 #include "database/uSIQuery.h"
 #include "platform/sql/sqlSQLite.h"
+#include "tests/fixtures/sqlite/SQLiteTestSupport.h"
 #include "tests/testmain/TraloTest.h"
 
 #include <QTest>
@@ -11,25 +12,26 @@ class SIQuerySQL : public QObject
 {
   Q_OBJECT
 
-  TSQLiteConnection FDB;
+  QString FFile;
 
-  // Empty when SQLite prepares the text, else its message.
+  // Empty when sqlite3 prepares the text, else its message.
   QString PrepareError(const QString &ASQL)
   {
-    try {
-      FDB.Prepare(ASQL);
+    const SQLiteTest::TSqlite3Run r =
+        SQLiteTest::Sqlite3Run({QStringLiteral("-batch"), QStringLiteral("-bail"), FFile},
+                               (QStringLiteral("EXPLAIN ") + ASQL + QStringLiteral(";\n")).toUtf8());
+    if (r.Rc == 0 && r.Err.isEmpty())
       return QString();
-    } catch (const ESQLError &e) {
-      return e.Message() + QStringLiteral(" in: ") + ASQL;
-    }
+    return QString::fromUtf8(r.Err).trimmed() + QStringLiteral(" in: ") + ASQL;
   }
 
 private Q_SLOTS:
   void initTestCase()
   {
-    const QString file = TraloTest::SandboxDir() + QStringLiteral("/siquery-sql.db");
-    QVERIFY(FDB.Open(file, sofCreate));
-    QVERIFY(FDB.Execute(QStringLiteral("CREATE TABLE t (a INTEGER, b INTEGER, c TEXT, somewhere TEXT);"
+    FFile = TraloTest::SandboxDir() + QStringLiteral("/siquery-sql.db");
+    TSQLiteConnection DB;
+    QVERIFY(DB.Open(FFile, sofCreate));
+    QVERIFY(DB.Execute(QStringLiteral("CREATE TABLE t (a INTEGER, b INTEGER, c TEXT, somewhere TEXT);"
                                        "CREATE TABLE u (a INTEGER);"
                                        "CREATE TABLE p (ID INTEGER PRIMARY KEY, Name TEXT, Namex TEXT);")));
   }
@@ -64,6 +66,21 @@ private Q_SLOTS:
     QTest::newRow("empty filter") << "SELECT * FROM t" << "  " << 0 << "SELECT * FROM t";
     QTest::newRow("line breaks") << "SELECT *\r\nFROM t\r\nWHERE b=2\r\nORDER BY c" << "a=1" << 0
                                  << "SELECT *\r\nFROM t\r\nWHERE (  b=2\r\n) AND (a=1) ORDER BY c";
+    // "ß" upper-cases to two letters; the insertion points must not move.
+    QTest::newRow("ß in the condition") << "SELECT * FROM p WHERE Name = 'Straße' ORDER BY Name" << "Namex = 'A'" << 0
+                                       << "SELECT * FROM p WHERE (  Name = 'Straße' ) AND (Namex = 'A') ORDER BY Name";
+    QTest::newRow("ß before WHERE") << "SELECT 'Grüße' AS g, Name FROM p WHERE ID > 0" << "Namex = 'A'" << 0
+                                   << "SELECT 'Grüße' AS g, Name FROM p WHERE (  ID > 0 ) AND (Namex = 'A') ";
+    QTest::newRow("ß without WHERE") << "SELECT 'ßß' AS s FROM p ORDER BY ID" << "Namex = 'A'" << 0
+                                    << "SELECT 'ßß' AS s FROM p  WHERE (Namex = 'A') ORDER BY ID";
+    QTest::newRow("ß in the filter") << "SELECT * FROM p WHERE ID > 0 ORDER BY Name" << "Name = 'Maß'" << 0
+                                    << "SELECT * FROM p WHERE (  ID > 0 ) AND (Name = 'Maß') ORDER BY Name";
+    QTest::newRow("ß behind the insertion") << "SELECT * FROM p WHERE ID > 0 ORDER BY Name = 'Maß'" << "ID < 9" << 0
+                                           << "SELECT * FROM p WHERE (  ID > 0 ) AND (ID < 9) ORDER BY Name = 'Maß'";
+    QTest::newRow("ß before UNION") << "SELECT Name AS \"Maß\" FROM p UNION SELECT Name FROM p WHERE ID = 1"
+                                   << "Namex = 'A'" << 0
+                                   << "SELECT Name AS \"Maß\" FROM p   WHERE (Namex = 'A') \r\n UNION \r\n"
+                                      "SELECT Name FROM p WHERE (  ID = 1 ) AND (Namex = 'A') ";
   }
 
   void addSQLFilter()
@@ -100,6 +117,10 @@ private Q_SLOTS:
     // Whole words: "AS Namex" is not the alias Name, ".Namex" not ".Name".
     QTest::newRow("longer alias first") << "SELECT c, a AS Namex, b AS Name FROM t" << "Name" << "b";
     QTest::newRow("longer column first") << "SELECT p.Namex, p.Name FROM p" << "Name" << "p.[Name]";
+    QTest::newRow("ß before an alias") << "SELECT 'Straße' AS s, a+b AS Summe FROM t" << "Summe" << "a+b";
+    QTest::newRow("ß in the alias") << "SELECT c, a+b AS Maß FROM t" << "Maß" << "a+b";
+    QTest::newRow("ß before a server alias") << "SELECT 'Grüße' AS g, Summe = a*2 FROM t" << "Summe" << "a*2";
+    QTest::newRow("ß before a qualified column") << "SELECT 'ß' AS s, p.Name FROM p" << "Name" << "p.[Name]";
   }
 
   void getSQLColumnSource()
