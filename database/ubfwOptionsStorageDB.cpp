@@ -2,17 +2,43 @@
 
 #include "framework/ubfwMessages.h"
 #include "framework/ubfwStrings.h"
-#include "platform/sql/sqlQuery.h"
 #include "platform/rtl/rtlCurrency.h"
+#include "platform/sql/sqlODBC.h"
+#include "platform/sql/sqlODBCQuery.h"
+#include "platform/sql/sqlQuery.h"
 #include "platform/sql/sqlSQLite.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 
 namespace {
 
 const QString RegistryQuery = QStringLiteral("SELECT * FROM tRegistry");
+
+// The column a value of that kind is kept in; Booleans as 0/1 in regInteger.
+QString ValueColumn(int AKind)
+{
+  switch (AKind) {
+  case 1: return QStringLiteral("regString");
+  case 3: return QStringLiteral("regFloat");
+  default: return QStringLiteral("regInteger");
+  }
+}
+
+// The value as its column keeps it.
+QVariant StoredValue(int AKind, const QVariant &AValue)
+{
+  switch (AKind) {
+  case 1: return AValue.toString();
+  case 2: return AValue.toLongLong();
+  case 3:
+    return AValue.metaType() == QMetaType::fromType<Currency>() ? AValue.value<Currency>().ToDouble() : AValue.toDouble();
+  case 4: return AValue.toBool() ? 1 : 0;
+  default: return QVariant();
+  }
+}
 
 } // namespace
 
@@ -56,6 +82,7 @@ TbfwOptionsValuesDB::TbfwOptionsValuesDB(const QString &AFilename)
   FOwnedTable = std::move(Query);
   FTable = FOwnedTable.get();
   SetActive(true);
+  MergeDuplicates();
 }
 
 bool TbfwOptionsValuesDB::OpenFile(const QString &AFilename, QString &AError)
@@ -104,12 +131,14 @@ TbfwOptionsValuesDB::TbfwOptionsValuesDB(std::unique_ptr<TDataSet> ATable)
 {
   SetActive(FTable != nullptr);
   Refresh();
+  MergeDuplicates();
 }
 
 TbfwOptionsValuesDB::TbfwOptionsValuesDB(TDataSet *ATable) : FTable(ATable)
 {
   SetActive(FTable != nullptr);
   Refresh();
+  MergeDuplicates();
 }
 
 TbfwOptionsValuesDB::~TbfwOptionsValuesDB()
@@ -125,6 +154,95 @@ void TbfwOptionsValuesDB::Refresh()
     return;
   FTable->Close();
   FTable->Open();
+}
+
+TSQLiteConnection *TbfwOptionsValuesDB::SQLiteConnection() const
+{
+  const auto *Q = dynamic_cast<const TSQLiteQuery *>(FTable);
+  return Q && Q->Connection() && Q->Connection()->Connected() ? Q->Connection() : nullptr;
+}
+
+TODBCConnection *TbfwOptionsValuesDB::ODBCConnection() const
+{
+  const auto *Q = dynamic_cast<const TODBCQuery *>(FTable);
+  return Q ? Q->Connection() : nullptr;
+}
+
+void TbfwOptionsValuesDB::RunStatements(const TStatements &AStatements)
+{
+  if (TSQLiteConnection *DB = SQLiteConnection()) {
+    // One level of the connection's transactions: on its own it takes the
+    // write lock at once, so another program's writer waits; inside a
+    // caller's transaction it is a savepoint.
+    if (!DB->TransBegin())
+      throw ESQLError(DB->LastErrorMsg(), DB->LastError());
+    for (const auto &S : AStatements)
+      if (!DB->Execute(S.first, S.second)) {
+        const ESQLError Error(DB->LastErrorMsg(), DB->LastError(), S.first);
+        DB->TransRollback();
+        throw Error;
+      }
+    if (!DB->TransCommit()) {
+      const ESQLError Error(DB->LastErrorMsg(), DB->LastError());
+      DB->TransRollback();
+      throw Error;
+    }
+  } else if (TODBCConnection *DB = ODBCConnection()) {
+    // Each statement stands alone, and the store stays sound after any of
+    // them: the row is updated before it may be added, never twice.
+    for (const auto &S : AStatements)
+      if (!DB->Execute(S.first, S.second))
+        throw ESQLError(DB->LastErrorMsg(), -1, S.first);
+  }
+}
+
+bool TbfwOptionsValuesDB::WriteByKey(int ACategory, int AKey, int AKind, const QVariant &AValue)
+{
+  if (!SQLiteConnection() && !ODBCConnection())
+    return false;
+  const QVariantList Where{ACategory, AKey};
+  if (AKind == 0) {
+    RunStatements({{QStringLiteral("DELETE FROM tRegistry WHERE regCategory = ? AND regKey = ?"), Where}});
+  } else {
+    const QString Column = ValueColumn(AKind);
+    const QVariant Value = StoredValue(AKind, AValue);
+    // Each statement finds the row by category and key in the database
+    // itself, so a row another store added meanwhile is updated, not doubled.
+    RunStatements({{QStringLiteral("UPDATE tRegistry SET regType = ?, %1 = ? WHERE regCategory = ? AND regKey = ?")
+                        .arg(Column),
+                    QVariantList{AKind, Value} + Where},
+                   {QStringLiteral("INSERT INTO tRegistry (regCategory, regKey, regType, %1) SELECT ?, ?, ?, ? "
+                                   "WHERE NOT EXISTS (SELECT 1 FROM tRegistry WHERE regCategory = ? AND regKey = ?)")
+                        .arg(Column),
+                    Where + QVariantList{AKind, Value} + Where}});
+  }
+  Refresh();
+  return true;
+}
+
+void TbfwOptionsValuesDB::MergeDuplicates()
+{
+  if (!FTable || !FTable->Active() || (!SQLiteConnection() && !ODBCConnection()))
+    return;
+  QSet<QPair<int, int>> Seen;
+  bool Doubled = false;
+  TField &Category = FTable->FieldByName(QStringLiteral("regCategory"));
+  TField &Key = FTable->FieldByName(QStringLiteral("regKey"));
+  for (FTable->First(); !FTable->Eof() && !Doubled; FTable->Next()) {
+    const QPair<int, int> Id{Category.AsInteger(), Key.AsInteger()};
+    Doubled = Seen.contains(Id);
+    Seen.insert(Id);
+  }
+  if (!Doubled)
+    return;
+  try {
+    RunStatements({{QStringLiteral("DELETE FROM tRegistry WHERE regID NOT IN "
+                                   "(SELECT MAX(regID) FROM tRegistry GROUP BY regCategory, regKey)"),
+                    {}}});
+  } catch (const std::exception &) {
+    return; // a file we may not write to is read as it is
+  }
+  Refresh();
 }
 
 std::unique_ptr<TbfwOptionValue> TbfwOptionsValuesDB::CreateItem(int ACategory, int AKey)
@@ -168,6 +286,8 @@ void TbfwOptionsValueDB::SetValue(const QVariant &AValue)
   if (!T)
     return;
   const int Kind = OptionValueKind(AValue);
+  if (static_cast<TbfwOptionsValuesDB *>(Owner())->WriteByKey(Category(), Key(), Kind, AValue))
+    return;
   const bool Found = Find();
   if (Kind == 0) {
     if (Found)
@@ -183,17 +303,7 @@ void TbfwOptionsValueDB::SetValue(const QVariant &AValue)
   }
   try {
     T->FieldByName(QStringLiteral("regType")).SetAsInteger(Kind);
-    switch (Kind) {
-    case 1: T->FieldByName(QStringLiteral("regString")).SetAsString(AValue.toString()); break;
-    case 2: T->FieldByName(QStringLiteral("regInteger")).SetAsLargeInt(AValue.toLongLong()); break;
-    case 3:
-      T->FieldByName(QStringLiteral("regFloat"))
-          .SetAsFloat(AValue.metaType() == QMetaType::fromType<Currency>() ? AValue.value<Currency>().ToDouble()
-                                                                         : AValue.toDouble());
-      break;
-    case 4: T->FieldByName(QStringLiteral("regInteger")).SetAsInteger(AValue.toBool() ? 1 : 0); break;
-    default: break;
-    }
+    T->FieldByName(ValueColumn(Kind)).SetValue(StoredValue(Kind, AValue));
     T->Post();
   } catch (...) {
     T->Cancel();

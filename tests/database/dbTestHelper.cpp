@@ -2,6 +2,11 @@
 //   open FILE   wait for a line on stdin, open FILE with the automatic
 //               upgrade, print "open 1" (this instance upgraded it), "open 0"
 //               or "failed <error> <message>", keep it open until EOF
+//   option-write FILE CATEGORY KEY PREFIX N
+//               open the options file FILE, print "ready", wait for a line on
+//               stdin, then write PREFIX-0 .. PREFIX-(N-1) to option
+//               CATEGORY-KEY and PREFIX once to option CATEGORY-(KEY+1)
+#include "database/ubfwOptionsStorageDB.h"
 #include "database/ubfwSQLiteDataModule.h"
 #include "framework/ubfwConnectionString.h"
 
@@ -51,6 +56,25 @@ int main(int argc, char **argv)
     }
     Say(Data.AutoBackupFile().isEmpty() ? QStringLiteral("open 0") : QStringLiteral("open 1"));
     WaitForEof();
+    return 0;
+  }
+  if (a.size() == 7 && a.at(1) == QLatin1String("option-write")) {
+    TbfwOptionsValuesDB Store(a.at(2));
+    if (!Store.Table())
+      return 3;
+    Say(QStringLiteral("ready"));
+    if (!ReadLine())
+      return 4;
+    const int Category = a.at(3).toInt();
+    const int Key = a.at(4).toInt();
+    try {
+      for (int I = 0; I < a.at(6).toInt(); ++I)
+        Store.GetOption(Category, Key)->SetAsString(a.at(5) + QLatin1Char('-') + QString::number(I));
+      Store.GetOption(Category, Key + 1)->SetAsString(a.at(5));
+    } catch (const std::exception &E) {
+      std::fprintf(stderr, "%s\n", E.what());
+      return 5;
+    }
     return 0;
   }
   return 2;

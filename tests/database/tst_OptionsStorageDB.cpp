@@ -1,15 +1,18 @@
 // Option values in tRegistry: in the per-user options file and over the
 // table of an open calculation database; rows judged by the sqlite3 command.
+#include "database/ubfwADODataModule.h"
 #include "database/ubfwOptionsStorageDB.h"
 #include "database/ubfwSQLiteDataModule.h"
 #include "framework/ubfwConnectionString.h"
 #include "framework/ubfwMessages.h"
+#include "tests/fixtures/odbc/ODBCTestSupport.h"
 #include "tests/fixtures/sqlite/SQLiteTestSupport.h"
 #include "tests/testmain/TraloTest.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 
 namespace {
 
@@ -21,6 +24,17 @@ QString Sqlite3(const QString &AFile, const QString &ASQL)
 QString Folder()
 {
   return TraloTest::SandboxFolder(QStringLiteral("optionsdb"));
+}
+
+// A new calculation database in AFile, opened by AData.
+bool ConnectNewDatabase(TbfwSQLiteDataModule &AData, const QString &AFile)
+{
+  QFile::remove(AFile);
+  AData.SetDatabaseStructure(dsTraloCalculation);
+  TbfwDBConnectionString C;
+  C.SetProvider(cspACRFile);
+  C.SetFilename(AFile);
+  return AData.CreateDatabaseLocal(AFile) == 0 && AData.Connect(C.SaveToString(false));
 }
 
 } // namespace
@@ -87,14 +101,8 @@ private Q_SLOTS:
   void DatabaseStore()
   {
     const QString F = Folder() + QStringLiteral("/kalk.qldb");
-    QFile::remove(F);
     TbfwSQLiteDataModule Data;
-    Data.SetDatabaseStructure(dsTraloCalculation);
-    QCOMPARE(Data.CreateDatabaseLocal(F), 0);
-    TbfwDBConnectionString C;
-    C.SetProvider(cspACRFile);
-    C.SetFilename(F);
-    QVERIFY2(Data.Connect(C.SaveToString(false)), qPrintable(Data.LastErrorMsg()));
+    QVERIFY2(ConnectNewDatabase(Data, F), qPrintable(Data.LastErrorMsg()));
     TbfwOptionsValuesDB A(Data.CreateQuery(QStringLiteral("SELECT * FROM tRegistry")));
     TbfwOptionsValuesDB B(Data.CreateQuery(QStringLiteral("SELECT * FROM tRegistry")));
     A.GetOption(5, 1)->SetAsBoolean(false);
@@ -106,6 +114,111 @@ private Q_SLOTS:
     QCOMPARE(B.GetOption(5, 1)->AsVariant(), QVariant(false));
     QCOMPARE(Sqlite3(F, QStringLiteral("SELECT regType, regInteger FROM tRegistry WHERE regCategory = 5 AND regKey = 1;")),
              QStringLiteral("4|0"));
+  }
+
+  // Two stores over one table, each with the rows it read at opening:
+  // neither doubles a value the other wrote, nor misses it when deleting.
+  void TwoStoresOneTable()
+  {
+    const QString F = Folder() + QStringLiteral("/zwei.qldb");
+    TbfwSQLiteDataModule Data;
+    QVERIFY2(ConnectNewDatabase(Data, F), qPrintable(Data.LastErrorMsg()));
+    TbfwOptionsValuesDB A(Data.CreateQuery(QStringLiteral("SELECT * FROM tRegistry")));
+    TbfwOptionsValuesDB B(Data.CreateQuery(QStringLiteral("SELECT * FROM tRegistry")));
+    A.GetOption(5, 3)->SetAsString(QStringLiteral("von A"));
+    B.GetOption(5, 3)->SetAsString(QStringLiteral("von B"));
+    QCOMPARE(Sqlite3(F, QStringLiteral("SELECT regType, regString FROM tRegistry WHERE regCategory = 5 AND regKey = 3;")),
+             QStringLiteral("1|von B"));
+    // A reads its own rows until it refreshes.
+    QCOMPARE(A.GetOption(5, 3)->AsString(), QStringLiteral("von A"));
+    A.Refresh();
+    QCOMPARE(A.GetOption(5, 3)->AsString(), QStringLiteral("von B"));
+    // B never saw this row, and still deletes it.
+    A.GetOption(5, 4)->SetAsInteger(7);
+    B.GetOption(5, 4)->SetValue(QVariant());
+    QCOMPARE(Sqlite3(F, QStringLiteral("SELECT count(*) FROM tRegistry WHERE regCategory = 5 AND regKey = 4;")),
+             QStringLiteral("0"));
+    TbfwOptionsValuesDB Later(Data.CreateQuery(QStringLiteral("SELECT * FROM tRegistry")));
+    QCOMPARE(Later.GetOption(5, 3)->AsString(), QStringLiteral("von B"));
+    QCOMPARE(Later.GetOption(5, 4)->AsVariant(), QVariant());
+  }
+
+  // The same over the server module's queries (here through the SQLite
+  // ODBC driver): the writes go through its connection.
+  void TwoStoresOverODBC()
+  {
+    const QString F = Folder() + QStringLiteral("/odbc.qldb");
+    QFile::remove(F);
+    QCOMPARE(SQLiteTest::Sqlite3Run({F}, TraloTest::ReadFile(TraloTest::Fixture(QStringLiteral("calc-v21.sql")))).Rc,
+             0);
+    TbfwADODataModule Data;
+    Data.SetDatabaseStructure(dsTraloCalculation);
+    TbfwDBConnectionString C;
+    C.SetProvider(cspSQLNCLI);
+    C.SetParams(QStringLiteral("noversioncheck"), QStringLiteral("1"));
+    QVERIFY2(Data.ConnectODBC(ODBCTest::SQLiteConnectionString(F), C.SaveToString(false)),
+             qPrintable(Data.LastErrorMsg()));
+    TbfwOptionsValuesDB A(Data.CreateQuery(QStringLiteral("SELECT * FROM tRegistry")));
+    TbfwOptionsValuesDB B(Data.CreateQuery(QStringLiteral("SELECT * FROM tRegistry")));
+    A.GetOption(5, 3)->SetAsFloat(1.5);
+    B.GetOption(5, 3)->SetAsFloat(2.5);
+    QCOMPARE(B.GetOption(5, 3)->AsFloat(), 2.5);
+    B.GetOption(5, 6)->SetAsBoolean(true);
+    A.GetOption(5, 6)->SetValue(QVariant());
+    Data.Disconnect();
+    QCOMPARE(Sqlite3(F, QStringLiteral("SELECT regKey, regType, regFloat FROM tRegistry WHERE regCategory = 5;")),
+             QStringLiteral("3|3|2.5"));
+  }
+
+  // Two program instances over one options file, writing the same options
+  // at the same time: one row per option, holding a last value written.
+  void TwoProcessesOneFile()
+  {
+    const QString F = Folder() + QStringLiteral("/zwei/user.config");
+    QDir(Folder() + QStringLiteral("/zwei")).removeRecursively();
+    TbfwOptionsValuesDB Mine(F);
+    QVERIFY(Mine.Table());
+    const int N = 40;
+    QProcess Helper;
+    Helper.start(QStringLiteral(TRALO_DATABASE_TEST_HELPER), {QStringLiteral("option-write"), F, QStringLiteral("7"),
+                                                        QStringLiteral("1"), QStringLiteral("helper"),
+                                                        QString::number(N)});
+    QVERIFY(Helper.waitForStarted());
+    QVERIFY(Helper.waitForReadyRead(60000));
+    QCOMPARE(Helper.readLine().trimmed(), QByteArray("ready"));
+    Helper.write("go\n");
+    Helper.waitForBytesWritten();
+    for (int I = 0; I < N; ++I)
+      Mine.GetOption(7, 1)->SetAsString(QStringLiteral("main-%1").arg(I));
+    Mine.GetOption(7, 2)->SetAsString(QStringLiteral("main"));
+    QVERIFY(Helper.waitForFinished(120000));
+    QVERIFY2(Helper.exitCode() == 0, Helper.readAllStandardError().constData());
+    QCOMPARE(Sqlite3(F, QStringLiteral("SELECT regKey, count(*) FROM tRegistry WHERE regCategory = 7 GROUP BY regKey;")),
+             QStringLiteral("1|1\n2|1"));
+    const QString Last = Sqlite3(F, QStringLiteral("SELECT regString FROM tRegistry WHERE regCategory = 7 AND regKey = 1;"));
+    QVERIFY2(Last == QStringLiteral("main-%1").arg(N - 1) || Last == QStringLiteral("helper-%1").arg(N - 1),
+             qPrintable(Last));
+  }
+
+  // Rows doubled by earlier programs: the newest wins, the others go.
+  void DuplicatesMergedOnOpen()
+  {
+    const QString F = Folder() + QStringLiteral("/doppelt/user.config");
+    QDir(Folder() + QStringLiteral("/doppelt")).removeRecursively();
+    {
+      TbfwOptionsValuesDB Store(F);
+      QVERIFY(Store.Table());
+    }
+    QCOMPARE(Sqlite3(F, QStringLiteral("INSERT INTO tRegistry (regType, regString, regInteger, regCategory, regKey) "
+                                       "VALUES (1, 'alt', NULL, 3, 4), (2, NULL, 5, 3, 5), (1, 'neu', NULL, 3, 4), "
+                                       "(1, 'neuer', NULL, 3, 4);")),
+             QString());
+    TbfwOptionsValuesDB Store(F);
+    QCOMPARE(Store.GetOption(3, 4)->AsString(), QStringLiteral("neuer"));
+    QCOMPARE(Store.GetOption(3, 5)->AsInteger(), 5);
+    QCOMPARE(Sqlite3(F, QStringLiteral("SELECT regKey, count(*), group_concat(regString) FROM tRegistry "
+                                       "GROUP BY regKey ORDER BY regKey;")),
+             QStringLiteral("4|1|neuer\n5|1|NULL"));
   }
 };
 
