@@ -1,6 +1,7 @@
 #pragma once
 // Windows-1252, the ANSI code page of the files and streams the Windows
-// programs wrote.
+// programs wrote, and CP850, the OEM code page in which Windows tools store
+// names in zip archives.
 #include <QByteArray>
 #include <QString>
 
@@ -9,3 +10,6 @@ QString Cp1252ToUnicode(const QByteArray &ABytes);
 QByteArray UnicodeToCp1252(const QString &AText);
 // True when every character of AText exists in Windows-1252.
 bool IsCp1252Representable(const QString &AText);
+
+// Every byte has a character in CP850; 0x00..0x7F are ASCII.
+QString Cp850ToUnicode(const QByteArray &ABytes);

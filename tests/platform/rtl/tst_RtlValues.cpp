@@ -190,6 +190,19 @@ private Q_SLOTS:
     }
   }
 
+  void cp850AllBytes()
+  {
+    QByteArray all;
+    for (int b = 0; b < 256; ++b)
+      all.append(char(b));
+    const QString text = Cp850ToUnicode(all);
+    QByteArray out, err;
+    const QByteArray script = "import sys\nsys.stdout.buffer.write(bytes(range(256)).decode('cp850').encode('utf-8'))\n";
+    QCOMPARE(TraloTest::RunProgram(TraloTest::Python3(), {QStringLiteral("-")}, &out, &err, script), 0);
+    QCOMPARE(text, QString::fromUtf8(out));
+    QCOMPARE(Cp850ToUnicode("Gr\x94\xe1" "e \x81\x84\x9b"), QStringLiteral("Größe üäø"));
+  }
+
   void cp1252Unmappable_data()
   {
     QTest::addColumn<QString>("text");
