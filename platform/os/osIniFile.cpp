@@ -7,7 +7,12 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QStringDecoder>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -107,15 +112,24 @@ TIniFile::TContent TIniFile::Load(bool AForWrite) const
 {
   TContent c;
   QFile f(FFileName);
-  if (!f.exists())
-    return c;
   auto fail = [&](const QString &AReason) {
     if (AForWrite)
       throw EIniFileException(QStringLiteral("Fehler beim Lesen von %1: %2").arg(FFileName, AReason));
     qWarning("INI file %s cannot be read: %s", qPrintable(FFileName), qPrintable(AReason));
   };
-  if (!f.open(QIODevice::ReadOnly)) {
-    fail(f.errorString());
+  // A missing file is told by the open itself: QFile::exists() can miss a
+  // file that another process is just replacing.
+  const int fd = ::open(QFile::encodeName(FFileName).constData(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno != ENOENT)
+      fail(QString::fromLocal8Bit(std::strerror(errno)));
+    return c;
+  }
+  struct stat st{};
+  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode) ||
+      !f.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+    ::close(fd);
+    fail(S_ISDIR(st.st_mode) ? QStringLiteral("ist ein Ordner") : f.errorString());
     return c;
   }
   if (f.size() > kMaxIniSize) {
@@ -263,11 +277,16 @@ QStringList TIniFile::ReadSections() const
 
 QStringList TIniFile::ReadSectionValues(const QString &ASection) const
 {
+  // One read of the file: a second one could see another version of it.
   QStringList result;
+  QStringList keys;
   const QList<TSection> sections = Parse(Load(false).Lines);
   if (const TSection *s = FindSection(sections, ASection))
-    for (const QString &key : ReadSection(ASection))
-      result << key + QLatin1Char('=') + Unquote(FindEntry(*s, key)->Value);
+    for (const TEntry &e : s->Entries)
+      if (!keys.contains(e.Key, Qt::CaseInsensitive)) {
+        keys << e.Key;
+        result << e.Key + QLatin1Char('=') + Unquote(e.Value);
+      }
   return result;
 }
 

@@ -4,6 +4,10 @@
 #include <QDir>
 #include <QFile>
 
+#include <atomic>
+#include <cstdio>
+#include <thread>
+
 class IniFile : public QObject
 {
   Q_OBJECT
@@ -211,6 +215,38 @@ private Q_SLOTS:
              (QStringList{QStringLiteral("['modules', 'products']"),
                           QStringLiteral("{'%1': '1'}").arg(product),
                           QStringLiteral("{'%1': '125'}").arg(module)}));
+  }
+
+  // Another process replaces the file between the reads of one call: the
+  // values must come from one version of the file.
+  void readSectionValuesWhileReplaced()
+  {
+    const QString path = NewPath();
+    const QByteArray versions[2] = {"[s]\na=1\n", "[s]\nb=2\nc=3\n"};
+    WriteFile(path, versions[0]);
+    std::atomic<bool> stop{false};
+    std::thread writer([&] {
+      const QString temp = path + QStringLiteral(".new");
+      for (int i = 0; !stop; ++i) {
+        QFile f(temp);
+        if (!f.open(QIODevice::WriteOnly) || f.write(versions[i % 2]) != versions[i % 2].size())
+          return;
+        f.close();
+        std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(path).constData());
+      }
+    });
+    TIniFile ini(path);
+    const QStringList first{QStringLiteral("a=1")};
+    const QStringList second{QStringLiteral("b=2"), QStringLiteral("c=3")};
+    int mixed = 0;
+    for (int i = 0; i < 1000; ++i) {
+      const QStringList values = ini.ReadSectionValues(QStringLiteral("s"));
+      if (values != first && values != second)
+        ++mixed;
+    }
+    stop = true;
+    writer.join();
+    QCOMPARE(mixed, 0);
   }
 };
 
