@@ -5,12 +5,51 @@
 #include <QDir>
 #include <QFile>
 
+#include <archive.h>
+#include <archive_entry.h>
+
 static void Put(const QString &ADir, const QString &AName, const QByteArray &AData)
 {
   QDir().mkpath(ADir);
   QFile F(ADir + "/" + AName);
   if (F.open(QIODevice::WriteOnly))
     F.write(AData);
+}
+
+// Small archives from libarchive's writer: stored and deflated, with
+// descriptors (it cannot seek back into memory), ZIP64 and a UTF-8 name.
+static void ZipSeeds(const QString &ADir)
+{
+  const char *const Options[] = {"zip:compression=store", "zip:compression=deflate", "zip:zip64"};
+  int N = 0;
+  for (const char *Option : Options) {
+    QByteArray Buf(64 * 1024, '\0');
+    size_t Used = 0;
+    archive *A = archive_write_new();
+    archive_write_set_format_zip(A);
+    archive_write_set_options(A, Option);
+    archive_write_set_options(A, "zip:hdrcharset=UTF-8");
+    archive_write_open_memory(A, Buf.data(), size_t(Buf.size()), &Used);
+    const struct { const char *Name; int Type; QByteArray Data; } Entries[] = {
+        {"ordner/", AE_IFDIR, {}},
+        {"ordner/Gr\xc3\xb6\xc3\x9f" "e.txt", AE_IFREG, QByteArray("Unterhaltsreinigung B\xc3\xbcro ").repeated(40)},
+        {"leer.txt", AE_IFREG, {}},
+        {"prog", AE_IFREG, "#!/bin/sh\necho ok\n"}};
+    for (const auto &E : Entries) {
+      archive_entry *Entry = archive_entry_new();
+      archive_entry_set_pathname_utf8(Entry, E.Name);
+      archive_entry_set_filetype(Entry, E.Type);
+      archive_entry_set_perm(Entry, E.Type == AE_IFDIR ? 0755 : 0644);
+      archive_entry_set_size(Entry, E.Data.size());
+      archive_entry_set_mtime(Entry, 1700000000, 0);
+      archive_write_header(A, Entry);
+      archive_write_data(A, E.Data.constData(), size_t(E.Data.size()));
+      archive_entry_free(Entry);
+    }
+    archive_write_close(A);
+    archive_write_free(A);
+    Put(ADir, QString("s%1").arg(N++), Buf.left(qsizetype(Used)));
+  }
 }
 
 int main(int argc, char **argv)
@@ -39,5 +78,6 @@ int main(int argc, char **argv)
       "provider=SQLOLEDB server=\"srv,1433\" database=Kalk user=sa \"#App Name=Tralo\"");
   Put(Root + "/fuzz_connection", "s1", "server://host:8080/doc");
   Put(Root + "/fuzz_connection", "s2", "file:///home/u/Objekt.qlte");
+  ZipSeeds(Root + "/fuzz_zip");
   return 0;
 }
