@@ -8,7 +8,7 @@ PACKAGES="
   qt6-base-dev qt6-base-dev-tools libgl-dev qt6-l10n-tools qt6-translations-l10n
   libsqlite3-dev sqlite3 sqlfluff
   unixodbc unixodbc-dev libsqliteodbc odbc-postgresql tdsodbc postgresql
-  libxml2-dev zlib1g-dev libssl-dev openssl
+  libxml2-dev zlib1g-dev libssl-dev openssl libarchive-dev zip unzip
   python3 util-linux gzip xdg-user-dirs
   fp-compiler
   lhasa libarchive-tools jlha-utils clang-14 libclang-rt-14-dev
