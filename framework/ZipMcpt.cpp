@@ -563,8 +563,8 @@ private:
   {
     TReader *self = static_cast<TReader *>(AData);
     const qint64 base = AWhence == SEEK_SET ? 0 : AWhence == SEEK_CUR ? self->FPos : self->FSize;
-    const qint64 pos = base + AOffset;
-    if (pos < 0)
+    qint64 pos = 0;
+    if (__builtin_add_overflow(base, qint64(AOffset), &pos) || pos < 0)
       return ARCHIVE_FATAL;
     self->FPos = qMin(pos, self->FSize);
     return self->FPos;
