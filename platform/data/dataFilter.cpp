@@ -1,5 +1,7 @@
 #include "dataFilter.h"
 
+#include "platform/rtl/rtlCollation.h"
+
 #include <QLocale>
 #include <cmath>
 #include <vector>
@@ -175,7 +177,8 @@ public:
           eq = s.compare(FLiteral, cs) == 0;
         return FOp == u"=" ? eq : !eq;
       }
-      cmp = s.compare(FLiteral, cs);
+      // The order of SortOn and of the database's DE_CI, not of code units.
+      cmp = cs == Qt::CaseInsensitive ? GermanCompare(s, FLiteral) : GermanCompareWithCase(s, FLiteral);
     } else if (t == ftBoolean) {
       const QString l = FLiteral.toUpper();
       const bool lit = l == u"TRUE" || l == u"1" || l == u"-1";

@@ -1,6 +1,7 @@
 #include "dataSet.h"
 
 #include "dataFilter.h"
+#include "platform/rtl/rtlCollation.h"
 #include "platform/rtl/rtlFormat.h"
 #include "platform/rtl/rtlGuid.h"
 
@@ -1806,8 +1807,8 @@ void TDataSet::SortOn(const QString &AFieldNames, bool ACaseInsensitive)
       else {
         switch (FStore.Kind(k.Field)) {
         case TStorageKind::skString:
-          c = ACaseInsensitive ? AnsiCompareText(FStore.GetString(a, k.Field), FStore.GetString(b, k.Field))
-                               : FStore.GetString(a, k.Field).compare(FStore.GetString(b, k.Field));
+          c = ACaseInsensitive ? GermanCompare(FStore.GetString(a, k.Field), FStore.GetString(b, k.Field))
+                               : GermanCompareWithCase(FStore.GetString(a, k.Field), FStore.GetString(b, k.Field));
           break;
         case TStorageKind::skFloat: {
           const double x = FStore.GetFloat(a, k.Field), y = FStore.GetFloat(b, k.Field);

@@ -323,9 +323,10 @@ public:
 
   // --- Filters -----------------------------------------------------------
   // Filter text: comparisons "Field op value" (=, <>, <, >, <=, >=; numbers,
-  // 'text', NULL; 'abc*' matches a prefix unless foNoPartialCompare), IS
-  // [NOT] NULL, joined with AND, OR, NOT and parentheses. OnFilterRecord
-  // adds a test of its own. Both count while Filtered is on.
+  // 'text' in the order of SortOn, NULL; 'abc*' matches a prefix unless
+  // foNoPartialCompare), IS [NOT] NULL, joined with AND, OR, NOT and
+  // parentheses. OnFilterRecord adds a test of its own. Both count while
+  // Filtered is on.
   QString Filter() const { return FFilterText; }
   void SetFilter(const QString &AText); // raises EDatabaseError on a syntax error
   bool Filtered() const { return FFiltered; }
@@ -336,7 +337,9 @@ public:
   void Refilter(); // after a change of what OnFilterRecord tests
 
   // Orders the records by fields (";"-separated, each may end in " DESC");
-  // stable, Null first.
+  // stable, Null first; texts in the German order of GermanCompare (with
+  // case as the last criterion unless ACaseInsensitive), whatever the
+  // user's locale.
   void SortOn(const QString &AFieldNames, bool ACaseInsensitive = true);
 
   // --- Events --------------------------------------------------------------

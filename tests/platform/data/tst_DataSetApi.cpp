@@ -356,6 +356,12 @@ private Q_SLOTS:
     QTest::newRow("is null") << "Datum IS NULL AND Flaeche <= 21" << 0 << QStringList{"Büro", "Gang"};
     QTest::newRow("literal first") << "30 < Flaeche" << 0 << QStringList{"büro 2", "WC", "Lager"};
     QTest::newRow("quote inside") << "Name <> 'it''s'" << 0 << QStringList{"Büro", "Gang", "büro 2", "WC", "Lager"};
+    // Text comparisons in the German order, umlauts with their base letter.
+    QTest::newRow("umlaut before z") << "Name < 'Bz'" << 0 << QStringList{"Büro", "büro 2"};
+    QTest::newRow("nothing after Z") << "Name > 'Z'" << 0 << QStringList{};
+    QTest::newRow("between") << "Name >= 'buro' AND Name < 'H'" << int(foCaseInsensitive) << QStringList{"Büro", "Gang", "büro 2"};
+    QTest::newRow("upper case after lower") << "Name <= 'büro'" << 0 << QStringList{};
+    QTest::newRow("without case equal") << "Name <= 'büro'" << int(foCaseInsensitive) << QStringList{"Büro"};
   }
   void Filters()
   {
@@ -373,6 +379,27 @@ private Q_SLOTS:
     QCOMPARE(t->RecordCount(), names.size());
     t->SetFiltered(false);
     QCOMPARE(t->RecordCount(), 5);
+  }
+
+  void SortOnUsesTheGermanOrder()
+  {
+    auto t = MakeRooms();
+    for (const QString &n : {QStringLiteral("Zwischenraum"), QStringLiteral("Ärztezimmer"), QStringLiteral("Archiv"),
+                             QStringLiteral("archiv"), QStringLiteral("Öllager")})
+      t->AppendRecord({QVariant(), n});
+    auto names = [&t] {
+      QStringList r;
+      for (t->First(); !t->Eof(); t->Next())
+        r << t->FieldByName(QStringLiteral("Name")).AsString();
+      return r;
+    };
+    t->SortOn(QStringLiteral("Name"));
+    // Without case the sort is stable: "Archiv" stays before "archiv".
+    QCOMPARE(names(), (QStringList{"Archiv", "archiv", "Ärztezimmer", "Büro", "büro 2", "Gang", "Lager", "Öllager", "WC",
+                                   "Zwischenraum"}));
+    t->SortOn(QStringLiteral("Name DESC"), false);
+    QCOMPARE(names(), (QStringList{"Zwischenraum", "WC", "Öllager", "Lager", "Gang", "büro 2", "Büro", "Ärztezimmer", "Archiv",
+                                   "archiv"}));
   }
 
   void FilterOfDeepNestingOrLongChainsDoesNotCrash()
