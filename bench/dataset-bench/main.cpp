@@ -1,6 +1,7 @@
-// Room-book sized load, locate and edit on the in-memory table.
-// Prints: rows=... load_s=... locate_s=... edit_s=... peak_mb=...
-#include "platform/data/dataMemTable.h"
+// Room-book sized load, locate and edit on the in-memory table, then
+// deleting the records that a filter shows.
+// Prints: rows=... load_s=... locate_s=... edit_s=... filtered_delete_s=... peak_mb=...
+#include "platform/data/dataBCMemData.h"
 
 #include <QElapsedTimer>
 #include <cstdio>
@@ -13,7 +14,7 @@ int main(int argc, char **argv)
   const int columns = 90;
   // A room book's mix: key, texts, counts, flags, dates, money, and mostly
   // areas and minutes.
-  TMemTable t;
+  TBCMemData t;
   t.AddField(QStringLiteral("treeID"), ftInteger);
   for (int c = 1; c < columns; ++c) {
     const QString n = QStringLiteral("c%1").arg(c);
@@ -82,12 +83,27 @@ int main(int argc, char **argv)
   t.EnableControls();
   const double edit = timer.nsecsElapsed() / 1e9;
 
+  // Every other record passes, so the visible ones are spread over the
+  // whole table.
+  timer.restart();
+  t.SetFilter(QStringLiteral("c16 = TRUE"));
+  t.SetFiltered(true);
+  const int visible = t.RecordCount();
+  t.DeleteAllRecords();
+  const double filteredDelete = timer.nsecsElapsed() / 1e9;
+  t.SetFiltered(false);
+
   rusage ru{};
   getrusage(RUSAGE_SELF, &ru);
   if (found != rows) {
     std::fprintf(stderr, "located %d of %d keys\n", found, rows);
     return 1;
   }
-  std::printf("rows=%d load_s=%.3f locate_s=%.3f edit_s=%.3f peak_mb=%.1f\n", rows, load, locate, edit, ru.ru_maxrss / 1024.0);
+  if (visible != (rows + 1) / 2 || t.RecordCount() != rows - visible) {
+    std::fprintf(stderr, "filtered delete left %d of %d records\n", t.RecordCount(), rows);
+    return 1;
+  }
+  std::printf("rows=%d load_s=%.3f locate_s=%.3f edit_s=%.3f filtered_delete_s=%.3f peak_mb=%.1f\n", rows, load, locate,
+              edit, filteredDelete, ru.ru_maxrss / 1024.0);
   return 0;
 }

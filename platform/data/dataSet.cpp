@@ -802,6 +802,7 @@ void TDataSet::Open()
   FOrder.clear();
   DropIndexes();
   FPositionsValid = false;
+  ForgetFilterCounts();
   FAutoIncNext = 1;
   try {
     InternalOpen();
@@ -833,6 +834,7 @@ void TDataSet::Close()
   FOrder.clear();
   FPosOfSlot.clear();
   DropIndexes();
+  ForgetFilterCounts();
   FCur = -1;
   FEof = FBof = true;
   FModified = false;
@@ -1076,20 +1078,37 @@ void TDataSet::DoScrolled()
 
 void TDataSet::EnsurePositions() const
 {
-  if (FPositionsValid && FPosOfSlot.size() == size_t(FStore.SlotCount()))
+  if (FPositionsValid && FStaleDeletes == 0 && FPosOfSlot.size() == size_t(FStore.SlotCount()))
     return;
   FPosOfSlot.assign(size_t(FStore.SlotCount()), -1);
   for (size_t p = 0; p < FOrder.size(); ++p)
     FPosOfSlot[size_t(FOrder[p])] = int(p);
   FPositionsValid = true;
+  FStaleDeletes = 0;
+  ++FPositionBuilds;
+}
+
+int TDataSet::PositionOf(int ASlot) const
+{
+  if (FPositionsValid && FPosOfSlot.size() == size_t(FStore.SlotCount())) {
+    // After d deletes the record stands at most d places before the
+    // position the table holds.
+    const int held = FPosOfSlot[size_t(ASlot)];
+    if (held < 0)
+      return -1;
+    for (int p = std::min(held, int(FOrder.size()) - 1); p >= 0 && p >= held - FStaleDeletes; --p)
+      if (FOrder[size_t(p)] == ASlot)
+        return p;
+  }
+  EnsurePositions();
+  return FPosOfSlot[size_t(ASlot)];
 }
 
 int TDataSet::RecordPosition(TBookmark ARecord) const
 {
   if (!FStore.IsLive(int(ARecord)))
     return -1;
-  EnsurePositions();
-  return FPosOfSlot[size_t(ARecord)];
+  return PositionOf(int(ARecord));
 }
 
 bool TDataSet::Passes(int ASlot) const
@@ -1143,6 +1162,7 @@ void TDataSet::SetFilter(const QString &AText)
     e = TFilterExpression::Parse(AText);
   FFilterText = AText;
   FFilterExpr = std::move(e);
+  ForgetFilterCounts();
   if (FFiltered)
     Refilter();
 }
@@ -1164,6 +1184,7 @@ void TDataSet::SetFilterOptions(TFilterOptions AOptions)
 
 void TDataSet::Refilter()
 {
+  ForgetFilterCounts();
   if (!Active())
     return;
   CheckBrowseMode();
@@ -1193,6 +1214,7 @@ void TDataSet::First()
   FCur = NextVisible(0, 1);
   FBof = true;
   FEof = FCur < 0;
+  RememberRecNo(FCur, 1);
   DoScrolled();
 }
 
@@ -1204,6 +1226,8 @@ void TDataSet::Last()
   FCur = NextVisible(int(FOrder.size()) - 1, -1);
   FEof = true;
   FBof = FCur < 0;
+  if (FVisibleCount >= 0)
+    RememberRecNo(FCur, FVisibleCount);
   DoScrolled();
 }
 
@@ -1222,6 +1246,9 @@ void TDataSet::Step(int ADirection)
   }
   if (BeforeScroll)
     BeforeScroll(*this);
+  // A walk keeps the record number without counting again.
+  if (FRecNoPos >= 0 && FRecNoPos == FCur)
+    RememberRecNo(p, FRecNo + ADirection);
   FCur = p;
   FEof = FBof = false;
   DoScrolled();
@@ -1247,17 +1274,36 @@ int TDataSet::MoveBy(int ADistance)
   return moved;
 }
 
+bool TDataSet::IsEmpty() const
+{
+  if (!Active())
+    return true;
+  if (!FFiltered)
+    return FOrder.empty();
+  if (FVisibleCount >= 0)
+    return FVisibleCount == 0;
+  // The current record is nearly always visible; deleting record by record
+  // asks after every delete.
+  const int slot = CurrentSlot();
+  if (slot >= 0 && Passes(slot))
+    return false;
+  return NextVisible(0, 1) < 0;
+}
+
 int TDataSet::RecordCount() const
 {
   if (!Active())
     return 0;
   if (!FFiltered)
     return int(FOrder.size());
-  int n = 0;
-  for (int s : FOrder)
-    if (Passes(s))
-      ++n;
-  return n;
+  if (FVisibleCount < 0) {
+    int n = 0;
+    for (int s : FOrder)
+      if (Passes(s))
+        ++n;
+    FVisibleCount = n;
+  }
+  return FVisibleCount;
 }
 
 int TDataSet::RecNo() const
@@ -1266,11 +1312,27 @@ int TDataSet::RecNo() const
     return 0;
   if (!FFiltered)
     return FCur + 1;
+  if (FRecNoPos >= 0 && FRecNoPos == FCur)
+    return FRecNo;
   int n = 0;
-  for (int p = 0; p <= FCur; ++p)
-    if (Passes(FOrder[size_t(p)]))
+  bool visible = false;
+  for (int p = 0; p <= FCur; ++p) {
+    visible = Passes(FOrder[size_t(p)]);
+    if (visible)
       ++n;
+  }
+  // Only a visible record's number is kept: the walks go on from it.
+  if (visible)
+    RememberRecNo(FCur, n);
   return n;
+}
+
+void TDataSet::RememberRecNo(int APos, int ARecNo) const
+{
+  if (FFiltered && APos >= 0) {
+    FRecNoPos = APos;
+    FRecNo = ARecNo;
+  }
 }
 
 void TDataSet::SetRecNo(int ARecNo)
@@ -1282,6 +1344,7 @@ void TDataSet::SetRecNo(int ARecNo)
       continue;
     if (BeforeScroll)
       BeforeScroll(*this);
+    RememberRecNo(p, n);
     FCur = p;
     FEof = FBof = false;
     DoScrolled();
@@ -1422,10 +1485,15 @@ void TDataSet::Post()
     }
     throw;
   }
+  // Under a filter with counts kept, whether the record was visible before.
+  const bool countsKnown = FFiltered && (FVisibleCount >= 0 || FRecNoPos >= 0);
+  bool wasVisible = false;
   int slot;
   if (inserting) {
     slot = FStore.AppendFrom(FBufStore, 0, FBufMark.data(), FBufStamp);
     const bool atEnd = FInsertPos >= int(FOrder.size());
+    if (!atEnd)
+      FRecNoPos = -1; // the positions behind the new record move
     FOrder.insert(FOrder.begin() + std::min<size_t>(size_t(std::max(FInsertPos, 0)), FOrder.size()), slot);
     FCur = int(std::min<size_t>(size_t(std::max(FInsertPos, 0)), FOrder.size() - 1));
     if (atEnd && FPositionsValid && FPosOfSlot.size() + 1 == size_t(FStore.SlotCount()))
@@ -1435,6 +1503,8 @@ void TDataSet::Post()
     IndexAdd(slot);
   } else {
     slot = CurrentSlot();
+    if (countsKnown)
+      wasVisible = Passes(slot);
     IndexRemove(slot);
     StoreBuffer(slot, false);
     IndexAdd(slot);
@@ -1442,13 +1512,21 @@ void TDataSet::Post()
   FModified = false;
   FState = dsBrowse;
   InternalAfterPost(inserting);
-  // A record that no longer passes the filter leaves the view.
-  if (FFiltered && !Passes(slot)) {
-    int p = NextVisible(FCur + 1, 1);
-    if (p < 0)
-      p = NextVisible(FCur - 1, -1);
-    FCur = p;
-    FEof = FBof = p < 0;
+  if (FFiltered) {
+    const bool visible = Passes(slot);
+    if (!countsKnown || visible != wasVisible) {
+      if (countsKnown && FVisibleCount >= 0)
+        FVisibleCount += visible ? 1 : -1;
+      FRecNoPos = -1;
+    }
+    // A record that no longer passes the filter leaves the view.
+    if (!visible) {
+      int p = NextVisible(FCur + 1, 1);
+      if (p < 0)
+        p = NextVisible(FCur - 1, -1);
+      FCur = p;
+      FEof = FBof = p < 0;
+    }
   }
   NotifyStateChange();
   if (inserting)
@@ -1496,22 +1574,39 @@ void TDataSet::Delete()
     FState = dsBrowse;
     NotifyStateChange();
   }
+  // Under a filter the counts follow the delete instead of being counted
+  // again: deleting record by record would count once per record.
+  const bool wasVisible = FFiltered && (FVisibleCount >= 0 || FRecNoPos == FCur) && Passes(slot);
+  const int recNo = FRecNoPos == FCur ? FRecNo : 0;
   InternalDelete();
   IndexRemove(slot);
   const bool wasLast = FCur == int(FOrder.size()) - 1;
   FOrder.erase(FOrder.begin() + FCur);
   FStore.KillSlot(slot);
-  if (wasLast && FPositionsValid && size_t(slot) < FPosOfSlot.size())
+  // The table of positions survives a few deletes (PositionOf looks a little
+  // further back), so that deleting records found by Locate one by one does
+  // not rebuild it for every record.
+  if (FPositionsValid && size_t(slot) < FPosOfSlot.size() && (wasLast || FStaleDeletes < kMaxStaleDeletes)) {
     FPosOfSlot[size_t(slot)] = -1;
-  else
+    if (!wasLast)
+      ++FStaleDeletes;
+  } else
     InvalidatePositions();
+  FRecNoPos = -1;
+  if (wasVisible && FVisibleCount >= 0)
+    --FVisibleCount;
   int p = NextVisible(FCur, 1);
   if (p < 0) {
     p = NextVisible(FCur - 1, -1);
     FEof = true;
     FBof = p < 0;
-  } else
+    if (wasVisible && recNo > 1)
+      RememberRecNo(p, recNo - 1);
+  } else {
     FEof = FBof = false;
+    if (wasVisible && recNo > 0)
+      RememberRecNo(p, recNo);
+  }
   FCur = p;
   NotifyLinks([slot](TDataLink &l) { l.RecordDeleted(slot); });
   NotifyDataChange(nullptr);
@@ -1526,6 +1621,7 @@ void TDataSet::Delete()
 
 int TDataSet::StoreAppend(const std::vector<QVariant> &ACells)
 {
+  ForgetFilterCounts();
   const int slot = FStore.NewSlot();
   for (size_t i = 0; i < ACells.size() && i < FFields.size(); ++i)
     FStore.Set(slot, int(i), ACells[i]);
@@ -1552,6 +1648,8 @@ void TDataSet::StoreClear()
   FOrder.clear();
   FPosOfSlot.clear();
   FPositionsValid = true;
+  FStaleDeletes = 0;
+  ForgetFilterCounts();
   for (auto &ix : FIndexes)
     ix->Map.clear();
   FCur = -1;
@@ -1561,6 +1659,7 @@ void TDataSet::StoreClear()
 
 void TDataSet::ResetCursorAfterLoad()
 {
+  ForgetFilterCounts();
   FCur = NextVisible(0, 1);
   FBof = true;
   FEof = FCur < 0;
@@ -1717,20 +1816,24 @@ int TDataSet::FindRecord(const QString &AKeyFields, const QVariant &AKeyValues, 
     // For one text key an equal index key is a match; only a Null cell
     // shares its key with the text "\x01".
     const bool keyDecides = fields.size() == 1 && firstIsText;
-    int best = -1;
-    bool positions = false;
+    std::vector<int> found;
     for (auto it = ix->Map.constFind(key); it != ix->Map.constEnd() && it.key() == key; ++it) {
       const int slot = it.value();
       if (!FStore.IsLive(slot))
         continue;
       if (keyDecides ? FStore.IsNull(slot, fields[0]) != !keys[0].isValid() : !matches(slot))
         continue;
-      if (!Passes(slot))
-        continue;
-      if (!positions) {
-        EnsurePositions();
-        positions = true;
-      }
+      if (Passes(slot))
+        found.push_back(slot);
+    }
+    // A key is mostly unique: its position alone is needed, not the table
+    // of all positions.
+    if (found.size() == 1)
+      return PositionOf(found[0]);
+    if (!found.empty())
+      EnsurePositions();
+    int best = -1;
+    for (int slot : found) {
       const int p = FPosOfSlot[size_t(slot)];
       if (p >= 0 && (best < 0 || p < best))
         best = p;
@@ -1828,6 +1931,7 @@ void TDataSet::SortOn(const QString &AFieldNames, bool ACaseInsensitive)
     return false;
   });
   InvalidatePositions();
+  FRecNoPos = -1;
   NotifyLinks([](TDataLink &l) { l.DataSetChanged(); });
   if (current >= 0)
     GotoBookmark(current);

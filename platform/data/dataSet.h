@@ -278,7 +278,10 @@ public:
   int MoveBy(int ADistance);
   bool Eof() const { return FEof; }
   bool Bof() const { return FBof; }
-  bool IsEmpty() const { return RecordCount() == 0; }
+  // Under a filter the count and the record number are kept until the
+  // records or the filter change; after a change of what OnFilterRecord
+  // tests call Refilter. IsEmpty stops at the first visible record.
+  bool IsEmpty() const;
   int RecordCount() const;              // records that pass the filter
   int RecNo() const;                    // 1-based; 0 when there is no record
   void SetRecNo(int ARecNo);
@@ -385,6 +388,9 @@ public:
   }
   QString RecordString(TBookmark ARecord, int AFieldIndex) const;
   int RecordPosition(TBookmark ARecord) const;   // in the unfiltered order; -1 when gone
+  // How often the table of record positions was built (a cost that tests
+  // and benchmarks watch).
+  int PositionTableBuilds() const { return FPositionBuilds; }
 
 protected:
   // Fills the store when opening (the fields exist already).
@@ -464,7 +470,14 @@ private:
   bool Passes(int ASlot) const;
   int NextVisible(int APos, int AStep) const; // positions
   void EnsurePositions() const;
+  int PositionOf(int ASlot) const; // -1 when the slot is not in the order
   void InvalidatePositions() { FPositionsValid = false; }
+  void RememberRecNo(int APos, int ARecNo) const;
+  void ForgetFilterCounts() const
+  {
+    FVisibleCount = -1;
+    FRecNoPos = -1;
+  }
   QString IndexKey(TFieldType AType, const QVariant &ACanonical, bool ACaseInsensitive) const;
   TIndex *IndexFor(int AField, bool ACaseInsensitive);
   void IndexAdd(int ASlot);
@@ -483,6 +496,11 @@ private:
   std::vector<int> FOrder;             // slots in dataset order
   mutable std::vector<int> FPosOfSlot; // slot -> position, rebuilt on demand
   mutable bool FPositionsValid = true;
+  // Deletes since FPosOfSlot was built: each moved the records behind it one
+  // place forward, so a held position may be that many places too far.
+  mutable int FStaleDeletes = 0;
+  static constexpr int kMaxStaleDeletes = 256;
+  mutable int FPositionBuilds = 0;
   std::vector<std::unique_ptr<TIndex>> FIndexes;
 
   TDataSetState FState = dsInactive;
@@ -508,4 +526,9 @@ private:
   bool FFiltered = false;
   TFilterOptions FFilterOptions = 0;
   mutable int FFilterSlot = -1; // record that OnFilterRecord reads
+  // Under a filter: the number of visible records (-1 unknown) and the
+  // record number of the record at position FRecNoPos (-1 unknown).
+  mutable int FVisibleCount = -1;
+  mutable int FRecNoPos = -1;
+  mutable int FRecNo = 0;
 };

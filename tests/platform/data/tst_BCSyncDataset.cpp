@@ -157,6 +157,42 @@ private Q_SLOTS:
     QCOMPARE(Rows(*target), afterSecondSave);
   }
 
+  void ManyDeletesKeepTheTargetsPositions()
+  {
+    // Each deleted key is found with Locate and deleted in the target; the
+    // target's table of record positions must not be rebuilt per key.
+    TMemTable target;
+    target.AddField(QStringLiteral("ID"), ftInteger);
+    target.AddField(QStringLiteral("Name"), ftString, 20);
+    target.Open();
+    const int n = 3000;
+    for (int i = 1; i <= n; ++i)
+      target.AppendRecord({i, QStringLiteral("r%1").arg(i)});
+    TBCSyncDataset s;
+    s.LoadFromDataset(target, QStringLiteral("ID"));
+    s.DisableControls();
+    for (s.First(); !s.Eof();) {
+      if (s.FieldByName(QStringLiteral("ID")).AsInteger() % 3 != 0)
+        s.Delete();
+      else
+        s.Next();
+    }
+    s.EnableControls();
+    QCOMPARE(s.DeletedKeys().size(), n - n / 3);
+    const int builds = target.PositionTableBuilds();
+    s.SaveToDataset(target);
+    const int rebuilt = target.PositionTableBuilds() - builds;
+    QVERIFY2(rebuilt <= 20, qPrintable(QString::number(rebuilt)));
+    QCOMPARE(target.RecordCount(), n / 3);
+    int expected = 3;
+    for (target.First(); !target.Eof(); target.Next(), expected += 3) {
+      QCOMPARE(target.FieldByName(QStringLiteral("ID")).AsInteger(), expected);
+      QCOMPARE(target.RecNo(), expected / 3);
+    }
+    QVERIFY(target.Locate(QStringLiteral("ID"), n));
+    QCOMPARE(target.RecNo(), n / 3);
+  }
+
   void SaveStopsAtTheFirstError()
   {
     auto target = MakeTarget();

@@ -1,6 +1,9 @@
 // The dataset API, exercised through the in-memory table.
+#include "platform/data/dataBCMemData.h"
 #include "platform/data/dataMemTable.h"
 #include "tests/testmain/TraloTest.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -446,6 +449,113 @@ private Q_SLOTS:
     t->Refilter();
     QCOMPARE(t->RecordCount(), 3);
     QVERIFY_THROWS_EXCEPTION(EDatabaseError, t->SetFilter(QStringLiteral("Name = ")));
+  }
+
+  void FilteredCountsFollowEveryChange()
+  {
+    // Under a filter the count and the record number are kept between
+    // calls: after every kind of change they must still equal a fresh count.
+    TMemTable t;
+    t.AddField(QStringLiteral("ID"), ftInteger);
+    t.AddField(QStringLiteral("Wert"), ftInteger);
+    t.Open();
+    for (int i = 0; i < 60; ++i)
+      t.AppendRecord({i, i % 3});
+    t.SetFilter(QStringLiteral("Wert < 2"));
+    t.SetFiltered(true);
+    quint32 seed = 7;
+    auto random = [&seed](int AMax) {
+      seed = seed * 1103515245u + 12345u;
+      return int((seed >> 16) % quint32(AMax));
+    };
+    int nextId = 1000;
+    for (int step = 0; step < 3000; ++step) {
+      const int op = random(12);
+      const std::vector<TBookmark> all = t.AllRecords();
+      switch (op) {
+      case 0: t.First(); break;
+      case 1: t.Last(); break;
+      case 2:
+      case 3: t.Next(); break;
+      case 4: t.Prior(); break;
+      case 5:
+        if (!t.IsEmpty())
+          t.Delete();
+        break;
+      case 6:
+        if (!t.IsEmpty()) {
+          t.Edit();
+          t.FieldByName(QStringLiteral("Wert")).SetAsInteger(random(3));
+          t.Post();
+        }
+        break;
+      case 7:
+        (random(2) ? static_cast<void>(t.Insert()) : t.Append());
+        t.FieldByName(QStringLiteral("ID")).SetAsInteger(nextId++);
+        t.FieldByName(QStringLiteral("Wert")).SetAsInteger(random(3));
+        t.Post();
+        break;
+      case 8:
+        if (!all.empty())
+          t.Locate(QStringLiteral("ID"), t.RecordValue(all[size_t(random(int(all.size())))], 0));
+        break;
+      case 9:
+        if (!all.empty())
+          t.GotoBookmark(all[size_t(random(int(all.size())))]);
+        break;
+      case 10: t.SortOn(random(2) ? QStringLiteral("Wert;ID") : QStringLiteral("ID DESC")); break;
+      case 11:
+        t.SetRecNo(1 + random(std::max(1, t.RecordCount())));
+        break;
+      }
+      const std::vector<TBookmark> visible = t.VisibleRecords();
+      const auto at = std::find(visible.begin(), visible.end(), t.GetBookmark());
+      const int expectedRecNo = at == visible.end() ? 0 : int(at - visible.begin()) + 1;
+      QCOMPARE(t.RecordCount(), int(visible.size()));
+      QCOMPARE(t.IsEmpty(), visible.empty());
+      if (t.GetBookmark() >= 0)
+        QCOMPARE(t.RecNo(), expectedRecNo);
+      if (t.RecordCount() < 10) // keep the table from running dry
+        for (int i = 0; i < 20; ++i)
+          t.AppendRecord({nextId++, random(3)});
+    }
+  }
+
+  void FilteredWalksAndDeletesDoNotRecount()
+  {
+    // OnFilterRecord counts how often records are tested: a walk that reads
+    // RecNo and RecordCount and deleting all visible records test each
+    // record a few times, not once per call.
+    TBCMemData t;
+    t.AddField(ftInteger, QStringLiteral("ID"), 0);
+    t.Open();
+    const int n = 2000;
+    for (int i = 0; i < n; ++i)
+      t.AppendRecord({i});
+    int tests = 0;
+    t.OnFilterRecord = [&tests](TDataSet &d, bool &accept) {
+      ++tests;
+      accept = d.FieldByName(QStringLiteral("ID")).AsInteger() % 2 == 1;
+    };
+    t.SetFiltered(true);
+    tests = 0;
+    int expected = 0;
+    for (t.First(); !t.Eof(); t.Next()) {
+      QCOMPARE(t.RecNo(), ++expected);
+      QCOMPARE(t.RecordCount(), n / 2);
+      QVERIFY(!t.IsEmpty());
+    }
+    QCOMPARE(expected, n / 2);
+    QVERIFY2(tests <= 3 * n, qPrintable(QString::number(tests)));
+    tests = 0;
+    t.DeleteAllRecords();
+    QVERIFY2(tests <= 4 * n, qPrintable(QString::number(tests)));
+    QVERIFY(t.IsEmpty());
+    QCOMPARE(t.RecordCount(), 0);
+    t.SetFiltered(false);
+    QCOMPARE(t.RecordCount(), n / 2);
+    t.First();
+    QCOMPARE(t.FieldByName(QStringLiteral("ID")).AsInteger(), 0);
   }
 
   void DisableControlsBatchesNotifications()
