@@ -273,11 +273,12 @@ void WriteValue(TWriter &W, const TField &F, const QVariant &AValue)
     if (!present)
       return;
     const QString s = AValue.toString();
-    W.Put<qint32>(qint32(s.size()));
-    if (t == ftWideString)
-      W.PutBytes(QByteArray(reinterpret_cast<const char *>(s.utf16()), s.size() * 2));
-    else
-      W.PutBytes(UnicodeToCp1252(s));
+    // The count is of the characters as stored: a character outside the
+    // BMP is two UTF-16 units but one "?" in Windows-1252.
+    const QByteArray b = t == ftWideString ? QByteArray(reinterpret_cast<const char *>(s.utf16()), s.size() * 2)
+                                           : UnicodeToCp1252(s);
+    W.Put<qint32>(qint32(t == ftWideString ? s.size() : b.size()));
+    W.PutBytes(b);
     return;
   }
   if (IsBlobKind(t)) {

@@ -2,11 +2,13 @@
 // cipher's published vector and against the openssl command.
 #include "platform/data/dataBCMemData.h"
 #include "platform/data/dataCast128.h"
+#include "platform/rtl/rtlCodePage.h"
 #include "tests/testmain/TraloTest.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QtEndian>
 
 namespace {
 
@@ -53,6 +55,39 @@ QByteArray ReadAll(const QString &AFile)
 }
 
 const QString SBadFile = QStringLiteral("Fehlerhafte Datei oder inkorrektes Kennwort. Datei kann nicht gelesen werden.");
+
+QByteArray Openssl(const QStringList &AArgs, const QByteArray &AIn)
+{
+  QByteArray out, err;
+  const int rc = TraloTest::RunProgram(QStringLiteral("openssl"), AArgs, &out, &err, AIn);
+  if (rc != 0)
+    qWarning("openssl: %s", err.constData());
+  return rc == 0 ? out : QByteArray();
+}
+
+// The check block and the table stream of an encrypted file, deciphered by
+// the openssl command: CAST-128-CBC from the encryption of eight 0xFF bytes
+// under the first 16 bytes of SHA-1 over the first n bytes of the UTF-16LE
+// password; a tail shorter than a block is XORed with the encryption of the
+// last whole cipher block.
+void OpensslDecipher(const QByteArray &AFile, const QString &APassword, QByteArray &ACheck, QByteArray &AStream)
+{
+  const QByteArray pw(reinterpret_cast<const char *>(APassword.utf16()), APassword.size());
+  const QByteArray key = QCryptographicHash::hash(pw, QCryptographicHash::Sha1).left(16);
+  const QStringList common = {"-provider", "legacy", "-provider", "default", "-nopad", "-K", QString::fromLatin1(key.toHex())};
+  const QStringList ecb = QStringList{"enc", "-e", "-cast5-ecb"} + common;
+  const QByteArray iv = Openssl(ecb, QByteArray(8, char(0xFF)));
+  const QStringList cbc = QStringList{"enc", "-d", "-cast5-cbc"} + common + QStringList{"-iv", QString::fromLatin1(iv.toHex())};
+  ACheck = Openssl(cbc, AFile.left(32));
+  const QByteArray body = AFile.mid(32);
+  const qsizetype whole = body.size() / 8 * 8;
+  AStream = whole > 0 ? Openssl(cbc, body.left(whole)) : QByteArray();
+  if (whole < body.size()) {
+    const QByteArray pad = Openssl(ecb, whole > 0 ? body.mid(whole - 8, 8) : iv);
+    for (qsizetype i = whole; i < body.size(); ++i)
+      AStream.append(char(body[i] ^ pad[i - whole]));
+  }
+}
 
 } // namespace
 
@@ -116,27 +151,77 @@ private Q_SLOTS:
     QVERIFY(t.SaveToEncryptedFile(file, password));
     const QByteArray plain = t.SaveToStream();
     QVERIFY(plain.size() % 8 != 0 || true);
-    const QByteArray enc = ReadAll(file);
-    // Key: the first 16 bytes of SHA-1 over the first n bytes of UTF-16LE.
-    const QByteArray pw(reinterpret_cast<const char *>(password.utf16()), password.size());
-    const QByteArray key = QCryptographicHash::hash(pw, QCryptographicHash::Sha1).left(16);
-    auto run = [&](const QStringList &AArgs, const QByteArray &AIn) {
-      QByteArray out, err;
-      const int rc = TraloTest::RunProgram(QStringLiteral("openssl"), AArgs, &out, &err, AIn);
-      if (rc != 0)
-        qWarning("openssl: %s", err.constData());
-      return rc == 0 ? out : QByteArray();
-    };
-    const QStringList common = {"-provider", "legacy", "-provider", "default", "-nopad", "-K", QString::fromLatin1(key.toHex())};
-    const QByteArray iv = run(QStringList{"enc", "-e", "-cast5-ecb"} + common, QByteArray(8, char(0xFF)));
-    QCOMPARE(iv.size(), 8);
-    const QStringList cbc = QStringList{"enc", "-d", "-cast5-cbc"} + common + QStringList{"-iv", QString::fromLatin1(iv.toHex())};
+    QVERIFY(plain.size() > 8192);
+    QByteArray check, body;
+    OpensslDecipher(ReadAll(file), password, check, body);
     // The check block: SHA-1 of the password bytes and twelve 0xFF.
-    QCOMPARE(run(cbc, enc.left(32)), QCryptographicHash::hash(pw, QCryptographicHash::Sha1) + QByteArray(12, char(0xFF)));
-    // The body, whole blocks, from the same starting value.
-    const qsizetype whole = plain.size() / 8 * 8;
-    QVERIFY(whole > 8192);
-    QCOMPARE(run(cbc, enc.mid(32, whole)), plain.left(whole));
+    const QByteArray pw(reinterpret_cast<const char *>(password.utf16()), password.size());
+    QCOMPARE(check, QCryptographicHash::hash(pw, QCryptographicHash::Sha1) + QByteArray(12, char(0xFF)));
+    // The body from the same starting value, the short tail included.
+    QCOMPARE(body.toHex(), plain.toHex());
+  }
+
+  void TextsOutsideTheCodePage_data()
+  {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("ansi"); // as a Windows-1252 text field keeps it
+    QTest::newRow("emoji") << QStringLiteral("a😀b") << QStringLiteral("a?b");
+    QTest::newRow("emojis only") << QStringLiteral("😀🎉") << QStringLiteral("??");
+    QTest::newRow("letter outside the code page") << QStringLiteral("Ł") << QStringLiteral("?");
+    QTest::newRow("euro sign") << QStringLiteral("€ 5") << QStringLiteral("€ 5");
+    QTest::newRow("empty") << QString() << QString();
+    QTest::newRow("mixed") << QStringLiteral("Łódź 😀 €") << QStringLiteral("?ód? ? €");
+  }
+  void TextsOutsideTheCodePage()
+  {
+    // A character outside the BMP is two UTF-16 units but one byte in the
+    // stream; the values behind it must not shift, through the stream and
+    // through the enciphered file.
+    QFETCH(QString, text);
+    QFETCH(QString, ansi);
+    TBCMemData t;
+    t.AddField(ftString, QStringLiteral("itemKey"), 50);
+    t.AddField(ftWideString, QStringLiteral("Breit"), 20);
+    t.AddField(ftInteger, QStringLiteral("Nummer"), 0);
+    t.AddField(ftMemo, QStringLiteral("Notiz"), 0);
+    t.AddField(ftString, QStringLiteral("Rest"), 10);
+    t.Open();
+    t.AppendRecord({text, text, 42, text, QStringLiteral("nach")});
+    t.AppendRecord({QStringLiteral("zwei"), text, 7, QVariant(), text});
+    auto check = [&](TBCMemData &U) {
+      QCOMPARE(U.RecordCount(), 2);
+      U.First();
+      QCOMPARE(U.FieldByName(QStringLiteral("itemKey")).AsString(), ansi);
+      QCOMPARE(U.FieldByName(QStringLiteral("Breit")).AsString(), text);
+      QCOMPARE(U.FieldByName(QStringLiteral("Nummer")).AsInteger(), 42);
+      QCOMPARE(U.FieldByName(QStringLiteral("Notiz")).AsString(), ansi);
+      QCOMPARE(U.FieldByName(QStringLiteral("Rest")).AsString(), QStringLiteral("nach"));
+      U.Next();
+      QCOMPARE(U.FieldByName(QStringLiteral("itemKey")).AsString(), QStringLiteral("zwei"));
+      QCOMPARE(U.FieldByName(QStringLiteral("Breit")).AsString(), text);
+      QCOMPARE(U.FieldByName(QStringLiteral("Nummer")).AsInteger(), 7);
+      QCOMPARE(U.FieldByName(QStringLiteral("Rest")).AsString(), ansi);
+    };
+    const QByteArray stream = t.SaveToStream();
+    TBCMemData fromStream;
+    fromStream.LoadFromStream(stream);
+    check(fromStream);
+    const QString password = QStringLiteral("Übergabe");
+    const QString file = TraloTest::NewSandboxFile(QStringLiteral("memdata"), QStringLiteral("texts.dat"));
+    QVERIFY(t.SaveToEncryptedFile(file, password));
+    TBCMemData fromFile;
+    QVERIFY2(fromFile.LoadFromEncryptedFile(file, password), qPrintable(fromFile.LastMsg()));
+    check(fromFile);
+    // openssl finds the text with the byte count of what follows.
+    QByteArray checkBlock, body;
+    OpensslDecipher(ReadAll(file), password, checkBlock, body);
+    QCOMPARE(body.toHex(), stream.toHex());
+    if (!ansi.isEmpty()) {
+      const QByteArray bytes = UnicodeToCp1252(ansi);
+      const qint32 n = qToLittleEndian(qint32(bytes.size()));
+      const QByteArray expected = QByteArray(1, '\x01') + QByteArray(reinterpret_cast<const char *>(&n), 4) + bytes;
+      QVERIFY(body.contains(expected));
+    }
   }
 
   void FailuresLeaveTheTable_data()
