@@ -6,7 +6,6 @@
 #include "platform/rtl/rtlGuid.h"
 
 #include <QDateTime>
-#include <QLocale>
 #include <QUuid>
 #include <algorithm>
 #include <cmath>
@@ -93,15 +92,21 @@ static QString FloatToText(double AValue)
   return s;
 }
 
+// Numbers as typed by users: thousands separators are allowed and dropped.
+// "nan" and "inf" are no numbers: they would be stored and break sorting.
 bool TextToFloat(const QString &AText, double &AValue)
 {
-  QString s = Trim(AText);
+  QString s = AText;
   s.remove(DefaultFormatSettings().ThousandSeparator);
-  if (DefaultFormatSettings().DecimalSeparator != u'.')
-    s.replace(DefaultFormatSettings().DecimalSeparator, u'.');
-  bool ok = false;
-  AValue = QLocale::c().toDouble(s, &ok);
-  return ok;
+  return TryStrToFloat(s, AValue, DefaultFormatSettings().DecimalSeparator);
+}
+
+// The same for amounts, read exactly (no detour through a double).
+static bool TextToCurrency(const QString &AText, Currency &AValue)
+{
+  QString s = AText;
+  s.remove(DefaultFormatSettings().ThousandSeparator);
+  return Currency::TryFromString(s, AValue, DefaultFormatSettings().DecimalSeparator);
 }
 
 // Dates as typed by users ("31.12.2024 08:30") or as written by machines
@@ -317,7 +322,17 @@ Currency TField::AsCurrency() const
   switch (StorageKindOf(FDataType)) {
   case TStorageKind::skCurrency: return Currency::FromScaled(c.toLongLong());
   case TStorageKind::skInt32:
-  case TStorageKind::skInt64: return Currency::FromScaled(c.toLongLong() * 10000);
+  case TStorageKind::skInt64: return Currency::FromInteger(c.toLongLong());
+  case TStorageKind::skString:
+  case TStorageKind::skBytes: {
+    const QString s = CanonicalToText(c);
+    if (Trim(s).isEmpty())
+      return Currency();
+    Currency v;
+    if (!TextToCurrency(s, v))
+      ConvertFail(s, "Gleitkommawert");
+    return v;
+  }
   default: return Currency::FromDouble(AsFloat());
   }
 }
@@ -457,17 +472,17 @@ QVariant TField::ToCanonical(const QVariant &V) const
     if (vt == QMetaType::fromType<Currency>().id())
       return qlonglong(V.value<Currency>().Scaled());
     if (vt == QMetaType::Int || vt == QMetaType::LongLong || vt == QMetaType::UInt)
-      return qlonglong(V.toLongLong() * 10000);
-    double d;
+      return qlonglong(Currency::FromInteger(V.toLongLong()).Scaled());
     if (isText) {
       const QString s = V.toString();
       if (Trim(s).isEmpty())
         return QVariant();
-      if (!TextToFloat(s, d))
+      Currency v;
+      if (!TextToCurrency(s, v))
         ConvertFail(s, "Gleitkommawert");
-    } else
-      d = V.toDouble();
-    return qlonglong(Currency::FromDouble(d).Scaled());
+      return qlonglong(v.Scaled());
+    }
+    return qlonglong(Currency::FromDouble(V.toDouble()).Scaled());
   }
   case TStorageKind::skInt32:
   case TStorageKind::skInt64: {

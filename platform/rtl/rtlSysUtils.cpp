@@ -1,5 +1,8 @@
 #include "rtlSysUtils.h"
 
+#include <QLocale>
+#include <algorithm>
+#include <cmath>
 #include <limits>
 
 Exception::Exception(const QString &AMessage) : FMessage(AMessage), FUtf8(AMessage.toUtf8()) {}
@@ -78,6 +81,65 @@ int StrToIntDef(const QString &S, int ADefault)
 {
   int v;
   return TryStrToInt(S, v) ? v : ADefault;
+}
+
+bool ScanDecimalText(QStringView AText, TDecimalText &AResult, QChar ADecimalSeparator)
+{
+  AResult = TDecimalText();
+  qsizetype i = 0, n = AText.size();
+  while (i < n && AText[i].unicode() <= 32)
+    ++i;
+  while (n > i && AText[n - 1].unicode() <= 32)
+    --n;
+  if (i < n && (AText[i] == u'-' || AText[i] == u'+')) {
+    AResult.Negative = AText[i] == u'-';
+    ++i;
+  }
+  bool point = false;
+  for (; i < n; ++i) {
+    const QChar c = AText[i];
+    if (c >= u'0' && c <= u'9') {
+      AResult.Digits += c;
+      if (!point)
+        ++AResult.IntegerDigits;
+    } else if (c == ADecimalSeparator && !point)
+      point = true;
+    else
+      break;
+  }
+  if (AResult.Digits.isEmpty())
+    return false;
+  if (i < n && (AText[i] == u'e' || AText[i] == u'E')) {
+    ++i;
+    bool negative = false;
+    if (i < n && (AText[i] == u'-' || AText[i] == u'+')) {
+      negative = AText[i] == u'-';
+      ++i;
+    }
+    if (i >= n)
+      return false;
+    int exponent = 0;
+    for (; i < n && AText[i] >= u'0' && AText[i] <= u'9'; ++i)
+      exponent = std::min(exponent * 10 + (AText[i].unicode() - '0'), 1000000);
+    AResult.Exponent = negative ? -exponent : exponent;
+  }
+  return i == n;
+}
+
+bool TryStrToFloat(const QString &S, double &AValue, QChar ADecimalSeparator)
+{
+  TDecimalText parts;
+  if (!ScanDecimalText(S, parts, ADecimalSeparator))
+    return false;
+  QString text = Trim(S);
+  if (ADecimalSeparator != u'.')
+    text.replace(ADecimalSeparator, u'.');
+  bool ok = false;
+  const double d = QLocale::c().toDouble(text, &ok);
+  if (!ok || !std::isfinite(d))
+    return false;
+  AValue = d;
+  return true;
 }
 
 QString AnsiLowerAscii(const QString &S)

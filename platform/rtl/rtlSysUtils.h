@@ -2,6 +2,7 @@
 // Exceptions and small text helpers with the run-time library's rules.
 #include <QByteArray>
 #include <QString>
+#include <QStringView>
 #include <exception>
 
 // Base of every exception the system raises for broken data; the message is
@@ -34,6 +35,28 @@ QString TrimRight(const QString &S);
 // False when the text is not entirely such a number or it overflows 32 bits.
 bool TryStrToInt(const QString &S, int &AValue);
 int StrToIntDef(const QString &S, int ADefault);
+
+// A number text in its parts: "-12.50E3" is negative with the digits
+// "1250", 2 of them before the decimal point, and the exponent 3.
+struct TDecimalText
+{
+  bool Negative = false;
+  QString Digits;        // the digits of the mantissa without the point
+  int IntegerDigits = 0; // how many of them stand before the point
+  int Exponent = 0;      // held within +-1,000,000
+};
+
+// The number text of the run-time library's StrToFloat: blanks and control
+// characters around, an optional sign, digits with at most one
+// ADecimalSeparator (".5" and "5." count), an optional exponent "E" or "e"
+// with an optional sign and digits. Thousands separators, "nan", "inf" and
+// anything else make it false.
+bool ScanDecimalText(QStringView AText, TDecimalText &AResult, QChar ADecimalSeparator = QLatin1Char('.'));
+
+// StrToFloat: a number text as ScanDecimalText reads it, rounded to the
+// nearest double. False for other texts and for values a double cannot
+// hold; NaN and infinities never come out.
+bool TryStrToFloat(const QString &S, double &AValue, QChar ADecimalSeparator = QLatin1Char('.'));
 
 // Upper and lower case of the letters A to Z only.
 QString AnsiLowerAscii(const QString &S);

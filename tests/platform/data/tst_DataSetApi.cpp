@@ -4,6 +4,7 @@
 #include "tests/testmain/TraloTest.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -112,6 +113,87 @@ private Q_SLOTS:
     i.SetAsInteger(7);
     t.Post();
     QCOMPARE(t.RecordCount(), 1);
+  }
+
+  void NumberTextsThatAreNoNumbers_data()
+  {
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QString>("text");
+    for (const char *text : {"nan", "NAN", "inf", "-inf", "+Inf", "infinity"}) {
+      QTest::addRow("float %s", text) << int(ftFloat) << QString::fromLatin1(text);
+      QTest::addRow("date %s", text) << int(ftDate) << QString::fromLatin1(text);
+      QTest::addRow("date-time %s", text) << int(ftDateTime) << QString::fromLatin1(text);
+      QTest::addRow("currency %s", text) << int(ftCurrency) << QString::fromLatin1(text);
+    }
+    QTest::newRow("currency beyond the largest") << int(ftCurrency) << "922337203685477.5808";
+    QTest::newRow("currency rounding beyond the largest") << int(ftCurrency) << "922'337'203'685'477.58075";
+  }
+  void NumberTextsThatAreNoNumbers()
+  {
+    // Typed into a field they are refused with a conversion error and the
+    // field keeps its value; read from a text field they are refused too.
+    QFETCH(int, type);
+    QFETCH(QString, text);
+    TMemTable t;
+    TField &f = t.AddField(QStringLiteral("v"), TFieldType(type));
+    TField &s = t.AddField(QStringLiteral("s"), ftString, 40);
+    t.Open();
+    t.Append();
+    f.SetAsString(QStringLiteral("1"));
+    s.SetAsString(text);
+    QVERIFY_THROWS_EXCEPTION(EConvertError, f.SetAsString(text));
+    QVERIFY_THROWS_EXCEPTION(EConvertError, f.SetValue(text));
+    QCOMPARE(f.AsFloat(), 1.0);
+    if (type == ftCurrency)
+      QVERIFY_THROWS_EXCEPTION(EConvertError, s.AsCurrency());
+    else if (type == ftFloat)
+      QVERIFY_THROWS_EXCEPTION(EConvertError, s.AsFloat());
+    else
+      QVERIFY_THROWS_EXCEPTION(EConvertError, s.AsDateTime());
+    t.Post();
+  }
+
+  void CurrencyTextsAreReadExactly_data()
+  {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<qint64>("scaled");
+    QTest::newRow("tie down to even") << "0.00025" << qint64(2);
+    QTest::newRow("tie up to even") << "0.00015" << qint64(2);
+    QTest::newRow("tie on the fourth decimal") << "0.12345" << qint64(1234);
+    QTest::newRow("thousands separators") << "-1'234'567.89015" << qint64(-12345678902);
+    QTest::newRow("largest") << "922'337'203'685'477.5807" << std::numeric_limits<qint64>::max();
+    QTest::newRow("exponent") << "2.5E-3" << qint64(25);
+  }
+  void CurrencyTextsAreReadExactly()
+  {
+    QFETCH(QString, text);
+    QFETCH(qint64, scaled);
+    TMemTable t;
+    TField &c = t.AddField(QStringLiteral("c"), ftCurrency);
+    TField &s = t.AddField(QStringLiteral("s"), ftString, 40);
+    t.Open();
+    t.Append();
+    c.SetAsString(text);
+    s.SetAsString(text);
+    t.Post();
+    QCOMPARE(c.AsCurrency().Scaled(), scaled);
+    QCOMPARE(s.AsCurrency().Scaled(), scaled);
+  }
+
+  void CurrencyFieldRefusesWholeNumbersOutOfRange()
+  {
+    TMemTable t;
+    TField &c = t.AddField(QStringLiteral("c"), ftCurrency);
+    TField &big = t.AddField(QStringLiteral("big"), ftLargeint);
+    t.Open();
+    t.Append();
+    c.SetAsLargeInt(922337203685477);
+    QCOMPARE(c.AsCurrency().Scaled(), qint64(9223372036854770000));
+    QVERIFY_THROWS_EXCEPTION(EConvertError, c.SetAsLargeInt(922337203685478));
+    QVERIFY_THROWS_EXCEPTION(EConvertError, c.SetValue(qlonglong(-5000000000000000000)));
+    big.SetAsLargeInt(1000000000000000);
+    QVERIFY_THROWS_EXCEPTION(EConvertError, big.AsCurrency());
+    t.Cancel();
   }
 
   void EditPostCancelWithEvents()
