@@ -90,6 +90,9 @@ public:
                                           "f.truncate(0); f.write(sys.argv[3]); f.flush()\n"
                                           "print('locked', flush=True)\n"
                                           "time.sleep(float(sys.argv[2]))\n"
+                                          // As the program does: the mark goes only after
+                                          // the lock, so nobody waiting sees neither.
+                                          "fcntl.flock(f, fcntl.LOCK_UN)\n"
                                           "f.truncate(0)\n")
                                .arg(AExclusive ? QStringLiteral("LOCK_EX") : QStringLiteral("LOCK_SH"));
     FProcess.start(TraloTest::Python3(),

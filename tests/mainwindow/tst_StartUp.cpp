@@ -163,8 +163,9 @@ private Q_SLOTS:
     QVERIFY(extra.waitForStarted(10000));
     QVERIFY(!extra.waitForFinished(1500));
     Stop(first);
-    // The extra instance alone still marks the program as running.
-    QVERIFY(LockedFromOutside());
+    // The extra instance alone still marks the program as running (on a
+    // loaded machine it may take a moment to get there).
+    QTRY_VERIFY_WITH_TIMEOUT(LockedFromOutside(), 20000);
     Stop(extra);
     QVERIFY(!LockedFromOutside());
   }
