@@ -1,0 +1,123 @@
+#include "uTraloUpdates.h"
+
+#include "framework/ubfwApplication.h"
+#include "framework/ubfwInternet.h"
+#include "framework/ubfwWindows.h"
+#include "framework/ubfwXMLDoc.h"
+#include "platform/os/osProcess.h"
+#include "platform/rtl/rtlDateTime.h"
+#include "platform/rtl/rtlGuid.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+
+namespace {
+
+struct TPendingStart
+{
+  bool RunAfterClose = false;
+  QStringList Arguments;
+};
+
+TPendingStart &Pending()
+{
+  static TPendingStart pending;
+  return pending;
+}
+
+TbfwOptionValue *UserOption(int ACategory, int AKey)
+{
+  return bfwApplication().Options().RegistryCurrent()->GetOption(ACategory, AKey);
+}
+
+} // namespace
+
+QByteArray TTraloUpdates::VersionRequest()
+{
+  const TbfwApplicationInfo &Info = bfwApplication().Info();
+  TbfwXMLDoc Doc(QStringLiteral("checkversion"));
+  TXMLNode Root = Doc.RootNode();
+  Root.AppendElement(QStringLiteral("module")).SetText(GUIDToString(Info.ModuleID));
+  Root.AppendElement(QStringLiteral("product")).SetText(GUIDToString(Info.ProductID));
+  Root.AppendElement(QStringLiteral("currentbuild")).SetText(QString::number(Info.Version.Build));
+  QBuffer Buffer;
+  Buffer.open(QIODevice::WriteOnly);
+  Doc.SaveToStream(&Buffer);
+  return Buffer.data();
+}
+
+int TTraloUpdates::CheckNewVersion(bool AForceNow)
+{
+  if (UserOption(2, 5)->AsBoolean())
+    return -3;
+  if (!AForceNow && !(Now() - 3.0 > UserOption(2, 4)->AsFloat()))
+    return -2;
+  try {
+    const QByteArray Request = VersionRequest();
+    QBuffer Answer;
+    Answer.open(QIODevice::ReadWrite);
+    // A failed request leaves the answer empty, which reads as no newer
+    // build; the check still counts as done.
+    bfwInternet().httpGet(TbfwInternet::WebServiceURL(QStringLiteral("ws.dll/checkversion")), &Answer, Request,
+                          QByteArrayLiteral("text/xml; charset=ISO-8859-1"));
+    Answer.seek(0);
+    TbfwXMLDoc Doc(QStringLiteral("checkversion"));
+    Doc.LoadFromStream(&Answer);
+    bool Ok = false;
+    int Build = Doc.PathText(QStringLiteral("build")).trimmed().toInt(&Ok);
+    if (!Ok)
+      Build = 0;
+    UserOption(2, 4)->SetAsFloat(Now());
+    return Build > bfwApplication().Info().Version.Build ? Build : 0;
+  } catch (...) {
+    return -1;
+  }
+}
+
+QString TTraloUpdates::UpdateApplicationFilename()
+{
+  return QFileInfo(TbfwWindows::GetMyFilename()).dir().filePath(QStringLiteral("TraloUpdates"));
+}
+
+bool TTraloUpdates::ExistsUpdateApplication()
+{
+  const QFileInfo Updater(UpdateApplicationFilename());
+  return Updater.isFile() && Updater.isExecutable();
+}
+
+QStringList TTraloUpdates::UpdateApplicationArguments(const QString &AParameter,
+                                                      const QString &AParamRegisterProductID)
+{
+  QStringList Args = QProcess::splitCommand(AParameter);
+  if (!AParamRegisterProductID.isEmpty())
+    Args << QStringLiteral("/r=") + AParamRegisterProductID;
+  Args << QStringLiteral("/start=") + TbfwWindows::GetMyFilename();
+  return Args;
+}
+
+bool TTraloUpdates::StartUpdateApplication(TTraloUpdatesStartUpdateMode AStartMode, const QString &AParameter,
+                                           const QString &AParamRegisterProductID)
+{
+  const QStringList Args = UpdateApplicationArguments(AParameter, AParamRegisterProductID);
+  Pending() = TPendingStart();
+  if (AStartMode == sumRunAndClose) {
+    Pending().RunAfterClose = true;
+    Pending().Arguments = Args;
+    return ExistsUpdateApplication();
+  }
+  return ExistsUpdateApplication() && StartDetached(UpdateApplicationFilename(), Args);
+}
+
+bool TTraloUpdates::StartAfterClosePending() { return Pending().RunAfterClose; }
+
+void TTraloUpdates::StartUpdateApplicationAfterClose()
+{
+  if (!Pending().RunAfterClose)
+    return;
+  const QStringList Args = Pending().Arguments;
+  Pending() = TPendingStart();
+  if (ExistsUpdateApplication())
+    StartDetached(UpdateApplicationFilename(), Args);
+}

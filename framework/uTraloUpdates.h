@@ -1,0 +1,55 @@
+#pragma once
+// TTraloUpdates: asks the vendor's web service, at most every three days,
+// whether a newer build of the program exists, and starts the update
+// program TraloUpdates, at once or once the program has ended.
+//
+//   const int Build = TTraloUpdates::CheckNewVersion(false);
+//   if (Build > 0 && <the user agrees>)
+//     TTraloUpdates::StartUpdateApplication(sumRunAndClose, QString(), QString());
+//   ...
+//   // at shut-down, after the message loop and before the instance locks go:
+//   TTraloUpdates::StartUpdateApplicationAfterClose();
+//
+// The updater is started with an argument vector, never through a shell:
+// the caller's parameters, "/r=" + product, "/start=" + this program's path
+// as one argument each. It reads them back as switches.
+#include <QString>
+#include <QStringList>
+
+enum TTraloUpdatesStartUpdateMode { sumRunNow, sumRunAndClose };
+
+class TTraloUpdates
+{
+public:
+  // -3 the automatic check is switched off (option 2-5); -2 the last check
+  // (option 2-4) is less than three days old and AForceNow is false; -1 an
+  // exception (option 2-4 then keeps its value); 0 no newer build, also
+  // when the service could not be reached or answered nothing usable;
+  // otherwise the newer build number. Every check that gets an answer, or
+  // none, stores its time in option 2-4.
+  static int CheckNewVersion(bool AForceNow);
+
+  // The request CheckNewVersion posts: "checkversion" with module, product
+  // and current build, as ISO-8859-1 XML.
+  static QByteArray VersionRequest();
+
+  // "TraloUpdates" in the folder of the running program.
+  static QString UpdateApplicationFilename();
+  static bool ExistsUpdateApplication();
+
+  // The updater's arguments: AParameter split as a shell would split it,
+  // "/r=" + AParamRegisterProductID when that is not empty, "/start=" + the
+  // program's own path.
+  static QStringList UpdateApplicationArguments(const QString &AParameter, const QString &AParamRegisterProductID);
+
+  // sumRunNow starts the updater at once; sumRunAndClose keeps its
+  // arguments for StartUpdateApplicationAfterClose (the caller closes the
+  // main window). False when the updater is missing or did not start.
+  static bool StartUpdateApplication(TTraloUpdatesStartUpdateMode AStartMode, const QString &AParameter,
+                                     const QString &AParamRegisterProductID);
+  // An updater start is waiting for the program's end.
+  static bool StartAfterClosePending();
+  // Called once the message loop has ended: starts the waiting updater,
+  // once. Nothing when none waits.
+  static void StartUpdateApplicationAfterClose();
+};
