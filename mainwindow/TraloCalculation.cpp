@@ -1,4 +1,5 @@
 // TraloCalculation: start-up and shut-down of the main program.
+#include "framework/uTraloUpdates.h"
 #include "framework/ubfwApplication.h"
 #include "framework/ubfwDebug.h"
 #include "framework/ubfwHTMLHelp.h"
@@ -71,7 +72,10 @@ void CloseOnTerminationSignal()
 // What the program does after its message loop, in this order.
 void ShutDown()
 {
-  FreeSplash();
+  TbfwSplash::HideSplash();
+  // The updater waits for the program's end, but starts before the locks
+  // go and before a restart.
+  TTraloUpdates::StartUpdateApplicationAfterClose();
   TbfwApplication::ReleaseInstanceLocks();
   bfwDebugFree();
   TbfwWindows::RunRestartIfRequested();
@@ -109,7 +113,7 @@ int main(int argc, char **argv)
     FillIdentity();
     LoadStartLanguage();
     bfwApplication().Info().Name = ProgramName();
-    ShowSplash(bfwApplication().Info().Name, bfwApplication().Info().Version.Version);
+    TbfwSplash::ShowSplash(bfwApplication().Info().Name);
 
     bfwStyleManager()->SetSkin(
         bfwApplication().RegistryCurrentUser().ReadString(QStringLiteral("Theme"), QString()));

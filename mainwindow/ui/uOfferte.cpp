@@ -129,6 +129,7 @@ TChldOfferteUH::TChldOfferteUH(QWidget *AParent) : TBaseChild(AParent)
   for (QToolButton *B : findChildren<QToolButton *>())
     if (B->defaultAction() && !FActions.key(B->defaultAction()).isEmpty())
       FButtons.insert(B->defaultAction(), B);
+  FFrameworkServices.Install(C);
   C.FormCreate();
   LookAndFeelChanged();
   rbMain->SetActiveTab(rbMainStart);

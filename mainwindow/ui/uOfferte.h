@@ -11,6 +11,7 @@
 //   W->Controller().Commands().Register("mbBerechnen", ...);
 //   W->Page(pgiRaumdaten)->SetContent(...);
 #include "framework/ui/uBaseChild.h"
+#include "mainwindow/uOfferteServices.h"
 #include "mainwindow/uOfferteState.h"
 
 #include <QHash>
@@ -43,6 +44,8 @@ public:
   // The action of a controller command; null for an unknown name.
   QAction *Action(const QString &ACommand) const { return FActions.value(ACommand); }
   TOffertePageAllgemein *PageAllgemein() const { return FPageAllgemein; }
+  // Version check, updater and the application resource database.
+  TOfferteFrameworkServices &FrameworkServices() { return FFrameworkServices; }
 
   TRibbonTab *rbMainStart;
   QStackedWidget *pcMain;
@@ -89,6 +92,7 @@ private:
   void tmUpdateCheckTimer();
 
   std::unique_ptr<TOfferteWindowUserInterface> FUserInterface;
+  TOfferteFrameworkServices FFrameworkServices;
   TOfferteController *FController;
   std::unique_ptr<TbfwAcceleratorManager> FAccelerators;
   QHash<QString, QAction *> FActions;

@@ -63,4 +63,4 @@ void TOfferteWindowUserInterface::BeginBusy() { QApplication::setOverrideCursor(
 
 void TOfferteWindowUserInterface::EndBusy() { QApplication::restoreOverrideCursor(); }
 
-void TOfferteWindowUserInterface::HideSplash() { ::HideSplash(); }
+void TOfferteWindowUserInterface::HideSplash() { TbfwSplash::HideSplash(); }

@@ -1,10 +1,11 @@
 #!/bin/sh
 # Takes pictures of the ribbon child form (three skins), the task dialog, the
-# wizard, the grid styles, the own small controls, the main window, the
-# settings dialog (in German, and in French after choosing French and the
-# next start's language step, with a fixture language module) and the help
-# page F1 opens, on a real X server (Xvfb, the xcb platform), and writes them
-# as PNG files, for a person to look at.
+# wizard, the grid styles, the own small controls, the splash window, the
+# product information, the main window, the settings dialog (in German, and
+# in French after choosing French and the next start's language step, with a
+# fixture language module) and the help page F1 opens, on a real X server
+# (Xvfb, the xcb platform), and writes them as PNG files, for a person to
+# look at.
 # Usage: tools/screenshots/screenshots.sh [build-folder] [output-folder]
 set -eu
 BUILD=${1:-build}
@@ -17,6 +18,8 @@ mkdir -p "$OUT"
 OUT=$(cd "$OUT" && pwd)
 TRALO_SCREENSHOT_DIR="$OUT" QT_QPA_PLATFORM=xcb \
   xvfb-run -a -s "-screen 0 1280x1024x24" "$TEST" Screenshots
+TRALO_SCREENSHOT_DIR="$OUT" QT_QPA_PLATFORM=xcb \
+  xvfb-run -a -s "-screen 0 1280x1024x24" "$TEST" Splash
 TRALO_SCREENSHOT_DIR="$OUT" QT_QPA_PLATFORM=xcb \
   xvfb-run -a -s "-screen 0 1280x1024x24" "$MAIN" OfferteWindow FirstStartCreatesAndOpens
 ls -1 "$OUT"/*.png

@@ -5,6 +5,8 @@
 #include "tests/mainwindow/OfferteTestSupport.h"
 
 #include "framework/ubfwMessages.h"
+#include "framework/ubfwAppResourceFile.h"
+#include "framework/ui/ubfwSplash.h"
 #include "framework/ui/ubfwStyleManagerUI.h"
 #include "mainwindow/ui/uOfferte.h"
 #include "mainwindow/ui/uOfferteDialogs.h"
@@ -67,6 +69,8 @@ private Q_SLOTS:
   void initTestCase()
   {
     FillIdentity();
+    // The window's resource file is made beside the program: not in the build.
+    TbfwWindows::SetMyFilename(TraloTest::SandboxFolder(QStringLiteral("programm")) + QStringLiteral("/TraloCalculation"));
     bfwInstallSkinApplier();
     bfwStyleManager()->SetSkin(QStringLiteral("Standard"));
   }
@@ -123,6 +127,23 @@ private Q_SLOTS:
     // The recent pane opens the file again.
     Q_EMIT W->rbMainApplicationMenu->RecentItemClicked(0, QString());
     QCOMPARE(C.OpenState(), osDB);
+    CloseWindow(W);
+  }
+
+  // The splash stays over the window until its start has opened the
+  // database.
+  void SplashUntilTheWindowHasStarted()
+  {
+    TbfwRecordingMessageHandler Messages;
+    TbfwSplash::ShowSplash(QString());
+    auto *W = new TChldOfferteUH;
+    W->show();
+    QVERIFY(W->tmStart->isActive());
+    QVERIFY(TbfwSplash::Current());
+    QTRY_VERIFY(!W->tmStart->isActive());
+    QCOMPARE(W->Controller().OpenState(), osDB);
+    QVERIFY(!TbfwSplash::Current());
+    QVERIFY(W->FrameworkServices().ResourceFile()->Active());
     CloseWindow(W);
   }
 

@@ -1,0 +1,26 @@
+#include "mainwindow/uOfferteServices.h"
+
+#include "framework/uTraloUpdates.h"
+#include "framework/ubfwAppResourceFile.h"
+#include "mainwindow/uOfferteController.h"
+
+TOfferteFrameworkServices::TOfferteFrameworkServices()
+    : ResourceFilename(TbfwAppResourceFile::GetStandardFilename())
+{
+}
+
+TOfferteFrameworkServices::~TOfferteFrameworkServices() = default;
+
+void TOfferteFrameworkServices::Install(TOfferteController &AController)
+{
+  TOfferteServices &S = AController.Services;
+  S.CheckNewVersion = [](bool AForce) { return TTraloUpdates::CheckNewVersion(AForce); };
+  // The controller closes the window after either start.
+  S.StartUpdater = [](TOfferteUpdaterStart AMode) {
+    TTraloUpdates::StartUpdateApplication(AMode == usRunNow ? sumRunNow : sumRunAndClose, QString(), QString());
+  };
+  S.ResourceDatabase.Create = [this] {
+    FResourceFile = std::make_unique<TbfwAppResourceFile>(ResourceFilename, true, false);
+  };
+  S.ResourceDatabase.Free = [this] { FResourceFile.reset(); };
+}
