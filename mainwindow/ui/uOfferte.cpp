@@ -1,5 +1,6 @@
 #include "mainwindow/ui/uOfferte.h"
 
+#include "database/uAppClient.h"
 #include "framework/ubfwAcceleratorManager.h"
 #include "framework/ubfwApplication.h"
 #include "framework/ubfwStyleManager.h"
@@ -70,6 +71,15 @@ TChldOfferteUH::TChldOfferteUH(QWidget *AParent) : TBaseChild(AParent)
   resize(1280, 800);
   FUserInterface = std::make_unique<TOfferteWindowUserInterface>(this);
   FController = new TOfferteController(FUserInterface.get(), this);
+  // The client lives as long as the window; the login runs through it and
+  // closing a database ends its connection.
+  FAppClient = new TTraloApplicationClient(11, this);
+  FUserInterface->SetAppClient(FAppClient);
+  FController->Services.AppServerDisconnect = [this] { FAppClient->Disconnect(); };
+  FController->Services.AppServerActive = [this] { return FAppClient->Active(); };
+  FController->Services.AppServerUserName = [this] {
+    return FAppClient->UserInfo().PathText(QStringLiteral("user/username"));
+  };
 
   // The inherited save and close actions become the quote's commands.
   disconnect(mbSpeichern, &QAction::triggered, this, nullptr);
@@ -140,8 +150,9 @@ TChldOfferteUH::TChldOfferteUH(QWidget *AParent) : TBaseChild(AParent)
 TChldOfferteUH::~TChldOfferteUH()
 {
   FController->FormDestroy();
-  // The controller goes before the user interface it calls.
+  // The controller goes before the user interface and the client it calls.
   delete FController;
+  delete FAppClient;
 }
 
 TOffertePage *TChldOfferteUH::Page(int APageIndex) const

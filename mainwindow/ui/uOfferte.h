@@ -30,6 +30,7 @@ class TOfferteController;
 class TOffertePage;
 class TOffertePageAllgemein;
 class TOfferteWindowUserInterface;
+class TTraloApplicationClient;
 
 class TChldOfferteUH : public TBaseChild
 {
@@ -40,6 +41,8 @@ public:
   ~TChldOfferteUH() override;
 
   TOfferteController &Controller() const { return *FController; }
+  // The window's application-server client (application id 11).
+  TTraloApplicationClient *AppClient() const { return FAppClient; }
   TOffertePage *Page(int APageIndex) const;
   // The action of a controller command; null for an unknown name.
   QAction *Action(const QString &ACommand) const { return FActions.value(ACommand); }
@@ -94,6 +97,7 @@ private:
   std::unique_ptr<TOfferteWindowUserInterface> FUserInterface;
   TOfferteFrameworkServices FFrameworkServices;
   TOfferteController *FController;
+  TTraloApplicationClient *FAppClient;
   std::unique_ptr<TbfwAcceleratorManager> FAccelerators;
   QHash<QString, QAction *> FActions;
   QMultiHash<QAction *, QToolButton *> FButtons;

@@ -1,11 +1,12 @@
 #include "mainwindow/ui/uOfferteDialogs.h"
 
+#include "database/ui/uAppClientLoginDialog.h"
+#include "database/ui/ubfwOpenDB.h"
 #include "framework/ui/ubfwSplash.h"
 #include "platform/os/osShellFolders.h"
 
 #include <QApplication>
 #include <QFileDialog>
-#include <QFileInfo>
 
 std::function<QString(QWidget *)> &TOfferteWindowUserInterface::OpenDatabaseDialogHook()
 {
@@ -26,21 +27,28 @@ QString TOfferteWindowUserInterface::DatabaseFilter()
                                  "Alle Dateien (*)");
 }
 
+void TOfferteWindowUserInterface::SetAppClient(TTraloApplicationClient *AClient) { FAppClient = AClient; }
+
 QString TOfferteWindowUserInterface::OpenDatabaseDialog()
 {
   if (OpenDatabaseDialogHook())
     return OpenDatabaseDialogHook()(FOwner);
-  const QString File = QFileDialog::getOpenFileName(
-      FOwner, QApplication::translate("TOfferteWindowUserInterface", "Datenbank öffnen"),
-      GetSpecialFolder(CSIDL_PERSONAL),
-      QApplication::translate("TOfferteWindowUserInterface",
-                              "Tralo Kalkulation (*.qldb *.qlte);;Alle Dateien (*)"));
-  return File.isEmpty() ? QString() : QStringLiteral("file://") + QFileInfo(File).absoluteFilePath();
+  TbfwOpenDB Dialog(FOwner);
+  return Dialog.Execute() ? Dialog.URI() : QString();
 }
 
 bool TOfferteWindowUserInterface::Login(const TbfwURI &AURI, QString &AConnectionString)
 {
-  return LoginHook() && LoginHook()(FOwner, AURI, AConnectionString);
+  if (LoginHook())
+    return LoginHook()(FOwner, AURI, AConnectionString);
+  if (!FAppClient)
+    return false;
+  TAppClientLoginDialog Dialog(FOwner);
+  Dialog.Connection() = AURI;
+  if (!Dialog.Execute(FAppClient))
+    return false;
+  AConnectionString = Dialog.ConnectionString();
+  return true;
 }
 
 bool TOfferteWindowUserInterface::SaveDatabaseDialog(const QString &AInitialFolder, QString &AFileName)

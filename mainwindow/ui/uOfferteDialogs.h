@@ -3,23 +3,28 @@
 // the login to an application server, the save dialog of "Neue Datenbank...",
 // the hourglass and the splash.
 //
-// The open-database dialog and the login belong to the database units;
-// they install themselves through OpenDatabaseDialogHook and LoginHook.
-// Until then "Datenbank öffnen..." shows a plain file dialog for database
-// and template files, and a server address cannot be logged in to (the
-// login counts as cancelled).
+// "Datenbank öffnen..." shows TbfwOpenDB; a server database is logged in
+// to with TAppClientLoginDialog through the window's application-server
+// client. Tests put their own answers in through OpenDatabaseDialogHook and
+// LoginHook.
 #include "mainwindow/uOfferteHooks.h"
 
+#include <QPointer>
 #include <functional>
 
 class QWidget;
+class TTraloApplicationClient;
 
 class TOfferteWindowUserInterface : public TOfferteUserInterface
 {
 public:
   explicit TOfferteWindowUserInterface(QWidget *AOwner) : FOwner(AOwner) {}
 
-  // A URI, empty when cancelled.
+  // The client the login runs through (the window's, not owned); without
+  // one a login counts as cancelled.
+  void SetAppClient(TTraloApplicationClient *AClient);
+
+  // Set: used instead of the dialogs. A URI, empty when cancelled.
   static std::function<QString(QWidget *AOwner)> &OpenDatabaseDialogHook();
   static std::function<bool(QWidget *AOwner, const TbfwURI &AURI, QString &AConnectionString)> &LoginHook();
 
@@ -35,4 +40,5 @@ public:
 
 private:
   QWidget *FOwner;
+  QPointer<TTraloApplicationClient> FAppClient;
 };
