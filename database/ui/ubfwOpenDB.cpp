@@ -285,10 +285,12 @@ void TbfwOpenDB::lvFilesDblClick(QListWidgetItem *AItem)
 {
   if (!AItem)
     return;
-  if (AItem->data(RoleKind).toInt() == oekFolder)
+  if (AItem->data(RoleKind).toInt() == oekFolder) {
     ListFolder(AItem->data(RolePath).toString());
-  else
+  } else {
+    lvFiles->setCurrentItem(AItem);
     btnOKClick();
+  }
 }
 
 void TbfwOpenDB::UpdateButtons()
