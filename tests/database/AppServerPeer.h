@@ -13,6 +13,7 @@
 #include <QProcess>
 #include <QTcpServer>
 #include <QThread>
+#include <QWidget>
 
 namespace AppServerTest {
 
@@ -135,5 +136,15 @@ struct TListenerLog
   }
   int Count(TTraloApplicationClientAction AAction) const { return int(Actions.count(AAction)); }
 };
+
+// Writes a picture of a dialog when TRALO_SCREENSHOT_DIR names a folder.
+inline void Keep(QWidget *AWidget, const QString &AName)
+{
+  const QString Dir = qEnvironmentVariable("TRALO_SCREENSHOT_DIR");
+  if (Dir.isEmpty())
+    return;
+  QTest::qWait(100); // pending layouts
+  AWidget->grab().toImage().save(Dir + QLatin1Char('/') + AName + QStringLiteral(".png"));
+}
 
 } // namespace AppServerTest

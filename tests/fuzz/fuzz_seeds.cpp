@@ -1,5 +1,6 @@
 // Writes a few valid inputs per target so that fuzzing starts deep inside
 // the formats: fuzz_seeds <folder>.
+#include "database/uAppServerCore.h"
 #include "framework/ubfwCompression.h"
 
 #include <QDir>
@@ -52,6 +53,33 @@ static void ZipSeeds(const QString &ADir)
   }
 }
 
+// Messages of each payload kind, as a stream (first byte odd) and as one
+// header with its plain payload (first byte even); the key is the target's.
+static void AppServerSeeds(const QString &ADir)
+{
+  const QByteArray Key("fuzz-key-0123456789x");
+  QByteArray Stream;
+  int N = 0;
+  for (int Kind = 0; Kind < 4; ++Kind) {
+    TTraloApplicationServerMessage M;
+    M.Command = 1005 + Kind;
+    M.Result = Kind;
+    if (Kind == 1)
+      M.SetStreamAsText(QString::fromUtf8("Zürich €"));
+    else if (Kind == 2)
+      M.StreamAsXML().SetPathText("database/connectionstring", "provider=ACRFILE,filename=/srv/Kalk.qldb");
+    else if (Kind == 3) {
+      M.ParamDataType = mdtStream;
+      M.SetStream(QByteArray(300, '\x5a'));
+    }
+    const QByteArray Wire = M.Encode(Key);
+    Stream += Wire;
+    QByteArray Header = Wire.left(88);
+    Put(ADir, QString("s%1").arg(N++), QByteArray(1, '\x02') + Header + M.PlainPayload());
+  }
+  Put(ADir, QString("s%1").arg(N++), QByteArray(1, '\x07') + Stream);
+}
+
 int main(int argc, char **argv)
 {
   if (argc != 2)
@@ -79,5 +107,6 @@ int main(int argc, char **argv)
   Put(Root + "/fuzz_connection", "s1", "server://host:8080/doc");
   Put(Root + "/fuzz_connection", "s2", "file:///home/u/Objekt.qlte");
   ZipSeeds(Root + "/fuzz_zip");
+  AppServerSeeds(Root + "/fuzz_appserver");
   return 0;
 }

@@ -97,6 +97,7 @@ private Q_SLOTS:
     });
     QTimer::singleShot(0, &Dlg, [&Dlg] {
       Dlg.ePassword->setText(QStringLiteral("geheim"));
+      Keep(&Dlg, QStringLiteral("login"));
       Dlg.btnOK->click();
     });
     QVERIFY(Dlg.Execute());

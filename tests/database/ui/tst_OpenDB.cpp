@@ -97,6 +97,8 @@ private Q_SLOTS:
     QCOMPARE(Listed(Dlg), (QStringList{"archiv:-4", "Bauten:-4", "A:-1", "Kalk:-1"}));
     QCOMPARE(Dlg.lvFiles->selectedItems().value(0), Item(Dlg, QStringLiteral("A")));
     QVERIFY(Dlg.btnOK->isEnabled());
+    Dlg.show();
+    Keep(&Dlg, QStringLiteral("opendb-folder"));
     QCOMPARE(Dlg.scbFolders->itemData(0).toString(), Documents());
     QCOMPARE(Dlg.scbFolders->itemData(1).toString(), QFileInfo(Documents()).absolutePath());
     QCOMPARE(Dlg.scbFolders->itemData(Dlg.scbFolders->count() - 1).toString(), QStringLiteral("/"));
@@ -199,6 +201,8 @@ private Q_SLOTS:
     QVERIFY(!Dlg.btnOK->isEnabled());
     Item(Dlg, QStringLiteral("Büro & Co"))->setSelected(true);
     QVERIFY(Dlg.btnOK->isEnabled());
+    Dlg.show();
+    Keep(&Dlg, QStringLiteral("opendb-server"));
     QCOMPARE(Peer.Messages().size(), 2);
     QCOMPARE(Peer.Messages()[1].value(QStringLiteral("command")).toInt(), 1014);
     QCOMPARE(Peer.Messages()[1].value(QStringLiteral("p1")).toInt(), 1);
