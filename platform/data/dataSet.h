@@ -10,6 +10,7 @@
 // TDataSet is abstract: a descendant says where the rows come from
 // (InternalOpen) and may write posts and deletes through to a database
 // (InternalPost, InternalDelete) before they reach the record store.
+#include "dataEvent.h"
 #include "dataRecordStore.h"
 #include "platform/rtl/rtlCurrency.h"
 #include "platform/rtl/rtlDateTime.h"
@@ -219,9 +220,9 @@ public:
   TDataSetState State() const;
 
   // AField is the changed field, or null for a change of the whole record
-  // (scrolling, posting, reloading).
-  std::function<void(TDataSource &, TField *)> OnDataChange;
-  std::function<void(TDataSource &)> OnStateChange;
+  // (scrolling, posting, reloading). Chains: see dataEvent.h.
+  TDataEvent<TDataSource &, TField *> OnDataChange;
+  TDataEvent<TDataSource &> OnStateChange;
 
   void AddLink(TDataLink *ALink);
   void RemoveLink(TDataLink *ALink);
@@ -346,16 +347,18 @@ public:
   void SortOn(const QString &AFieldNames, bool ACaseInsensitive = true);
 
   // --- Events --------------------------------------------------------------
-  // Plain members, so that record logic can keep and chain the previous one.
+  // Chains (dataEvent.h): assigning sets the handler at the end; record
+  // logic adds links in front of it and removes them again.
   using TDataSetNotifyEvent = std::function<void(TDataSet &)>;
-  TDataSetNotifyEvent BeforeOpen, AfterOpen, BeforeClose, AfterClose;
-  TDataSetNotifyEvent BeforeInsert, AfterInsert, BeforeEdit, AfterEdit;
-  TDataSetNotifyEvent BeforePost, AfterPost, BeforeCancel, AfterCancel;
-  TDataSetNotifyEvent BeforeDelete, AfterDelete, BeforeScroll, AfterScroll;
-  TDataSetNotifyEvent OnNewRecord;
+  using TDataSetEvent = TDataEvent<TDataSet &>;
+  TDataSetEvent BeforeOpen, AfterOpen, BeforeClose, AfterClose;
+  TDataSetEvent BeforeInsert, AfterInsert, BeforeEdit, AfterEdit;
+  TDataSetEvent BeforePost, AfterPost, BeforeCancel, AfterCancel;
+  TDataSetEvent BeforeDelete, AfterDelete, BeforeScroll, AfterScroll;
+  TDataSetEvent OnNewRecord;
   // Called when storing a post fails; daAbort (or a Cancel inside) swallows
   // the error, daFail passes it on.
-  std::function<void(TDataSet &, const Exception &, TDataAction &)> OnPostError;
+  TDataEvent<TDataSet &, const Exception &, TDataAction &> OnPostError;
   // Field changes of any field of this dataset (after the field's OnChange).
   std::function<void(TField &)> OnFieldChange;
   std::function<void(TDataSet &)> OnStateChange;
