@@ -411,3 +411,11 @@ bool TbfwDataModule::CheckSecurity()
                                              "Bitte überprüfen Sie das Kennwort."));
   return Success;
 }
+
+namespace {
+TbfwDataModule *GCurrentDataModule = nullptr;
+} // namespace
+
+TbfwDataModule *bfwCurrentDataModule() { return GCurrentDataModule; }
+
+void bfwSetCurrentDataModule(TbfwDataModule *AModule) { GCurrentDataModule = AModule; }

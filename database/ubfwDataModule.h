@@ -161,3 +161,9 @@ private:
   QString FConnectionString;
   int FLastUpgradeResult = 0;
 };
+
+// The data module of the open database, for the pages and dialogs that work
+// on it without being handed one (option pages); the main window sets it
+// when it makes or frees its module. Null while none is open.
+TbfwDataModule *bfwCurrentDataModule();
+void bfwSetCurrentDataModule(TbfwDataModule *AModule);

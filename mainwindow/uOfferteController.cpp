@@ -555,6 +555,8 @@ void TOfferteController::FreeDataModule()
     FDataModule->Disconnect();
   } catch (const std::exception &) {
   }
+  if (bfwCurrentDataModule() == FDataModule.get())
+    bfwSetCurrentDataModule(nullptr);
   FDataModule.reset();
   Q_EMIT DataModuleChanged();
 }
@@ -582,6 +584,7 @@ bool TOfferteController::CreateDataModule(TbfwConnectionStringProvider AProvider
   };
   Module->OnOpenDatasetsChange = [](TbfwDataModule &) {};
   FDataModule = std::move(Module);
+  bfwSetCurrentDataModule(FDataModule.get());
   Q_EMIT DataModuleChanged();
   return true;
 }

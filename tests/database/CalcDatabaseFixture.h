@@ -1,0 +1,53 @@
+#pragma once
+// A calculation database made by the data module once per test run and
+// copied for every test that needs a fresh one.
+#include "database/ubfwSQLiteDataModule.h"
+#include "framework/ubfwConnectionString.h"
+#include "tests/fixtures/sqlite/SQLiteTestSupport.h"
+#include "tests/testmain/TraloTest.h"
+
+#include <QFile>
+
+namespace DatabaseTest {
+
+// The template file in AFolder of the sandbox; empty when it cannot be made.
+inline QString CalcDatabaseTemplate(const QString &AFolder)
+{
+  const QString File = TraloTest::SandboxFolder(AFolder) + QStringLiteral("/template.qldb");
+  if (QFile::exists(File))
+    return File;
+  TbfwSQLiteDataModule Data;
+  Data.SetDatabaseStructure(dsTraloCalculation);
+  if (Data.CreateDatabaseLocal(File) != 0)
+    return QString();
+  TbfwDBConnectionString C;
+  C.SetProvider(cspACRFile);
+  C.SetFilename(File);
+  if (!Data.Connect(C.SaveToString(false))) {
+    QFile::remove(File);
+    return QString();
+  }
+  Data.Disconnect();
+  return File;
+}
+
+// A fresh copy named AName of the template, connected to AData; empty when
+// that fails (AData.LastErrorMsg says why).
+inline QString OpenCalcDatabaseCopy(TbfwSQLiteDataModule &AData, const QString &AFolder, const QString &AName)
+{
+  const QString Template = CalcDatabaseTemplate(AFolder);
+  if (Template.isEmpty())
+    return QString();
+  AData.Disconnect();
+  const QString File = TraloTest::NewSandboxFile(AFolder, AName);
+  QFile::remove(TbfwSQLiteDataModule::LockFileName(File));
+  if (!QFile::copy(Template, File))
+    return QString();
+  AData.SetDatabaseStructure(dsTraloCalculation);
+  TbfwDBConnectionString C;
+  C.SetProvider(cspACRFile);
+  C.SetFilename(File);
+  return AData.Connect(C.SaveToString(false)) ? File : QString();
+}
+
+} // namespace DatabaseTest
