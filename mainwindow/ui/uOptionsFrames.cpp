@@ -1,5 +1,6 @@
 #include "uOptionsFrames.h"
 
+#include "calculation/ui/uOptionsCompanyUsers.h"
 #include "framework/ui/ubfwLanguageOptions.h"
 #include "framework/ui/ubfwOptionsFrames.h"
 #include "framework/ui/ubfwOptionsStyle.h"
@@ -13,6 +14,7 @@ void RegisterOptionsFrames()
   TbfwOptionsFrames *frames = bfwOptionsFrames();
   // Pages of the quote, the database and the application, in this order;
   // each layer's pages join here as they are built.
+  frames->RegisterFrame<TfraOptionsCompanyUsers>(ofoFileOpen, -1, 10);
   frames->RegisterFrame<TbfwOptionsStyle>(ofoAlways, -1, 20);
   frames->RegisterFrame<TbfwLanguageOptions>(ofoAlways, -1, 90);
 }

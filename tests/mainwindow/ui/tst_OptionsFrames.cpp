@@ -1,5 +1,6 @@
 #include "TraloTest.h"
 
+#include "calculation/ui/uOptionsCompanyUsers.h"
 #include "framework/ui/ubfwLanguageOptions.h"
 #include "framework/ui/ubfwOptionsFrames.h"
 #include "framework/ui/ubfwOptionsStyle.h"
@@ -16,16 +17,17 @@ private Q_SLOTS:
     RegisterOptionsFrames();
     RegisterOptionsFrames();
     TbfwOptionsFrames *frames = bfwOptionsFrames();
-    QCOMPARE(frames->Count(), 2);
-    const struct { const QMetaObject *Class; int Sort; } expected[] = {
-        {&TbfwOptionsStyle::staticMetaObject, 20},
-        {&TbfwLanguageOptions::staticMetaObject, 90},
+    QCOMPARE(frames->Count(), 3);
+    const struct { const QMetaObject *Class; int Sort; TbfwOptionsFrameOptions Options; } expected[] = {
+        {&TfraOptionsCompanyUsers::staticMetaObject, 10, ofoFileOpen},
+        {&TbfwOptionsStyle::staticMetaObject, 20, ofoAlways},
+        {&TbfwLanguageOptions::staticMetaObject, 90, ofoAlways},
     };
     for (int i = 0; i < frames->Count(); ++i) {
       const TbfwOptionsFrameItem *item = frames->Items(i);
       QCOMPARE(item->FrameClass.MetaObject, expected[i].Class);
       QCOMPARE(item->SortIndex, expected[i].Sort);
-      QVERIFY(item->Options == ofoAlways);
+      QVERIFY(item->Options == expected[i].Options);
       QCOMPARE(item->GlobalImageIndex, -1);
     }
   }
