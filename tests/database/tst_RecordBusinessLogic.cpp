@@ -103,6 +103,41 @@ private Q_SLOTS:
     TBaseRecordBusinessLogic::SetClock({});
   }
 
+  // SQL Server gets the texts it always ran, SQLite its own form of them.
+  void DialectTexts_data()
+  {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("ObjektNr server") << TBLObjekt::MaxObjektNrSQL(sdMSSQL)
+                                     << QStringLiteral("SELECT TOP 1 ObjektNr FROM tObjekt ORDER BY ObjektNr DESC");
+    QTest::newRow("ObjektNr file") << TBLObjekt::MaxObjektNrSQL(sdSQLite)
+                                   << QStringLiteral("SELECT ObjektNr FROM tObjekt ORDER BY ObjektNr DESC LIMIT 1");
+    QTest::newRow("Anrede server") << TBLPerson::FirstAnredeSQL(sdMSSQL)
+                                   << QStringLiteral("SELECT TOP 1 AnredeID FROM tAnrede ORDER BY AnredeID");
+    QTest::newRow("Firma server") << TBLPerson::FirstFirmaAnredeSQL(sdMSSQL)
+                                  << QStringLiteral(
+                                         "SELECT TOP 1 AnredeID FROM tAnrede WHERE FkGeschlecht = 0 ORDER BY AnredeID");
+    QTest::newRow("Adressformat file") << TBLPerson::FirstAdressformatSQL(sdSQLite)
+                                       << QStringLiteral(
+                                              "SELECT AdressformatID FROM tAdressFormat ORDER BY AdressformatID LIMIT 1");
+    QTest::newRow("PersonID server") << TBLPerson::MaxPersonIDSQL(sdMSSQL)
+                                     << QStringLiteral("SELECT TOP 1 PersonID FROM tPerson ORDER BY PersonID DESC");
+    QTest::newRow("used by sites") << TBLPerson::UsedBySitesSQL(-7)
+                                   << QStringLiteral("SELECT Count(*) FROM tObjekt WHERE FkVerwaltung = -7 OR "
+                                                     "FkVerwalter = -7 OR FkSachbearbeiter = -7");
+    QTest::newRow("links") << TBLPerson::DeleteLinksSQL(12)
+                           << QStringLiteral("DELETE FROM tBeziehung WHERE FkPerson1 = 12 or FkPerson2 = 12");
+    QTest::newRow("find link") << TBLPerson::FindLinkSQL(3, 4, -1)
+                               << QStringLiteral(
+                                      "SELECT * FROM tBeziehung WHERE FkPerson1 = 3 AND FkPerson2 = 4 AND FkArt = -1 ");
+  }
+  void DialectTexts()
+  {
+    QFETCH(QString, text);
+    QFETCH(QString, expected);
+    QCOMPARE(text, expected);
+  }
+
   void UntouchedPersonIsNotStored()
   {
     auto Q = Query(QStringLiteral("SELECT * FROM tPerson"));
