@@ -78,7 +78,9 @@ void TBaseRecordBusinessLogic::TakeOverEvents()
       return;
     }
     ARest(ADataset);
-    DoBeforePost();
+    // A handler behind may have cancelled the post itself.
+    if (ADataset.State() == dsEdit || ADataset.State() == dsInsert)
+      DoBeforePost();
   });
   FLinkPostError = D.OnPostError.AddLink(
       [this](const std::function<void(TDataSet &, const Exception &, TDataAction &)> &ARest, TDataSet &ADataset,

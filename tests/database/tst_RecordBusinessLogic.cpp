@@ -396,6 +396,22 @@ private Q_SLOTS:
     QCOMPARE(Posts, 2);
   }
 
+  // The handler set before cancels the post: the change log has nothing to write to.
+  void HandlerBehindCancels()
+  {
+    TMemTable T;
+    T.AddField(QStringLiteral("Name"), ftString, 20);
+    T.AddField(QStringLiteral("LogVersion"), ftInteger);
+    T.Open();
+    T.BeforePost = [](TDataSet &D) { D.Cancel(); };
+    auto BL = TBaseRecordBusinessLogic::Create<TBaseRecordBusinessLogicPemrixDatachild>(nullptr, &T);
+    T.Append();
+    T.FieldByName(QStringLiteral("Name")).SetAsString(QStringLiteral("a"));
+    T.Post();
+    QCOMPARE(T.State(), dsBrowse);
+    QCOMPARE(T.RecordCount(), 0);
+  }
+
   void FieldSync_data()
   {
     QTest::addColumn<int>("preset");
