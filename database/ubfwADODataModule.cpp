@@ -208,15 +208,19 @@ std::unique_ptr<TSIQuery> TbfwADODataModule::CreateSIQuery(const QString &ASQL, 
   q->Params = AParams;
   // Set before opening: the fields learn which columns can be written.
   q->SetUniqueTableName(AUniqueTableName);
-  if (AOpen) {
-    try {
-      q->Open();
-    } catch (const std::exception &E) {
-      // The caller gets the query closed; why stays readable here.
-      SetLastError(errEngine, ErrorText(E));
-    }
-  }
+  if (AOpen)
+    OpenCreatedQuery(*q);
   return q;
+}
+
+void TbfwADODataModule::OpenCreatedQuery(TDataSet &AQuery)
+{
+  try {
+    AQuery.Open();
+  } catch (const std::exception &E) {
+    // The caller gets the query closed; why stays readable here.
+    SetLastError(errEngine, ErrorText(E));
+  }
 }
 
 std::unique_ptr<TDataSet> TbfwADODataModule::CreateQuery(const QString &ASQL, const QVariantList &AParams,

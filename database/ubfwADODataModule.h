@@ -78,6 +78,10 @@ public:
 
   TODBCConnection &DB() { return FDB; }
 
+protected:
+  // A failure to open is kept in LastError, not raised.
+  void OpenCreatedQuery(TDataSet &AQuery) override;
+
 private:
   bool RunConnectSteps(const TbfwDBConnectionString &AConnectionString);
 

@@ -8,6 +8,7 @@
 #include "framework/ubfwCompression.h"
 #include "framework/ubfwProgress.h"
 #include "framework/ubfwWindows.h"
+#include "platform/sql/sqlQueryBase.h"
 
 #include <QMutex>
 #include <QMutexLocker>
@@ -88,6 +89,24 @@ bool TbfwDataModule::Connect(const QString &AConnectionString)
 std::unique_ptr<TDataSet> TbfwDataModule::CreateQuery(const QString &, const QVariantList &, const QString &, bool)
 {
   return nullptr;
+}
+
+std::unique_ptr<TDataSet> TbfwDataModule::CreateQuery(const QString &ASQL, const QVariantHash &ANamedParams,
+                                                      bool AOpen)
+{
+  auto Q = CreateQuery(ASQL, QVariantList(), QString(), false);
+  if (!Q)
+    return Q;
+  if (!ANamedParams.isEmpty()) {
+    auto *S = dynamic_cast<TSQLQueryBase *>(Q.get());
+    if (!S)
+      throw EDatabaseError(QStringLiteral("Die Abfrage kennt keine benannten Parameter."));
+    for (auto It = ANamedParams.cbegin(); It != ANamedParams.cend(); ++It)
+      S->SetParam(It.key(), It.value());
+  }
+  if (AOpen)
+    OpenCreatedQuery(*Q);
+  return Q;
 }
 
 bool TbfwDataModule::RunInTransaction(const std::function<bool()> &AWork)

@@ -9,6 +9,8 @@
 //   Data.SetDatabaseStructure(dsTraloCalculation);
 //   if (!Data.Connect(ConnectionString)) ... Data.LastError(), Data.LastErrorMsg()
 //   auto Q = Data.CreateQuery("SELECT * FROM tPerson WHERE PersonID = ?", {Id});
+//   auto N = Data.CreateQuery("SELECT * FROM tPerson WHERE Name LIKE :n OR Vorname LIKE :n",
+//                             QVariantHash{{":n", Typed + "%"}});
 //   Data.TransBegin(); ... Data.RunCommand(SQL, {Values}) ...; Data.TransCommit();
 #include "database/sqlxCore.h"
 #include "database/sqlxDDL.h"
@@ -16,6 +18,7 @@
 #include "platform/rtl/rtlClasses.h"
 
 #include <QString>
+#include <QVariantHash>
 #include <QVariantList>
 #include <functional>
 #include <memory>
@@ -98,6 +101,9 @@ public:
   {
     return CreateQuery(ASQL, AParams, QString(), AOpen);
   }
+  // The same with named values (":name" with its prefix -> value), bound at
+  // every place the name occurs, on every engine. Opening fails as above.
+  std::unique_ptr<TDataSet> CreateQuery(const QString &ASQL, const QVariantHash &ANamedParams, bool AOpen = true);
   // Runs AWork inside one transaction level: committed when it returns
   // true, rolled back when it returns false or raises (the exception's
   // message goes to LastErrorMsg with -1). For bulk writes such as a
@@ -136,6 +142,9 @@ public:
   void DoExecuteStep(TsqlxDDLExecStep &AStep);
 
 protected:
+  // Opens a query made by CreateQuery; raises unless the engine's module
+  // reports failures through LastError.
+  virtual void OpenCreatedQuery(TDataSet &AQuery) { AQuery.Open(); }
   void AddDataset(TDataSet *ADataset);
   void RemoveDataset(TDataSet *ADataset);
   const std::vector<TDataSet *> &Datasets() const { return FDatasetList; }

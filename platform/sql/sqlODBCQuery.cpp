@@ -262,8 +262,23 @@ QVariant TODBCQuery::ReadCell(const TField &AField, const QVariant &AValue) cons
 void TODBCQuery::InternalOpen()
 {
   CheckConnection();
-  auto q = FConnection->Prepare(FSQL);
-  q->BindAll(Params);
+  std::unique_ptr<TODBCStatement> q;
+  if (FNamedParams.isEmpty()) {
+    q = FConnection->Prepare(FSQL);
+    q->BindAll(Params);
+  } else {
+    QStringList marks;
+    const QString sql = PositionalFromNamedParams(FSQL, marks);
+    for (auto it = FNamedParams.cbegin(); it != FNamedParams.cend(); ++it)
+      if (!marks.contains(it.key()))
+        throw EDatabaseError(QStringLiteral("Parameter %1 gibt es nicht in: %2").arg(it.key(), FSQL));
+    QVariantList values;
+    int positional = 0;
+    for (const QString &m : marks)
+      values << (m.isEmpty() ? Params.value(positional++) : FNamedParams.value(m));
+    q = FConnection->Prepare(sql);
+    q->BindAll(values);
+  }
   bool hasColumns = q->Execute();
   // A batch may start with counts (SET NOCOUNT OFF); the rows are in the
   // first result that has columns.

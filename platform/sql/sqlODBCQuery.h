@@ -16,7 +16,8 @@
 // is read-only unless SetUpdateTableName names one. Only the columns of
 // that table are written, and an edit writes only the columns whose value
 // changed. A failed statement leaves the dataset in its edit state and
-// raises EODBCError with the driver's message.
+// raises EODBCError with the driver's message. Named parameters (SetParam)
+// are turned into "?" marks before the text goes to the driver.
 #include "sqlQueryBase.h"
 
 #include <QString>
@@ -35,8 +36,6 @@ public:
   TODBCConnection *Connection() const { return FConnection; }
   // Closes the query first.
   void SetConnection(TODBCConnection *AConnection);
-
-  void ClearParams() { Params.clear(); }
 
   // Records read at most (0: all).
   int MaxRecords = 0;

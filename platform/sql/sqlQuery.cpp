@@ -29,12 +29,6 @@ void TSQLiteQuery::SetConnection(TSQLiteConnection *AConnection)
   FConnection = AConnection;
 }
 
-void TSQLiteQuery::ClearParams()
-{
-  Params.clear();
-  FNamedParams.clear();
-}
-
 void TSQLiteQuery::ReleaseStatements()
 {
   FStatements.clear();

@@ -36,9 +36,8 @@ public:
   // Closes the query first.
   void SetConnection(TSQLiteConnection *AConnection);
 
-  // Params also bind "?1"-style marks. Named parameters (":name", "@name", "$name"), with their prefix.
-  void SetParam(const QString &AName, const QVariant &AValue) { FNamedParams.insert(AName, AValue); }
-  void ClearParams();
+  // Params also bind "?1"-style marks. SetParam names bind natively, also
+  // with SQLite's other prefixes ("@name", "$name").
 
   // Finalises the cached statements (before the connection closes); the
   // rows already read stay.
@@ -72,6 +71,5 @@ private:
   QVariant ReadCell(const TField &AField, TSQLiteStatement &AQuery, int AColumn) const;
 
   TSQLiteConnection *FConnection;
-  QHash<QString, QVariant> FNamedParams;
   QHash<QString, std::shared_ptr<TSQLiteStatement>> FStatements;
 };

@@ -13,6 +13,12 @@ void TSQLQueryBase::SetSQL(const QString &ASQL)
   SQLChanged();
 }
 
+void TSQLQueryBase::ClearParams()
+{
+  Params.clear();
+  FNamedParams.clear();
+}
+
 QStringList TSQLQueryBase::KeyFields() const
 {
   QStringList r;
@@ -232,4 +238,70 @@ void TSQLQueryBase::InternalDelete()
     values << BindValue(Fields(i).DataType(), Fields(i).Value());
   CheckOneRowChanged(
       ExecuteChange(QStringLiteral("DELETE FROM %1 WHERE %2").arg(QuoteName(FUpdateTable), KeyCondition()), values));
+}
+
+namespace {
+
+bool IsParamNameChar(QChar C)
+{
+  return C.isLetterOrNumber() || C == QLatin1Char('_');
+}
+
+// Index behind the quoted part that starts at AStart with AOpen; a doubled
+// closing character stands for itself.
+qsizetype SkipQuoted(const QString &S, qsizetype AStart, QChar AClose)
+{
+  qsizetype i = AStart + 1;
+  while (i < S.size()) {
+    if (S.at(i) == AClose) {
+      if (i + 1 < S.size() && S.at(i + 1) == AClose) {
+        i += 2;
+        continue;
+      }
+      return i + 1;
+    }
+    ++i;
+  }
+  return S.size();
+}
+
+} // namespace
+
+QString PositionalFromNamedParams(const QString &ASQL, QStringList &AMarks)
+{
+  AMarks.clear();
+  QString r;
+  r.reserve(ASQL.size());
+  const qsizetype n = ASQL.size();
+  qsizetype i = 0;
+  while (i < n) {
+    const QChar c = ASQL.at(i);
+    qsizetype next = i + 1;
+    if (c == QLatin1Char('\'') || c == QLatin1Char('"'))
+      next = SkipQuoted(ASQL, i, c);
+    else if (c == QLatin1Char('['))
+      next = SkipQuoted(ASQL, i, QLatin1Char(']'));
+    else if (c == QLatin1Char('-') && i + 1 < n && ASQL.at(i + 1) == QLatin1Char('-')) {
+      next = ASQL.indexOf(QLatin1Char('\n'), i);
+      next = next < 0 ? n : next;
+    } else if (c == QLatin1Char('/') && i + 1 < n && ASQL.at(i + 1) == QLatin1Char('*')) {
+      next = ASQL.indexOf(QLatin1String("*/"), i + 2);
+      next = next < 0 ? n : next + 2;
+    } else if (c == QLatin1Char('?'))
+      AMarks << QString();
+    else if (c == QLatin1Char(':') && i + 1 < n && ASQL.at(i + 1) == QLatin1Char(':'))
+      next = i + 2; // a scope qualifier ("::"), not a parameter
+    else if (c == QLatin1Char(':') && i + 1 < n && IsParamNameChar(ASQL.at(i + 1))) {
+      next = i + 1;
+      while (next < n && IsParamNameChar(ASQL.at(next)))
+        ++next;
+      AMarks << ASQL.mid(i, next - i);
+      r += QLatin1Char('?');
+      i = next;
+      continue;
+    }
+    r += QStringView(ASQL).mid(i, next - i);
+    i = next;
+  }
+  return r;
 }

@@ -1,6 +1,7 @@
 #pragma once
 // What the SQL-backed datasets (TSQLiteQuery, TODBCQuery) share: the SQL
-// text and its positional parameters, the update table and its key, and
+// text and its parameters (positional "?" and named ":name"), the update
+// table and its key, and
 // writing the current record back by that key with bound parameters. An
 // engine supplies opening and reading the result, quoting, binding,
 // executing and the generated key through the protected virtuals.
@@ -26,6 +27,13 @@ public:
 
   // Positional parameters ("?"), bound in order from 1.
   QVariantList Params;
+  // A named parameter (":name", the prefix included), bound at every place
+  // the name occurs in the text. Naming one the text lacks raises when the
+  // query opens; a name of the text without a value binds Null.
+  void SetParam(const QString &AName, const QVariant &AValue) { FNamedParams.insert(AName, AValue); }
+  const QHash<QString, QVariant> &NamedParams() const { return FNamedParams; }
+  // Forgets the positional and the named values.
+  void ClearParams();
 
   // Where posts and deletes go; found when the query opens unless set.
   QString UpdateTableName() const { return FUpdateTable; }
@@ -91,6 +99,7 @@ protected:
   void InternalDelete() override;
 
   QString FSQL;
+  QHash<QString, QVariant> FNamedParams;
   QString FFixedUpdateTable;
   QString FUpdateTable;
   std::vector<TColumnInfo> FColumns; // per field
@@ -102,3 +111,11 @@ private:
   QString KeyCondition() const;
   void CheckOneRowChanged(qint64 AChanges) const;
 };
+
+// For engines that bind only "?": ASQL with every ":name" outside literals,
+// quoted names and comments turned into "?". AMarks gets one entry per "?"
+// of the result, in order: the name (with its prefix) for a rewritten one,
+// an empty text for a "?" that was there already.
+//   "SELECT * FROM t WHERE a LIKE :s OR b LIKE :s AND c = ?"
+//     -> "SELECT * FROM t WHERE a LIKE ? OR b LIKE ? AND c = ?", {":s", ":s", ""}
+QString PositionalFromNamedParams(const QString &ASQL, QStringList &AMarks);

@@ -53,6 +53,68 @@ private Q_SLOTS:
     QCOMPARE(q.RecNo(), 2);
   }
 
+  void namedParamsRewritten_data()
+  {
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<QStringList>("marks");
+    const QString s = QStringLiteral(":s");
+    QTest::newRow("plain") << "SELECT * FROM t WHERE a = :a" << "SELECT * FROM t WHERE a = ?"
+                           << QStringList{QStringLiteral(":a")};
+    QTest::newRow("repeated name") << "SELECT * FROM t WHERE a LIKE :s OR b LIKE :s"
+                                   << "SELECT * FROM t WHERE a LIKE ? OR b LIKE ?" << QStringList{s, s};
+    QTest::newRow("literal holding :x") << "SELECT ':x', 'it'':x' FROM t WHERE a = :a"
+                                        << "SELECT ':x', 'it'':x' FROM t WHERE a = ?"
+                                        << QStringList{QStringLiteral(":a")};
+    QTest::newRow("comments") << "SELECT a -- :x\nFROM t /* :y */ WHERE a=:a"
+                              << "SELECT a -- :x\nFROM t /* :y */ WHERE a=?" << QStringList{QStringLiteral(":a")};
+    QTest::newRow("quoted names") << "SELECT \"a:b\", [c:d] FROM t WHERE x IN (:x,:y)"
+                                  << "SELECT \"a:b\", [c:d] FROM t WHERE x IN (?,?)"
+                                  << QStringList{QStringLiteral(":x"), QStringLiteral(":y")};
+    QTest::newRow("with marks") << "SELECT * FROM t WHERE a = ? AND b=:b AND c = ?"
+                                << "SELECT * FROM t WHERE a = ? AND b=? AND c = ?"
+                                << QStringList{QString(), QStringLiteral(":b"), QString()};
+    QTest::newRow("scope and time") << "SELECT * FROM ::fn_x() WHERE t = '12:30' AND u=:u_1"
+                                    << "SELECT * FROM ::fn_x() WHERE t = '12:30' AND u=?"
+                                    << QStringList{QStringLiteral(":u_1")};
+    QTest::newRow("no names") << "SELECT 1" << "SELECT 1" << QStringList();
+  }
+
+  void namedParamsRewritten()
+  {
+    QFETCH(QString, sql);
+    QFETCH(QString, expected);
+    QFETCH(QStringList, marks);
+    QStringList found;
+    QCOMPARE(PositionalFromNamedParams(sql, found), expected);
+    QCOMPARE(found, marks);
+  }
+
+  void namedParamsBoundAtEveryPlace()
+  {
+    // A name used in both parts of a UNION and a "?" between them.
+    TODBCQuery q(&FDB);
+    q.SetSQL(QStringLiteral("SELECT Name FROM tPerson WHERE Name LIKE :n AND PersonID > ? "
+                            "UNION SELECT Strasse FROM tAdresse WHERE Strasse LIKE :n OR Strasse = ':n' "
+                            "ORDER BY 1"));
+    q.Params = {0};
+    q.SetParam(QStringLiteral(":n"), QStringLiteral("%'%"));
+    q.Open();
+    QCOMPARE(q.RecordCount(), 1);
+    QCOMPARE(q.Fields(0).AsString(), QStringLiteral("O'Brien"));
+    q.Close();
+    q.SetParam(QStringLiteral(":n"), QStringLiteral("H%"));
+    q.Open();
+    QCOMPARE(q.RecordCount(), 1);
+    QCOMPARE(q.Fields(0).AsString(), QStringLiteral("Hauptgasse 1"));
+    // A value for a name the text lacks is a mistake of the program.
+    q.Close();
+    q.SetParam(QStringLiteral(":gibtsnicht"), 1);
+    QVERIFY_THROWS_EXCEPTION(EDatabaseError, q.Open());
+    q.ClearParams();
+    QVERIFY(q.NamedParams().isEmpty() && q.Params.isEmpty());
+  }
+
   void editAppendDelete()
   {
     TODBCQuery q(&FDB);
