@@ -149,6 +149,35 @@ void Paint(QPainter &p, TWdgIcon AIcon, const QRectF &r)
       p.drawEllipse(QPointF(r.left() + w * (0.25 + 0.25 * i), r.top() + w * 0.7), w * 0.07, w * 0.07);
     break;
   }
+  case wiSpinnerUpDown: {
+    // Two small triangles; the step button is narrow, so they fill its width.
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(60, 60, 60));
+    const qreal cx = r.center().x(), half = w * 0.3;
+    QPolygonF up{QPointF(cx, r.top() + r.height() * 0.12), QPointF(cx + half, r.top() + r.height() * 0.4),
+                 QPointF(cx - half, r.top() + r.height() * 0.4)};
+    QPolygonF down{QPointF(cx, r.bottom() - r.height() * 0.12), QPointF(cx + half, r.bottom() - r.height() * 0.4),
+                   QPointF(cx - half, r.bottom() - r.height() * 0.4)};
+    p.drawPolygon(up);
+    p.drawPolygon(down);
+    break;
+  }
+  case wiSpinnerRight: {
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(60, 60, 60));
+    QPolygonF right{QPointF(r.left() + w * 0.35, r.top() + w * 0.25), QPointF(r.left() + w * 0.7, r.center().y()),
+                    QPointF(r.left() + w * 0.35, r.bottom() - w * 0.25)};
+    p.drawPolygon(right);
+    break;
+  }
+  case wiSpinnerSearch: {
+    // A magnifier.
+    p.setPen(QPen(QColor(60, 60, 60), w / 9.0, Qt::SolidLine, Qt::RoundCap));
+    p.setBrush(QColor(220, 235, 250));
+    p.drawEllipse(QPointF(r.left() + w * 0.42, r.top() + w * 0.42), w * 0.24, w * 0.24);
+    p.drawLine(QPointF(r.left() + w * 0.6, r.top() + w * 0.6), QPointF(r.right() - w * 0.14, r.bottom() - w * 0.14));
+    break;
+  }
   case wiNone: break;
   }
 }

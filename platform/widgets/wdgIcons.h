@@ -21,6 +21,9 @@ enum TWdgIcon {
   wiApplication,
   wiInfoControlGoto, // the info control's jump button ("INFOCONTROL_GOTO")
   wiEllipsis,        // a button edit's "..." button
+  wiSpinnerUpDown,   // the spinner's step button: up above, down below ("SPINNER_UPDOWN")
+  wiSpinnerRight,    // a small arrow to the right ("SPINNER_RIGHT")
+  wiSpinnerSearch,   // the spinner's pick-list button ("SPINNER_SEARCH")
 };
 
 QIcon wdgIcon(TWdgIcon AIcon);

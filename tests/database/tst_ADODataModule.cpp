@@ -274,6 +274,30 @@ private Q_SLOTS:
     QVERIFY(!data.Connected());
   }
 
+  void namedValues()
+  {
+    // A name held twice, as a filtered UNION holds it, and a literal that
+    // only looks like one.
+    const QString f = NewFile();
+    TbfwADODataModule data;
+    QVERIFY(data.ConnectODBC(ODBCTest::SQLiteConnectionString(f), Options({QStringLiteral("emptydatabase=1")})));
+    QVERIFY(data.RunCommand(QStringLiteral("CREATE TABLE tPerson (PersonID INTEGER PRIMARY KEY, Name VARCHAR(40));"
+                                           "INSERT INTO tPerson VALUES (1, 'O''Neil'), (2, ':n'), (3, 'Muster')")));
+    const QString sql = QStringLiteral("SELECT Name FROM tPerson WHERE Name LIKE :n UNION "
+                                       "SELECT Name FROM tPerson WHERE Name = ':n' OR PersonID = :id ORDER BY 1");
+    auto q = data.CreateQuery(sql, QVariantHash{{QStringLiteral(":n"), QStringLiteral("O'N%")}, {QStringLiteral(":id"), 3}});
+    QVERIFY2(q->Active(), qPrintable(data.LastErrorMsg()));
+    QStringList names;
+    for (q->First(); !q->Eof(); q->Next())
+      names << q->Fields(0).AsString();
+    QCOMPARE(names, (QStringList{QStringLiteral(":n"), QStringLiteral("Muster"), QStringLiteral("O'Neil")}));
+    // A value for a name the text lacks: the module keeps the error.
+    auto w = data.CreateQuery(QStringLiteral("SELECT Name FROM tPerson"), QVariantHash{{QStringLiteral(":x"), 1}});
+    QVERIFY(!w->Active());
+    QCOMPARE(data.LastError(), -1);
+    QVERIFY(data.LastErrorMsg().contains(QStringLiteral(":x")));
+  }
+
   void versionMismatch()
   {
     // A version-21 calculation database, made by the sqlite3 program.
