@@ -330,10 +330,13 @@ bool TSQLiteConnection::Open(const QString &AFileName, TSQLiteOpenFlags AFlags)
     return false;
   }
   // Reading the schema here turns a file that is no database into an open
-  // failure instead of a failure of the first query.
+  // failure instead of a failure of the first query. Lookups scan whole
+  // tables (a customer list of 100,000 persons): a page cache of up to
+  // 32 MiB keeps them in memory instead of reading every page again.
   QString err;
   int code = 0;
-  if (!RunScript(QStringLiteral("PRAGMA foreign_keys=ON; SELECT count(*) FROM sqlite_master;"), err, code)) {
+  if (!RunScript(QStringLiteral("PRAGMA foreign_keys=ON; PRAGMA cache_size=-32768; SELECT count(*) FROM sqlite_master;"),
+                 err, code)) {
     Close();
     SetLastError(code, QStringLiteral("Die Datenbank \"%1\" kann nicht geöffnet werden: %2").arg(AFileName, err));
     return false;
