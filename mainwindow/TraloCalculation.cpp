@@ -1,4 +1,6 @@
 // TraloCalculation: start-up and shut-down of the main program.
+#include "database/ui/uBCSpinner.h"
+#include "database/ui/uDBBrowser.h"
 #include "framework/uTraloUpdates.h"
 #include "framework/ubfwApplication.h"
 #include "framework/ubfwDebug.h"
@@ -110,6 +112,10 @@ int main(int argc, char **argv)
     bfwInstallProgressWindow();
     bfwInstallSkinApplier();
     InstallDebugMessageBox();
+    // The pick dialog of the lookups, and the list text of persons they show.
+    RegisterBrowserDialog<TBrowse>();
+    RegisterSpinnerPlaceholder(QStringLiteral("PersonListfield"),
+                               QStringLiteral("ISNULL( Name + ', ' + Vorname, Name )"));
     FillIdentity();
     LoadStartLanguage();
     bfwApplication().Info().Name = ProgramName();

@@ -65,7 +65,7 @@ class TSpinListDialog : public QDialog
 {
 public:
   TSpinListDialog(TCustomBCSpinner &ASpinner, TSpinListProps &AProps)
-      : QDialog(ASpinner.window()), FSpinner(ASpinner), FProps(AProps)
+      : QDialog(ASpinner.window()), FSpinner(ASpinner)
   {
     setObjectName(QStringLiteral("SpinListDialog"));
     setWindowTitle(tr("Auswahl"));
@@ -161,7 +161,6 @@ private:
   }
 
   TCustomBCSpinner &FSpinner;
-  TSpinListProps &FProps;
 };
 
 } // namespace
@@ -402,7 +401,7 @@ void TSpinDBProps::ShowList(const QString &)
   if (!b.Execute() || b.ResultRecord.Count() == 0)
     return;
   FSpinner->Locate(b.ResultRecord.ValueFromIndex(0));
-  FSpinner->selectAll();
+  FSpinner->SelectAll();
 }
 
 void TSpinDBProps::AddColumns(const QString &AColumns)

@@ -190,7 +190,7 @@ public:
   void Browse(const QString &ASearchFor = QString());
   virtual bool Locate(const QString &AID);
   // The whole text selected.
-  void SelectAllText() { selectAll(); }
+  void SelectAll() { selectAll(); }
 
   // The pieces a test or a form reaches for.
   QTimer *AutoCompleteTimer() const { return FTimer; }
@@ -291,7 +291,6 @@ private:
   bool WriteField();
 
   std::unique_ptr<TBCSpinnerDataLink> FDataLink;
-  bool FFocused = false;
   bool FInternalSetID = false;
   bool FReadOnly = false;
   bool FWriting = false;

@@ -10,6 +10,7 @@
 #include "tests/fixtures/odbc/ODBCTestSupport.h"
 #include "tests/testmain/TraloTest.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
@@ -208,6 +209,44 @@ private Q_SLOTS:
     QCOMPARE(messages.Questions[1].DlgType, mtError);
     QVERIFY2(messages.Questions[1].Content.contains(QStringLiteral("no such table: tGibtsNicht")),
              qPrintable(messages.Questions[1].Content));
+  }
+
+  void typingInTheGridSearches()
+  {
+    TDBBrowser b;
+    b.Datamodule = &F.Data;
+    b.SQL = KPersons;
+    b.Columns = QStringLiteral("Name");
+    QString panel, search;
+    bool panelShown = false, panelHiddenLater = false;
+    QStringList rows;
+    b.OnDialogCreated = [&](TBrowserDialog &ADialog) {
+      auto *d = qobject_cast<TBrowse *>(&ADialog);
+      QTimer::singleShot(0, d, [&, d] {
+        d->gridData->setFocus();
+        QTest::sendKeyEvent(QTest::Click, d->gridData, Qt::Key_M, QStringLiteral("M"), Qt::NoModifier);
+        QTest::sendKeyEvent(QTest::Click, d->gridData, Qt::Key_Udiaeresis, QStringLiteral("ü"), Qt::NoModifier);
+        panelShown = d->panKey->isVisible();
+        panel = d->panKey->text();
+        search = d->eAuswahl->text();
+        QTest::qWaitFor([d] { return !d->timerActualize->isActive() && !d->tmKey->isActive(); }, 5000);
+        panelHiddenLater = !d->panKey->isVisible();
+        rows = Column(d->gridData, 0);
+        // A double click on a row confirms.
+        const QModelIndex first = d->gridData->model()->index(0, 0);
+        QWidget *viewport = d->gridData->viewport();
+        const QPoint at = d->gridData->visualRect(first).center();
+        QTest::mouseClick(viewport, Qt::LeftButton, {}, at);
+        QTest::mouseDClick(viewport, Qt::LeftButton, {}, at);
+      });
+    };
+    QVERIFY(b.Execute());
+    QVERIFY(panelShown);
+    QCOMPARE(panel, QStringLiteral(" Mü "));
+    QCOMPARE(search, QStringLiteral("Mü"));
+    QVERIFY(panelHiddenLater);
+    QCOMPARE(rows, QStringList{QStringLiteral("Müller")});
+    QCOMPARE(b.ResultID, QStringLiteral("14"));
   }
 
   void datasetMode()
