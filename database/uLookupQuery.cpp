@@ -6,6 +6,13 @@
 #include "platform/sql/sqlODBC.h"
 #include "platform/sql/sqlTranslate.h"
 
+QString LookupErrorText(const std::exception &AError)
+{
+  if (const auto *e = dynamic_cast<const Exception *>(&AError))
+    return e->Message();
+  return QString::fromUtf8(AError.what());
+}
+
 TLookupQuery::TLookupQuery() = default;
 
 TLookupQuery::~TLookupQuery() = default;

@@ -17,11 +17,15 @@
 
 #include <QString>
 #include <QVariantHash>
+#include <exception>
 #include <memory>
 
 class TbfwDataModule;
 class TODBCConnection;
 class TSIQuery;
+
+// The message a failed lookup shows: the engine's text.
+QString LookupErrorText(const std::exception &AError);
 
 class TLookupQuery
 {

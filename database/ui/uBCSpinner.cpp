@@ -26,13 +26,6 @@
 
 namespace {
 
-QString MessageOf(const std::exception &E)
-{
-  if (const auto *x = dynamic_cast<const Exception *>(&E))
-    return x->Message();
-  return QString::fromUtf8(E.what());
-}
-
 // Stored texts break lines with CR (LF); Qt shows LF.
 QString DisplayText(QString AText)
 {
@@ -534,7 +527,7 @@ bool TCustomBCSpinner::Guarded(const std::function<void()> &AWork)
     AWork();
     return true;
   } catch (const std::exception &E) {
-    ShowMessageDialog(MessageOf(E), mtError, mbOK);
+    ShowMessageDialog(LookupErrorText(E), mtError, mbOK);
     return false;
   }
 }

@@ -28,13 +28,6 @@ TBrowserDialogClass &DialogClass()
   return cls;
 }
 
-QString MessageOf(const std::exception &E)
-{
-  if (const auto *x = dynamic_cast<const Exception *>(&E))
-    return x->Message();
-  return QString::fromUtf8(E.what());
-}
-
 // The dataset model's index behind a view index, through the grid's proxies.
 QModelIndex SourceIndex(QModelIndex AIndex)
 {
@@ -347,7 +340,7 @@ void TBrowse::Refresh()
     FDataset = FQuery.Run(sql, params);
   } catch (const std::exception &E) {
     FDataset = nullptr;
-    ShowMessageDialog(MessageOf(E), mtError, mbOK);
+    ShowMessageDialog(LookupErrorText(E), mtError, mbOK);
     return;
   }
   ShowRows(FDataset);
