@@ -8,21 +8,6 @@
 
 namespace {
 
-// Code points of a text, surrogate pairs joined.
-void ToUcs4(QStringView AText, std::u32string &AOut)
-{
-  AOut.clear();
-  AOut.reserve(size_t(AText.size()));
-  for (qsizetype i = 0; i < AText.size(); ++i) {
-    const QChar c = AText[i];
-    if (c.isHighSurrogate() && i + 1 < AText.size() && AText[i + 1].isLowSurrogate()) {
-      AOut.push_back(QChar::surrogateToUcs4(c, AText[i + 1]));
-      ++i;
-    } else
-      AOut.push_back(c.unicode());
-  }
-}
-
 // The base letter of a precomposed character ("Ü" -> "U"), the character
 // itself otherwise.
 char32_t Decomposed(char32_t AChar)
@@ -38,22 +23,21 @@ char32_t Decomposed(char32_t AChar)
 }
 
 // Sorting compares texts millions of times: the Latin letters come from a
-// table built once instead of a decomposition per character.
+// table built when the program loads instead of a decomposition per
+// character (and without a guard per call).
+constexpr char32_t kTableSize = 0x250;
+const std::array<char32_t, kTableSize> GBaseLetters = [] {
+  std::array<char32_t, kTableSize> t{};
+  for (char32_t c = 0; c < kTableSize; ++c)
+    t[c] = Decomposed(c);
+  return t;
+}();
+
 char32_t BaseLetter(char32_t AChar)
 {
-  constexpr char32_t kTableSize = 0x250;
   if (AChar < 0x80)
     return AChar;
-  if (AChar < kTableSize) {
-    static const std::array<char32_t, kTableSize> table = [] {
-      std::array<char32_t, kTableSize> t{};
-      for (char32_t c = 0; c < kTableSize; ++c)
-        t[c] = Decomposed(c);
-      return t;
-    }();
-    return table[AChar];
-  }
-  return Decomposed(AChar);
+  return AChar < kTableSize ? GBaseLetters[AChar] : Decomposed(AChar);
 }
 
 char32_t Fold(char32_t AChar)
@@ -85,11 +69,65 @@ private:
   qsizetype FPos = 0;
 };
 
-// Primary form: base letters without case, "ß" as "ss".
-class TPrimary
+// The same for UTF-8 bytes; a broken sequence reads as U+FFFD.
+class TUtf8CodePoints
 {
 public:
-  explicit TPrimary(QStringView AText) : FChars(AText) {}
+  explicit TUtf8CodePoints(QByteArrayView AText)
+      : FPos(reinterpret_cast<const unsigned char *>(AText.data())), FEnd(FPos + AText.size())
+  {
+  }
+  bool Next(char32_t &AChar)
+  {
+    if (FPos >= FEnd)
+      return false;
+    const unsigned char c = *FPos;
+    if (c < 0x80) {
+      ++FPos;
+      AChar = c;
+      return true;
+    }
+    int extra = 0;
+    char32_t cp = 0;
+    if ((c & 0xE0) == 0xC0) {
+      extra = 1;
+      cp = c & 0x1F;
+    } else if ((c & 0xF0) == 0xE0) {
+      extra = 2;
+      cp = c & 0x0F;
+    } else if ((c & 0xF8) == 0xF0) {
+      extra = 3;
+      cp = c & 0x07;
+    } else {
+      ++FPos;
+      AChar = 0xFFFD;
+      return true;
+    }
+    int j = 1;
+    for (; j <= extra && FPos + j < FEnd && (FPos[j] & 0xC0) == 0x80; ++j)
+      cp = (cp << 6) | (FPos[j] & 0x3F);
+    if (j <= extra) {
+      FPos += j;
+      AChar = 0xFFFD;
+      return true;
+    }
+    FPos += extra + 1;
+    static constexpr char32_t smallest[] = {0, 0x80, 0x800, 0x10000};
+    const bool valid = cp >= smallest[extra] && cp <= 0x10FFFF && (cp < 0xD800 || cp > 0xDFFF);
+    AChar = valid ? cp : char32_t(0xFFFD);
+    return true;
+  }
+
+private:
+  const unsigned char *FPos;
+  const unsigned char *FEnd;
+};
+
+// Primary form: base letters without case, "ß" as "ss".
+template <class TChars> class TPrimary
+{
+public:
+  explicit TPrimary(TChars AChars) : FChars(AChars) {}
   bool Next(char32_t &AChar)
   {
     if (FPendingS) {
@@ -110,15 +148,15 @@ public:
   }
 
 private:
-  TCodePoints FChars;
+  TChars FChars;
   bool FPendingS = false;
 };
 
 // Secondary form: letters without case, umlauts kept.
-class TSecondary
+template <class TChars> class TSecondary
 {
 public:
-  explicit TSecondary(QStringView AText) : FChars(AText) {}
+  explicit TSecondary(TChars AChars) : FChars(AChars) {}
   bool Next(char32_t &AChar)
   {
     if (!FChars.Next(AChar))
@@ -128,7 +166,7 @@ public:
   }
 
 private:
-  TCodePoints FChars;
+  TChars FChars;
 };
 
 // Compares two sequences unit by unit; the shorter one first when one is
@@ -145,14 +183,32 @@ template <class TSequence> int CompareSequences(TSequence A, TSequence B)
   }
 }
 
+template <class TChars> int CompareGerman(TChars A, TChars B)
+{
+  const int c = CompareSequences(TPrimary<TChars>(A), TPrimary<TChars>(B));
+  if (c != 0)
+    return c;
+  return CompareSequences(TSecondary<TChars>(A), TSecondary<TChars>(B));
+}
+
+// The folded text a pattern is matched against; kept per thread, since a
+// statement matches row after row.
+std::u32string &MatchBuffer()
+{
+  thread_local std::u32string buffer;
+  return buffer;
+}
+
 } // namespace
 
 int GermanCompare(QStringView A, QStringView B)
 {
-  const int c = CompareSequences(TPrimary(A), TPrimary(B));
-  if (c != 0)
-    return c;
-  return CompareSequences(TSecondary(A), TSecondary(B));
+  return CompareGerman(TCodePoints(A), TCodePoints(B));
+}
+
+int GermanCompareUtf8(QByteArrayView A, QByteArrayView B)
+{
+  return CompareGerman(TUtf8CodePoints(A), TUtf8CodePoints(B));
 }
 
 int GermanCompareWithCase(QStringView A, QStringView B)
@@ -177,44 +233,56 @@ int GermanCompareWithCase(QStringView A, QStringView B)
   }
 }
 
-bool GermanLike(QStringView APattern, QStringView AText, char32_t AEscape)
+template <class TSource> void TGermanLikePattern::Compile(TSource ASource)
 {
-  enum TKind { tkChar, tkOne, tkAny };
-  struct TToken
-  {
-    TKind Kind;
-    char32_t Char;
-  };
-  std::u32string pat, txt;
-  ToUcs4(APattern, pat);
-  ToUcs4(AText, txt);
-  std::vector<TToken> tokens;
-  tokens.reserve(pat.size());
+  std::u32string pat;
+  for (char32_t c; ASource.Next(c);)
+    pat.push_back(c);
+  FTokens.reserve(pat.size());
   for (size_t i = 0; i < pat.size(); ++i) {
     const char32_t c = pat[i];
-    if (AEscape && c == AEscape) {
+    if (FEscape && c == FEscape) {
       // A trailing escape matches nothing, as in SQLite.
-      if (i + 1 >= pat.size())
-        return false;
-      tokens.push_back({tkChar, Fold(pat[++i])});
+      if (i + 1 >= pat.size()) {
+        FValid = false;
+        return;
+      }
+      FTokens.push_back({tkChar, Fold(pat[++i])});
     } else if (c == '%') {
-      if (tokens.empty() || tokens.back().Kind != tkAny)
-        tokens.push_back({tkAny, 0});
+      if (FTokens.empty() || FTokens.back().Kind != tkAny)
+        FTokens.push_back({tkAny, 0});
     } else if (c == '_')
-      tokens.push_back({tkOne, 0});
+      FTokens.push_back({tkOne, 0});
     else
-      tokens.push_back({tkChar, Fold(c)});
+      FTokens.push_back({tkChar, Fold(c)});
   }
-  for (char32_t &c : txt)
-    c = Fold(c);
+}
+
+TGermanLikePattern::TGermanLikePattern(QStringView APattern, char32_t AEscape) : FEscape(AEscape)
+{
+  Compile(TCodePoints(APattern));
+}
+
+TGermanLikePattern TGermanLikePattern::FromUtf8(QByteArrayView APattern, char32_t AEscape)
+{
+  TGermanLikePattern p;
+  p.FEscape = AEscape;
+  p.Compile(TUtf8CodePoints(APattern));
+  return p;
+}
+
+bool TGermanLikePattern::MatchFolded(const std::u32string &AText) const
+{
+  if (!FValid)
+    return false;
   // Greedy matching with one back-up point per "%": linear in practice.
   size_t t = 0, p = 0;
   size_t starP = size_t(-1), starT = 0;
-  while (t < txt.size()) {
-    if (p < tokens.size() && tokens[p].Kind == tkAny) {
+  while (t < AText.size()) {
+    if (p < FTokens.size() && FTokens[p].Kind == tkAny) {
       starP = p++;
       starT = t;
-    } else if (p < tokens.size() && (tokens[p].Kind == tkOne || tokens[p].Char == txt[t])) {
+    } else if (p < FTokens.size() && (FTokens[p].Kind == tkOne || FTokens[p].Char == AText[t])) {
       ++p;
       ++t;
     } else if (starP != size_t(-1)) {
@@ -223,7 +291,32 @@ bool GermanLike(QStringView APattern, QStringView AText, char32_t AEscape)
     } else
       return false;
   }
-  while (p < tokens.size() && tokens[p].Kind == tkAny)
+  while (p < FTokens.size() && FTokens[p].Kind == tkAny)
     ++p;
-  return p == tokens.size();
+  return p == FTokens.size();
+}
+
+bool TGermanLikePattern::Matches(QStringView AText) const
+{
+  std::u32string &txt = MatchBuffer();
+  txt.clear();
+  TCodePoints chars(AText);
+  for (char32_t c; chars.Next(c);)
+    txt.push_back(Fold(c));
+  return MatchFolded(txt);
+}
+
+bool TGermanLikePattern::MatchesUtf8(QByteArrayView AText) const
+{
+  std::u32string &txt = MatchBuffer();
+  txt.clear();
+  TUtf8CodePoints chars(AText);
+  for (char32_t c; chars.Next(c);)
+    txt.push_back(Fold(c));
+  return MatchFolded(txt);
+}
+
+bool GermanLike(QStringView APattern, QStringView AText, char32_t AEscape)
+{
+  return TGermanLikePattern(APattern, AEscape).Matches(AText);
 }

@@ -3,6 +3,7 @@
 #include <QChar>
 #include <QList>
 #include <algorithm>
+#include <memory>
 #include <sqlite3.h>
 
 namespace {
@@ -42,15 +43,18 @@ int CollateGerman(void *, int ALen1, const void *A1, int ALen2, const void *A2)
   // Most texts are plain ASCII; they need no conversion.
   if (IsAscii(a, ALen1) && IsAscii(b, ALen2))
     return CompareAsciiNoCase(a, ALen1, b, ALen2);
-  const QString s1 = QString::fromUtf8(reinterpret_cast<const char *>(a), ALen1);
-  const QString s2 = QString::fromUtf8(reinterpret_cast<const char *>(b), ALen2);
-  return GermanCompare(s1, s2);
+  return GermanCompareUtf8(QByteArrayView(a, ALen1), QByteArrayView(b, ALen2));
 }
 
-QString ArgText(sqlite3_value *AValue)
+QByteArrayView ArgBytes(sqlite3_value *AValue)
 {
   const auto *t = reinterpret_cast<const char *>(sqlite3_value_text(AValue));
-  return t ? QString::fromUtf8(t, sqlite3_value_bytes(AValue)) : QString();
+  return t ? QByteArrayView(t, sqlite3_value_bytes(AValue)) : QByteArrayView();
+}
+
+void FreePattern(void *APattern)
+{
+  delete static_cast<TGermanLikePattern *>(APattern);
 }
 
 void LikeFunction(sqlite3_context *ACtx, int AArgc, sqlite3_value **AArgv)
@@ -61,11 +65,9 @@ void LikeFunction(sqlite3_context *ACtx, int AArgc, sqlite3_value **AArgv)
       return;
     }
   // like(pattern, text[, escape]) is how SQLite calls "text LIKE pattern".
-  const QString pattern = ArgText(AArgv[0]);
-  const QString text = ArgText(AArgv[1]);
   char32_t escape = 0;
   if (AArgc == 3) {
-    const QList<uint> e = ArgText(AArgv[2]).toUcs4();
+    const QList<uint> e = QString::fromUtf8(ArgBytes(AArgv[2])).toUcs4();
     if (e.size() != 1) {
       sqlite3_result_error(ACtx, "ESCAPE expression must be a single character", -1);
       return;
@@ -78,7 +80,18 @@ void LikeFunction(sqlite3_context *ACtx, int AArgc, sqlite3_value **AArgv)
     sqlite3_result_error(ACtx, "LIKE or GLOB pattern too complex", -1);
     return;
   }
-  sqlite3_result_int(ACtx, GermanLike(pattern, text, escape) ? 1 : 0);
+  // A bound or literal pattern is the same for every row: the engine keeps
+  // it taken apart for the whole statement.
+  auto *pattern = static_cast<TGermanLikePattern *>(sqlite3_get_auxdata(ACtx, 0));
+  if (!pattern || pattern->Escape() != escape) {
+    auto fresh = std::make_unique<TGermanLikePattern>(TGermanLikePattern::FromUtf8(ArgBytes(AArgv[0]), escape));
+    const bool matches = fresh->MatchesUtf8(ArgBytes(AArgv[1]));
+    // The engine frees it when the pattern changes per row.
+    sqlite3_set_auxdata(ACtx, 0, fresh.release(), &FreePattern);
+    sqlite3_result_int(ACtx, matches ? 1 : 0);
+    return;
+  }
+  sqlite3_result_int(ACtx, pattern->MatchesUtf8(ArgBytes(AArgv[1])) ? 1 : 0);
 }
 
 } // namespace

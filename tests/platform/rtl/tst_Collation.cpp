@@ -51,6 +51,26 @@ private Q_SLOTS:
     QCOMPARE(Sign(GermanCompare(b, a)), -withoutCase);
     QCOMPARE(Sign(GermanCompareWithCase(a, b)), withCase);
     QCOMPARE(Sign(GermanCompareWithCase(b, a)), -withCase);
+    // The database's collation reads the same texts as UTF-8.
+    QCOMPARE(Sign(GermanCompareUtf8(a.toUtf8(), b.toUtf8())), withoutCase);
+    QCOMPARE(Sign(GermanCompareUtf8(b.toUtf8(), a.toUtf8())), -withoutCase);
+  }
+
+  void LikePatternServesManyTexts()
+  {
+    // Taken apart once, as a statement matches every row with it.
+    const TGermanLikePattern p(u"mü%");
+    QVERIFY(p.Matches(u"Müller"));
+    QVERIFY(p.MatchesUtf8(QByteArrayView("M\xC3\x9CLLER AG")));
+    QVERIFY(!p.Matches(u"Mueller"));
+    QVERIFY(!p.MatchesUtf8(QByteArrayView("Mutter")));
+    const TGermanLikePattern escaped = TGermanLikePattern::FromUtf8(QByteArrayView("100!%%"), U'!');
+    QVERIFY(escaped.MatchesUtf8(QByteArrayView("100% Sauber")));
+    QVERIFY(!escaped.Matches(u"1000"));
+    QVERIFY(!TGermanLikePattern(u"a!", U'!').Matches(u"a!"));
+    // A broken UTF-8 sequence is one character, as QString reads it.
+    QVERIFY(TGermanLikePattern(u"a_b").MatchesUtf8(QByteArrayView("a\xFF" "b")));
+    QCOMPARE(GermanCompareUtf8(QByteArrayView("a\xC3"), QString::fromUtf8("a\xC3").toUtf8()), 0);
   }
 
   void SortsAListWhateverTheLocale()
