@@ -4,6 +4,7 @@
 // Every statement the connection ran is read back through sqlite3_trace_v2:
 // none holds a search text.
 #include "LookupFixture.h"
+#include "database/uSIQuery.h"
 #include "database/ui/uDBBrowser.h"
 #include "framework/ubfwMessages.h"
 #include "platform/sql/sqlODBC.h"
@@ -273,8 +274,11 @@ private Q_SLOTS:
     QVERIFY2(!ODBCTest::SQLiteDriver().isEmpty(), "SQLite ODBC driver missing (package libsqliteodbc)");
     TODBCConnection db;
     QVERIFY2(db.Open(ODBCTest::SQLiteConnectionString(F.Data.DatabaseFile())), qPrintable(db.LastErrorMsg()));
+    // The connection comes from the current query pool, as the dialog is
+    // made with it.
+    TSIQueries pool;
+    pool.SetConnection(&db);
     TDBBrowser b;
-    b.Connection = &db;
     b.SQL = KUnion;
     b.Columns = QStringLiteral("Name");
     TSeen seen;
