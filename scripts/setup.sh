@@ -13,6 +13,7 @@ PACKAGES="
   fp-compiler
   lhasa libarchive-tools jlha-utils clang-14 libclang-rt-14-dev
   xvfb xauth fonts-dejavu-core fonts-liberation2
+  unrtf libreoffice-writer-nogui
 "
 
 missing=""

@@ -1,8 +1,20 @@
 #pragma once
 // TStringList: the run-time library's string list with name=value items and
 // delimited (comma) text, which many stored texts of the system use.
+#include "rtlSysUtils.h"
+
 #include <QString>
 #include <QStringList>
+
+// An index outside a list or collection.
+class EListError : public Exception
+{
+public:
+  explicit EListError(int AIndex)
+      : Exception(QStringLiteral("Listenindex überschreitet das Maximum (%1)").arg(AIndex))
+  {
+  }
+};
 
 class TStringList
 {

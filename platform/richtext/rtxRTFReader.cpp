@@ -1,0 +1,896 @@
+#include "rtxRTFReader.h"
+
+#include "platform/rtl/rtlCodePage.h"
+#include "rtxRTFWriter.h"
+#include "rtxStyleSheet.h"
+
+#include <QFile>
+#include <QHash>
+#include <QImage>
+#include <QList>
+#include <QMap>
+#include <QSet>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextTable>
+#include <QUrl>
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr int kTwipsPerUnit = 15;
+
+enum TDestination { dText, dSkip, dFontTable, dColorTable, dStyleSheet, dPicture };
+
+struct TCharState
+{
+  int Font = -1; // -1: the default font
+  int HalfPoints = 24;
+  bool Bold = false;
+  bool Italic = false;
+  bool Underline = false;
+  int Color = 0; // 0: automatic
+  int Style = -1;
+  bool operator==(const TCharState &) const = default;
+};
+
+struct TParaState
+{
+  TRichParaValues Values;
+  bool InTable = false;
+  bool PageBreakBefore = false;
+  int Style = -1;
+  int LineRule = 0; // \sl
+  bool LineMultiple = false;
+};
+
+enum TPictureKind { pkNone, pkPng, pkJpeg, pkOther };
+
+struct TGroup
+{
+  TDestination Dest = dText;
+  TCharState Char;
+  TParaState Para;
+  int UC = 1;
+};
+
+struct TRun
+{
+  QString Text;
+  TCharState Char;
+  QImage Image;
+  int Width = 0; // style units
+  int Height = 0;
+};
+
+struct TPara
+{
+  TParaState Para;
+  QList<TRun> Runs;
+};
+
+struct TCell
+{
+  QList<TPara> Paras;
+  int Right = 0; // twips
+  bool MergeFirst = false;
+  bool MergeNext = false;
+};
+
+struct TRow
+{
+  QList<TCell> Cells;
+};
+
+struct TItem
+{
+  bool IsTable = false;
+  TPara Para;
+  QList<TRow> Rows;
+};
+
+struct TCellDef
+{
+  int Right = 0;
+  bool MergeFirst = false;
+  bool MergeNext = false;
+};
+
+QString StyleNameOf(const QHash<int, QString> &AMap, int ANo) { return ANo < 0 ? QString() : AMap.value(ANo); }
+
+// Destinations whose content is not part of the body.
+const QSet<QByteArray> &SkippedDestinations()
+{
+  static const QSet<QByteArray> s{
+      "info",       "header",     "headerl",        "headerr",     "headerf",   "footer",    "footerl",
+      "footerr",    "footerf",    "footnote",       "annotation",  "xe",        "tc",        "txe",
+      "rxe",        "fldinst",    "object",         "nonshppict",  "themedata", "datastore", "latentstyles",
+      "listtable",  "listoverridetable", "revtbl",  "rsidtbl",     "generator", "filetbl",   "private",
+      "colorschememapping", "pgdsctbl", "shpinst", "template",   "atnid",     "atnauthor", "ftnsep",
+      "ftnsepc",    "ftncn",      "aftnsep",        "aftnsepc",    "aftncn",    "doccomm",   "userprops"};
+  return s;
+}
+
+class TParser
+{
+public:
+  TParser(const QByteArray &AData) : FData(AData) {}
+
+  void Run();
+  void Build(QTextDocument &ADocument);
+
+private:
+  TGroup &G() { return FStack.back(); }
+  void PushGroup();
+  void PopGroup();
+  void ControlWord(const QByteArray &AWord, bool AHasParam, int AParam);
+  void ControlSymbol(char AChar);
+  void Text(const QString &AText);
+  void TextByte(uchar AByte);
+  void TakeParaState();
+  void NextParagraph();
+  void EndParagraph();
+  void EndCell();
+  void EndRow();
+  void FlushTable();
+  void CommitFont();
+  void CommitStyle();
+  void EndPicture();
+
+  QTextCharFormat CharFormat(const TCharState &AState) const;
+  QTextBlockFormat BlockFormat(const TParaState &AState) const;
+  void WritePara(QTextCursor &ACursor, QTextDocument &ADocument, const TPara &APara, bool ANewBlock);
+  void WriteTable(QTextCursor &ACursor, QTextDocument &ADocument, const QList<TRow> &ARows);
+
+  const QByteArray &FData;
+  qsizetype FPos = 0;
+  QList<TGroup> FStack;
+  bool FGroupStart = false; // the next control word is the first of its group
+  bool FIgnorable = false;  // "\*" came before it
+  int FSkipChars = 0;       // fallback characters after \uN
+  int FDefaultFont = 0;
+
+  // Tables of the header.
+  QMap<int, QString> FFonts;
+  QList<QColor> FColors; // index 0: automatic
+  QHash<int, QString> FParaStyles;
+  QHash<int, QString> FTextStyles;
+  int FFontNo = -1;
+  QString FNameBuffer;
+  int FRed = 0, FGreen = 0, FBlue = 0;
+  bool FColorSet = false;
+  bool FStyleIsChar = false;
+  bool FStyleIgnored = false;
+  int FStyleNo = 0;
+
+  // The picture being read.
+  TPictureKind FPictureKind = pkNone;
+  QByteArray FPictureHex;
+  QByteArray FPictureBin;
+  int FPicW = 0, FPicH = 0, FPicGoalW = 0, FPicGoalH = 0, FPicScaleX = 100, FPicScaleY = 100;
+
+  // The body.
+  QList<TItem> FBody;
+  TPara FPara;
+  QList<TRow> FTable;
+  TRow FRow;
+  TCell FCell;
+  QList<TCellDef> FCellDefs;
+  TCellDef FNextCellDef;
+  int FImageCount = 0;
+};
+
+void TParser::PushGroup()
+{
+  FStack.append(FStack.isEmpty() ? TGroup() : FStack.back());
+  FGroupStart = true;
+  FIgnorable = false;
+  FSkipChars = 0;
+}
+
+void TParser::PopGroup()
+{
+  if (FStack.size() <= 1)
+    return;
+  const TDestination was = G().Dest;
+  const bool nested = FStack.size() >= 2 && FStack[FStack.size() - 2].Dest == was;
+  if (was == dPicture && !nested)
+    EndPicture();
+  if (was == dStyleSheet && nested)
+    CommitStyle();
+  if (was == dFontTable && nested)
+    CommitFont();
+  if (FStack.size() == 2 && was == dText && (!FPara.Runs.isEmpty() || FPara.Para.PageBreakBefore))
+    EndParagraph(); // the last paragraph needs no \par
+  FStack.removeLast();
+  FSkipChars = 0;
+}
+
+void TParser::CommitFont()
+{
+  QString name = FNameBuffer.trimmed();
+  if (name.endsWith(QLatin1Char(';')))
+    name.chop(1);
+  if (FFontNo >= 0 && !name.isEmpty() && !FFonts.contains(FFontNo))
+    FFonts.insert(FFontNo, name.trimmed());
+  FNameBuffer.clear();
+}
+
+void TParser::CommitStyle()
+{
+  QString name = FNameBuffer.trimmed();
+  if (name.endsWith(QLatin1Char(';')))
+    name.chop(1);
+  name = name.trimmed();
+  if (FStyleIsChar && name.endsWith(TbfwRTFWriter::CharStyleSuffix()))
+    name.chop(TbfwRTFWriter::CharStyleSuffix().size());
+  if (!FStyleIgnored && !name.isEmpty())
+    (FStyleIsChar ? FTextStyles : FParaStyles).insert(FStyleNo, name);
+  FNameBuffer.clear();
+  FStyleIsChar = false;
+  FStyleIgnored = false;
+  FStyleNo = 0;
+}
+
+void TParser::EndPicture()
+{
+  QByteArray data = FPictureBin;
+  if (data.isEmpty())
+    data = QByteArray::fromHex(FPictureHex);
+  if (FPictureKind == pkPng || FPictureKind == pkJpeg) {
+    const QImage image = QImage::fromData(data, FPictureKind == pkPng ? "PNG" : "JPEG");
+    if (!image.isNull()) {
+      TRun r;
+      r.Image = image;
+      r.Width = FPicGoalW > 0 ? int(std::lround(FPicGoalW * FPicScaleX / 100.0 / kTwipsPerUnit)) : image.width();
+      r.Height = FPicGoalH > 0 ? int(std::lround(FPicGoalH * FPicScaleY / 100.0 / kTwipsPerUnit)) : image.height();
+      r.Char = FStack.size() >= 2 ? FStack[FStack.size() - 2].Char : G().Char;
+      FPara.Runs.append(r);
+    }
+  }
+  FPictureKind = pkNone;
+  FPictureHex.clear();
+  FPictureBin.clear();
+  FPicW = FPicH = FPicGoalW = FPicGoalH = 0;
+  FPicScaleX = FPicScaleY = 100;
+}
+
+void TParser::Text(const QString &AText)
+{
+  switch (G().Dest) {
+  case dText: {
+    if (!FPara.Runs.isEmpty() && FPara.Runs.back().Image.isNull() && FPara.Runs.back().Char == G().Char) {
+      FPara.Runs.back().Text += AText;
+    } else {
+      TRun r;
+      r.Text = AText;
+      r.Char = G().Char;
+      FPara.Runs.append(r);
+    }
+    break;
+  }
+  case dFontTable:
+    FNameBuffer += AText;
+    if (FNameBuffer.contains(QLatin1Char(';')))
+      CommitFont();
+    break;
+  case dStyleSheet:
+    FNameBuffer += AText;
+    if (FNameBuffer.contains(QLatin1Char(';')))
+      CommitStyle();
+    break;
+  default:
+    break;
+  }
+}
+
+void TParser::TextByte(uchar AByte)
+{
+  if (FSkipChars > 0) {
+    --FSkipChars;
+    return;
+  }
+  Text(Cp1252ToUnicode(QByteArray(1, char(AByte))));
+}
+
+// Paragraph properties are those in effect when the paragraph ends; a page
+// break before it is kept from its start.
+void TParser::TakeParaState()
+{
+  const bool pageBreak = FPara.Para.PageBreakBefore;
+  FPara.Para = G().Para;
+  FPara.Para.PageBreakBefore = pageBreak || G().Para.PageBreakBefore;
+}
+
+void TParser::NextParagraph()
+{
+  FPara.Runs.clear();
+  FPara.Para = TParaState();
+}
+
+void TParser::EndParagraph()
+{
+  TakeParaState();
+  if (FPara.Para.InTable) {
+    FCell.Paras.append(FPara);
+  } else {
+    FlushTable();
+    TItem item;
+    item.Para = FPara;
+    FBody.append(item);
+  }
+  NextParagraph();
+}
+
+void TParser::EndCell()
+{
+  TakeParaState();
+  FPara.Para.InTable = true;
+  FCell.Paras.append(FPara);
+  NextParagraph();
+  FRow.Cells.append(FCell);
+  FCell = TCell();
+}
+
+void TParser::EndRow()
+{
+  for (int i = 0; i < FRow.Cells.size(); ++i) {
+    TCell &c = FRow.Cells[i];
+    if (i < FCellDefs.size()) {
+      c.Right = FCellDefs[i].Right;
+      c.MergeFirst = FCellDefs[i].MergeFirst;
+      c.MergeNext = FCellDefs[i].MergeNext;
+    } else {
+      // Cells without a definition are given a width of their own.
+      c.Right = (i > 0 ? FRow.Cells[i - 1].Right : 0) + 1000;
+    }
+  }
+  if (!FRow.Cells.isEmpty())
+    FTable.append(FRow);
+  FRow = TRow();
+  FCell = TCell();
+}
+
+void TParser::FlushTable()
+{
+  if (!FRow.Cells.isEmpty())
+    EndRow();
+  if (FTable.isEmpty())
+    return;
+  TItem item;
+  item.IsTable = true;
+  item.Rows = FTable;
+  FBody.append(item);
+  FTable.clear();
+}
+
+void TParser::ControlSymbol(char AChar)
+{
+  if (G().Dest == dSkip)
+    return;
+  switch (AChar) {
+  case '\\':
+  case '{':
+  case '}':
+    if (FSkipChars > 0)
+      --FSkipChars;
+    else
+      Text(QString(QLatin1Char(AChar)));
+    break;
+  case '~':
+    Text(QString(QChar(0x00A0)));
+    break;
+  case '_':
+    Text(QString(QChar(0x2011)));
+    break;
+  case '*':
+    FIgnorable = true;
+    return; // keeps the group's start
+  case '\r':
+  case '\n':
+    if (G().Dest == dText)
+      EndParagraph();
+    break;
+  case '\t':
+    Text(QStringLiteral("\t"));
+    break;
+  default:
+    break;
+  }
+  FGroupStart = false;
+}
+
+void TParser::ControlWord(const QByteArray &AWord, bool AHasParam, int AParam)
+{
+  const bool first = FGroupStart;
+  const bool ignorable = FIgnorable;
+  FGroupStart = false;
+  FIgnorable = false;
+  TGroup &g = G();
+  if (g.Dest == dSkip)
+    return;
+  const int p = AHasParam ? AParam : 1;
+  const bool on = !AHasParam || AParam != 0;
+
+  // Destinations.
+  if (AWord == "fonttbl") {
+    g.Dest = dFontTable;
+    return;
+  }
+  if (AWord == "colortbl") {
+    g.Dest = dColorTable;
+    FColors.clear(); // its first entry, empty, is the automatic colour
+    return;
+  }
+  if (AWord == "stylesheet") {
+    g.Dest = dStyleSheet;
+    return;
+  }
+  if (AWord == "pict") {
+    g.Dest = dPicture;
+    FPictureKind = pkOther;
+    return;
+  }
+  if (AWord == "shppict" || AWord == "fldrslt")
+    return; // their content is read
+  if (g.Dest == dStyleSheet && (AWord == "cs" || AWord == "ds" || AWord == "ts" || AWord == "s")) {
+    FNameBuffer.clear();
+    FStyleIsChar = AWord == "cs";
+    FStyleIgnored = AWord == "ds" || AWord == "ts";
+    FStyleNo = p;
+    return;
+  }
+  if ((ignorable && first) || SkippedDestinations().contains(AWord)) {
+    g.Dest = dSkip;
+    return;
+  }
+
+  switch (g.Dest) {
+  case dFontTable:
+    if (AWord == "f") {
+      if (!FNameBuffer.trimmed().isEmpty())
+        CommitFont();
+      FFontNo = p;
+      FNameBuffer.clear();
+    }
+    return;
+  case dColorTable:
+    if (AWord == "red")
+      FRed = p, FColorSet = true;
+    else if (AWord == "green")
+      FGreen = p, FColorSet = true;
+    else if (AWord == "blue")
+      FBlue = p, FColorSet = true;
+    return;
+  case dPicture:
+    if (AWord == "pngblip")
+      FPictureKind = pkPng;
+    else if (AWord == "jpegblip")
+      FPictureKind = pkJpeg;
+    else if (AWord == "picw")
+      FPicW = p;
+    else if (AWord == "pich")
+      FPicH = p;
+    else if (AWord == "picwgoal")
+      FPicGoalW = p;
+    else if (AWord == "pichgoal")
+      FPicGoalH = p;
+    else if (AWord == "picscalex")
+      FPicScaleX = p;
+    else if (AWord == "picscaley")
+      FPicScaleY = p;
+    return;
+  default:
+    break;
+  }
+
+  TCharState &c = g.Char;
+  TParaState &para = g.Para;
+  // Character properties.
+  if (AWord == "plain") {
+    c = TCharState();
+    c.Font = FDefaultFont;
+  } else if (AWord == "f") {
+    c.Font = p;
+  } else if (AWord == "fs") {
+    c.HalfPoints = AHasParam && AParam > 0 ? AParam : 24;
+  } else if (AWord == "b") {
+    c.Bold = on;
+  } else if (AWord == "i") {
+    c.Italic = on;
+  } else if (AWord == "ul" || AWord == "uld" || AWord == "uldb" || AWord == "ulw" || AWord == "ulth" ||
+             AWord == "uldash") {
+    c.Underline = on;
+  } else if (AWord == "ulnone") {
+    c.Underline = false;
+  } else if (AWord == "cf") {
+    c.Color = p;
+  } else if (AWord == "cs") {
+    c.Style = p;
+  } else if (AWord == "uc") {
+    g.UC = std::max(0, p);
+  } else if (AWord == "u") {
+    if (g.Dest == dText || g.Dest == dFontTable || g.Dest == dStyleSheet) {
+      const int n = AParam < 0 ? AParam + 65536 : AParam;
+      Text(QString(QChar(char16_t(n & 0xFFFF))));
+    }
+    FSkipChars = g.UC;
+    return;
+  }
+  // Paragraph properties.
+  else if (AWord == "pard") {
+    para = TParaState();
+  } else if (AWord == "s") {
+    para.Style = p;
+  } else if (AWord == "ql") {
+    para.Values.Alignment = raLeft;
+  } else if (AWord == "qr") {
+    para.Values.Alignment = raRight;
+  } else if (AWord == "qc") {
+    para.Values.Alignment = raCenter;
+  } else if (AWord == "qj") {
+    para.Values.Alignment = raJustify;
+  } else if (AWord == "li") {
+    para.Values.LeftIndent = int(std::lround(double(p) / kTwipsPerUnit));
+  } else if (AWord == "ri") {
+    para.Values.RightIndent = int(std::lround(double(p) / kTwipsPerUnit));
+  } else if (AWord == "fi") {
+    para.Values.FirstIndent = int(std::lround(double(p) / kTwipsPerUnit));
+  } else if (AWord == "sb") {
+    para.Values.SpaceBefore = int(std::lround(p / 20.0));
+  } else if (AWord == "sa") {
+    para.Values.SpaceAfter = int(std::lround(p / 20.0));
+  } else if (AWord == "sl") {
+    para.LineRule = AHasParam ? AParam : 0;
+  } else if (AWord == "slmult") {
+    para.LineMultiple = on;
+  } else if (AWord == "intbl") {
+    para.InTable = true;
+  } else if (AWord == "pagebb") {
+    para.PageBreakBefore = true;
+  }
+  // Tables.
+  else if (AWord == "trowd") {
+    FCellDefs.clear();
+    FNextCellDef = TCellDef();
+  } else if (AWord == "clvmgf") {
+    FNextCellDef.MergeFirst = true;
+  } else if (AWord == "clvmrg") {
+    FNextCellDef.MergeNext = true;
+  } else if (AWord == "cellx") {
+    FNextCellDef.Right = p;
+    FCellDefs.append(FNextCellDef);
+    FNextCellDef = TCellDef();
+  } else if (AWord == "cell") {
+    if (g.Dest == dText)
+      EndCell();
+    return;
+  } else if (AWord == "nestcell") {
+    if (g.Dest == dText)
+      EndParagraph();
+    return;
+  } else if (AWord == "row") {
+    if (g.Dest == dText)
+      EndRow();
+    return;
+  }
+  // Special characters and breaks.
+  else if (AWord == "par" || AWord == "sect") {
+    if (g.Dest == dText)
+      EndParagraph();
+    return;
+  } else if (AWord == "line") {
+    Text(QString(QChar(0x2028)));
+  } else if (AWord == "tab") {
+    Text(QStringLiteral("\t"));
+  } else if (AWord == "page") {
+    if (g.Dest == dText && !g.Para.InTable) {
+      if (!FPara.Runs.isEmpty())
+        EndParagraph();
+      FPara.Para.PageBreakBefore = true;
+    }
+  } else if (AWord == "emdash") {
+    Text(QString(QChar(0x2014)));
+  } else if (AWord == "endash") {
+    Text(QString(QChar(0x2013)));
+  } else if (AWord == "bullet") {
+    Text(QString(QChar(0x2022)));
+  } else if (AWord == "lquote") {
+    Text(QString(QChar(0x2018)));
+  } else if (AWord == "rquote") {
+    Text(QString(QChar(0x2019)));
+  } else if (AWord == "ldblquote") {
+    Text(QString(QChar(0x201C)));
+  } else if (AWord == "rdblquote") {
+    Text(QString(QChar(0x201D)));
+  } else if (AWord == "deff") {
+    FDefaultFont = p;
+  }
+}
+
+void TParser::Run()
+{
+  FStack.clear();
+  FStack.append(TGroup());
+  const qsizetype n = FData.size();
+  while (FPos < n) {
+    const char ch = FData[FPos];
+    if (ch == '{') {
+      ++FPos;
+      PushGroup();
+    } else if (ch == '}') {
+      ++FPos;
+      PopGroup();
+    } else if (ch == '\\') {
+      ++FPos;
+      if (FPos >= n)
+        break;
+      const char next = FData[FPos];
+      if (next == '\'') {
+        ++FPos;
+        const QByteArray hex = FData.mid(FPos, 2);
+        FPos += 2;
+        bool ok = false;
+        const uint b = hex.toUInt(&ok, 16);
+        if (ok && G().Dest != dSkip && G().Dest != dPicture)
+          TextByte(uchar(b));
+        FGroupStart = false;
+        continue;
+      }
+      if (!((next >= 'a' && next <= 'z') || (next >= 'A' && next <= 'Z'))) {
+        ++FPos;
+        ControlSymbol(next);
+        continue;
+      }
+      qsizetype start = FPos;
+      while (FPos < n && ((FData[FPos] >= 'a' && FData[FPos] <= 'z') || (FData[FPos] >= 'A' && FData[FPos] <= 'Z')))
+        ++FPos;
+      const QByteArray word = FData.mid(start, FPos - start);
+      bool hasParam = false;
+      qint64 param = 0;
+      bool negative = false;
+      if (FPos < n && FData[FPos] == '-' && FPos + 1 < n && FData[FPos + 1] >= '0' && FData[FPos + 1] <= '9') {
+        negative = true;
+        ++FPos;
+      }
+      while (FPos < n && FData[FPos] >= '0' && FData[FPos] <= '9') {
+        hasParam = true;
+        if (param < 100000000)
+          param = param * 10 + (FData[FPos] - '0');
+        ++FPos;
+      }
+      if (negative)
+        param = -param;
+      if (FPos < n && FData[FPos] == ' ')
+        ++FPos;
+      if (word == "bin") {
+        // Raw bytes follow; their count is checked against the data left.
+        const qsizetype count = std::clamp<qsizetype>(qsizetype(param), 0, n - FPos);
+        if (G().Dest == dPicture)
+          FPictureBin += FData.mid(FPos, count);
+        FPos += count;
+        FGroupStart = false;
+        continue;
+      }
+      ControlWord(word, hasParam, int(param));
+    } else {
+      ++FPos;
+      if (ch == '\r' || ch == '\n' || ch == '\0')
+        continue;
+      FGroupStart = false;
+      switch (G().Dest) {
+      case dSkip:
+        break;
+      case dPicture:
+        if (std::isxdigit(uchar(ch)))
+          FPictureHex += ch;
+        break;
+      case dColorTable:
+        if (ch == ';') {
+          FColors << (FColorSet ? QColor(FRed, FGreen, FBlue) : QColor());
+          FRed = FGreen = FBlue = 0;
+          FColorSet = false;
+        }
+        break;
+      default: {
+        // A run of plain bytes at once.
+        qsizetype end = FPos;
+        while (end < n && FData[end] != '{' && FData[end] != '}' && FData[end] != '\\' && FData[end] != '\r' &&
+               FData[end] != '\n')
+          ++end;
+        QByteArray bytes = FData.mid(FPos - 1, end - FPos + 1);
+        FPos = end;
+        if (FSkipChars > 0) {
+          const qsizetype skip = std::min<qsizetype>(FSkipChars, bytes.size());
+          bytes.remove(0, skip);
+          FSkipChars -= int(skip);
+        }
+        if (!bytes.isEmpty())
+          Text(Cp1252ToUnicode(bytes));
+        break;
+      }
+      }
+    }
+  }
+  // What the last paragraph holds without a closing \par.
+  if (!FPara.Runs.isEmpty() || FPara.Para.PageBreakBefore)
+    EndParagraph();
+  if (!FCell.Paras.isEmpty())
+    FRow.Cells.append(FCell);
+  FlushTable();
+}
+
+QTextCharFormat TParser::CharFormat(const TCharState &AState) const
+{
+  QTextCharFormat f;
+  const int font = AState.Font >= 0 ? AState.Font : FDefaultFont;
+  if (FFonts.contains(font))
+    f.setFontFamilies(QStringList{FFonts.value(font)});
+  f.setFontPointSize(AState.HalfPoints / 2.0);
+  f.setFontWeight(AState.Bold ? QFont::Bold : QFont::Normal);
+  f.setFontItalic(AState.Italic);
+  f.setFontUnderline(AState.Underline);
+  if (AState.Color > 0 && AState.Color < FColors.size() && FColors[AState.Color].isValid())
+    f.setForeground(FColors[AState.Color]);
+  const QString style = StyleNameOf(FTextStyles, AState.Style);
+  if (!style.isEmpty())
+    f.setProperty(TRichTextStyleSheet::StyleNameProperty, style);
+  return f;
+}
+
+QTextBlockFormat TParser::BlockFormat(const TParaState &AState) const
+{
+  QTextBlockFormat f;
+  TRichParaValues v = AState.Values;
+  // Only a multiple of single spacing carries over; exact and at-least
+  // spacing have no proportional form.
+  v.LineSpacing = AState.LineMultiple && AState.LineRule > 0 ? int(std::lround(AState.LineRule * 100.0 / 240)) : 100;
+  v.ToBlockFormat(f);
+  if (AState.PageBreakBefore)
+    f.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+  const QString style = StyleNameOf(FParaStyles, AState.Style);
+  if (!style.isEmpty())
+    f.setProperty(TRichTextStyleSheet::StyleNameProperty, style);
+  return f;
+}
+
+void TParser::WritePara(QTextCursor &ACursor, QTextDocument &ADocument, const TPara &APara, bool ANewBlock)
+{
+  const QTextBlockFormat bf = BlockFormat(APara.Para);
+  const TCharState first = APara.Runs.isEmpty() ? TCharState() : APara.Runs.first().Char;
+  if (ANewBlock)
+    ACursor.insertBlock(bf, CharFormat(first));
+  else {
+    ACursor.setBlockFormat(bf);
+    ACursor.setBlockCharFormat(CharFormat(first));
+  }
+  for (const TRun &r : APara.Runs) {
+    if (!r.Image.isNull()) {
+      const QString name = QStringLiteral("rtfimage:%1").arg(++FImageCount);
+      ADocument.addResource(QTextDocument::ImageResource, QUrl(name), r.Image);
+      QTextImageFormat f;
+      f.setName(name);
+      f.setWidth(r.Width);
+      f.setHeight(r.Height);
+      ACursor.insertImage(f);
+    } else {
+      ACursor.insertText(r.Text, CharFormat(r.Char));
+    }
+  }
+}
+
+void TParser::WriteTable(QTextCursor &ACursor, QTextDocument &ADocument, const QList<TRow> &ARows)
+{
+  // Columns are the distinct right borders of all cells; a cell spans the
+  // borders between its left and right border.
+  QList<int> borders;
+  for (const TRow &r : ARows)
+    for (const TCell &c : r.Cells)
+      if (!borders.contains(c.Right))
+        borders << c.Right;
+  std::sort(borders.begin(), borders.end());
+  const int cols = std::max<int>(1, int(borders.size()));
+  QTextTableFormat tf;
+  tf.setBorder(1);
+  tf.setCellPadding(2);
+  tf.setCellSpacing(0);
+  tf.setBorderCollapse(true);
+  QList<QTextLength> widths;
+  int left = 0;
+  for (int b : borders) {
+    widths << QTextLength(QTextLength::FixedLength, std::max(1, (b - left) / kTwipsPerUnit));
+    left = b;
+  }
+  tf.setColumnWidthConstraints(widths);
+  QTextTable *table = ACursor.insertTable(int(ARows.size()), cols, tf);
+  QList<int> mergeStart(cols, -1); // per column: the row a vertical merge began in
+  struct TMerge
+  {
+    int Row, Col, Rows, Cols;
+  };
+  QList<TMerge> merges;
+  for (int r = 0; r < ARows.size(); ++r) {
+    int leftBorder = 0;
+    for (const TCell &cell : ARows[r].Cells) {
+      const int col = int(std::upper_bound(borders.begin(), borders.end(), leftBorder) - borders.begin());
+      const int end = int(std::lower_bound(borders.begin(), borders.end(), cell.Right) - borders.begin());
+      const int span = std::max(1, end - col + 1);
+      leftBorder = cell.Right;
+      if (col >= cols)
+        continue;
+      if (cell.MergeNext && mergeStart[col] >= 0) {
+        for (TMerge &m : merges)
+          if (m.Row == mergeStart[col] && m.Col == col)
+            m.Rows = r - m.Row + 1;
+        continue;
+      }
+      mergeStart[col] = cell.MergeFirst ? r : -1;
+      if (span > 1 || cell.MergeFirst)
+        merges.append({r, col, 1, std::min(span, cols - col)});
+      QTextCursor cc = table->cellAt(r, col).firstCursorPosition();
+      for (int i = 0; i < cell.Paras.size(); ++i)
+        WritePara(cc, ADocument, cell.Paras[i], i > 0);
+    }
+  }
+  for (const TMerge &m : merges)
+    if (m.Rows > 1 || m.Cols > 1)
+      table->mergeCells(m.Row, m.Col, m.Rows, m.Cols);
+  ACursor = table->lastCursorPosition();
+  ACursor.movePosition(QTextCursor::NextBlock);
+}
+
+void TParser::Build(QTextDocument &ADocument)
+{
+  ADocument.clear();
+  QTextCursor c(&ADocument);
+  c.beginEditBlock();
+  bool fresh = true; // the cursor's block is empty and unused
+  for (const TItem &item : FBody) {
+    if (item.IsTable) {
+      // A table goes after the cursor's block.
+      WriteTable(c, ADocument, item.Rows);
+      fresh = true;
+    } else {
+      WritePara(c, ADocument, item.Para, !fresh);
+      fresh = false;
+    }
+  }
+  c.endEditBlock();
+}
+
+} // namespace
+
+bool TbfwRTFReader::IsRTF(const QByteArray &AData)
+{
+  qsizetype i = 0;
+  if (AData.startsWith("\xEF\xBB\xBF"))
+    i = 3;
+  while (i < AData.size() && (AData[i] == ' ' || AData[i] == '\r' || AData[i] == '\n' || AData[i] == '\t'))
+    ++i;
+  return AData.mid(i, 5) == "{\\rtf";
+}
+
+bool TbfwRTFReader::Read(const QByteArray &ARTF, QTextDocument &ADocument)
+{
+  FLastError.clear();
+  if (!IsRTF(ARTF)) {
+    FLastError = QStringLiteral("Die Daten sind kein RTF-Dokument.");
+    return false;
+  }
+  TParser parser(ARTF);
+  parser.Run();
+  parser.Build(ADocument);
+  return true;
+}
+
+bool TbfwRTFReader::LoadFromFile(const QString &AFileName, QTextDocument &ADocument)
+{
+  QFile f(AFileName);
+  if (!f.open(QIODevice::ReadOnly)) {
+    FLastError = QStringLiteral("Die Datei \"%1\" kann nicht gelesen werden.").arg(AFileName);
+    return false;
+  }
+  return Read(f.readAll(), ADocument);
+}
