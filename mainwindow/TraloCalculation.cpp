@@ -1,6 +1,8 @@
 // TraloCalculation: start-up and shut-down of the main program.
 #include "database/ui/uBCSpinner.h"
 #include "database/ui/uDBBrowser.h"
+#include "documents/ubfwVarFuncDocumentInfo.h"
+#include "documents/ubfwVarFuncSystem.h"
 #include "framework/uTraloUpdates.h"
 #include "framework/ubfwApplication.h"
 #include "framework/ubfwDebug.h"
@@ -93,6 +95,9 @@ int main(int argc, char **argv)
   TbfwWindows::SetCommandLine(arguments);
   RegisterGUIApplicationClass();
   RegisterOptionsFrames();
+  // The document variables, System first.
+  RegisterSystemVarFunctions();
+  RegisterDocumentInfoVarFunctions();
 
   // Every instance marks itself as running, so the updater never replaces
   // files under it; only a normal start takes the single-instance lock.

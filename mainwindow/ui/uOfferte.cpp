@@ -1,6 +1,8 @@
 #include "mainwindow/ui/uOfferte.h"
 
 #include "database/uAppClient.h"
+#include "database/ubfwOptionsStorageDB.h"
+#include "documents/ui/uOptionsCorporateIdentity.h"
 #include "framework/ubfwAcceleratorManager.h"
 #include "framework/ubfwApplication.h"
 #include "framework/ubfwStyleManager.h"
@@ -80,6 +82,7 @@ TChldOfferteUH::TChldOfferteUH(QWidget *AParent) : TBaseChild(AParent)
   FController->Services.AppServerUserName = [this] {
     return FAppClient->UserInfo().PathText(QStringLiteral("user/username"));
   };
+  TfraOptionsCorporateIdentity::SetDatabaseOptions([this] { return FController->DatabaseOptions(); });
 
   // The inherited save and close actions become the quote's commands.
   disconnect(mbSpeichern, &QAction::triggered, this, nullptr);
@@ -150,6 +153,7 @@ TChldOfferteUH::TChldOfferteUH(QWidget *AParent) : TBaseChild(AParent)
 TChldOfferteUH::~TChldOfferteUH()
 {
   FController->FormDestroy();
+  TfraOptionsCorporateIdentity::SetDatabaseOptions(nullptr);
   // The controller goes before the user interface and the client it calls.
   delete FController;
   delete FAppClient;

@@ -1,6 +1,7 @@
 #include "uOptionsFrames.h"
 
 #include "calculation/ui/uOptionsCompanyUsers.h"
+#include "documents/ui/uOptionsCorporateIdentity.h"
 #include "framework/ui/ubfwLanguageOptions.h"
 #include "framework/ui/ubfwOptionsFrames.h"
 #include "framework/ui/ubfwOptionsStyle.h"
@@ -15,6 +16,7 @@ void RegisterOptionsFrames()
   // Pages of the quote, the database and the application, in this order;
   // each layer's pages join here as they are built.
   frames->RegisterFrame<TfraOptionsCompanyUsers>(ofoFileOpen, -1, 10);
+  frames->RegisterFrame<TfraOptionsCorporateIdentity>(ofoFileOpen, -1, 20);
   frames->RegisterFrame<TbfwOptionsStyle>(ofoAlways, -1, 20);
   frames->RegisterFrame<TbfwLanguageOptions>(ofoAlways, -1, 90);
 }

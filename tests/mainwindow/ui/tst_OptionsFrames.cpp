@@ -1,6 +1,7 @@
 #include "TraloTest.h"
 
 #include "calculation/ui/uOptionsCompanyUsers.h"
+#include "documents/ui/uOptionsCorporateIdentity.h"
 #include "framework/ui/ubfwLanguageOptions.h"
 #include "framework/ui/ubfwOptionsFrames.h"
 #include "framework/ui/ubfwOptionsStyle.h"
@@ -17,9 +18,10 @@ private Q_SLOTS:
     RegisterOptionsFrames();
     RegisterOptionsFrames();
     TbfwOptionsFrames *frames = bfwOptionsFrames();
-    QCOMPARE(frames->Count(), 3);
+    QCOMPARE(frames->Count(), 4);
     const struct { const QMetaObject *Class; int Sort; TbfwOptionsFrameOptions Options; } expected[] = {
         {&TfraOptionsCompanyUsers::staticMetaObject, 10, ofoFileOpen},
+        {&TfraOptionsCorporateIdentity::staticMetaObject, 20, ofoFileOpen},
         {&TbfwOptionsStyle::staticMetaObject, 20, ofoAlways},
         {&TbfwLanguageOptions::staticMetaObject, 90, ofoAlways},
     };
