@@ -80,9 +80,9 @@ QNetworkAccessManager *TbfwInternet::Manager()
 }
 
 int TbfwInternet::httpGet(const QString &AURL, QIODevice *AStream, const QByteArray &APostData,
-                          const QByteArray &AContentType)
+                          const QByteArray &AContentType, qint64 AMaxBytes)
 {
-  return Request(AURL, AStream, !APostData.isEmpty(), APostData, AContentType);
+  return Request(AURL, AStream, !APostData.isEmpty(), APostData, AContentType, AMaxBytes);
 }
 
 int TbfwInternet::httpPost(const QString &AURL, const QByteArray &AData, const QByteArray &AContentType)
@@ -91,7 +91,7 @@ int TbfwInternet::httpPost(const QString &AURL, const QByteArray &AData, const Q
 }
 
 int TbfwInternet::Request(const QString &AURL, QIODevice *AStream, bool APost, const QByteArray &APostData,
-                          const QByteArray &AContentType)
+                          const QByteArray &AContentType, qint64 AMaxBytes)
 {
   if (FBusy)
     return -1;
@@ -125,6 +125,25 @@ int TbfwInternet::Request(const QString &AURL, QIODevice *AStream, bool APost, c
     if (Reply->hasRawHeader("Content-Length"))
       Progress(ABytes, ATotal);
   });
+  // An answer above the limit is given up as soon as its length is known
+  // or its bytes pass it, before it fills the memory.
+  bool TooLarge = false;
+  if (AMaxBytes > 0) {
+    const auto GiveUp = [&TooLarge, Reply] {
+      TooLarge = true;
+      Reply->abort();
+    };
+    connect(Reply, &QNetworkReply::metaDataChanged, this, [Reply, AMaxBytes, GiveUp] {
+      bool Ok = false;
+      const qint64 Length = Reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&Ok);
+      if (Ok && Length > AMaxBytes)
+        GiveUp();
+    });
+    connect(Reply, &QNetworkReply::downloadProgress, this, [AMaxBytes, GiveUp](qint64 ABytes, qint64) {
+      if (ABytes > AMaxBytes)
+        GiveUp();
+    });
+  }
   if (!Reply->isFinished()) {
     QEventLoop Loop;
     connect(Reply, &QNetworkReply::finished, &Loop, &QEventLoop::quit);
@@ -133,6 +152,8 @@ int TbfwInternet::Request(const QString &AURL, QIODevice *AStream, bool APost, c
   disconnect(Reply, nullptr, this, nullptr);
 
   const int Status = Reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+  if (TooLarge || (AMaxBytes > 0 && Reply->bytesAvailable() > AMaxBytes))
+    return -1;
   if (Reply->error() != QNetworkReply::NoError || Status < 200 || Status > 299)
     return -1;
   const QByteArray Body = Reply->readAll();

@@ -34,9 +34,10 @@ public:
   // APostData when that is not empty (AContentType, or a form's type when
   // empty). 0 when a 2xx answer arrived whole, its body then written to
   // AStream at its position (AStream may be null); -1 otherwise, with
-  // nothing written.
+  // nothing written. With AMaxBytes above 0 a longer answer (by its
+  // Content-Length or while it arrives) is given up and gives -1.
   int httpGet(const QString &AURL, QIODevice *AStream, const QByteArray &APostData = QByteArray(),
-              const QByteArray &AContentType = QByteArray());
+              const QByteArray &AContentType = QByteArray(), qint64 AMaxBytes = 0);
   // POSTs AData and drops the answer: 0 for a 2xx answer, -1 otherwise.
   int httpPost(const QString &AURL, const QByteArray &AData, const QByteArray &AContentType = QByteArray());
 
@@ -70,7 +71,7 @@ Q_SIGNALS:
 
 private:
   int Request(const QString &AURL, QIODevice *AStream, bool APost, const QByteArray &APostData,
-              const QByteArray &AContentType);
+              const QByteArray &AContentType, qint64 AMaxBytes = 0);
   void Progress(qint64 ABytes, qint64 ATotal);
   QNetworkAccessManager *Manager();
 
