@@ -12,7 +12,7 @@ PACKAGES="
   python3 util-linux gzip xdg-user-dirs
   fp-compiler
   lhasa libarchive-tools jlha-utils clang-14 libclang-rt-14-dev
-  xvfb xauth fonts-dejavu-core fonts-liberation2
+  xvfb xauth xclip fonts-dejavu-core fonts-liberation2
   unrtf libreoffice-writer-nogui
 "
 

@@ -201,9 +201,10 @@ public:
   // How deep collections, objects and lists may nest.
   static constexpr int MaxNesting = 64;
 
-  // Reads AData, which must stay alive; ADepth is the nesting the data
+  // Reads AData, which must outlive the reader (no temporary); ADepth is the nesting the data
   // lies in (for a stream inside a stream).
   explicit TReader(const QByteArray &AData, int ADepth = 0);
+  TReader(QByteArray &&, int = 0) = delete;
 
   qsizetype Position() const { return FPos; }
   qsizetype BytesLeft() const { return FData.size() - FPos; }
