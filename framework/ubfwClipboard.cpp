@@ -80,7 +80,7 @@ void TbfwCustomClipboardDataItem::DefineProperties(TFiler &AFiler)
           AReader.Error(QStringLiteral("Der Binärblock ist kürzer als seine Größe %1").arg(Size));
         FBinaryData = Size > 0 ? AContent.mid(4, Size) : QByteArray();
       },
-      [this] { return Int32LE(qint32(FBinaryData.size())) + FBinaryData; }, true);
+      [this]() -> QByteArray { return Int32LE(qint32(FBinaryData.size())) + FBinaryData; }, true);
   AFiler.DefineBinaryProperty(
       QStringLiteral("Component"),
       [this](TReader &AReader, const QByteArray &AContent) {

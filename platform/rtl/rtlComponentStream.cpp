@@ -574,9 +574,8 @@ std::unique_ptr<TComponent> TReader::ReadRootComponent()
 
 std::unique_ptr<TComponent> TReader::ReadNestedComponent(const QByteArray &AContent) const
 {
-  TReader Inner(AContent, FDepth + 1);
-  if (FDepth + 1 > MaxNesting)
-    Error(QStringLiteral("Die Daten sind tiefer als %1 Ebenen verschachtelt").arg(MaxNesting));
+  // The object inside counts as one level below this reader's.
+  TReader Inner(AContent, FDepth);
   return Inner.ReadRootComponent();
 }
 
@@ -784,8 +783,9 @@ public:
   QByteArray Run()
   {
     W.WriteSignature();
+    if (!PeekIdent("object") && !PeekIdent("inherited") && !PeekIdent("inline"))
+      Error(QStringLiteral("Ungültiges Datenstromformat: weder Binär- noch Textform"));
     Object();
-    SkipBlanks();
     return Out;
   }
 

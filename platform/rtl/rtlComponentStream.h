@@ -234,7 +234,8 @@ public:
   void ReadCollection(TCollection &ACollection);
   // The signature and one object of a registered component class.
   std::unique_ptr<TComponent> ReadRootComponent();
-  // A whole stream of one component, nested one level below this reader.
+  // A whole stream of one component, its object one level below this
+  // reader's current level.
   std::unique_ptr<TComponent> ReadNestedComponent(const QByteArray &AContent) const;
   static std::unique_ptr<TComponent> BytesToComponent(const QByteArray &AData);
 
