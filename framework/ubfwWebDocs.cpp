@@ -96,12 +96,12 @@ void TbfwWebDocs::DeleteCache()
     TbfwWindows::DelTree(FLocalCacheBaseFolder);
 }
 
-QString TbfwWebDocs::CacheFile(const QString &ANameInFolder) const
+QString TbfwWebDocs::CacheFile(const QString &AKey) const
 {
-  if (!FLocalCache || !IsSafeCacheName(FCategory) || !IsSafeCacheName(ANameInFolder))
+  if (!FLocalCache || !IsSafeCacheName(FCategory) || !IsSafeCacheName(AKey))
     return QString();
   const QString Folder = QDir::cleanPath(FLocalCacheFolder);
-  const QString File = QDir::cleanPath(FLocalCacheFolder + ANameInFolder);
+  const QString File = QDir::cleanPath(FLocalCacheFolder + QString::number(FLCID) + QLatin1Char('-') + AKey);
   // The names are checked already; this guards the path as a whole.
   if (!File.startsWith(Folder + QLatin1Char('/')) || File.mid(Folder.size() + 1).contains(QLatin1Char('/')))
     return QString();
@@ -119,7 +119,7 @@ int TbfwWebDocs::FillDocs()
   if (!URL.isEmpty() && bfwInternet().httpGet(URL, &Answer, QByteArray(), QByteArray(), MaxListBytes) == 0)
     Text = Answer.data();
 
-  const QString CachedList = CacheFile(QString::number(FLCID) + QStringLiteral("-idx"));
+  const QString CachedList = CacheFile(QStringLiteral("idx"));
   TbfwXMLDoc Doc(QStringLiteral("docs"));
   // An answer that is no list (an error page, say) counts as none, so a
   // good cached list is neither overwritten nor ignored.
@@ -167,7 +167,8 @@ int TbfwWebDocs::GetDocument(QIODevice *AOutStream, const QString &ADocumentGID,
   const QString URL = TbfwInternet::WebServiceURL(
       QStringLiteral("ws.dll/docs/get?doc=") + TbfwInternet::URLEncode(ADocumentGID) + QStringLiteral("&lcid=") +
       QString::number(FLCID) + QStringLiteral("&ver=") + QString::number(AVersion));
-  const QString CachedDoc = CacheFile(QString::number(FLCID) + QLatin1Char('-') + ADocumentGID);
+  // "idx" would be the list's file.
+  const QString CachedDoc = ADocumentGID == QLatin1String("idx") ? QString() : CacheFile(ADocumentGID);
 
   // Decoded into memory first: the target gets one whole document or nothing.
   QByteArray Document;

@@ -106,9 +106,9 @@ public:
   static bool IsSafeCacheName(const QString &AName);
 
 private:
-  // The cache file for ANameInFolder; empty when the cache is off or the
-  // name is not safe.
-  QString CacheFile(const QString &ANameInFolder) const;
+  // The cache file LCID + "-" + AKey ("idx" or a GID); empty when the
+  // cache is off or the key or category is not safe.
+  QString CacheFile(const QString &AKey) const;
   bool ReadList(const QByteArray &ABytes);
 
   QString FCategory;

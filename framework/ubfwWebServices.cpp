@@ -3,14 +3,23 @@
 #include "framework/ubfwInternet.h"
 #include "framework/ubfwWindows.h"
 
-#include <QUrl>
 
 namespace {
 
-// Letters and digits stay, and so does every character a URL may hold.
+// Letters, digits and every character a URL may hold stay as they are
+// (a "%" too, so encoded values pass); the rest is percent-encoded.
 QString AsGiven(const QString &AText)
 {
-  return QString::fromLatin1(QUrl::toPercentEncoding(AText, QByteArrayLiteral("!#$%&'()*+,-./:;=?@[]_~")));
+  static const QByteArray Allowed("!#$%&'()*+,-./:;=?@[]_~");
+  QString Out;
+  for (const char C : AText.toUtf8()) {
+    const uchar B = uchar(C);
+    if ((B >= 'A' && B <= 'Z') || (B >= 'a' && B <= 'z') || (B >= '0' && B <= '9') || Allowed.contains(C))
+      Out += QLatin1Char(C);
+    else
+      Out += QStringLiteral("%%1").arg(B, 2, 16, QLatin1Char('0')).toUpper();
+  }
+  return Out;
 }
 
 } // namespace
