@@ -151,7 +151,9 @@ QByteArray TbfwCollection::SaveToBytes() const
   TWriter W(Bytes);
   W.WriteSignature();
   W.WriteStr(ClassName());
-  W.WriteStr(Collectionname());
+  // The textual form has room for an identifier only; any other name
+  // travels in the Collectionname property, which a load reads last.
+  W.WriteStr(FBinary || IsIdentifier(Collectionname()) ? Collectionname() : QString());
   WriteBody(W);
   W.WriteListEnd();
   return FBinary ? Bytes : ObjectBinaryToText(Bytes);

@@ -5,6 +5,7 @@
 #include "documents/ubfwVarFuncSystem.h"
 #include "framework/uTraloUpdates.h"
 #include "framework/ubfwApplication.h"
+#include "framework/ubfwClipboard.h"
 #include "framework/ubfwDebug.h"
 #include "framework/ubfwHTMLHelp.h"
 #include "framework/ubfwWindows.h"
@@ -98,6 +99,8 @@ int main(int argc, char **argv)
   // The document variables, System first.
   RegisterSystemVarFunctions();
   RegisterDocumentInfoVarFunctions();
+  // Classes that clipboard copies may name.
+  bfwRegisterClipboardClasses();
 
   // Every instance marks itself as running, so the updater never replaces
   // files under it; only a normal start takes the single-instance lock.

@@ -1,6 +1,7 @@
 // Writes a few valid inputs per target so that fuzzing starts deep inside
 // the formats: fuzz_seeds <folder>.
 #include "database/uAppServerCore.h"
+#include "framework/ubfwClipboard.h"
 #include "framework/ubfwCompression.h"
 
 #include <QDir>
@@ -80,6 +81,40 @@ static void AppServerSeeds(const QString &ADir)
   Put(ADir, QString("s%1").arg(N++), QByteArray(1, '\x07') + Stream);
 }
 
+// Clipboard data as the program writes it, in both forms, with a nested
+// component of the class fuzz_clipboard registers.
+class TSeedPart : public TComponent
+{
+public:
+  QString ClassName() const override { return QStringLiteral("TFuzzPart"); }
+  QString Caption;
+
+protected:
+  void WriteProperties(TWriter &W) const override { W.WriteStringProperty(QStringLiteral("Caption"), Caption); }
+};
+
+static void ClipboardSeeds(const QString &ADir)
+{
+  TbfwCustomClipboardData D;
+  D.SetTextData("Hallo");
+  Put(ADir, "s0", D.SaveToBytes());
+  D.SetName(QString::fromUtf8("B\xc3\xbcro"));
+  D.SetDataIDStr("{6F9619FF-8B86-D011-B42D-00C04FC964FF}");
+  D.SetMandant(QString::fromUtf8("\xe4\xb8\xad\xe6\x96\x87"));
+  TbfwCustomClipboardDataItem *I = D.Add();
+  I->SetTextData(QString(300, QLatin1Char('t')));
+  I->SetBinaryData(QByteArray("\x01\x02\x03", 3));
+  auto Part = std::make_unique<TSeedPart>();
+  Part->Name = "Gruppe";
+  Part->Caption = "Unterhalt";
+  Part->InsertComponent(std::make_unique<TSeedPart>());
+  I->SetComponent(std::move(Part));
+  D.Add();
+  Put(ADir, "s1", D.SaveToBytes());
+  D.SetBinary(false);
+  Put(ADir, "s2", D.SaveToBytes());
+}
+
 int main(int argc, char **argv)
 {
   if (argc != 2)
@@ -108,5 +143,6 @@ int main(int argc, char **argv)
   Put(Root + "/fuzz_connection", "s2", "file:///home/u/Objekt.qlte");
   ZipSeeds(Root + "/fuzz_zip");
   AppServerSeeds(Root + "/fuzz_appserver");
+  ClipboardSeeds(Root + "/fuzz_clipboard");
   return 0;
 }

@@ -17,7 +17,7 @@ export ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
 status=0
-for target in fuzz_lh5 fuzz_blowfish fuzz_connection fuzz_dataconverter fuzz_zip fuzz_appserver; do
+for target in fuzz_lh5 fuzz_blowfish fuzz_connection fuzz_dataconverter fuzz_zip fuzz_appserver fuzz_clipboard; do
   [ -x "$BUILD/$target" ] || continue
   corpus="$BUILD/corpus/$target"
   mkdir -p "$corpus" "$BUILD/seeds/$target" "$BUILD/crashes/$target"
