@@ -216,6 +216,24 @@ private Q_SLOTS:
     }
   }
 
+  // Hand-written files: UTF-8 or the Windows code page inside quotes,
+  // Windows line ends, "+" joining parts across lines.
+  void TextEncodings()
+  {
+    const QByteArray Text = "object Teil: TTestPart\r\n"
+                            "  Caption = 'B\xc3\xbcro ' + 'Gr\xfc\xdf' +\r\n    #8364\r\n"
+                            "  Count = -$10\r\n"
+                            "end\r\n";
+    const QByteArray Binary = ObjectTextToBinary(Text);
+    const std::unique_ptr<TComponent> C = TReader::BytesToComponent(Binary);
+    auto *P = static_cast<TTestPart *>(C.get());
+    QCOMPARE(P->Name, QStringLiteral("Teil"));
+    QCOMPARE(P->Caption, QStringLiteral("Büro Grüß€"));
+    QCOMPARE(P->Count, qint64(-16));
+    QVERIFY_THROWS_EXCEPTION(EReadError, ObjectTextToBinary("object Teil: TTestPart\n  Caption = 1.5\nend\n"));
+    QVERIFY_THROWS_EXCEPTION(EReadError, ObjectTextToBinary("Teil: TTestPart\nend\n"));
+  }
+
   void Registry()
   {
     QVERIFY(GetClass(QStringLiteral("ttestpart")));
