@@ -1,6 +1,9 @@
 #include "uRichtleistungskorrektur.h"
 
 #include "platform/data/dataSet.h"
+#include "platform/rtl/rtlFormat.h"
+
+#include <QCoreApplication>
 
 #include <algorithm>
 
@@ -127,4 +130,38 @@ double TRichtleistungskorrektur::FaktorFuerFlaeche(const TSchwellen &ASchwellen,
   if (set(ASchwellen.U1) && ASchwellen.U1.Flaeche.toDouble() <= AFlaeche)
     return ASchwellen.U1.Faktor.toDouble();
   return 0.0;
+}
+
+QList<TRichtleistungskorrekturRegel> RichtleistungskorrekturAngebot(const TRichtleistungskorrektur &ARegeln,
+                                                                    const TRichtleistungskorrekturEintrag *AItem)
+{
+  QList<TRichtleistungskorrekturRegel> Angebot;
+  if (ARegeln.CountRegel(rkrGroesserAls, AItem) < 2)
+    Angebot << rkrGroesserAls;
+  if (ARegeln.CountRegel(rkrKleinerAls, AItem) < 2)
+    Angebot << rkrKleinerAls;
+  return Angebot;
+}
+
+QString RichtleistungskorrekturZusammenfassung(TRichtleistungskorrekturRegel ARegel, double AFlaeche,
+                                               double AFaktor100, double ABeispielRichtleistung)
+{
+  const auto tr = [](const char *AText) { return QCoreApplication::translate("TDlgRichtleistungskorrektur", AText); };
+  const QString Satz =
+      ARegel == rkrGroesserAls
+          ? tr("Wenn die Fläche grösser als %s m² ist, wird die Richtleistung mit dem Faktor %s multipliziert.")
+          : tr("Wenn die Fläche kleiner als %s m² ist, wird die Richtleistung mit dem Faktor %s multipliziert.");
+  const double Beispiel = ABeispielRichtleistung == 0.0 ? 100.0 : ABeispielRichtleistung;
+  // The sentence keeps the run-time library's "%s" places, in their order.
+  QString Text = Satz;
+  const int Erste = Text.indexOf(QStringLiteral("%s"));
+  if (Erste >= 0)
+    Text.replace(Erste, 2, FormatFloat(QStringLiteral("#,0.0"), AFlaeche));
+  const int Zweite = Text.indexOf(QStringLiteral("%s"));
+  if (Zweite >= 0)
+    Text.replace(Zweite, 2, FormatFloat(QStringLiteral("0.00\" %\""), AFaktor100));
+  const QString CRLF = QStringLiteral("\r\n");
+  return Text + CRLF + CRLF + tr("Richtleistung") + QStringLiteral(": ") + FormatFloat(QStringLiteral("0.0"), Beispiel) +
+         QStringLiteral(" m²/h") + CRLF + tr("Berechnete Richtleistung") + QStringLiteral(": ") +
+         FormatFloat(QStringLiteral("0.00"), Beispiel * AFaktor100 / 100.0) + QStringLiteral(" m²/h");
 }

@@ -2,6 +2,8 @@
 // Area-dependent corrections of a cleaning group's guideline performance:
 // up to two smaller-than and two greater-or-equal rules, kept in the eight
 // orgRLK* columns of tObjektVertragReinigungsgruppe and switched on by orgRLK.
+#include <QList>
+#include <QString>
 #include <QVariant>
 #include <memory>
 #include <vector>
@@ -84,3 +86,15 @@ public:
 private:
   std::vector<std::unique_ptr<TRichtleistungskorrekturEintrag>> FItems;
 };
+
+// The kinds the rule dialog offers for AItem, the other rules counted:
+// greater-or-equal while there are fewer than two, then smaller-than
+// likewise. Empty when the other rules fill all four places.
+QList<TRichtleistungskorrekturRegel> RichtleistungskorrekturAngebot(const TRichtleistungskorrektur &ARegeln,
+                                                                    const TRichtleistungskorrekturEintrag *AItem);
+
+// The rule dialog's summary: the rule in words (area "#,0.0", factor
+// "0.00 %"), then the example guideline (0 stands for 100) and what the
+// rule makes of it, lines ended by CR LF.
+QString RichtleistungskorrekturZusammenfassung(TRichtleistungskorrekturRegel ARegel, double AFlaeche,
+                                               double AFaktor100, double ABeispielRichtleistung);

@@ -1,0 +1,35 @@
+#include "calculation/uRaumbuchOptionen.h"
+
+#include "platform/rtl/rtlSysUtils.h"
+
+bool TFeldReihe::MoreVisible(int AField) const
+{
+  if (AField < 1 || AField >= FMax)
+    return false;
+  if (AField == 1)
+    return FCount <= 1;
+  return FCount == AField;
+}
+
+int TFeldReihe::CountOf(const QStringList &ATexts)
+{
+  for (int i = int(ATexts.size()); i > 0; --i)
+    if (!ATexts.at(i - 1).isEmpty())
+      return i;
+  return 0;
+}
+
+QString RaumbuchFeldWert(const QString &AText, bool AVisible)
+{
+  if (!AVisible)
+    return QString();
+  return AText.isEmpty() ? QStringLiteral("-") : AText;
+}
+
+int BetriebswochenWert(bool AAktiv, const QString &AText)
+{
+  if (!AAktiv)
+    return 0;
+  const int Wochen = StrToIntDef(AText, 0);
+  return Wochen < 1 ? 52 : Wochen;
+}
