@@ -113,8 +113,13 @@ void TbcxDBComboBox::AddItems(TDataSet &ADataset, const QString &AKeyFieldName, 
 
 int TbcxDBComboBox::IndexOfValue(const QVariant &AValue) const
 {
-  if (!AValue.isValid())
+  // Null finds an item that stands for Null ("Nie", an empty entry).
+  if (!AValue.isValid()) {
+    for (int i = 0; i < count(); ++i)
+      if (!ItemValue(i).isValid())
+        return i;
     return -1;
+  }
   for (int i = 0; i < count(); ++i) {
     const QVariant v = ItemValue(i);
     if (v.isValid() && v.toString() == AValue.toString())

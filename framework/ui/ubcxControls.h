@@ -107,6 +107,8 @@ public:
                 const QString &ATagFieldName);
   QVariant ItemValue(int AIndex) const { return itemData(AIndex, Qt::UserRole); }
   int ItemTag(int AIndex) const { return itemData(AIndex, Qt::UserRole + 1).toInt(); }
+  // The first item with that value; Null finds the first item whose value
+  // is Null. -1 when there is none.
   int IndexOfValue(const QVariant &AValue) const;
 
   // The chosen item's value; Null when none is chosen.

@@ -1,6 +1,8 @@
 #include "uOptionsFrames.h"
 
 #include "calculation/ui/uOptionsCompanyUsers.h"
+#include "calculation/ui/uOptionsRichtleistung.h"
+#include "calculation/ui/uOptionsZusatzarbeiten.h"
 #include "documents/ui/uOptionsCorporateIdentity.h"
 #include "framework/ui/ubfwLanguageOptions.h"
 #include "framework/ui/ubfwOptionsFrames.h"
@@ -15,6 +17,8 @@ void RegisterOptionsFrames()
   TbfwOptionsFrames *frames = bfwOptionsFrames();
   // Pages of the quote, the database and the application, in this order;
   // each layer's pages join here as they are built.
+  frames->RegisterFrame<TfraOptionsZusatzarbeiten>(ofoDocumentOpen, -1, 10);
+  frames->RegisterFrame<TfraOptionsRichtleistung>(ofoDocumentOpen, -1, 11);
   frames->RegisterFrame<TfraOptionsCompanyUsers>(ofoFileOpen, -1, 10);
   frames->RegisterFrame<TfraOptionsCorporateIdentity>(ofoFileOpen, -1, 20);
   frames->RegisterFrame<TbfwOptionsStyle>(ofoAlways, -1, 20);

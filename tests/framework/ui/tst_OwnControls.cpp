@@ -121,6 +121,30 @@ private Q_SLOTS:
     QCOMPARE(c.currentText(), QStringLiteral("Monat"));
   }
 
+  // A Null item ("Nie") shows for a Null field and writes Null.
+  void ComboBoxNullItem()
+  {
+    TMemTable t;
+    t.AddField(QStringLiteral("Intervall"), ftByte);
+    t.Open();
+    t.AppendRecord({QVariant()});
+    t.AppendRecord({2});
+    TbcxDBComboBox c;
+    c.AddItem(QVariant(), QStringLiteral("Nie"), 0);
+    c.AddItem(1, QStringLiteral("Wöchentlich"), 0);
+    c.AddItem(2, QStringLiteral("Monatlich"), 0);
+    c.SetDataBinding(&t, QStringLiteral("Intervall"));
+    t.First();
+    QCOMPARE(c.currentText(), QStringLiteral("Nie"));
+    QVERIFY(!c.Value().isValid());
+    t.Next();
+    QCOMPARE(c.currentText(), QStringLiteral("Monatlich"));
+    c.setCurrentIndex(0);
+    Q_EMIT c.activated(0);
+    QVERIFY(t.FieldByName(QStringLiteral("Intervall")).IsNull());
+    QCOMPARE(c.IndexOfValue(3), -1);
+  }
+
   void InfoControlLink()
   {
     TbcxInfoControl i;

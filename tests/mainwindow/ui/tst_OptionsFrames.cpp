@@ -1,6 +1,8 @@
 #include "TraloTest.h"
 
 #include "calculation/ui/uOptionsCompanyUsers.h"
+#include "calculation/ui/uOptionsRichtleistung.h"
+#include "calculation/ui/uOptionsZusatzarbeiten.h"
 #include "documents/ui/uOptionsCorporateIdentity.h"
 #include "framework/ui/ubfwLanguageOptions.h"
 #include "framework/ui/ubfwOptionsFrames.h"
@@ -18,8 +20,10 @@ private Q_SLOTS:
     RegisterOptionsFrames();
     RegisterOptionsFrames();
     TbfwOptionsFrames *frames = bfwOptionsFrames();
-    QCOMPARE(frames->Count(), 4);
+    QCOMPARE(frames->Count(), 6);
     const struct { const QMetaObject *Class; int Sort; TbfwOptionsFrameOptions Options; } expected[] = {
+        {&TfraOptionsZusatzarbeiten::staticMetaObject, 10, ofoDocumentOpen},
+        {&TfraOptionsRichtleistung::staticMetaObject, 11, ofoDocumentOpen},
         {&TfraOptionsCompanyUsers::staticMetaObject, 10, ofoFileOpen},
         {&TfraOptionsCorporateIdentity::staticMetaObject, 20, ofoFileOpen},
         {&TbfwOptionsStyle::staticMetaObject, 20, ofoAlways},

@@ -1,0 +1,106 @@
+#include "framework/ui/ubcxDBEdits.h"
+
+#include "platform/rtl/rtlFormat.h"
+#include "platform/rtl/rtlSysUtils.h"
+
+#include <QEvent>
+#include <QCheckBox>
+#include <QLineEdit>
+
+TbcxDBEditBinding::TbcxDBEditBinding(QLineEdit *AEdit, TDataSet *ADataSet, const QString &AFieldName,
+                                     TbcxDBValueKind AKind)
+    : QObject(AEdit), FEdit(AEdit), FKind(AKind), FLink([this] { Show(); })
+{
+  connect(AEdit, &QLineEdit::textEdited, this, [this] {
+    FFormatted = false;
+    Write(EditorValue());
+  });
+  AEdit->installEventFilter(this);
+  FLink.SetDataBinding(ADataSet, AFieldName);
+}
+
+TbcxDBEditBinding::TbcxDBEditBinding(QCheckBox *ABox, TDataSet *ADataSet, const QString &AFieldName)
+    : QObject(ABox), FBox(ABox), FLink([this] { Show(); })
+{
+  // clicked comes from the user (mouse or space), not from Show.
+  connect(ABox, &QCheckBox::clicked, this, [this] { Write(EditorValue()); });
+  FLink.SetDataBinding(ADataSet, AFieldName);
+}
+
+QVariant TbcxDBEditBinding::EditorValue() const
+{
+  if (FBox)
+    return FBox->isChecked() ? 1 : 0;
+  const QString Text = FEdit->text().trimmed();
+  if (Text.isEmpty())
+    return QVariant();
+  switch (FKind) {
+  case bvInteger: {
+    int Value;
+    return TryStrToInt(Text, Value) ? QVariant(Value) : QVariant(Text);
+  }
+  case bvFloat: {
+    double Value;
+    return TryStrToFloat(Text, Value) ? QVariant(Value) : QVariant(Text);
+  }
+  case bvText: break;
+  }
+  return FEdit->text();
+}
+
+void TbcxDBEditBinding::Show()
+{
+  const TField *F = FLink.Field();
+  FShowing = true;
+  if (FBox)
+    FBox->setChecked(F && !F->IsNull() && F->AsInteger() != 0);
+  else {
+    FFormatted = !FDisplayFormat.isEmpty() && F && !F->IsNull() && !FEdit->hasFocus();
+    const QString Text = FFormatted ? FormatFloat(FDisplayFormat, F->AsFloat()) : F ? F->Text() : QString();
+    if (FEdit->text() != Text)
+      FEdit->setText(Text);
+  }
+  FShowing = false;
+}
+
+bool TbcxDBEditBinding::Write(const QVariant &AValue)
+{
+  if (FShowing)
+    return true;
+  if (!FLink.Write(AValue)) {
+    Show();
+    return false;
+  }
+  return true;
+}
+
+void TbcxDBEditBinding::SetDisplayFormat(const QString &AFormat)
+{
+  FDisplayFormat = AFormat;
+  if (FEdit)
+    Show();
+}
+
+bool TbcxDBEditBinding::eventFilter(QObject *AWatched, QEvent *AEvent)
+{
+  // Typing happens in the plain form, reading in the display form.
+  if (AWatched == FEdit && (AEvent->type() == QEvent::FocusIn || AEvent->type() == QEvent::FocusOut) &&
+      !FDisplayFormat.isEmpty()) {
+    if (AEvent->type() == QEvent::FocusOut)
+      Commit();
+    QMetaObject::invokeMethod(this, [this] { Show(); }, Qt::QueuedConnection);
+  }
+  return QObject::eventFilter(AWatched, AEvent);
+}
+
+bool TbcxDBEditBinding::Commit()
+{
+  const TField *F = FLink.Field();
+  if (!F || FFormatted)
+    return true;
+  const QVariant Value = EditorValue();
+  const QVariant Current = F->Value();
+  if (Value.isValid() == Current.isValid() && (!Value.isValid() || Value.toString() == Current.toString()))
+    return true;
+  return Write(Value);
+}

@@ -1,0 +1,56 @@
+#pragma once
+// Plain Qt editors bound to one field of a dataset: the editor shows the
+// field of the current record and writes what the user enters into it as
+// he types (putting the dataset into edit state), so a value counts even
+// when OK is pressed without leaving the editor. Commit writes an editor
+// whose text was set by the program.
+//
+//   auto *b = new TbcxDBEditBinding(eCode, Plans, "Code");          // text, empty = Null
+//   new TbcxDBEditBinding(eWerktage, Plans, "AnzahlWerktage", bvInteger);
+//   new TbcxDBEditBinding(chkBedarf, Plans, "NachBedarf");         // 1 / 0
+//   b->Commit();
+// A binding is a child of its editor and goes with it.
+#include "framework/ui/ubcxControls.h"
+
+#include <QObject>
+
+class QCheckBox;
+class QLineEdit;
+
+enum TbcxDBValueKind { bvText, bvInteger, bvFloat };
+
+class TbcxDBEditBinding : public QObject
+{
+  Q_OBJECT
+public:
+  // A line edit: an empty text is Null; bvInteger and bvFloat read the text
+  // as a number (the editor's validator keeps it one).
+  TbcxDBEditBinding(QLineEdit *AEdit, TDataSet *ADataSet, const QString &AFieldName, TbcxDBValueKind AKind = bvText);
+  // A check box for a flag field: 1 checked, 0 not; Null shows unchecked.
+  TbcxDBEditBinding(QCheckBox *ABox, TDataSet *ADataSet, const QString &AFieldName);
+
+  TbcxFieldDataLink &DataLink() { return FLink; }
+  // A FormatFloat pattern the line edit shows a number in while it has no
+  // focus (empty: the field's edit text always).
+  QString DisplayFormat() const { return FDisplayFormat; }
+  void SetDisplayFormat(const QString &AFormat);
+  // Writes the editor's value when the field holds another one; false when
+  // the dataset refused it (the editor shows the field again).
+  bool Commit();
+
+protected:
+  bool eventFilter(QObject *AWatched, QEvent *AEvent) override;
+
+private:
+  void Show();
+  QVariant EditorValue() const;
+  bool Write(const QVariant &AValue);
+
+  QLineEdit *FEdit = nullptr;
+  QCheckBox *FBox = nullptr;
+  TbcxDBValueKind FKind = bvText;
+  TbcxFieldDataLink FLink;
+  bool FShowing = false;
+  QString FDisplayFormat;
+  bool FFormatted = false; // the edit shows the display form, not a typed value
+};
