@@ -20,6 +20,24 @@ void Fill(TbcxDBComboBox *ACombo, const QList<TZusatzarbeitCode> &ACodes)
     ACombo->AddItem(C.Value, C.Text, 0);
 }
 
+// An editor of class T with its label in a row of AForm; the label takes
+// part in AGroup's accelerators.
+template <class T>
+T *AddRow(QFormLayout *AForm, TbfwAcceleratorManagerGroup *AGroup, const QString &ACaption, const char *AName,
+          QLabel **ALabel = nullptr)
+{
+  QWidget *Parent = AForm->parentWidget();
+  auto *E = new T(Parent);
+  E->setObjectName(QString::fromLatin1(AName));
+  auto *L = new QLabel(ACaption, Parent);
+  L->setObjectName(QStringLiteral("l") + QString::fromLatin1(AName).mid(2));
+  AForm->addRow(L, E);
+  bfwAddLabel(AGroup, L, E);
+  if (ALabel)
+    *ALabel = L;
+  return E;
+}
+
 } // namespace
 
 TDlgZusatzarbeitDefinition::TDlgZusatzarbeitDefinition(TbfwDataModule *AData, QWidget *AParent)
@@ -32,41 +50,22 @@ TDlgZusatzarbeitDefinition::TDlgZusatzarbeitDefinition(TbfwDataModule *AData, QW
   auto *Options = new QFormLayout(tabOptionen);
   TbfwAcceleratorManagerGroup *First = FAccelerators.AddGroup();
   TbfwAcceleratorManagerGroup *Second = FAccelerators.AddGroup();
-  const auto Row = [](QFormLayout *AForm, TbfwAcceleratorManagerGroup *AGroup, const QString &ACaption,
-                      QWidget *AEditor, const char *AName) {
-    AEditor->setObjectName(QString::fromLatin1(AName));
-    auto *L = new QLabel(ACaption, AEditor->parentWidget());
-    L->setObjectName(QStringLiteral("l") + QString::fromLatin1(AName).mid(2));
-    AForm->addRow(L, AEditor);
-    bfwAddLabel(AGroup, L, AEditor);
-    return L;
-  };
-  eBezeichnung = new QLineEdit(tabAllgemein);
-  Row(General, First, tr("Bezeichnung"), eBezeichnung, "eBezeichnung");
-  coTyp = new TbcxDBComboBox(tabAllgemein);
-  Row(General, First, tr("Typ"), coTyp, "coTyp");
-  coArt = new TbcxDBComboBox(tabAllgemein);
-  Row(General, First, tr("Art"), coArt, "coArt");
-  eEinzelpreis = new QLineEdit(tabAllgemein);
+  eBezeichnung = AddRow<QLineEdit>(General, First, tr("Bezeichnung"), "eBezeichnung");
+  coTyp = AddRow<TbcxDBComboBox>(General, First, tr("Typ"), "coTyp");
+  coArt = AddRow<TbcxDBComboBox>(General, First, tr("Art"), "coArt");
+  eEinzelpreis = AddRow<QLineEdit>(General, First, tr("Einzelpreis"), "eEinzelpreis", &lEinzelpreis);
   auto *Price = new QDoubleValidator(eEinzelpreis);
   Price->setLocale(QLocale::c());
   Price->setNotation(QDoubleValidator::StandardNotation);
   eEinzelpreis->setValidator(Price);
-  lEinzelpreis = Row(General, First, tr("Einzelpreis"), eEinzelpreis, "eEinzelpreis");
-  coStundensatz = new TbcxDBComboBox(tabAllgemein);
-  Row(General, First, tr("Stundensatz"), coStundensatz, "coStundensatz");
-  coDisposition = new TbcxDBComboBox(tabAllgemein);
-  Row(General, First, tr("Disposition"), coDisposition, "coDisposition");
-  coErfassung = new TbcxDBComboBox(tabOptionen);
-  Row(Options, Second, tr("Erfassung"), coErfassung, "coErfassung");
-  coStatus = new TbcxDBComboBox(tabOptionen);
-  Row(Options, Second, tr("Status"), coStatus, "coStatus");
-  coStufe = new TbcxDBComboBox(tabOptionen);
-  Row(Options, Second, tr("Einrechnen in"), coStufe, "coStufe");
-  eEinheit = new QLineEdit(tabOptionen);
-  Row(Options, Second, tr("Einheit"), eEinheit, "eEinheit");
-  // Both groups get their letters; the second group is visited as a group
-  // of its own.
+  coStundensatz = AddRow<TbcxDBComboBox>(General, First, tr("Stundensatz"), "coStundensatz");
+  coDisposition = AddRow<TbcxDBComboBox>(General, First, tr("Disposition"), "coDisposition");
+  coErfassung = AddRow<TbcxDBComboBox>(Options, Second, tr("Erfassung"), "coErfassung");
+  coStatus = AddRow<TbcxDBComboBox>(Options, Second, tr("Status"), "coStatus");
+  coStufe = AddRow<TbcxDBComboBox>(Options, Second, tr("Einrechnen in"), "coStufe");
+  eEinheit = AddRow<QLineEdit>(Options, Second, tr("Einheit"), "eEinheit");
+  // Each group gives out its letters on its own: the two sit on different
+  // pages.
   FAccelerators.ApplyAccelerators();
 
   pages->setCurrentIndex(0);

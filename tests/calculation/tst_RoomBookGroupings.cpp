@@ -38,12 +38,12 @@ struct TFakeCombo
 
 // The five groupings of the round trip: names and entries with blanks,
 // commas and double quotes.
-struct TGroupSpec
+struct TGroupCase
 {
   QString Name;
   QStringList Entries;
 };
-QList<TGroupSpec> RoundTripGroups()
+QList<TGroupCase> RoundTripGroups()
 {
   return {{QStringLiteral("Zone"), {QStringLiteral("Nord"), QStringLiteral("Süd West")}},
           {QStringLiteral("Mieter, Firma"), {QStringLiteral("A, B & C"), QStringLiteral("Das \"grosse\" Büro")}},
@@ -67,14 +67,14 @@ private Q_SLOTS:
     QTest::addColumn<QString>("entries");
     QTest::addColumn<QString>("written");
     QTest::newRow("name and f only") << "n=Zone,f=3" << "Zone" << 3 << "" << "n=Zone,f=3";
-    QTest::newRow("ids 1 and 2 below f") << "n=Zone,f=3,1=\"n=Nord,id=1\",2=\"n=Süd,id=2\"" << "Zone" << 5
-                                         << "1:Nord|2:Süd" << "n=Zone,f=5,1=\"n=Nord,id=1\",2=\"n=Süd,id=2\"";
-    QTest::newRow("key not a whole integer") << "n=Zone,f=2,x=\"n=Weg,id=7\",1a=\"n=Weg,id=8\",1=\"n=A,id=1\""
-                                             << "Zone" << 3 << "1:A" << "n=Zone,f=3,1=\"n=A,id=1\"";
+    QTest::newRow("ids 1 and 2 below f") << "n=Zone,f=3,\"1=n=Nord,id=1\",\"2=n=Süd,id=2\"" << "Zone" << 5
+                                         << "1:Nord|2:Süd" << "n=Zone,f=5,\"1=n=Nord,id=1\",\"2=n=Süd,id=2\"";
+    QTest::newRow("key not a whole integer") << "n=Zone,f=2,\"x=n=Weg,id=7\",\"1a=n=Weg,id=8\",\"1=n=A,id=1\""
+                                             << "Zone" << 3 << "1:A" << "n=Zone,f=3,\"1=n=A,id=1\"";
     QTest::newRow("f missing") << "n=Zone" << "Zone" << 1 << "" << "n=Zone,f=1";
-    QTest::newRow("f no integer") << "n=Zone,f=abc,4=\"n=D,id=4\"" << "Zone" << 5 << "4:D" << "n=Zone,f=5,4=\"n=D,id=4\"";
+    QTest::newRow("f no integer") << "n=Zone,f=abc,\"4=n=D,id=4\"" << "Zone" << 5 << "4:D" << "n=Zone,f=5,\"4=n=D,id=4\"";
     QTest::newRow("id missing is 0") << "n=Zone,f=2,1=n=Ohne" << "Zone" << 3 << "0:Ohne"
-                                     << "n=Zone,f=3,0=\"n=Ohne,id=0\"";
+                                     << "n=Zone,f=3,\"0=n=Ohne,id=0\"";
     QTest::newRow("empty text") << "" << "" << 1 << "" << "n=,f=1";
     QTest::newRow("name with blank") << "\"n=Zone Nord\",f=1" << "Zone Nord" << 1 << "" << "\"n=Zone Nord\",f=1";
   }
@@ -98,7 +98,7 @@ private Q_SLOTS:
   {
     TRaumbuchGruppierung G;
     QCOMPARE(G.NextFreeID(), 1);
-    G.SetCommaText(QStringLiteral("n=Zone,f=3,1=\"n=Nord,id=1\",2=\"n=Süd,id=2\""));
+    G.SetCommaText(QStringLiteral("n=Zone,f=3,\"1=n=Nord,id=1\",\"2=n=Süd,id=2\""));
     TRaumbuchGruppierungItem &E = G.Add();
     QCOMPARE(E.ID(), 5);
     QCOMPARE(G.NextFreeID(), 6);
@@ -151,7 +151,7 @@ private Q_SLOTS:
       G.SaveToGroups(Groups, n);
     }
     QCOMPARE(Groups.Count(), 5);
-    QCOMPARE(Groups.CommaText(), QStringLiteral("\"1=n=,f=1\",\"2=n=Mieter,f=2,\"\"1=\"\"\"\"n=Muster AG,id=1\"\"\"\"\"\"\","
+    QCOMPARE(Groups.CommaText(), QStringLiteral("\"1=n=,f=1\",\"2=n=Mieter,f=2,\"\"1=\"\"\"\"n=Muster AG\"\"\"\",id=1\"\"\","
                                                 "\"3=n=,f=1\",\"4=n=,f=1\",\"5=n=,f=1\""));
     TRaumbuchGruppierung G;
     G.LoadFromGroups(Groups, 2);
@@ -162,7 +162,7 @@ private Q_SLOTS:
   void fillImageItems()
   {
     TRaumbuchGruppierung G;
-    G.SetCommaText(QStringLiteral("n=Zone,f=1,1=\"n=Nord,id=4\",2=\"n=Süd,id=2\""));
+    G.SetCommaText(QStringLiteral("n=Zone,f=1,\"1=n=Nord,id=4\",\"2=n=Süd,id=2\""));
     TFakeCombo C;
     C.Items << qMakePair(QVariant(9), QStringLiteral("alt"));
     G.FillImageItems(C);
@@ -182,13 +182,13 @@ private Q_SLOTS:
   void freePascalRoundTrip()
   {
     using FpcProgram::PasStr;
-    const QList<TGroupSpec> Specs = RoundTripGroups();
+    const QList<TGroupCase> Cases = RoundTripGroups();
     TStringList Groups;
     QStringList Expected;
-    for (int n = 1; n <= Specs.size(); ++n) {
+    for (int n = 1; n <= Cases.size(); ++n) {
       TRaumbuchGruppierung G;
-      G.SetName(Specs[n - 1].Name);
-      for (const QString &E : Specs[n - 1].Entries)
+      G.SetName(Cases[n - 1].Name);
+      for (const QString &E : Cases[n - 1].Entries)
         G.Add().SetName(E);
       G.SaveToGroups(Groups, n);
       QString Line = QString::number(n) + u'|' + G.Name() + u'|' + QString::number(G.NextFreeID());
@@ -220,12 +220,12 @@ private Q_SLOTS:
                        .arg(PasStr(Ours));
     // Write the same groupings.
     Body += QStringLiteral("L.Clear;\n");
-    for (int n = 1; n <= Specs.size(); ++n) {
+    for (int n = 1; n <= Cases.size(); ++n) {
       Body += QStringLiteral("G.Clear; G.Add('n=' + %1); G.Add('f=%2');\n")
-                  .arg(PasStr(Specs[n - 1].Name))
-                  .arg(Specs[n - 1].Entries.size() + 1);
-      for (int i = 0; i < Specs[n - 1].Entries.size(); ++i)
-        Body += QStringLiteral("G.Add('%1=' + Entry(%2, %1));\n").arg(i + 1).arg(PasStr(Specs[n - 1].Entries[i]));
+                  .arg(PasStr(Cases[n - 1].Name))
+                  .arg(Cases[n - 1].Entries.size() + 1);
+      for (int i = 0; i < Cases[n - 1].Entries.size(); ++i)
+        Body += QStringLiteral("G.Add('%1=' + Entry(%2, %1));\n").arg(i + 1).arg(PasStr(Cases[n - 1].Entries[i]));
       Body += QStringLiteral("L.Add('%1=' + G.CommaText);\n").arg(n);
     }
     Body += QStringLiteral("WriteLn(L.CommaText);\n");
@@ -240,7 +240,7 @@ private Q_SLOTS:
 
     TStringList Theirs;
     Theirs.SetCommaText(Lines[6]);
-    for (int n = 1; n <= Specs.size(); ++n) {
+    for (int n = 1; n <= Cases.size(); ++n) {
       TRaumbuchGruppierung G;
       G.LoadFromGroups(Theirs, n);
       QString Line = QString::number(n) + u'|' + G.Name() + u'|' + QString::number(G.NextFreeID());
@@ -249,7 +249,7 @@ private Q_SLOTS:
       // Reading raises f by the number of entries.
       QString Want = Expected[n - 1];
       QStringList Parts = Want.split(u'|');
-      Parts[2] = QString::number(Parts[2].toInt() + Specs[n - 1].Entries.size());
+      Parts[2] = QString::number(Parts[2].toInt() + Cases[n - 1].Entries.size());
       QCOMPARE(Line, Parts.join(u'|'));
     }
   }

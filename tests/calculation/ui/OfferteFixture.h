@@ -4,6 +4,7 @@
 // and the contract's additional-work types, as the quote session holds them.
 #include "calculation/uOfferteDaten.h"
 #include "database/uObjektVertragBL.h"
+#include "framework/ui/ubcxControls.h"
 #include "tests/database/CalcDatabaseFixture.h"
 
 #include <QApplication>
@@ -61,6 +62,40 @@ private:
   std::unique_ptr<TBLObjektVertrag> FBL;
   std::unique_ptr<TDataSet> FTypen;
 };
+
+// One test's database with the quote open on it.
+struct TFixture
+{
+  TbfwSQLiteDataModule Data;
+  QString File;
+  std::unique_ptr<TOfferte> Offerte;
+
+  // A fresh copy of the calculation database in AFolder; empty when all is
+  // well, else why not.
+  QString Open(const QString &AFolder, const QString &AName)
+  {
+    File = DatabaseTest::OpenCalcDatabaseCopy(Data, AFolder, AName);
+    if (File.isEmpty())
+      return QStringLiteral("no database: ") + Data.LastErrorMsg();
+    Offerte = std::make_unique<TOfferte>(Data);
+    return Offerte->Open() ? QString() : QStringLiteral("no quote: ") + Data.LastErrorMsg();
+  }
+  void Close()
+  {
+    Offerte.reset();
+    Data.Disconnect();
+  }
+  // What sqlite3 reads from the file.
+  QString Sqlite3(const QString &ASQL) const { return SQLiteTest::Sqlite3Script(File, ASQL); }
+};
+
+// Chooses the item AIndex as the user does.
+inline void ChooseItem(TbcxDBComboBox *ACombo, int AIndex)
+{
+  QVERIFY2(AIndex >= 0 && AIndex < ACombo->count(), "no such item");
+  ACombo->setCurrentIndex(AIndex);
+  Q_EMIT ACombo->activated(AIndex);
+}
 
 // Runs AAct once the next modal dialog of class T is up.
 template <class T> void WhenModal(const std::function<void(T &)> &AAct)

@@ -23,15 +23,7 @@ namespace {
 
 const QString kFolder = QStringLiteral("planruledialogs");
 
-QString Sqlite3(const QString &AFile, const QString &ASQL) { return SQLiteTest::Sqlite3Script(AFile, ASQL); }
-
-void Choose(TbcxDBComboBox *ACombo, const QString &AText)
-{
-  const int i = ACombo->findText(AText);
-  QVERIFY2(i >= 0, qPrintable(AText));
-  ACombo->setCurrentIndex(i);
-  Q_EMIT ACombo->activated(i);
-}
+void Choose(TbcxDBComboBox *ACombo, const QString &AText) { OfferteTest::ChooseItem(ACombo, ACombo->findText(AText)); }
 
 // Rules written "G" (greater or equal) and "K" (smaller than).
 TRichtleistungskorrekturRegel RegelOf(const QString &A) { return A == QLatin1String("K") ? rkrKleinerAls : rkrGroesserAls; }
@@ -42,23 +34,15 @@ class PlanAndRuleDialogs : public QObject
 {
   Q_OBJECT
 
-  TbfwSQLiteDataModule FData;
-  QString FFile;
-  std::unique_ptr<OfferteTest::TOfferte> FOfferte;
+  OfferteTest::TFixture F;
 
 private Q_SLOTS:
   void init()
   {
-    FFile = DatabaseTest::OpenCalcDatabaseCopy(FData, kFolder, QStringLiteral("plans.qldb"));
-    QVERIFY2(!FFile.isEmpty(), qPrintable(FData.LastErrorMsg()));
-    FOfferte = std::make_unique<OfferteTest::TOfferte>(FData);
-    QVERIFY2(FOfferte->Open(), qPrintable(FData.LastErrorMsg()));
+    const QString Error = F.Open(kFolder, QStringLiteral("plans.qldb"));
+    QVERIFY2(Error.isEmpty(), qPrintable(Error));
   }
-  void cleanup()
-  {
-    FOfferte.reset();
-    FData.Disconnect();
-  }
+  void cleanup() { F.Close(); }
 
   // Counts typed in (empty: not touched), an interval chosen, OK pressed
   // while the last editor still has the focus.
@@ -87,10 +71,10 @@ private Q_SLOTS:
     QFETCH(QString, interval);
     QFETCH(QString, row);
     if (!before.isEmpty())
-      QVERIFY(FData.RunCommand(QStringLiteral("INSERT INTO tObjektDispositionsplan (ObjektDispositionsplanID, "
+      QVERIFY(F.Data.RunCommand(QStringLiteral("INSERT INTO tObjektDispositionsplan (ObjektDispositionsplanID, "
                                               "FkObjektVertrag, Bezeichnung) VALUES (7, 1, 'Alt')")) &&
-              FData.RunCommand(QStringLiteral("UPDATE tObjektDispositionsplan SET ") + before));
-    auto Plans = FData.CreateQuery(QStringLiteral("SELECT * FROM tObjektDispositionsplan WHERE FkObjektVertrag = 1"));
+              F.Data.RunCommand(QStringLiteral("UPDATE tObjektDispositionsplan SET ") + before));
+    auto Plans = F.Data.CreateQuery(QStringLiteral("SELECT * FROM tObjektDispositionsplan WHERE FkObjektVertrag = 1"));
     if (before.isEmpty()) {
       Plans->Append();
       Plans->FieldByName(QStringLiteral("FkObjektVertrag")).SetAsInteger(1);
@@ -115,12 +99,12 @@ private Q_SLOTS:
     QVERIFY(Dlg.Execute(Plans.get()));
     QCOMPARE(Caption, QStringLiteral("Dispositionsplan bearbeiten"));
     QCOMPARE(ShownInterval, before.isEmpty() ? QStringLiteral("Nie") : QStringLiteral("Wöchentlich"));
-    QCOMPARE(Sqlite3(FFile, QStringLiteral("SELECT Intervall, AnzahlWerktage, AnzahlWerktageAbend, AnzahlWerktageNacht, "
+    QCOMPARE(F.Sqlite3(QStringLiteral("SELECT Intervall, AnzahlWerktage, AnzahlWerktageAbend, AnzahlWerktageNacht, "
                                            "AnzahlSamstag, AnzahlSonntag, AnzahlGesamt, ProWoche, ProMonat, ProJahr, "
                                            "COALESCE(ProWoche, 0) * 52 + COALESCE(ProMonat, 0) * 12 + "
                                            "COALESCE(ProJahr, 0) FROM tObjektDispositionsplan")),
              row);
-    QCOMPARE(Sqlite3(FFile, QStringLiteral("SELECT Bezeichnung, NachBedarf, NachAufwand FROM tObjektDispositionsplan")),
+    QCOMPARE(F.Sqlite3(QStringLiteral("SELECT Bezeichnung, NachBedarf, NachAufwand FROM tObjektDispositionsplan")),
              (before.isEmpty() ? QStringLiteral("Unterhalt") : QStringLiteral("AltUnterhalt")) + QStringLiteral("|1|NULL"));
   }
 
@@ -128,7 +112,7 @@ private Q_SLOTS:
   void planCountsAreBytes()
   {
     TDlgDispositionsplan Dlg;
-    auto Plans = FData.CreateQuery(QStringLiteral("SELECT * FROM tObjektDispositionsplan WHERE FkObjektVertrag = 1"));
+    auto Plans = F.Data.CreateQuery(QStringLiteral("SELECT * FROM tObjektDispositionsplan WHERE FkObjektVertrag = 1"));
     Plans->Append();
     Plans->FieldByName(QStringLiteral("FkObjektVertrag")).SetAsInteger(1);
     QString Typed;
@@ -139,7 +123,7 @@ private Q_SLOTS:
     });
     QVERIFY(!Dlg.Execute(Plans.get()));
     QCOMPARE(Typed, QStringLiteral("30"));
-    QCOMPARE(Sqlite3(FFile, QStringLiteral("SELECT count(*) FROM tObjektDispositionsplan")), QStringLiteral("0"));
+    QCOMPARE(F.Sqlite3(QStringLiteral("SELECT count(*) FROM tObjektDispositionsplan")), QStringLiteral("0"));
   }
 
   // Existing rules (g greater-or-equal, k smaller-than) and the kind of the
@@ -219,9 +203,9 @@ private Q_SLOTS:
     QString Summary;
     WhenModal<TDlgRichtleistungskorrektur>([&](TDlgRichtleistungskorrektur &D) {
       D.coRegel->setCurrentIndex(D.coRegel->findText(QStringLiteral("Kleiner als")));
-      D.eFlaeche->lineEdit()->selectAll();
+      D.eFlaeche->selectAll();
       QTest::keyClicks(D.eFlaeche, QStringLiteral("1250"));
-      D.seFaktor->lineEdit()->selectAll();
+      D.seFaktor->selectAll();
       QTest::keyClicks(D.seFaktor, QStringLiteral("80"));
       Summary = D.mZusammenfassung->toPlainText();
       (ok ? D.btnOK : D.btnAbbrechen)->click();
@@ -289,9 +273,9 @@ private Q_SLOTS:
     QFETCH(bool, setAktivKR);
     QFETCH(QString, newFaktor);
     QFETCH(QString, stored);
-    QVERIFY(FData.RunCommand(QStringLiteral("UPDATE tObjektVertrag SET Bearbeitungsoptionen = %1, FaktorKR = %2")
+    QVERIFY(F.Data.RunCommand(QStringLiteral("UPDATE tObjektVertrag SET Bearbeitungsoptionen = %1, FaktorKR = %2")
                                  .arg(memo, faktor)));
-    QVERIFY(FOfferte->Reopen());
+    QVERIFY(F.Offerte->Reopen());
     TfraOptionsRichtleistung Page;
     Page.Load();
     QCOMPARE(Page.chkAktiv->isChecked(), aktiv);
@@ -306,7 +290,7 @@ private Q_SLOTS:
       Page.eKontrollreinigungsfaktor->setValue(newFaktor.toDouble());
     QCOMPARE(Page.Save(), 0);
     const QStringList Parts = stored.split(u'|');
-    QCOMPARE(Sqlite3(FFile, QStringLiteral("SELECT hex(Bearbeitungsoptionen), printf('%.1f', FaktorKR) FROM tObjektVertrag")),
+    QCOMPARE(F.Sqlite3(QStringLiteral("SELECT hex(Bearbeitungsoptionen), printf('%.1f', FaktorKR) FROM tObjektVertrag")),
              QString::fromLatin1(Parts[0].toUtf8().toHex().toUpper()) + u'|' + Parts[1]);
   }
 

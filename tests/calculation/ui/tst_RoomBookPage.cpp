@@ -27,14 +27,9 @@ namespace {
 
 const QString kFolder = QStringLiteral("roombookpage");
 
-QString Sqlite3(const QString &AFile, const QString &ASQL) { return SQLiteTest::Sqlite3Script(AFile, ASQL); }
-
 void Choose(TbcxDBComboBox *ACombo, const QVariant &AValue)
 {
-  const int i = ACombo->IndexOfValue(AValue);
-  QVERIFY2(i >= 0, qPrintable(AValue.toString()));
-  ACombo->setCurrentIndex(i);
-  Q_EMIT ACombo->activated(i);
+  OfferteTest::ChooseItem(ACombo, ACombo->IndexOfValue(AValue));
 }
 
 QStringList ItemTexts(const QComboBox *ACombo)
@@ -62,13 +57,11 @@ class RoomBookPage : public QObject
 {
   Q_OBJECT
 
-  TbfwSQLiteDataModule FData;
-  QString FFile;
-  std::unique_ptr<OfferteTest::TOfferte> FOfferte;
+  OfferteTest::TFixture F;
 
   void AddType(int AId, const QString &AName, const QString &AErfassung)
   {
-    QVERIFY(FData.RunCommand(QStringLiteral("INSERT INTO tObjektVertragRaumZusatzTyp (orztID, orztFkObjektVertrag, "
+    QVERIFY(F.Data.RunCommand(QStringLiteral("INSERT INTO tObjektVertragRaumZusatzTyp (orztID, orztFkObjektVertrag, "
                                             "orztFkArt, orztBezeichnung, orztBerechnung, orztErfassung, orztStatus) "
                                             "VALUES (?, 1, 200, ?, 11, %1, 1)")
                                  .arg(AErfassung),
@@ -77,11 +70,11 @@ class RoomBookPage : public QObject
   // A room of the contract with an addition of type ATyp.
   void AddRoomAddition(int ATyp)
   {
-    QVERIFY(FData.RunCommand(QStringLiteral(
+    QVERIFY(F.Data.RunCommand(QStringLiteral(
         "INSERT INTO tArbeitsposition (ArbeitspositionID, FkObjektvertrag, FkArt, FkAufwandBerechnungsart, "
         "FkFaktorSchwierigkeit, FkFaktorVerschmutzung, Inaktiv, Position, NachAufwand, NachBedarf, NachBestellung, wMo) "
         "VALUES (1, 1, 15, 0, 0, 0, 0, 1, 0, 0, 0, 0)")));
-    QVERIFY(FData.RunCommand(QStringLiteral("INSERT INTO tObjektVertragRaumZusatz (orzFkArbeitsposition, "
+    QVERIFY(F.Data.RunCommand(QStringLiteral("INSERT INTO tObjektVertragRaumZusatz (orzFkArbeitsposition, "
                                             "orzFkObjektVertrag, orzFkTyp, orzMenge) VALUES (1, 1, ?, 2)"),
                              {ATyp}));
   }
@@ -97,19 +90,25 @@ class RoomBookPage : public QObject
     APage.mbNeu->trigger();
   }
 
+  // On the tab "Raumzusatz": the first type removed (confirmed), a new one
+  // added.
+  void ReplaceType(TfraOptionsZusatzarbeiten &APage, TbfwRecordingMessageHandler &AMessages, const QString &AName)
+  {
+    AMessages.AddAnswer(mrYes);
+    APage.Load();
+    APage.pages->setCurrentIndex(1);
+    APage.gridZA->setCurrentIndex(APage.gridZA->model()->index(0, 0));
+    APage.mbLoeschen->trigger();
+    NewType(APage, AName);
+  }
+
 private Q_SLOTS:
   void init()
   {
-    FFile = DatabaseTest::OpenCalcDatabaseCopy(FData, kFolder, QStringLiteral("roombook.qldb"));
-    QVERIFY2(!FFile.isEmpty(), qPrintable(FData.LastErrorMsg()));
-    FOfferte = std::make_unique<OfferteTest::TOfferte>(FData);
-    QVERIFY2(FOfferte->Open(), qPrintable(FData.LastErrorMsg()));
+    const QString Error = F.Open(kFolder, QStringLiteral("roombook.qldb"));
+    QVERIFY2(Error.isEmpty(), qPrintable(Error));
   }
-  void cleanup()
-  {
-    FOfferte.reset();
-    FData.Disconnect();
-  }
+  void cleanup() { F.Close(); }
 
   void pageInfo()
   {
@@ -141,13 +140,13 @@ private Q_SLOTS:
     QFETCH(QString, label);
     QFETCH(bool, priceShown);
     QFETCH(int, stage);
-    QVERIFY(FData.RunCommand(QStringLiteral("INSERT INTO tObjektVertragRaumZusatzTyp (orztID, orztFkObjektVertrag, "
+    QVERIFY(F.Data.RunCommand(QStringLiteral("INSERT INTO tObjektVertragRaumZusatzTyp (orztID, orztFkObjektVertrag, "
                                             "orztFkArt, orztBezeichnung, orztBerechnung, orztEinzelpreis, "
                                             "orztBerechnungsstufe, orztErfassung) VALUES (1, 1, 200, 'Fenster', ?, 12.5, 5, 3)"),
                              {from}));
-    QVERIFY(FOfferte->Reopen());
-    TDataSet *Typen = FOfferte->RaumZusatzTypen();
-    TDlgZusatzarbeitDefinition Dlg(&FData);
+    QVERIFY(F.Offerte->Reopen());
+    TDataSet *Typen = F.Offerte->RaumZusatzTypen();
+    TDlgZusatzarbeitDefinition Dlg(&F.Data);
     QString Label;
     bool Shown = false;
     QVariant Price;
@@ -201,14 +200,14 @@ private Q_SLOTS:
   // "Erfassung", the contract's rates and plans.
   void typeDialogLists()
   {
-    QVERIFY(FData.RunCommand(QStringLiteral("INSERT INTO tObjektVertragStundensatz (ovsFkObjektVertrag, "
+    QVERIFY(F.Data.RunCommand(QStringLiteral("INSERT INTO tObjektVertragStundensatz (ovsFkObjektVertrag, "
                                             "ovsBezeichnung, ovsTyp) VALUES (1, 'Nacht', 100), (1, 'Abend', 100), "
                                             "(1, 'Anderer Typ', 1)")));
-    QVERIFY(FData.RunCommand(QStringLiteral("INSERT INTO tObjektDispositionsplan (FkObjektVertrag, Bezeichnung, Code) "
+    QVERIFY(F.Data.RunCommand(QStringLiteral("INSERT INTO tObjektDispositionsplan (FkObjektVertrag, Bezeichnung, Code) "
                                             "VALUES (1, 'Täglich', 'B'), (1, 'Wöchentlich', 'A')")));
     AddType(1, QStringLiteral("Storen"), QStringLiteral("3"));
-    QVERIFY(FOfferte->Reopen());
-    TDlgZusatzarbeitDefinition Dlg(&FData);
+    QVERIFY(F.Offerte->Reopen());
+    TDlgZusatzarbeitDefinition Dlg(&F.Data);
     QStringList Typ, Art, Stufe, Erfassung, Status, Satz, Dispo;
     QString Caption, CaptionAfter;
     WhenModal<TDlgZusatzarbeitDefinition>([&](TDlgZusatzarbeitDefinition &D) {
@@ -224,7 +223,7 @@ private Q_SLOTS:
       CaptionAfter = D.windowTitle();
       D.btnAbbrechen->click();
     });
-    QVERIFY(!Dlg.Execute(FOfferte->RaumZusatzTypen()));
+    QVERIFY(!Dlg.Execute(F.Offerte->RaumZusatzTypen()));
     QCOMPARE(Typ, (QStringList{"Zusatzarbeit Reinigung", "Zusatzarbeit Administration", "Diverses", "Fenster", "Storen",
                                "Lampen", "Vorhang", "Nasszellen"}));
     QCOMPARE(Art, (QStringList{"Anzahl * Zeit pro Ausführung (Minuten)", "Stunden", "Menge * Preis", "Pauschalbetrag",
@@ -246,7 +245,7 @@ private Q_SLOTS:
     AddType(1, QStringLiteral("Fläche Glas"), QStringLiteral("1"));
     AddType(2, QStringLiteral("Storen"), QStringLiteral("3"));
     AddType(3, QStringLiteral("Ohne Erfassung"), QStringLiteral("NULL"));
-    QVERIFY(FOfferte->Reopen());
+    QVERIFY(F.Offerte->Reopen());
     TfraOptionsZusatzarbeiten Page;
     Page.Load();
     QCOMPARE(Page.pages->count(), 2);
@@ -305,25 +304,20 @@ private Q_SLOTS:
   {
     AddType(1, QStringLiteral("Storen"), QStringLiteral("3"));
     AddRoomAddition(1);
-    QVERIFY(FOfferte->Reopen());
+    QVERIFY(F.Offerte->Reopen());
     TbfwRecordingMessageHandler Messages;
-    Messages.AddAnswer(mrYes);
     TfraOptionsZusatzarbeiten Page;
-    Page.Load();
-    Page.pages->setCurrentIndex(1);
-    Page.gridZA->setCurrentIndex(Page.gridZA->model()->index(0, 0));
-    Page.mbLoeschen->trigger();
+    ReplaceType(Page, Messages, QStringLiteral("Lampen putzen"));
     QCOMPARE(Messages.Questions.size(), 1);
     QVERIFY(Messages.Questions[0].Describe().contains(QStringLiteral("Wollen Sie wirklich den gewählten Eintrag löschen?")));
-    NewType(Page, QStringLiteral("Lampen putzen"));
     QCOMPARE(Page.Save(), 0);
-    QCOMPARE(Sqlite3(FFile, QStringLiteral("SELECT count(*) FROM tObjektVertragRaumZusatz; "
+    QCOMPARE(F.Sqlite3(QStringLiteral("SELECT count(*) FROM tObjektVertragRaumZusatz; "
                                            "SELECT orztBezeichnung, orztFkArt, orztBerechnung, orztErfassung, "
                                            "orztStatus, orztBerechnungsstufe, orztFkObjektVertrag "
                                            "FROM tObjektVertragRaumZusatzTyp")),
              QStringLiteral("0\nLampen putzen|220|21|3|1|1|1"));
     // The window's dataset holds what the database holds.
-    QCOMPARE(FOfferte->RaumZusatzTypen()->RecordCount(), 1);
+    QCOMPARE(F.Offerte->RaumZusatzTypen()->RecordCount(), 1);
 
     // Saved again after a rename: the same row is updated.
     TDataSet *Z = Page.Zusatzarbeiten();
@@ -332,10 +326,10 @@ private Q_SLOTS:
     Z->FieldByName(QStringLiteral("orztBezeichnung")).SetAsString(QStringLiteral("Lampen"));
     Z->Post();
     QCOMPARE(Page.Save(), 0);
-    QCOMPARE(Sqlite3(FFile, QStringLiteral("SELECT count(*), group_concat(orztBezeichnung) FROM tObjektVertragRaumZusatzTyp")),
+    QCOMPARE(F.Sqlite3(QStringLiteral("SELECT count(*), group_concat(orztBezeichnung) FROM tObjektVertragRaumZusatzTyp")),
              QStringLiteral("1|Lampen"));
     // The delete hook is in the chain once, however often the page saves.
-    QCOMPARE(FOfferte->RaumZusatzTypen()->BeforeDelete.LinkCount(), 1);
+    QCOMPARE(F.Offerte->RaumZusatzTypen()->BeforeDelete.LinkCount(), 1);
   }
 
   // A failing write leaves the database and the window's dataset as they
@@ -345,20 +339,15 @@ private Q_SLOTS:
   {
     AddType(1, QStringLiteral("Storen"), QStringLiteral("3"));
     AddRoomAddition(1);
-    QVERIFY(FData.RunCommand(QStringLiteral("CREATE TRIGGER tNoType BEFORE INSERT ON tObjektVertragRaumZusatzTyp "
+    QVERIFY(F.Data.RunCommand(QStringLiteral("CREATE TRIGGER tNoType BEFORE INSERT ON tObjektVertragRaumZusatzTyp "
                                             "BEGIN SELECT RAISE(ABORT, 'Typen gesperrt'); END")));
-    QVERIFY(FOfferte->Reopen());
+    QVERIFY(F.Offerte->Reopen());
     TbfwRecordingMessageHandler Messages;
-    Messages.AddAnswer(mrYes);
     TfraOptionsZusatzarbeiten Page;
-    Page.Load();
-    Page.pages->setCurrentIndex(1);
-    Page.gridZA->setCurrentIndex(Page.gridZA->model()->index(0, 0));
-    Page.mbLoeschen->trigger();
-    NewType(Page, QStringLiteral("Lampen"));
+    ReplaceType(Page, Messages, QStringLiteral("Lampen"));
     Page.chkBetriebswochen->setChecked(true);
     Page.eBetriebswochen->setText(QStringLiteral("48"));
-    const QString Before = Sqlite3(FFile, QStringLiteral("SELECT orztID, orztBezeichnung FROM tObjektVertragRaumZusatzTyp; "
+    const QString Before = F.Sqlite3(QStringLiteral("SELECT orztID, orztBezeichnung FROM tObjektVertragRaumZusatzTyp; "
                                                          "SELECT count(*) FROM tObjektVertragRaumZusatz"));
     QCOMPARE(Before, QStringLiteral("1|Storen\n1"));
 
@@ -367,22 +356,22 @@ private Q_SLOTS:
     QCOMPARE(Messages.Questions[1].DlgType, mtError);
     QVERIFY2(Messages.Questions[1].Describe().contains(QStringLiteral("Typen gesperrt")),
              qPrintable(Messages.Questions[1].Describe()));
-    QCOMPARE(Sqlite3(FFile, QStringLiteral("SELECT orztID, orztBezeichnung FROM tObjektVertragRaumZusatzTyp; "
+    QCOMPARE(F.Sqlite3(QStringLiteral("SELECT orztID, orztBezeichnung FROM tObjektVertragRaumZusatzTyp; "
                                            "SELECT count(*) FROM tObjektVertragRaumZusatz")),
              Before);
-    TDataSet *Typen = FOfferte->RaumZusatzTypen();
+    TDataSet *Typen = F.Offerte->RaumZusatzTypen();
     QCOMPARE(Typen->State(), dsBrowse);
     QCOMPARE(Typen->RecordCount(), 1);
     Typen->First();
     QCOMPARE(Typen->FieldByName(QStringLiteral("orztBezeichnung")).AsString(), QStringLiteral("Storen"));
     // The contract's fields are stored all the same.
-    QCOMPARE(Sqlite3(FFile, QStringLiteral("SELECT Betriebswochen FROM tObjektVertrag")), QStringLiteral("48"));
+    QCOMPARE(F.Sqlite3(QStringLiteral("SELECT Betriebswochen FROM tObjektVertrag")), QStringLiteral("48"));
     // The page keeps the user's edits.
     QCOMPARE(GridNames(Page), QStringList{"Lampen"});
 
-    QVERIFY(FData.RunCommand(QStringLiteral("DROP TRIGGER tNoType")));
+    QVERIFY(F.Data.RunCommand(QStringLiteral("DROP TRIGGER tNoType")));
     QCOMPARE(Page.Save(), 0);
-    QCOMPARE(Sqlite3(FFile, QStringLiteral("SELECT orztBezeichnung FROM tObjektVertragRaumZusatzTyp; "
+    QCOMPARE(F.Sqlite3(QStringLiteral("SELECT orztBezeichnung FROM tObjektVertragRaumZusatzTyp; "
                                            "SELECT count(*) FROM tObjektVertragRaumZusatz")),
              QStringLiteral("Lampen\n0"));
     QCOMPARE(Typen->RecordCount(), 1);
@@ -393,7 +382,7 @@ private Q_SLOTS:
   void entryDialog()
   {
     TRaumbuchGruppierung G;
-    G.SetCommaText(QStringLiteral("n=Zone,f=1,1=\"n=Süd,id=1\",2=\"n=Nord,id=2\",3=\"n=Ost,id=3\""));
+    G.SetCommaText(QStringLiteral("n=Zone,f=1,\"1=n=Süd,id=1\",\"2=n=Nord,id=2\",\"3=n=Ost,id=3\""));
     TbfwRecordingMessageHandler Messages;
     Messages.AddAnswer(mrOk, QStringLiteral("West"));
     Messages.AddAnswer(mrCancel);
@@ -424,13 +413,13 @@ private Q_SLOTS:
     QCOMPARE(Messages.Questions.size(), 3);
     QVERIFY(Messages.Questions[0].Describe().contains(QStringLiteral("Bitte geben Sie den neuen Namen ein.")));
     QCOMPARE(Messages.Questions[2].InputText, QStringLiteral("Nord"));
-    QCOMPARE(G.CommaText(), QStringLiteral("n=Zone,f=4,1=\"n=Süd,id=1\",2=\"n=Nordost,id=2\""));
+    QCOMPARE(G.CommaText(), QStringLiteral("n=Zone,f=4,\"1=n=Süd,id=1\",\"2=n=Nordost,id=2\""));
   }
 
   void entryDialogAddAndCancel()
   {
     TRaumbuchGruppierung G;
-    G.SetCommaText(QStringLiteral("n=Zone,f=1,1=\"n=Süd,id=1\""));
+    G.SetCommaText(QStringLiteral("n=Zone,f=1,\"1=n=Süd,id=1\""));
     const QString Before = G.CommaText();
     TbfwRecordingMessageHandler Messages;
     Messages.AddAnswer(mrOk, QStringLiteral("West"));
@@ -449,16 +438,16 @@ private Q_SLOTS:
       D.btnOK->click();
     });
     QVERIFY(Dlg.Execute(G));
-    QCOMPARE(G.CommaText(), QStringLiteral("n=Zone,f=3,1=\"n=Süd,id=1\",2=\"n=West,id=2\""));
+    QCOMPARE(G.CommaText(), QStringLiteral("n=Zone,f=3,\"1=n=Süd,id=1\",\"2=n=West,id=2\""));
   }
 
   // A grouping's entries edited from the page reach the contract option
   // when the page saves; names come from the fields.
   void groupingsThroughThePage()
   {
-    QVERIFY(FData.RunCommand(QStringLiteral("UPDATE tObjektVertrag SET Bearbeitungsoptionen = "
+    QVERIFY(F.Data.RunCommand(QStringLiteral("UPDATE tObjektVertrag SET Bearbeitungsoptionen = "
                                             "'raumbuchgruppierung=\"1=n=Zone,f=1\"' || char(13, 10)")));
-    QVERIFY(FOfferte->Reopen());
+    QVERIFY(F.Offerte->Reopen());
     TbfwRecordingMessageHandler Messages;
     Messages.AddAnswer(mrOk, QStringLiteral("Nord, \"oben\""));
     TfraOptionsZusatzarbeiten Page;
@@ -473,9 +462,9 @@ private Q_SLOTS:
     });
     Q_EMIT Page.eGruppierung[0]->ButtonClick(0);
     QCOMPARE(Page.Save(), 0);
-    FOfferte->Reopen();
+    F.Offerte->Reopen();
     TStringList Groups;
-    Groups.SetCommaText(FOfferte->ObjektVertragBL()->GetBearbeitungsoption(QStringLiteral("raumbuchgruppierung")));
+    Groups.SetCommaText(F.Offerte->ObjektVertragBL()->GetBearbeitungsoption(QStringLiteral("raumbuchgruppierung")));
     QCOMPARE(Groups.Count(), 5);
     TRaumbuchGruppierung G1, G2;
     G1.LoadFromGroups(Groups, 1);
@@ -489,8 +478,8 @@ private Q_SLOTS:
   // The floor-type run on the page: fields and buttons follow N.
   void floorTypeButtons()
   {
-    QVERIFY(FData.RunCommand(QStringLiteral("UPDATE tObjektVertrag SET Belagstyp1 = 'Teppich', Belagstyp2 = 'Parkett'")));
-    QVERIFY(FOfferte->Reopen());
+    QVERIFY(F.Data.RunCommand(QStringLiteral("UPDATE tObjektVertrag SET Belagstyp1 = 'Teppich', Belagstyp2 = 'Parkett'")));
+    QVERIFY(F.Offerte->Reopen());
     TfraOptionsZusatzarbeiten Page;
     Page.Load();
     QCOMPARE(Page.BelagCount(), 2);
@@ -540,9 +529,9 @@ private Q_SLOTS:
     QFETCH(bool, aktiv);
     QFETCH(QString, weeks);
     QFETCH(QString, stored);
-    QVERIFY(FData.RunCommand(QStringLiteral("UPDATE tObjektVertrag SET Belagstyp1 = 'Teppich', Belagstyp3 = 'Stein', "
+    QVERIFY(F.Data.RunCommand(QStringLiteral("UPDATE tObjektVertrag SET Belagstyp1 = 'Teppich', Belagstyp3 = 'Stein', "
                                             "Dispogruppe1 = 'Tag', Dispogruppe2 = 'Nacht', Betriebswochen = 40")));
-    QVERIFY(FOfferte->Reopen());
+    QVERIFY(F.Offerte->Reopen());
     TfraOptionsZusatzarbeiten Page;
     Page.Load();
     QVERIFY(Page.chkBetriebswochen->isChecked());
@@ -558,7 +547,7 @@ private Q_SLOTS:
     QCOMPARE(Page.eBetriebswochen->isEnabled(), aktiv);
     Page.eBetriebswochen->setText(weeks);
     QCOMPARE(Page.Save(), 0);
-    QCOMPARE(Sqlite3(FFile, QStringLiteral("SELECT quote(Belagstyp1), quote(Belagstyp2), quote(Belagstyp3), "
+    QCOMPARE(F.Sqlite3(QStringLiteral("SELECT quote(Belagstyp1), quote(Belagstyp2), quote(Belagstyp3), "
                                            "quote(Belagstyp4), quote(Dispogruppe1), quote(Dispogruppe2), "
                                            "quote(Dispogruppe3), Betriebswochen FROM tObjektVertrag")),
              QStringLiteral("'Teppich'|'-'|''|''|'Tag'|'Nacht'|''|") + stored);
