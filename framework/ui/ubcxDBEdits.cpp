@@ -98,6 +98,9 @@ bool TbcxDBEditBinding::Commit()
   const TField *F = FLink.Field();
   if (!F || FFormatted)
     return true;
+  // An unchecked box and a Null flag say the same; the row stays untouched.
+  if (FBox)
+    return FBox->isChecked() == (F->AsInteger() != 0) ? true : Write(EditorValue());
   const QVariant Value = EditorValue();
   const QVariant Current = F->Value();
   if (Value.isValid() == Current.isValid() && (!Value.isValid() || Value.toString() == Current.toString()))

@@ -84,6 +84,7 @@ private Q_SLOTS:
     WhenModal<TDlgDispositionsplan>([&](TDlgDispositionsplan &D) {
       Caption = D.windowTitle();
       ShownInterval = D.coIntervall->currentText();
+      QTest::keyClick(D.eBezeichnung, Qt::Key_End);
       QTest::keyClicks(D.eBezeichnung, QStringLiteral("Unterhalt"));
       QLineEdit *const Edits[] = {D.eWerktage, D.eWerktageAbend, D.eWerktageNacht, D.eSamstag, D.eSonntag};
       Choose(D.coIntervall, interval);

@@ -511,7 +511,8 @@ private Q_SLOTS:
   }
 
   // Page Save: "-" for a field that shows but is empty, nothing for a hidden
-  // one; dispo names kept though their group is hidden; the weeks.
+  // one (an empty text is stored as Null); dispo names kept though their
+  // group is hidden; the weeks.
   void pageSave_data()
   {
     QTest::addColumn<bool>("aktiv");
@@ -550,7 +551,7 @@ private Q_SLOTS:
     QCOMPARE(F.Sqlite3(QStringLiteral("SELECT quote(Belagstyp1), quote(Belagstyp2), quote(Belagstyp3), "
                                            "quote(Belagstyp4), quote(Dispogruppe1), quote(Dispogruppe2), "
                                            "quote(Dispogruppe3), Betriebswochen FROM tObjektVertrag")),
-             QStringLiteral("'Teppich'|'-'|''|''|'Tag'|'Nacht'|''|") + stored);
+             QStringLiteral("'Teppich'|'-'|NULL|NULL|'Tag'|'Nacht'|NULL|") + stored);
   }
 };
 
