@@ -10,6 +10,7 @@
 #include "calculation/ui/uOptionsZusatzarbeiten.h"
 #include "framework/ui/ubcxControls.h"
 #include "platform/data/dataBCSyncDataset.h"
+#include "platform/data/dataMemTable.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -473,6 +474,28 @@ private Q_SLOTS:
     QCOMPARE(G1.Count(), 1);
     QCOMPARE(G1.Items(0).Name(), QStringLiteral("Nord, \"oben\""));
     QCOMPARE(G2.Name(), QStringLiteral("Mieter"));
+  }
+
+  // A node's grouping value picks its entry; Null the empty item.
+  void groupingCombo()
+  {
+    TRaumbuchGruppierung G;
+    G.SetCommaText(QStringLiteral("n=Zone,f=1,\"1=n=Nord,id=4\",\"2=n=Süd,id=2\""));
+    TMemTable Node;
+    Node.AddField(QStringLiteral("Gruppierung1"), ftInteger);
+    Node.Open();
+    Node.AppendRecord({2});
+    Node.AppendRecord({QVariant()});
+    TbcxDBComboBox Combo;
+    Combo.AddItem(9, QStringLiteral("alt"), 0);
+    G.FillImageItems(Combo);
+    QVERIFY(Combo.updatesEnabled());
+    QCOMPARE(ItemTexts(&Combo), (QStringList{"", "Nord", "Süd"}));
+    Combo.SetDataBinding(&Node, QStringLiteral("Gruppierung1"));
+    Node.First();
+    QCOMPARE(Combo.currentText(), QStringLiteral("Süd"));
+    Node.Next();
+    QCOMPARE(Combo.currentIndex(), 0);
   }
 
   // The floor-type run on the page: fields and buttons follow N.
