@@ -299,6 +299,37 @@ private Q_SLOTS:
     QCOMPARE(GridNames(Page), QStringList{"Neu"});
   }
 
+  // A new type cancelled leaves nothing; a type that cannot be deleted
+  // stays, with a message; "No" keeps it silently.
+  void cancelAndRefusedDelete()
+  {
+    AddType(1, QStringLiteral("Storen"), QStringLiteral("3"));
+    QVERIFY(F.Offerte->Reopen());
+    TfraOptionsZusatzarbeiten Page;
+    Page.Load();
+    Page.pages->setCurrentIndex(1);
+    WhenModal<TDlgZusatzarbeitDefinition>([](TDlgZusatzarbeitDefinition &D) {
+      QTest::keyClicks(D.eBezeichnung, QStringLiteral("Weg"));
+      D.btnAbbrechen->click();
+    });
+    Page.mbNeu->trigger();
+    QCOMPARE(GridNames(Page), QStringList{"Storen"});
+
+    TbfwRecordingMessageHandler Messages;
+    Messages.AddAnswer(mrNo);
+    Messages.AddAnswer(mrYes);
+    Page.gridZA->setCurrentIndex(Page.gridZA->model()->index(0, 0));
+    Page.mbLoeschen->trigger();
+    QCOMPARE(GridNames(Page), QStringList{"Storen"});
+    Page.Zusatzarbeiten()->BeforeDelete = [](TDataSet &) { throw Exception(QStringLiteral("gesperrt")); };
+    Page.mbLoeschen->trigger();
+    QCOMPARE(Messages.Questions.size(), 3);
+    QCOMPARE(Messages.Questions[2].DlgType, mtError);
+    QVERIFY(Messages.Questions[2].Describe().contains(QStringLiteral("Der Eintrag kann nicht gelöscht werden.")));
+    QCOMPARE(GridNames(Page), QStringList{"Storen"});
+    QCOMPARE(Page.Zusatzarbeiten()->DeletedKeys(), QStringList());
+  }
+
   // Removing a type in use takes its room additions with it; a new type's
   // key comes back, so a second save updates it.
   void saveTypes()
