@@ -63,6 +63,8 @@ TfraOptionsZusatzarbeiten::TfraOptionsZusatzarbeiten(QWidget *AOwner) : TbfwOpti
   mbLoeschen = new QAction(tr("Löschen..."), this);
   mbLoeschen->setObjectName(QStringLiteral("mbLoeschen"));
   for (QAction *A : {mbNeu, mbBearbeiten, mbLoeschen}) {
+    // A tool button would drop the "..." of a command that opens a dialog.
+    A->setIconText(A->text());
     auto *B = new QToolButton(gbRaum);
     B->setDefaultAction(A);
     B->setToolButtonStyle(Qt::ToolButtonTextOnly);
@@ -90,7 +92,7 @@ TfraOptionsZusatzarbeiten::TfraOptionsZusatzarbeiten(QWidget *AOwner) : TbfwOpti
       mbBearbeiten->trigger();
   });
   connect(pages, &QTabBar::currentChanged, this, &TfraOptionsZusatzarbeiten::pagesChange);
-  Layout->addWidget(gbRaum, 0, 0, 4, 1);
+  Layout->addWidget(gbRaum, 0, 0, 5, 1);
 
   // A button edit per name, its label and the grid row.
   const auto NameEdit = [](QGroupBox *AGroup, QFormLayout *AForm, const QString &AName, const QString &ACaption,
@@ -153,6 +155,7 @@ TfraOptionsZusatzarbeiten::TfraOptionsZusatzarbeiten(QWidget *AOwner) : TbfwOpti
   Weeks->addWidget(eBetriebswochen, 1);
   connect(chkBetriebswochen, &QCheckBox::toggled, this, &TfraOptionsZusatzarbeiten::chkBetriebswochenClick);
   Layout->addWidget(gbBetriebswochen, 3, 1);
+  Layout->setRowStretch(4, 1);
   Layout->setColumnStretch(0, 3);
   Layout->setColumnStretch(1, 2);
   gbDisposition->setVisible(false);

@@ -52,6 +52,17 @@ QStringList GridNames(TfraOptionsZusatzarbeiten &APage)
   return Out;
 }
 
+// Writes the picture when TRALO_SCREENSHOT_DIR names a folder (the
+// screenshot script sets it); always checks that something was drawn.
+void Keep(QWidget &AWidget, const QString &AName)
+{
+  const QImage Image = AWidget.grab().toImage();
+  QVERIFY(!Image.isNull() && Image.width() > 100 && Image.height() > 60);
+  const QString Dir = qEnvironmentVariable("TRALO_SCREENSHOT_DIR");
+  if (!Dir.isEmpty())
+    QVERIFY(Image.save(Dir + QLatin1Char('/') + AName + QStringLiteral(".png")));
+}
+
 } // namespace
 
 class RoomBookPage : public QObject
@@ -562,6 +573,36 @@ private Q_SLOTS:
     // Field 2 lost its name when it went.
     Q_EMIT Page.ebt[0]->ButtonClick(0);
     QCOMPARE(Page.ebt[1]->text(), QString());
+  }
+
+  // The page with types, groupings, floor types and weeks, and the two
+  // dialogs it opens.
+  void Screenshots()
+  {
+    AddType(1, QStringLiteral("Fläche Glas"), QStringLiteral("1"));
+    AddType(2, QStringLiteral("Storen"), QStringLiteral("3"));
+    QVERIFY(F.Data.RunCommand(QStringLiteral(
+        "UPDATE tObjektVertrag SET Belagstyp1 = 'Teppich', Belagstyp2 = 'Parkett', Betriebswochen = 48, "
+        "Bearbeitungsoptionen = 'raumbuchgruppierung=\"1=n=Zone,f=1,\"\"1=n=Nord,id=1\"\"\"'")));
+    QVERIFY(F.Offerte->Reopen());
+    TfraOptionsZusatzarbeiten Page;
+    Page.resize(900, 560);
+    Page.Load();
+    Page.pages->setCurrentIndex(1);
+    Page.show();
+    Keep(Page, QStringLiteral("options-raumbuch"));
+    WhenModal<TDlgZusatzarbeitDefinition>([](TDlgZusatzarbeitDefinition &D) {
+      Keep(D, QStringLiteral("zusatzarbeit-definition"));
+      D.btnAbbrechen->click();
+    });
+    Page.gridZA->setCurrentIndex(Page.gridZA->model()->index(0, 0));
+    Page.mbBearbeiten->trigger();
+    WhenModal<TDlgOptionsRaumbuchGruppierungEdit>([](TDlgOptionsRaumbuchGruppierungEdit &D) {
+      QCOMPARE(D.lvItems->count(), 1);
+      Keep(D, QStringLiteral("raumbuchgruppierung-bearbeiten"));
+      D.btnAbbrechen->click();
+    });
+    Q_EMIT Page.eGruppierung[0]->ButtonClick(0);
   }
 
   // Page Save: "-" for a field that shows but is empty, nothing for a hidden
