@@ -3,6 +3,7 @@
 #include "calculation/uPersonPresenter.h"
 #include "database/ubfwDataModule.h"
 #include "framework/ui/ubcxControls.h"
+#include "framework/ui/ubcxDBEdits.h"
 #include "framework/ui/ubfwAcceleratorManagerUI.h"
 #include "platform/data/dataItemModel.h"
 #include "platform/widgets/wdgGrid.h"
@@ -18,52 +19,6 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QVBoxLayout>
-
-// A line edit or memo that shows one field of the person row and writes
-// what the user types into it.
-class TDlgPerson::TEditBinding
-{
-public:
-  TEditBinding(QLineEdit *AEdit, TDataSet *ADataSet, const QString &AField)
-      : FLine(AEdit), FLink([this] { Show(); })
-  {
-    QObject::connect(AEdit, &QLineEdit::textEdited, AEdit, [this](const QString &AText) { Write(AText); });
-    FLink.SetDataBinding(ADataSet, AField);
-  }
-  TEditBinding(QPlainTextEdit *AMemo, TDataSet *ADataSet, const QString &AField)
-      : FMemo(AMemo), FLink([this] { Show(); })
-  {
-    QObject::connect(AMemo, &QPlainTextEdit::textChanged, AMemo, [this] {
-      if (!FShowing)
-        Write(FMemo->toPlainText());
-    });
-    FLink.SetDataBinding(ADataSet, AField);
-  }
-
-private:
-  void Show()
-  {
-    const TField *F = FLink.Field();
-    const QString Text = F ? F->AsString() : QString();
-    FShowing = true;
-    if (FLine && FLine->text() != Text)
-      FLine->setText(Text);
-    if (FMemo && FMemo->toPlainText() != Text)
-      FMemo->setPlainText(Text);
-    FShowing = false;
-  }
-  void Write(const QString &AText)
-  {
-    // An emptied field is Null, as the database keeps it.
-    if (!FLink.Write(AText.isEmpty() ? QVariant() : QVariant(AText)))
-      Show();
-  }
-
-  QLineEdit *FLine = nullptr;
-  QPlainTextEdit *FMemo = nullptr;
-  TbcxFieldDataLink FLink;
-  bool FShowing = false;
-};
 
 TDlgPerson::TDlgPerson(TbfwDataModule &AData, QWidget *AParent)
     : TDlgDataDialog(AParent), FData(AData), FPresenter(std::make_unique<TPersonPresenter>(AData, 0))
@@ -187,8 +142,8 @@ bool TDlgPerson::Execute(TDataSet *ADataset, int AFirmaID)
   FBindings.clear();
   for (QLineEdit *E : findChildren<QLineEdit *>())
     if (E->property("FieldName").isValid())
-      FBindings.push_back(std::make_unique<TEditBinding>(E, ADataset, E->property("FieldName").toString()));
-  FBindings.push_back(std::make_unique<TEditBinding>(mText, ADataset, QStringLiteral("Text")));
+      FBindings.push_back(std::make_unique<TbcxDBEditBinding>(E, ADataset, E->property("FieldName").toString()));
+  FBindings.push_back(std::make_unique<TbcxDBEditBinding>(mText, ADataset, QStringLiteral("Text")));
   coAnrede->SetDataBinding(ADataset, QStringLiteral("FkAnrede"));
   const bool Ok = TDlgDataDialog::Execute(ADataset);
   FPersonID = -1;

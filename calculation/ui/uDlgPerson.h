@@ -20,6 +20,7 @@ class QPlainTextEdit;
 class QPushButton;
 class QTableView;
 class TbcxDBComboBox;
+class TbcxDBEditBinding;
 class TbfwDataModule;
 class TDataSetItemModel;
 class TPersonPresenter;
@@ -77,7 +78,6 @@ protected:
   void showEvent(QShowEvent *AEvent) override;
 
 private:
-  class TEditBinding;
   QLineEdit *AddEdit(QWidget *AParent, const QString &AName, const QString &ACaption, const QString &AField,
                      QGridLayout *AGrid, int ARow, int AColumn);
   void UpdateLayout();
@@ -91,7 +91,7 @@ private:
   int FPersonID = -1;
   std::unique_ptr<TDataSet> FMADataset;
   std::unique_ptr<TDataSetItemModel> FMAModel;
-  std::vector<std::unique_ptr<TEditBinding>> FBindings;
+  std::vector<std::unique_ptr<TbcxDBEditBinding>> FBindings;
   std::vector<std::pair<QLabel *, QWidget *>> FLabels;
   TbfwAcceleratorManager FAccelerators;
   bool FPlaced = false;

@@ -6,6 +6,7 @@
 #include <QEvent>
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 
 TbcxDBEditBinding::TbcxDBEditBinding(QLineEdit *AEdit, TDataSet *ADataSet, const QString &AFieldName,
                                      TbcxDBValueKind AKind)
@@ -27,13 +28,23 @@ TbcxDBEditBinding::TbcxDBEditBinding(QCheckBox *ABox, TDataSet *ADataSet, const 
   FLink.SetDataBinding(ADataSet, AFieldName);
 }
 
+TbcxDBEditBinding::TbcxDBEditBinding(QPlainTextEdit *AMemo, TDataSet *ADataSet, const QString &AFieldName)
+    : QObject(AMemo), FMemo(AMemo), FLink([this] { Show(); })
+{
+  connect(AMemo, &QPlainTextEdit::textChanged, this, [this] { Write(EditorValue()); });
+  FLink.SetDataBinding(ADataSet, AFieldName);
+}
+
 QVariant TbcxDBEditBinding::EditorValue() const
 {
   if (FBox)
     return FBox->isChecked() ? 1 : 0;
-  const QString Text = FEdit->text().trimmed();
-  if (Text.isEmpty())
+  // An emptied field is Null, as the database keeps it.
+  if (FMemo)
+    return FMemo->toPlainText().isEmpty() ? QVariant() : QVariant(FMemo->toPlainText());
+  if (FEdit->text().isEmpty())
     return QVariant();
+  const QString Text = FEdit->text().trimmed();
   switch (FKind) {
   case bvInteger: {
     int Value;
@@ -54,7 +65,11 @@ void TbcxDBEditBinding::Show()
   FShowing = true;
   if (FBox)
     FBox->setChecked(F && !F->IsNull() && F->AsInteger() != 0);
-  else {
+  else if (FMemo) {
+    const QString Text = F ? F->AsString() : QString();
+    if (FMemo->toPlainText() != Text)
+      FMemo->setPlainText(Text);
+  } else {
     FFormatted = !FDisplayFormat.isEmpty() && F && !F->IsNull() && !FEdit->hasFocus();
     const QString Text = FFormatted ? FormatFloat(FDisplayFormat, F->AsFloat()) : F ? F->Text() : QString();
     if (FEdit->text() != Text)

@@ -8,6 +8,7 @@
 //   auto *b = new TbcxDBEditBinding(eCode, Plans, "Code");          // text, empty = Null
 //   new TbcxDBEditBinding(eWerktage, Plans, "AnzahlWerktage", bvInteger);
 //   new TbcxDBEditBinding(chkBedarf, Plans, "NachBedarf");         // 1 / 0
+//   new TbcxDBEditBinding(mText, Persons, "Text");                 // a memo
 //   b->Commit();
 // A binding is a child of its editor and goes with it.
 #include "framework/ui/ubcxControls.h"
@@ -16,6 +17,7 @@
 
 class QCheckBox;
 class QLineEdit;
+class QPlainTextEdit;
 
 enum TbcxDBValueKind { bvText, bvInteger, bvFloat };
 
@@ -26,6 +28,8 @@ public:
   // A line edit: an empty text is Null; bvInteger and bvFloat read the text
   // as a number (the editor's validator keeps it one).
   TbcxDBEditBinding(QLineEdit *AEdit, TDataSet *ADataSet, const QString &AFieldName, TbcxDBValueKind AKind = bvText);
+  // A memo: an empty text is Null.
+  TbcxDBEditBinding(QPlainTextEdit *AMemo, TDataSet *ADataSet, const QString &AFieldName);
   // A check box for a flag field: 1 checked, 0 not; Null shows unchecked.
   TbcxDBEditBinding(QCheckBox *ABox, TDataSet *ADataSet, const QString &AFieldName);
 
@@ -48,6 +52,7 @@ private:
 
   QLineEdit *FEdit = nullptr;
   QCheckBox *FBox = nullptr;
+  QPlainTextEdit *FMemo = nullptr;
   TbcxDBValueKind FKind = bvText;
   TbcxFieldDataLink FLink;
   bool FShowing = false;

@@ -3,8 +3,11 @@
 #include "TraloTest.h"
 
 #include "framework/ui/ubcxControls.h"
+#include "framework/ui/ubcxDBEdits.h"
 #include "platform/data/dataMemTable.h"
 
+#include <QCheckBox>
+#include <QLineEdit>
 #include <QSignalSpy>
 #include <QToolButton>
 
@@ -143,6 +146,52 @@ private Q_SLOTS:
     Q_EMIT c.activated(0);
     QVERIFY(t.FieldByName(QStringLiteral("Intervall")).IsNull());
     QCOMPARE(c.IndexOfValue(3), -1);
+  }
+
+  // Bound editors: typing writes at once (emptied is Null), Commit takes a
+  // text the program set, a display format shows while the edit has no
+  // focus, and an unchecked box leaves a Null flag alone.
+  void BoundEditors()
+  {
+    TMemTable t;
+    t.AddField(QStringLiteral("Name"), ftString, 20);
+    t.AddField(QStringLiteral("Anzahl"), ftInteger);
+    t.AddField(QStringLiteral("Preis"), ftFloat);
+    t.AddField(QStringLiteral("Flag"), ftSmallint);
+    t.Open();
+    t.AppendRecord({QStringLiteral("Alt"), 3, 12.5, QVariant()});
+    QLineEdit Name, Anzahl, Preis;
+    QCheckBox Flag;
+    TbcxDBEditBinding bName(&Name, &t, QStringLiteral("Name"));
+    TbcxDBEditBinding bAnzahl(&Anzahl, &t, QStringLiteral("Anzahl"), bvInteger);
+    TbcxDBEditBinding bPreis(&Preis, &t, QStringLiteral("Preis"), bvFloat);
+    TbcxDBEditBinding bFlag(&Flag, &t, QStringLiteral("Flag"));
+    t.First();
+    QCOMPARE(Name.text(), QStringLiteral("Alt"));
+    QCOMPARE(Anzahl.text(), QStringLiteral("3"));
+    bPreis.SetDisplayFormat(QStringLiteral("#,0.00 \"Minuten\""));
+    QCOMPARE(Preis.text(), QStringLiteral("12.50 Minuten"));
+    QVERIFY(!Flag.isChecked());
+
+    Name.selectAll();
+    QTest::keyClicks(&Name, QStringLiteral("Neu"));
+    QCOMPARE(t.State(), dsEdit);
+    QCOMPARE(t.FieldByName(QStringLiteral("Name")).AsString(), QStringLiteral("Neu"));
+    Anzahl.selectAll();
+    QTest::keyClick(&Anzahl, Qt::Key_Delete);
+    QVERIFY(t.FieldByName(QStringLiteral("Anzahl")).IsNull());
+    Anzahl.setText(QStringLiteral("7"));
+    QVERIFY(t.FieldByName(QStringLiteral("Anzahl")).IsNull());
+    QVERIFY(bAnzahl.Commit());
+    QCOMPARE(t.FieldByName(QStringLiteral("Anzahl")).AsInteger(), 7);
+    // The display form is never read back as a value.
+    QVERIFY(bPreis.Commit());
+    QCOMPARE(t.FieldByName(QStringLiteral("Preis")).AsFloat(), 12.5);
+    QVERIFY(bFlag.Commit());
+    QVERIFY(t.FieldByName(QStringLiteral("Flag")).IsNull());
+    Flag.click();
+    QCOMPARE(t.FieldByName(QStringLiteral("Flag")).AsInteger(), 1);
+    t.Post();
   }
 
   void InfoControlLink()
