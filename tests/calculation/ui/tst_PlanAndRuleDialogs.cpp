@@ -127,6 +127,30 @@ private Q_SLOTS:
     QCOMPARE(F.Sqlite3(QStringLiteral("SELECT count(*) FROM tObjektDispositionsplan")), QStringLiteral("0"));
   }
 
+  // Counts whose sum leaves the Byte of AnzahlGesamt: an error, the dialog
+  // stays open and nothing is stored.
+  void planTotalTooLarge()
+  {
+    auto Plans = F.Data.CreateQuery(QStringLiteral("SELECT * FROM tObjektDispositionsplan WHERE FkObjektVertrag = 1"));
+    Plans->Append();
+    Plans->FieldByName(QStringLiteral("FkObjektVertrag")).SetAsInteger(1);
+    TbfwRecordingMessageHandler Messages;
+    TDlgDispositionsplan Dlg;
+    bool StillOpen = false;
+    WhenModal<TDlgDispositionsplan>([&](TDlgDispositionsplan &D) {
+      QTest::keyClicks(D.eWerktage, QStringLiteral("200"));
+      QTest::keyClicks(D.eSonntag, QStringLiteral("100"));
+      D.btnOK->click();
+      StillOpen = D.isVisible();
+      D.btnAbbrechen->click();
+    });
+    QVERIFY(!Dlg.Execute(Plans.get()));
+    QVERIFY(StillOpen);
+    QCOMPARE(Messages.Questions.size(), 1);
+    QCOMPARE(Messages.Questions[0].DlgType, mtError);
+    QCOMPARE(F.Sqlite3(QStringLiteral("SELECT count(*) FROM tObjektDispositionsplan")), QStringLiteral("0"));
+  }
+
   // Existing rules (g greater-or-equal, k smaller-than) and the kind of the
   // rule edited: the entries offered and the one selected, or a refusal.
   void ruleOffer_data()
