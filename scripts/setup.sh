@@ -14,6 +14,7 @@ PACKAGES="
   lhasa libarchive-tools jlha-utils clang-14 libclang-rt-14-dev
   xvfb xauth xclip fonts-dejavu-core fonts-liberation2
   unrtf libreoffice-writer-nogui
+  poppler-utils qpdf
 "
 
 missing=""

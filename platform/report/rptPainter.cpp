@@ -1,0 +1,204 @@
+#include "rptPainter.h"
+
+#include "rptReport.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QFile>
+#include <QImage>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
+
+namespace {
+
+const double kPadding = 2;
+
+void PaintFrame(QPainter &P, const TReportItem &It)
+{
+  if (!It.Frame)
+    return;
+  QPen pen(It.FrameColor);
+  pen.setWidthF(It.FrameWidth);
+  P.setPen(pen);
+  const QRectF r = It.Rect;
+  if (It.Frame & rfLeft)
+    P.drawLine(r.topLeft(), r.bottomLeft());
+  if (It.Frame & rfTop)
+    P.drawLine(r.topLeft(), r.topRight());
+  if (It.Frame & rfRight)
+    P.drawLine(r.topRight(), r.bottomRight());
+  if (It.Frame & rfBottom)
+    P.drawLine(r.bottomLeft(), r.bottomRight());
+}
+
+} // namespace
+
+void PaintReportPage(QPainter &APainter, const TReportPreparedPage &APage, double AScale)
+{
+  QPainter &P = APainter;
+  P.save();
+  P.scale(AScale, AScale);
+  P.setRenderHint(QPainter::Antialiasing, true);
+  P.setRenderHint(QPainter::TextAntialiasing, true);
+  // Fonts are sized by the device's resolution, not by the scale above.
+  const double dpi = P.device() ? P.device()->logicalDpiY() : 96;
+  const double fontFactor = 96.0 / dpi;
+  for (const TReportItem &It : APage.Items) {
+    switch (It.Kind) {
+    case okMemo: {
+      if (It.Fill.alpha() > 0)
+        P.fillRect(It.Rect, It.Fill);
+      PaintFrame(P, It);
+      if (It.Text.isEmpty())
+        break;
+      QFont f = It.Font;
+      f.setPointSizeF(It.Font.pointSizeF() * fontFactor);
+      P.setFont(f);
+      P.setPen(It.Color);
+      const QRectF inner = It.Rect.adjusted(kPadding, kPadding, -kPadding, -kPadding);
+      P.save();
+      P.setClipRect(It.Rect.adjusted(-1, -1, 1, 1));
+      P.drawText(inner, int(It.Alignment) | (It.WordWrap ? Qt::TextWordWrap : 0), It.Text);
+      P.restore();
+      break;
+    }
+    case okPicture: {
+      if (It.Picture.isNull() || It.Picture.height() == 0)
+        break;
+      QRectF target = It.Rect;
+      if (It.KeepAspect && It.StretchPicture) {
+        const double ar = double(It.Picture.width()) / It.Picture.height();
+        QSizeF s(target.width(), target.width() / ar);
+        if (s.height() > target.height())
+          s = QSizeF(target.height() * ar, target.height());
+        target.setSize(s);
+      } else if (!It.StretchPicture) {
+        target.setSize(QSizeF(It.Picture.width(), It.Picture.height()));
+      }
+      if (It.Center)
+        target.moveCenter(It.Rect.center());
+      P.drawImage(target, It.Picture);
+      PaintFrame(P, It);
+      break;
+    }
+    case okShape: {
+      QPen pen(It.FrameColor);
+      pen.setWidthF(It.FrameWidth);
+      P.setPen(It.Frame || It.Shape != QLatin1String("rect") ? pen : QPen(Qt::NoPen));
+      P.setBrush(It.Fill.alpha() > 0 ? QBrush(It.Fill) : QBrush(Qt::NoBrush));
+      if (It.Shape == QLatin1String("ellipse"))
+        P.drawEllipse(It.Rect);
+      else if (It.Shape == QLatin1String("roundrect"))
+        P.drawRoundedRect(It.Rect, 6, 6);
+      else
+        P.drawRect(It.Rect);
+      P.setBrush(Qt::NoBrush);
+      break;
+    }
+    case okLine: {
+      QPen pen(It.Color);
+      pen.setWidthF(It.LineWidth);
+      P.setPen(pen);
+      P.drawLine(It.Rect.topLeft(), It.Rect.bottomRight());
+      break;
+    }
+    case okRichText: {
+      if (!It.Rich)
+        break;
+      if (It.Fill.alpha() > 0)
+        P.fillRect(It.Rect, It.Fill);
+      P.save();
+      P.translate(It.Rect.left(), It.Rect.top() - It.RichTop);
+      auto *layout = It.Rich->documentLayout();
+      if (It.RichTop <= 0 && It.Rect.height() >= It.Rich->size().height() - 0.5) {
+        QAbstractTextDocumentLayout::PaintContext ctx;
+        layout->draw(&P, ctx);
+      } else {
+        // A part of a document that runs over pages: only the lines of this
+        // part, so none shows twice (a PDF keeps clipped text).
+        const QRectF clip(-1e6, It.RichTop + 0.5, 2e6, It.Rect.height() - 1);
+        for (QTextBlock b = It.Rich->begin(); b.isValid(); b = b.next()) {
+          const QTextLayout *tl = b.layout();
+          if (!tl || tl->lineCount() == 0)
+            continue;
+          const QRectF br = layout->blockBoundingRect(b);
+          if (br.bottom() < clip.top() || br.top() > clip.bottom())
+            continue;
+          const QPointF offset = br.topLeft() - tl->position();
+          tl->draw(&P, offset, {}, clip);
+        }
+      }
+      P.restore();
+      PaintFrame(P, It);
+      break;
+    }
+    }
+  }
+  P.restore();
+}
+
+bool ExportReportPDF(const TReport &AReport, const QString &AFileName, const TReportPDFInfo &AInfo, QString *AError)
+{
+  const auto &pages = AReport.PreparedPages();
+  QPdfWriter w(AFileName);
+  w.setTitle(AInfo.Title);
+  w.setCreator(AInfo.Creator);
+  w.setResolution(1200);
+  auto setPage = [&](const TReportPreparedPage &pg) {
+    // Portrait size with an orientation, so viewers and printers rotate right.
+    const QPageSize size(QSizeF(qMin(pg.WidthMM, pg.HeightMM), qMax(pg.WidthMM, pg.HeightMM)), QPageSize::Millimeter);
+    w.setPageLayout(QPageLayout(size, pg.WidthMM > pg.HeightMM ? QPageLayout::Landscape : QPageLayout::Portrait,
+                                QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter));
+  };
+  if (!pages.empty())
+    setPage(pages.front());
+  QPainter P;
+  if (!P.begin(&w)) {
+    if (AError)
+      *AError = QStringLiteral("Die Datei „%1“ kann nicht geschrieben werden.").arg(AFileName);
+    return false;
+  }
+  const double scale = w.resolution() / 96.0;
+  for (size_t i = 0; i < pages.size(); ++i) {
+    if (i > 0) {
+      setPage(pages[i]);
+      w.newPage();
+    }
+    PaintReportPage(P, pages[i], scale);
+  }
+  if (!P.end()) {
+    if (AError)
+      *AError = QStringLiteral("Die Datei „%1“ kann nicht geschrieben werden.").arg(AFileName);
+    return false;
+  }
+  return true;
+}
+
+bool ExportReportPNG(const TReport &AReport, int APage, const QString &AFileName, int ADpi, QString *AError)
+{
+  const auto &pages = AReport.PreparedPages();
+  if (APage < 0 || APage >= int(pages.size())) {
+    if (AError)
+      *AError = QStringLiteral("Die Seite %1 gibt es nicht.").arg(APage + 1);
+    return false;
+  }
+  const TReportPreparedPage &pg = pages[size_t(APage)];
+  const double scale = ADpi / 96.0;
+  QImage img(qRound(pg.Width * scale), qRound(pg.Height * scale), QImage::Format_RGB32);
+  img.setDotsPerMeterX(qRound(ADpi / 0.0254));
+  img.setDotsPerMeterY(qRound(ADpi / 0.0254));
+  img.fill(Qt::white);
+  {
+    QPainter P(&img);
+    PaintReportPage(P, pg, scale);
+  }
+  if (!img.save(AFileName, "PNG")) {
+    if (AError)
+      *AError = QStringLiteral("Die Datei „%1“ kann nicht geschrieben werden.").arg(AFileName);
+    return false;
+  }
+  return true;
+}

@@ -1,0 +1,32 @@
+#pragma once
+// Painting laid-out report pages: one routine for preview, printer, PDF and
+// PNG, so every output shows the same page.
+//
+//   QPainter P(&Printer);                          // or a preview's printer
+//   PaintReportPage(P, Report.PreparedPages()[0], Printer.resolution() / 96.0);
+//   ExportReportPDF(Report, "out.pdf", {Title, Creator});
+#include <QString>
+
+class QPainter;
+class TReport;
+struct TReportPreparedPage;
+
+// Paints APage with the painter's origin at the page's top left corner;
+// AScale is device pixels per template pixel (device dpi / 96).
+void PaintReportPage(QPainter &APainter, const TReportPreparedPage &APage, double AScale);
+
+struct TReportPDFInfo
+{
+  QString Title;
+  QString Creator;
+  QString Author;
+  QString Subject;
+};
+
+// Writes every prepared page into a PDF file; false with AError when the
+// file could not be written.
+bool ExportReportPDF(const TReport &AReport, const QString &AFileName, const TReportPDFInfo &AInfo,
+                     QString *AError = nullptr);
+// One page as a PNG at ADpi; false with AError.
+bool ExportReportPNG(const TReport &AReport, int APage, const QString &AFileName, int ADpi = 96,
+                     QString *AError = nullptr);

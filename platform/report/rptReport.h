@@ -1,0 +1,171 @@
+#pragma once
+// The report: a template with its datasets and style sheet, laid out into
+// pages of drawing items. Preview, printer, PDF and PNG all paint the same
+// items (rptPainter.h).
+//
+//   TReport R;
+//   R.LoadFromXML(Template, ParentLoader);        // datasets come from the factory
+//   R.Template().SetVariable("repTitle", "'Raumbuch'");
+//   if (!R.PrepareReport()) ... R.LastError();
+//   ExportReportPDF(R, "raumbuch.pdf", Meta);
+//
+// Bands: the page header on every page, the report title once, the column
+// header (and its child) below it on every page, master-data bands with
+// their group headers before and group footers after them, the summary at
+// the end, the page footer at the foot of every page and the overlay over
+// each page. A band that does not fit starts a new page; a rich-text object
+// breaks between its lines. TotalPages# is filled in after layout.
+#include "rptExpression.h"
+#include "rptTemplate.h"
+
+#include <QFont>
+#include <QHash>
+#include <QRectF>
+#include <QStringList>
+#include <memory>
+#include <vector>
+
+class QTextDocument;
+class TDataSet;
+class TMemTable;
+class TReport;
+
+// One dataset of a report. The base gives an empty placeholder table with
+// the field "tempid"; a program's own dataset class runs the SQL.
+class TReportDataset
+{
+public:
+  TReportDataset(TReport &AOwner, const TReportDatasetDef &ADef);
+  virtual ~TReportDataset();
+  TReportDataset(const TReportDataset &) = delete;
+  TReportDataset &operator=(const TReportDataset &) = delete;
+
+  TReport &Owner() const { return FOwner; }
+  const QString &Name() const { return FDef.Name; }
+  const TReportDatasetDef &Definition() const { return FDef; }
+  QString SQL() const { return FDef.SQL; }
+  // Setting the SQL refreshes the data.
+  void SetSQL(const QString &ASQL);
+  bool UseParentFilter() const { return FDef.UseParentFilter; }
+  void SetUseParentFilter(bool AValue) { FDef.UseParentFilter = AValue; }
+
+  // The rows the bands walk; never null.
+  virtual TDataSet *DataSet() const;
+  virtual void RefreshData() {}
+  TMemTable *Placeholder() const { return FPlaceholder.get(); }
+
+protected:
+  TReportDatasetDef FDef;
+
+private:
+  TReport &FOwner;
+  std::unique_ptr<TMemTable> FPlaceholder;
+};
+
+using TReportDatasetFactory =
+    std::function<std::unique_ptr<TReportDataset>(TReport &AOwner, const TReportDatasetDef &ADef)>;
+// The program's dataset class; without one reports get placeholders.
+void SetReportDatasetFactory(TReportDatasetFactory AFactory);
+
+// One drawing item of a laid-out page, in pixels at 96 dpi from the page's
+// top left corner.
+struct TReportItem
+{
+  TReportObjectKind Kind = okMemo;
+  QRectF Rect;
+  TReportBandKind BandKind = bkMasterData;
+  int BandInstance = 0; // counts every band printed in the report
+  QString ObjectName;
+  // Memo
+  QString Text;
+  QFont Font; // point size as designed
+  QColor Color = Qt::black;
+  Qt::Alignment Alignment = Qt::AlignLeft | Qt::AlignTop;
+  bool WordWrap = true;
+  // A memo of one numeric or date expression keeps its value and format.
+  TReportValue Value;
+  QString Format;
+  // Frame and fill of memos and shapes
+  QColor Fill = Qt::transparent;
+  QColor FrameColor = Qt::black;
+  int Frame = 0;
+  double FrameWidth = 1;
+  // Picture
+  QImage Picture;
+  bool Center = false, KeepAspect = true, StretchPicture = true;
+  // Shape ("rect", "roundrect", "ellipse") and line
+  QString Shape;
+  double LineWidth = 1;
+  // Rich text: the part of the document from RichTop, Rect.height() high.
+  std::shared_ptr<QTextDocument> Rich;
+  double RichTop = 0;
+  bool NeedsTotalPages = false;
+};
+
+struct TReportPreparedPage
+{
+  double Width = 0, Height = 0; // pixels at 96 dpi
+  double WidthMM = 210, HeightMM = 297;
+  bool Landscape = false;
+  std::vector<TReportItem> Items;
+};
+
+class TReport : public TReportExprContext
+{
+public:
+  TReport();
+  ~TReport() override;
+  TReport(const TReport &) = delete;
+  TReport &operator=(const TReport &) = delete;
+
+  QString Name; // document title of exports
+  QString Author;
+  QString PrinterName; // empty: the default printer
+  bool ShowPrintDialog = true;
+  void *Tag = nullptr; // the program's object behind the report
+
+  // Replaces template and datasets. Raises EReportTemplate.
+  void LoadFromXML(const QByteArray &AXML, const TReportParentLoader &ALoader = {});
+  void Clear();
+  TReportTemplate &Template() { return FTemplate; }
+  TReportStyleSheet &StyleSheet() { return FStyleSheet; }
+
+  const std::vector<std::unique_ptr<TReportDataset>> &Datasets() const { return FDatasets; }
+  TReportDataset *FindDataset(const QString &AName) const;
+
+  // Lays the pages out; false with LastError when that failed.
+  bool PrepareReport();
+  const std::vector<TReportPreparedPage> &PreparedPages() const { return FPages; }
+  int PageCount() const { return int(FPages.size()); }
+  QString LastError() const { return FLastError; }
+  // Expressions that could not be evaluated during the last layout.
+  const QStringList &Errors() const { return FErrors; }
+
+  // Rich-text content of an object, from RTF. False when there is no such
+  // rich-text object or the data is no RTF.
+  bool SetRichText(const QString &AObjectName, const QByteArray &ARTF);
+
+  // TReportExprContext
+  bool GetVariable(const QString &AName, TReportValue &AValue) override;
+  bool GetField(const QString &ADataSet, const QString &AField, TReportValue &AValue) override;
+
+private:
+  class TLayout;
+  friend class TLayout;
+
+  TReportTemplate FTemplate;
+  TReportStyleSheet FStyleSheet;
+  std::vector<std::unique_ptr<TReportDataset>> FDatasets;
+  std::vector<TReportPreparedPage> FPages;
+  QString FLastError;
+  QStringList FErrors;
+  // Layout state the expressions read.
+  int FPageNo = 0;
+  int FLineNo = 0;
+  QHash<QString, TReportValue> FExtraVariables; // tree depth variables
+  QHash<QString, std::shared_ptr<TReportExpression>> FVariableCache;
+  QStringList FEvaluating; // variables under evaluation, against cycles
+};
+
+// The marker that stands for TotalPages# until the page count is known.
+QString ReportTotalPagesMarker();

@@ -1,0 +1,209 @@
+// Report expressions and memo texts: literals, operators, variables,
+// fields, inline formats in the program's de-CH settings, case and errors.
+#include "TraloTest.h"
+
+#include "platform/report/rptExpression.h"
+#include "platform/rtl/rtlDateTime.h"
+#include "platform/rtl/rtlFormat.h"
+
+#include <QHash>
+
+namespace {
+
+// Variables and one dataset row, as a report would give them.
+class TContext : public TReportExprContext
+{
+public:
+  QHash<QString, TReportValue> Vars;
+  QHash<QString, TReportValue> Fields; // "ds.field" lower case
+  int Page = 2;
+
+  bool GetVariable(const QString &AName, TReportValue &AValue) override
+  {
+    if (AName.compare(QLatin1String("Page#"), Qt::CaseInsensitive) == 0) {
+      AValue = TReportValue::Integer(Page);
+      return true;
+    }
+    auto it = Vars.constFind(AName.toLower());
+    if (it == Vars.constEnd())
+      return false;
+    AValue = *it;
+    return true;
+  }
+  bool GetField(const QString &ADataSet, const QString &AField, TReportValue &AValue) override
+  {
+    auto it = Fields.constFind(ADataSet.toLower() + QLatin1Char('.') + AField.toLower());
+    if (it == Fields.constEnd())
+      return false;
+    AValue = *it;
+    return true;
+  }
+};
+
+TContext MakeContext()
+{
+  TContext c;
+  c.Vars.insert(QStringLiteral("repsubtitle"), TReportValue::String(QStringLiteral("Offerte 17")));
+  c.Vars.insert(QStringLiteral("opthidebetrag"), TReportValue::String(QStringLiteral("1")));
+  c.Vars.insert(QStringLiteral("n"), TReportValue::Integer(7));
+  c.Fields.insert(QStringLiteral("ds.bezeichnung"), TReportValue::String(QStringLiteral("Büro 1")));
+  c.Fields.insert(QStringLiteral("ds.betrag"), TReportValue::Float(12345.678));
+  c.Fields.insert(QStringLiteral("ds.datum"), TReportValue::Date(EncodeDate(2024, 3, 5)));
+  c.Fields.insert(QStringLiteral("ds.leer"), TReportValue::Null());
+  return c;
+}
+
+} // namespace
+
+class ReportExpression : public QObject
+{
+  Q_OBJECT
+
+private Q_SLOTS:
+  void memoText_data()
+  {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("literal only") << "Raumbuch" << "Raumbuch";
+    QTest::newRow("quoted string with doubled quote") << "[ 'it''s' ]" << "it's";
+    QTest::newRow("chr and concatenation") << "[ 'a' + chr(65) + 'b' ]" << "aAb";
+    QTest::newRow("field with quotes") << "[ds.\"Bezeichnung\"]" << "Büro 1";
+    QTest::newRow("field in angle brackets") << "[<ds.\"Bezeichnung\">]" << "Büro 1";
+    QTest::newRow("field without quotes, other case") << "[DS.bezeichnung]" << "Büro 1";
+    QTest::newRow("page number in angle brackets") << "Seite [<Page#>]" << "Seite 2";
+    QTest::newRow("variable of other case") << "[repSubTitle]" << "Offerte 17";
+    QTest::newRow("arithmetic precedence") << "[1 + 2 * 3]" << "7";
+    QTest::newRow("integer division and mod") << "[17 div 5] [17 mod 5]" << "3 2";
+    QTest::newRow("division gives float") << "[7 / 2]" << "3.5";
+    QTest::newRow("negative numbers") << "[-n + 2]" << "-5";
+    QTest::newRow("comparison and or") << "[IIF((n > 5) and not (n = 8) or false, 'ja', 'nein')]" << "ja";
+    QTest::newRow("less than is not a bracket name") << "[IIF(n < 8, 'klein', 'gross')]" << "klein";
+    QTest::newRow("comparison of text") << "[IIF(<optHideBetrag> = '1', 'versteckt', 'sichtbar')]" << "versteckt";
+    QTest::newRow("inline float format de-CH") << "[ds.\"Betrag\" #n#,0.00]" << "12'345.68";
+    QTest::newRow("inline date format") << "[ds.Datum #ddd/mm/yyyy]" << "05.03.2024";
+    QTest::newRow("FormatFloat function") << "[FormatFloat('0.0', 2.25)]" << "2.3";
+    QTest::newRow("FormatDateTime function") << "[FormatDateTime('yyyy-mm-dd', ds.Datum)]" << "2024-03-05";
+    QTest::newRow("date field default text") << "[ds.Datum]" << "05.03.2024";
+    QTest::newRow("copy length trim") << "[Copy('Raumbuch', 1, 4)] [Length('abc')] [Trim('  x ')]" << "Raum 3 x";
+    QTest::newRow("upper and lower case") << "[UpperCase('ab')][lowercase('CD')]" << "ABcd";
+    QTest::newRow("get by name") << "[get('REPSUBTITLE')]" << "Offerte 17";
+    QTest::newRow("null field is empty") << "<[ds.leer]>" << "<>";
+    QTest::newRow("bracket inside quoted text") << "[ '[x]' ]" << "[x]";
+    QTest::newRow("unclosed bracket stays text") << "a [b" << "a [b";
+    QTest::newRow("unclosed quote stays text") << "[ 'abc ]" << "[ 'abc ]";
+    QTest::newRow("float default text") << "[0.1 + 0.2]" << "0.3";
+  }
+  void memoText()
+  {
+    QFETCH(QString, text);
+    QFETCH(QString, expected);
+    TReportMemoText m;
+    QString err;
+    QVERIFY2(m.Parse(text, &err), qPrintable(err));
+    TContext c = MakeContext();
+    QCOMPARE(m.Evaluate(c), expected);
+  }
+
+  void errors_data()
+  {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("parses");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("unknown variable") << "[Unbekannt]" << true << "Unbekannter Name „Unbekannt“";
+    QTest::newRow("unknown field") << "[ds.\"Fehlt\"]" << true << "Unbekanntes Feld ds.\"Fehlt\"";
+    QTest::newRow("unknown function") << "[Wurst(1)]" << true << "Unbekannte Funktion „wurst“";
+    QTest::newRow("division by zero") << "[1 / 0]" << true << "Division durch Null";
+    QTest::newRow("operand missing") << "[ 1 + ]" << false << "";
+    QTest::newRow("missing parenthesis") << "[ (1 + 2 ]" << false << "";
+    QTest::newRow("wrong argument count") << "[Copy('a')]" << true << "Falsche Anzahl Argumente für copy";
+  }
+  void errors()
+  {
+    QFETCH(QString, text);
+    QFETCH(bool, parses);
+    QFETCH(QString, message);
+    TReportMemoText m;
+    QString err;
+    QCOMPARE(m.Parse(text, &err), parses);
+    if (!parses) {
+      QVERIFY(!err.isEmpty());
+      return;
+    }
+    TContext c = MakeContext();
+    try {
+      m.Evaluate(c);
+      QFAIL("no error raised");
+    } catch (const EReportExpression &e) {
+      QCOMPARE(e.Message(), message);
+    }
+  }
+
+  void singleExpressionKeepsValue()
+  {
+    TReportMemoText m;
+    QVERIFY(m.Parse(QStringLiteral("  [ds.Betrag #n0.0] ")));
+    QVERIFY(m.SingleExpression());
+    QCOMPARE(m.SingleExpression()->Format, QStringLiteral("0.0"));
+    TContext c = MakeContext();
+    TReportValue v;
+    QCOMPARE(m.Evaluate(c, QString(), &v), QStringLiteral("  12345.7 "));
+    QCOMPARE(v.Kind, TReportValue::vkFloat);
+    QVERIFY(!TReportMemoText().SingleExpression());
+    TReportMemoText two;
+    QVERIFY(two.Parse(QStringLiteral("[n] / [n]")));
+    QVERIFY(!two.SingleExpression());
+  }
+
+  void defaultFormatAppliesWithoutInlineFormat()
+  {
+    TReportMemoText m;
+    QVERIFY(m.Parse(QStringLiteral("[ds.Betrag] [ds.Betrag #n0]")));
+    TContext c = MakeContext();
+    QCOMPARE(m.Evaluate(c, QStringLiteral("n#,0.0")), QStringLiteral("12'345.7 12346"));
+  }
+
+  void totalPagesIsNoticed()
+  {
+    TReportMemoText m;
+    QVERIFY(m.Parse(QStringLiteral("[<Page#>] / [TotalPages#]")));
+    QVERIFY(m.UsesTotalPages());
+    QVERIFY(m.Parse(QStringLiteral("[<Page#>]")));
+    QVERIFY(!m.UsesTotalPages());
+  }
+
+  void aggregates()
+  {
+    TReportExpression e;
+    QVERIFY(e.Parse(QStringLiteral("SUM(<ds.\"Betrag\">, bndData) + COUNT(bndData)")));
+    const auto aggs = e.Aggregates();
+    QCOMPARE(int(aggs.size()), 2);
+    TContext c = MakeContext();
+    for (TReportAggregate *a : aggs) {
+      QCOMPARE(a->BandName, QStringLiteral("bndData"));
+      a->Add(c);
+      a->Add(c);
+    }
+    QCOMPARE(e.Evaluate(c).AsFloat(), 2 * 12345.678 + 2);
+    QString err;
+    QVERIFY(!e.Parse(QStringLiteral("SUM(1, 'x')"), &err));
+    QVERIFY(err.contains(QStringLiteral("Datenbandes")));
+  }
+
+  void registeredFunctionsIgnoreCase()
+  {
+    RegisterReportFunction(TReportFunctionInfo{QStringLiteral("Verdoppeln"), QStringLiteral("Test"),
+                                               QStringLiteral("function Verdoppeln(X: Double): Double"),
+                                               QStringLiteral(" Verdoppelt."),
+                                               [](TReportExprContext &, const std::vector<TReportValue> &a) {
+                                                 return TReportValue::Float(a.at(0).AsFloat() * 2);
+                                               }});
+    TReportMemoText m;
+    QVERIFY(m.Parse(QStringLiteral("[VERDOPPELN(2.5)]")));
+    TContext c = MakeContext();
+    QCOMPARE(m.Evaluate(c), QStringLiteral("5"));
+    QVERIFY(FindReportFunction(QStringLiteral("verdoppeln")));
+  }
+};
+
+TRALO_TEST(ReportExpression)
+#include "tst_ReportExpression.moc"

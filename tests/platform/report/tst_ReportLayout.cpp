@@ -1,0 +1,418 @@
+// Templates, layout and output: a three-page report with header, footer,
+// groups, sums and a stretched memo, judged in its PDF by poppler's tools
+// and qpdf; template errors, inheritance, tree order, rich text over pages
+// and the PNG output.
+#include "TraloTest.h"
+
+#include "platform/data/dataMemTable.h"
+#include "platform/report/rptPainter.h"
+#include "platform/report/rptReport.h"
+#include "platform/rtl/rtlFormat.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QRegularExpression>
+
+namespace {
+
+// A dataset over rows the test fills.
+class TTestDataset : public TReportDataset
+{
+public:
+  TTestDataset(TReport &AOwner, const TReportDatasetDef &ADef) : TReportDataset(AOwner, ADef) {}
+  TMemTable Table;
+  TDataSet *DataSet() const override { return const_cast<TMemTable *>(&Table); }
+};
+
+QString Run(const QString &AProgram, const QStringList &AArgs, int *ARc = nullptr)
+{
+  QByteArray out, err;
+  const int rc = TraloTest::RunProgram(AProgram, AArgs, &out, &err);
+  if (ARc)
+    *ARc = rc;
+  return QString::fromUtf8(out + err);
+}
+
+const char *kFixture = R"(<?xml version="1.0" encoding="UTF-8"?>
+<report name="Gruppen">
+  <variables>
+    <category name="Bericht">
+      <variable name="repTitle" value="'Gruppenliste'"/>
+    </category>
+  </variables>
+  <datasets>
+    <dataset name="ds"><sql>SELECT * FROM t</sql></dataset>
+  </datasets>
+  <page name="Page1" paper="A4" orientation="portrait" left="30" top="10" right="10" bottom="10">
+    <band name="bndPageHeader" type="page-header" height="40">
+      <memo name="mTitle" left="0" top="0" width="500" height="24" size="14" bold="1">Kopf [repTitle]</memo>
+    </band>
+    <band name="bndPageFooter" type="page-footer" height="30">
+      <memo name="mPage" left="400" top="4" width="200" height="20" halign="right">Seite [&lt;Page#&gt;] / [TotalPages#]</memo>
+    </band>
+    <band name="bndGroup" type="group-header" height="22" condition="ds.&quot;Gruppe&quot;">
+      <memo name="mGroup" left="0" top="0" width="400" height="20" bold="1">Gruppe [ds."Gruppe"]</memo>
+    </band>
+    <band name="bndData" type="master-data" dataset="ds" height="18">
+      <memo name="mName" left="0" top="0" width="300" height="18" stretch="1">[ds."Name"]</memo>
+      <memo name="mBetrag" left="400" top="0" width="150" height="18" halign="right" format="n#,0.00">[ds."Betrag"]</memo>
+    </band>
+    <band name="bndGroupFooter" type="group-footer" height="22">
+      <memo name="mSum" left="100" top="0" width="450" height="20" halign="right">Summe [ds."Gruppe"]: [SUM(&lt;ds."Betrag"&gt;, bndData) #n#,0.00]</memo>
+    </band>
+    <band name="bndSummary" type="summary" height="22">
+      <memo name="mTotal" left="100" top="0" width="450" height="20" halign="right">Gesamt [COUNT(bndData)] Zeilen: [SUM(ds.Betrag) #n#,0.00]</memo>
+    </band>
+  </page>
+</report>
+)";
+
+const int kRowsPerGroup = 45;
+const QString kLongText = QStringLiteral(
+    "Dieser Raum hat eine sehr lange Beschreibung, die über mehrere Zeilen läuft und das Band wachsen lässt, "
+    "damit die folgende Zeile weiter unten steht als bei den übrigen Räumen.");
+
+void FillRows(TMemTable &T)
+{
+  T.AddField(QStringLiteral("Gruppe"), ftString, 20);
+  T.AddField(QStringLiteral("Name"), ftString, 400);
+  T.AddField(QStringLiteral("Betrag"), ftFloat);
+  T.Open();
+  int n = 0;
+  for (const char *g : {"A", "B", "C"})
+    for (int i = 1; i <= kRowsPerGroup; ++i) {
+      ++n;
+      const QString name = n == 5 ? kLongText : QStringLiteral("Raum %1%2").arg(QLatin1String(g)).arg(i);
+      T.AppendRecord({QString::fromLatin1(g), name, 100.25 * n});
+    }
+}
+
+double GroupSum(int AGroup)
+{
+  double s = 0;
+  for (int i = 1; i <= kRowsPerGroup; ++i)
+    s += 100.25 * (AGroup * kRowsPerGroup + i);
+  return s;
+}
+
+std::unique_ptr<TReport> FixtureReport()
+{
+  SetReportDatasetFactory([](TReport &R, const TReportDatasetDef &D) -> std::unique_ptr<TReportDataset> {
+    auto ds = std::make_unique<TTestDataset>(R, D);
+    FillRows(ds->Table);
+    return ds;
+  });
+  auto r = std::make_unique<TReport>();
+  r->LoadFromXML(kFixture);
+  SetReportDatasetFactory({});
+  return r;
+}
+
+} // namespace
+
+class ReportLayout : public QObject
+{
+  Q_OBJECT
+
+private Q_SLOTS:
+  void threePagesToPDF()
+  {
+    auto r = FixtureReport();
+    QVERIFY2(r->PrepareReport(), qPrintable(r->LastError()));
+    QVERIFY2(r->Errors().isEmpty(), qPrintable(r->Errors().join(QLatin1Char('\n'))));
+    QCOMPARE(r->PageCount(), 3);
+    const QString pdf = TraloTest::NewSandboxFile(QStringLiteral("report"), QStringLiteral("gruppen.pdf"));
+    QString err;
+    QVERIFY2(ExportReportPDF(*r, pdf, {QStringLiteral("Gruppenliste"), QStringLiteral("Tralo Test")}, &err),
+             qPrintable(err));
+
+    int rc = 0;
+    const QString info = Run(QStringLiteral("pdfinfo"), {pdf}, &rc);
+    QCOMPARE(rc, 0);
+    QVERIFY2(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+3\\n"))), qPrintable(info));
+    QVERIFY2(info.contains(QRegularExpression(QStringLiteral("Page size:\\s+595(\\.\\d+)? x 84[12](\\.\\d+)? pts \\(A4\\)"))),
+             qPrintable(info));
+    QVERIFY2(info.contains(QRegularExpression(QStringLiteral("Title:\\s+Gruppenliste"))), qPrintable(info));
+    QVERIFY2(info.contains(QRegularExpression(QStringLiteral("Creator:\\s+Tralo Test"))), qPrintable(info));
+
+    const QString text = Run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")}, &rc);
+    QCOMPARE(rc, 0);
+    const QStringList pages = text.split(QLatin1Char('\f'));
+    for (int p = 1; p <= 3; ++p) {
+      QVERIFY2(pages[p - 1].contains(QStringLiteral("Seite %1 / 3").arg(p)), qPrintable(pages[p - 1]));
+      QVERIFY(pages[p - 1].contains(QStringLiteral("Kopf Gruppenliste")));
+    }
+    // Order: each group's header, its rows, its sum; the total last.
+    int at = 0;
+    double total = 0;
+    for (int g = 0; g < 3; ++g) {
+      const QString name = QString(QChar('A' + g));
+      const int head = text.indexOf(QStringLiteral("Gruppe ") + name, at);
+      QVERIFY2(head >= at, qPrintable(name));
+      const int last = text.indexOf(QStringLiteral("Raum %1%2").arg(name).arg(kRowsPerGroup), head);
+      QVERIFY(last > head);
+      const QString sum = QStringLiteral("Summe %1: %2").arg(name, FormatFloat(QStringLiteral("#,0.00"), GroupSum(g)));
+      const int foot = text.indexOf(sum, last);
+      QVERIFY2(foot > last, qPrintable(sum));
+      at = foot;
+      total += GroupSum(g);
+    }
+    QVERIFY(text.indexOf(QStringLiteral("Gesamt 135 Zeilen: ") + FormatFloat(QStringLiteral("#,0.00"), total), at) > at);
+    // The display format of the amount column, in de-CH.
+    QVERIFY(text.contains(QStringLiteral("1'002.50")));
+    // The stretched memo shows all of its text, over several lines.
+    QVERIFY(text.contains(QStringLiteral("damit die folgende Zeile")));
+
+    // The left margin of 30 mm is 85.04 pt.
+    const QString bbox = Run(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")}, &rc);
+    QCOMPARE(rc, 0);
+    QRegularExpression word(QStringLiteral("<word xMin=\"([0-9.]+)\"[^>]*>Raum</word>"));
+    auto m = word.match(bbox);
+    QVERIFY(m.hasMatch());
+    const double xMin = m.captured(1).toDouble();
+    QVERIFY2(xMin >= 85.04 && xMin < 85.04 + 4, qPrintable(m.captured(1))); // plus the memo's inner margin
+
+    const QString fonts = Run(QStringLiteral("pdffonts"), {pdf}, &rc);
+    QCOMPARE(rc, 0);
+    const QStringList fontLines = fonts.split(QLatin1Char('\n'), Qt::SkipEmptyParts).mid(2);
+    QVERIFY(!fontLines.isEmpty());
+    // Every font embedded; Arial is served by its metric twin.
+    for (const QString &l : fontLines)
+      QVERIFY2(l.contains(QRegularExpression(QStringLiteral("^(Arial|LiberationSans)\\S*\\s.*\\syes\\s+(yes|no)\\s+(yes|no)\\s+\\d+"))),
+               qPrintable(fonts));
+
+    const QString check = Run(QStringLiteral("qpdf"), {QStringLiteral("--check"), pdf}, &rc);
+    QVERIFY2(rc == 0, qPrintable(check));
+  }
+
+  void displayListKeepsValuesAndBands()
+  {
+    auto r = FixtureReport();
+    QVERIFY(r->PrepareReport());
+    const TReportPreparedPage &p1 = r->PreparedPages()[0];
+    QCOMPARE(p1.Width, 210 * kReportPixelsPerMM);
+    int instance = -1;
+    bool sawAmount = false;
+    for (const TReportItem &it : p1.Items) {
+      if (it.ObjectName == QLatin1String("mBetrag") && !sawAmount) {
+        sawAmount = true;
+        QCOMPARE(it.BandKind, bkMasterData);
+        QCOMPARE(it.Value.Kind, TReportValue::vkFloat);
+        QCOMPARE(it.Value.Number, 100.25);
+        QCOMPARE(it.Format, QStringLiteral("n#,0.00"));
+        QCOMPARE(it.Text, QStringLiteral("100.25"));
+        QCOMPARE(it.Rect.left(), 30 * kReportPixelsPerMM + 400);
+        instance = it.BandInstance;
+      } else if (it.ObjectName == QLatin1String("mName") && it.BandInstance == instance) {
+        QCOMPARE(it.Text, QStringLiteral("Raum A1"));
+      }
+      if (it.ObjectName == QLatin1String("mPage")) {
+        QCOMPARE(it.BandKind, bkPageFooter);
+        QCOMPARE(it.Text, QStringLiteral("Seite 1 / 3"));
+        QCOMPARE(it.Rect.bottom(), 297 * kReportPixelsPerMM - 10 * kReportPixelsPerMM - 30 + 4 + 20);
+      }
+    }
+    QVERIFY(sawAmount);
+    // The stretched row is taller than the others, and the next row follows it.
+    const TReportItem *longRow = nullptr, *next = nullptr;
+    for (const TReportItem &it : p1.Items)
+      if (it.ObjectName == QLatin1String("mName")) {
+        if (longRow && !next)
+          next = &it;
+        if (it.Text == kLongText)
+          longRow = &it;
+      }
+    QVERIFY(longRow && next);
+    QVERIFY(longRow->Rect.height() > 30);
+    QCOMPARE(next->Rect.top(), longRow->Rect.bottom());
+  }
+
+  void templateErrors_data()
+  {
+    QTest::addColumn<QString>("xml");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("unknown element names its line")
+        << "<report>\n<page>\n<band name=\"b\" type=\"master-data\">\n<knopf/>\n</band></page></report>"
+        << "Zeile 4: Unbekanntes Element <knopf>";
+    QTest::newRow("unknown band type") << "<report>\n<page>\n<band name=\"b\" type=\"fuss\"/></page></report>"
+                                       << "Zeile 3: Unbekannte Bandart „fuss“";
+    QTest::newRow("bad number") << "<report><page>\n<band name=\"b\" type=\"child\" height=\"zehn\"/></page></report>"
+                                << "Zeile 2: „zehn“ ist keine Zahl (Attribut height)";
+    QTest::newRow("missing parent") << "<report parent=\"fehlt\"/>" << "Zeile 1: Die Elternvorlage „fehlt“ wurde nicht gefunden";
+    QTest::newRow("not a report") << "<vorlage/>" << "Die Vorlage beginnt nicht mit <report>";
+    QTest::newRow("no xml") << "<report>" << "Die Vorlage ist kein gültiges XML";
+  }
+  void templateErrors()
+  {
+    QFETCH(QString, xml);
+    QFETCH(QString, message);
+    TReportTemplate t;
+    try {
+      t.LoadFromXML(xml.toUtf8(), [](const QString &) { return QByteArray(); });
+      QFAIL("no error raised");
+    } catch (const EReportTemplate &e) {
+      QVERIFY2(e.Message().startsWith(message), qPrintable(e.Message()));
+    }
+  }
+
+  void entitiesAreNotExpanded()
+  {
+    const QByteArray xml = "<?xml version=\"1.0\"?>\n<!DOCTYPE report [<!ENTITY x SYSTEM \"file:///etc/passwd\">]>\n"
+                           "<report><page><band name=\"b\" type=\"child\"><memo name=\"m\">&x;</memo></band></page></report>";
+    TReportTemplate t;
+    t.LoadFromXML(xml);
+    QVERIFY(!t.FindObject(QStringLiteral("m"))->Text.contains(QStringLiteral("root")));
+  }
+
+  void childOverridesParentByName()
+  {
+    const QByteArray parent = R"(<report name="basis">
+      <variables><category name="Bericht"><variable name="repTitle" value="''"/><variable name="repUser" value="'x'"/></category></variables>
+      <page name="Page1" left="10" top="10" right="10" bottom="10">
+        <band name="bndPageHeader" type="page-header" height="75.59">
+          <picture name="imgHeaderLogo" left="500" top="0" width="100" height="70"/>
+          <memo name="mHeaderTitle" left="0" top="0" width="300" height="20">[repTitle]</memo>
+        </band>
+        <band name="bndPageFooter" type="page-footer" height="20">
+          <memo name="mFooterRight" left="500" top="0" width="200" height="20">[&lt;Page#&gt;]</memo>
+        </band>
+      </page></report>)";
+    const QByteArray child = R"(<report name="kind" parent="basis">
+      <variables><variable name="repTitle" value="'Kind'"/><variable name="neu" value="1"/></variables>
+      <page>
+        <band name="bndPageHeader" height="40">
+          <memo name="mHeaderTitle" size="16">[repTitle]!</memo>
+        </band>
+        <band name="bndData" type="master-data" dataset="ds" height="18"/>
+      </page></report>)";
+    TReportTemplate t;
+    QString asked;
+    t.LoadFromXML(child, [&](const QString &AName) {
+      asked = AName;
+      return parent;
+    });
+    QCOMPARE(asked, QStringLiteral("basis"));
+    QCOMPARE(t.Name, QStringLiteral("kind"));
+    QCOMPARE(int(t.Pages.size()), 1);
+    QCOMPARE(t.Pages[0].MarginLeft, 10.0);
+    QCOMPARE(int(t.Pages[0].Bands.size()), 3);
+    TReportBand *h = t.Pages[0].FindBand(QStringLiteral("bndPageHeader"));
+    QCOMPARE(h->Height, 40.0);
+    QCOMPARE(h->Kind, bkPageHeader);
+    QCOMPARE(int(h->Objects.size()), 2);
+    TReportObject *title = t.FindObject(QStringLiteral("mHeaderTitle"));
+    QCOMPARE(title->Text, QStringLiteral("[repTitle]!"));
+    QCOMPARE(title->Width, 300.0);
+    QCOMPARE(*title->Look.FontSize, 16.0);
+    QCOMPARE(t.FindVariable(QStringLiteral("reptitle"))->Value, QStringLiteral("'Kind'"));
+    QCOMPARE(t.FindVariable(QStringLiteral("repTitle"))->Category, QStringLiteral("Bericht"));
+    QVERIFY(t.FindVariable(QStringLiteral("repUser")));
+    QVERIFY(t.FindVariable(QStringLiteral("neu")));
+  }
+
+  void treeOrderWithDepth()
+  {
+    const QByteArray xml = R"(<report><datasets><dataset name="ds"/></datasets><page>
+      <band name="bndData" type="master-data" dataset="ds" height="10" tree-key="ArbeitspositionID" tree-parent="FkOrdner" tree-sort="Position" tree-depth="Tiefe">
+        <memo name="m" width="300" height="10">[Tiefe]:[ds.Bezeichnung]</memo>
+      </band></page></report>)";
+    SetReportDatasetFactory([](TReport &R, const TReportDatasetDef &D) -> std::unique_ptr<TReportDataset> {
+      auto ds = std::make_unique<TTestDataset>(R, D);
+      ds->Table.AddField(QStringLiteral("ArbeitspositionID"), ftInteger);
+      ds->Table.AddField(QStringLiteral("FkOrdner"), ftInteger);
+      ds->Table.AddField(QStringLiteral("Position"), ftInteger);
+      ds->Table.AddField(QStringLiteral("Bezeichnung"), ftString, 20);
+      ds->Table.Open();
+      ds->Table.AppendRecord({4, 2, 2, QStringLiteral("Büro 2")});
+      ds->Table.AppendRecord({2, 1, 1, QStringLiteral("Stock 1")});
+      ds->Table.AppendRecord({1, QVariant(), 1, QStringLiteral("Gebäude")});
+      ds->Table.AppendRecord({3, 2, 1, QStringLiteral("Büro 1")});
+      ds->Table.AppendRecord({5, 1, 2, QStringLiteral("Stock 2")});
+      return ds;
+    });
+    TReport r;
+    r.LoadFromXML(xml);
+    SetReportDatasetFactory({});
+    QVERIFY(r.PrepareReport());
+    QStringList lines;
+    for (const TReportItem &it : r.PreparedPages()[0].Items)
+      lines << it.Text;
+    QCOMPARE(lines, QStringList({"0:Gebäude", "1:Stock 1", "2:Büro 1", "2:Büro 2", "1:Stock 2"}));
+  }
+
+  void richTextBreaksBetweenLines()
+  {
+    QString rtf = QStringLiteral("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\f0\\fs20 ");
+    for (int i = 1; i <= 120; ++i)
+      rtf += QStringLiteral("Zeile %1\\par ").arg(i, 3, 10, QLatin1Char('0'));
+    rtf += QLatin1Char('}');
+    const QByteArray xml = R"(<report><page>
+      <band name="bndPageFooter" type="page-footer" height="20"><memo name="f" width="200" height="20">[&lt;Page#&gt;]/[TotalPages#]</memo></band>
+      <band name="bndTitle" type="report-title" height="40">
+        <memo name="t" width="200" height="20">Titel</memo>
+        <richtext name="rvMain" top="20" width="600" height="20" stretch="1"/>
+      </band></page></report>)";
+    TReport r;
+    r.LoadFromXML(xml);
+    QVERIFY(r.SetRichText(QStringLiteral("rvMain"), rtf.toLatin1()));
+    QVERIFY(!r.SetRichText(QStringLiteral("t"), rtf.toLatin1()));
+    QVERIFY(r.PrepareReport());
+    QVERIFY(r.PageCount() >= 2);
+    const QString pdf = TraloTest::NewSandboxFile(QStringLiteral("report"), QStringLiteral("rich.pdf"));
+    QVERIFY(ExportReportPDF(r, pdf, {}));
+    int rc = 0;
+    const QString text = Run(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")}, &rc);
+    QCOMPARE(rc, 0);
+    // Every line once, in order, none cut in half at a page end.
+    int at = -1;
+    for (int i = 1; i <= 120; ++i) {
+      const QString line = QStringLiteral("Zeile %1").arg(i, 3, 10, QLatin1Char('0'));
+      QCOMPARE(text.count(line), 1);
+      const int pos = text.indexOf(line);
+      QVERIFY2(pos > at, qPrintable(line));
+      at = pos;
+    }
+    QVERIFY(text.contains(QStringLiteral("1/%1").arg(r.PageCount())));
+  }
+
+  void pngShowsThePage()
+  {
+    const QByteArray xml = R"(<report><page>
+      <band name="b" type="report-title" height="100">
+        <shape name="s" left="0" top="0" width="100" height="50" fill="#ff0000"/>
+        <line name="l" left="0" top="80" width="200" height="0" line-width="2"/>
+      </band></page></report>)";
+    TReport r;
+    r.LoadFromXML(xml);
+    QVERIFY(r.PrepareReport());
+    const QString png = TraloTest::NewSandboxFile(QStringLiteral("report"), QStringLiteral("p.png"));
+    QVERIFY(ExportReportPNG(r, 0, png, 96));
+    QVERIFY(!ExportReportPNG(r, 1, png, 96));
+    QImage img(png);
+    QCOMPARE(img.width(), qRound(210 * kReportPixelsPerMM));
+    const QColor c = img.pixelColor(qRound(10 * kReportPixelsPerMM + 50), qRound(10 * kReportPixelsPerMM + 25));
+    QCOMPARE(c.red(), 255);
+    QCOMPARE(c.green(), 0);
+  }
+
+  void hiddenObjectsAndVisibleExpressions()
+  {
+    const QByteArray xml = R"(<report>
+      <variables><variable name="optHideBetrag" value="'1'"/></variables>
+      <page><band name="b" type="report-title" height="20">
+        <memo name="a" width="100" height="20" visible="&lt;optHideBetrag&gt; &lt;&gt; '1'">Betrag</memo>
+        <memo name="c" width="100" height="20" hidden="1">Versteckt</memo>
+        <memo name="d" width="100" height="20">Sichtbar</memo>
+      </band></page></report>)";
+    TReport r;
+    r.LoadFromXML(xml);
+    QVERIFY(r.PrepareReport());
+    QStringList names;
+    for (const TReportItem &it : r.PreparedPages()[0].Items)
+      names << it.ObjectName;
+    QCOMPARE(names, QStringList{QStringLiteral("d")});
+  }
+};
+
+TRALO_TEST(ReportLayout)
+#include "tst_ReportLayout.moc"
