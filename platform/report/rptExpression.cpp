@@ -794,6 +794,11 @@ QString TReportMemoText::Evaluate(TReportExprContext &AContext, const QString &A
     else
       out += v.AsString(F);
   }
+  // Line ends of any system as the one line break that painting knows.
+  if (out.contains(QLatin1Char('\r'))) {
+    out.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    out.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+  }
   return out;
 }
 

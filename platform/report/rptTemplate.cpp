@@ -279,14 +279,11 @@ void ReadBand(xmlNodePtr n, TReportPage &P, TReportBand &B)
         for (auto it = other.Objects.begin(); it != other.Objects.end(); ++it) {
           if (it->Name.compare(name, Qt::CaseInsensitive) != 0)
             continue;
-          if (&other == &B) {
-            target = &*it;
-          } else {
-            TReportObject moved = std::move(*it);
-            other.Objects.erase(it);
-            B.Objects.push_back(std::move(moved));
-            target = &B.Objects.back();
-          }
+          // It moves to where it is named again: declaration order is paint order.
+          TReportObject moved = std::move(*it);
+          other.Objects.erase(it);
+          B.Objects.push_back(std::move(moved));
+          target = &B.Objects.back();
           break;
         }
         if (target)
