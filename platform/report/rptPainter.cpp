@@ -4,6 +4,8 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QFile>
+#include <QFontMetricsF>
+#include <optional>
 #include <QImage>
 #include <QPageSize>
 #include <QPainter>
@@ -15,6 +17,18 @@
 namespace {
 
 const double kPadding = 2;
+
+// Text is measured at 96 dpi, the unit of the page.
+QPaintDevice *MeasureDevice96()
+{
+  static QImage *img = [] {
+    auto *i = new QImage(4, 4, QImage::Format_ARGB32);
+    i->setDotsPerMeterX(3780);
+    i->setDotsPerMeterY(3780);
+    return i;
+  }();
+  return img;
+}
 
 void PaintFrame(QPainter &P, const TReportItem &It)
 {
@@ -46,6 +60,8 @@ void PaintReportPage(QPainter &APainter, const TReportPreparedPage &APage, doubl
   // Fonts are sized by the device's resolution, not by the scale above.
   const double dpi = P.device() ? P.device()->logicalDpiY() : 96;
   const double fontFactor = 96.0 / dpi;
+  QFont lastFont;
+  std::optional<QFontMetricsF> metrics;
   for (const TReportItem &It : APage.Items) {
     switch (It.Kind) {
     case okMemo: {
@@ -54,11 +70,33 @@ void PaintReportPage(QPainter &APainter, const TReportPreparedPage &APage, doubl
       PaintFrame(P, It);
       if (It.Text.isEmpty())
         break;
-      QFont f = It.Font;
-      f.setPointSizeF(It.Font.pointSizeF() * fontFactor);
-      P.setFont(f);
+      if (!metrics || !(It.Font == lastFont)) {
+        lastFont = It.Font;
+        QFont f = It.Font;
+        f.setPointSizeF(It.Font.pointSizeF() * fontFactor);
+        P.setFont(f);
+        metrics.emplace(It.Font, MeasureDevice96());
+      }
       P.setPen(It.Color);
       const QRectF inner = It.Rect.adjusted(kPadding, kPadding, -kPadding, -kPadding);
+      // Most memos are one line that fits: drawn at its base line without
+      // a text layout, the bulk of a long report's painting time.
+      const bool oneLine = !It.Text.contains(QLatin1Char('\n')) && !(It.Alignment & Qt::AlignJustify);
+      const double width = oneLine ? metrics->horizontalAdvance(It.Text) : 0;
+      if (oneLine && width <= inner.width() && metrics->height() <= inner.height() + 2 * kPadding) {
+        double x = inner.left();
+        if (It.Alignment & Qt::AlignRight)
+          x = inner.right() - width;
+        else if (It.Alignment & Qt::AlignHCenter)
+          x = inner.left() + (inner.width() - width) / 2;
+        double y = inner.top();
+        if (It.Alignment & Qt::AlignBottom)
+          y = inner.bottom() - metrics->height();
+        else if (It.Alignment & Qt::AlignVCenter)
+          y = inner.top() + (inner.height() - metrics->height()) / 2;
+        P.drawText(QPointF(x, y + metrics->ascent()), It.Text);
+        break;
+      }
       P.save();
       P.setClipRect(It.Rect.adjusted(-1, -1, 1, 1));
       P.drawText(inner, int(It.Alignment) | (It.WordWrap ? Qt::TextWordWrap : 0), It.Text);

@@ -8,10 +8,13 @@
 #include <QImage>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QSet>
 #include <QTextLayout>
 #include <algorithm>
 #include <cmath>
 #include <map>
+
+static_assert(std::is_nothrow_move_constructible_v<TReportItem>, "pages grow by moving their items");
 
 namespace {
 
@@ -214,7 +217,7 @@ bool TReport::GetField(const QString &ADataSet, const QString &AField, TReportVa
   TField *f = d->FindField(AField);
   if (!f)
     return false;
-  AValue = (d->IsEmpty() || d->Eof() && d->Bof()) ? TReportValue::Null() : FieldValue(*f);
+  AValue = (d->IsEmpty() || (d->Eof() && d->Bof())) ? TReportValue::Null() : FieldValue(*f);
   return true;
 }
 
@@ -268,7 +271,7 @@ private:
   bool PrintBand(TReportBand *B);
   void PlaceFixed(TReportBand *B, double AY); // page header, footer, overlay
   void RunSection(TSection &S);
-  std::vector<int> RowOrder(TReportBand &B, TDataSet &D, std::vector<int> &ADepth);
+  std::vector<TBookmark> RowOrder(TReportBand &B, TDataSet &D, std::vector<int> &ADepth);
 
   TReportItem MakeItem(const TReportBand &B, const TReportObject &O, double AY);
   QFont FontOf(const TReportLook &L) const;
@@ -488,6 +491,7 @@ bool TReport::TLayout::PrintBand(TReportBand *B)
     double Height;
   };
   std::vector<TPending> pending;
+  pending.reserve(B->Objects.size());
   double height = B->Height;
   const TReportObject *rich = nullptr;
   ++FBandInstance;
@@ -592,35 +596,35 @@ bool TReport::TLayout::PrintBand(TReportBand *B)
   return true;
 }
 
-std::vector<int> TReport::TLayout::RowOrder(TReportBand &B, TDataSet &D, std::vector<int> &ADepth)
+// The rows as bookmarks, in print order: going to a bookmark costs the same
+// wherever the row stands.
+std::vector<TBookmark> TReport::TLayout::RowOrder(TReportBand &B, TDataSet &D, std::vector<int> &ADepth)
 {
-  std::vector<int> order;
-  const int n = D.RecordCount();
+  std::vector<TBookmark> order;
   TField *key = B.TreeKeyField.isEmpty() ? nullptr : D.FindField(B.TreeKeyField);
   TField *parent = B.TreeParentField.isEmpty() ? nullptr : D.FindField(B.TreeParentField);
   if (!key || !parent) {
-    order.reserve(size_t(n));
-    for (int i = 1; i <= n; ++i)
-      order.push_back(i);
-    ADepth.assign(size_t(n), 0);
+    for (D.First(); !D.Eof(); D.Next())
+      order.push_back(D.GetBookmark());
+    ADepth.assign(order.size(), 0);
     return order;
   }
   TField *sort = B.TreeSortField.isEmpty() ? nullptr : D.FindField(B.TreeSortField);
   struct TRow
   {
-    int RecNo;
+    int Index;
+    TBookmark Bookmark;
     double Sort;
     QString Key;
   };
   QHash<QString, std::vector<TRow>> children;
-  QHash<QString, int> keys;
+  QSet<QString> keys;
   std::vector<std::pair<QString, TRow>> all;
-  all.reserve(size_t(n));
   int rec = 0;
   for (D.First(); !D.Eof(); D.Next()) {
+    TRow r{rec, D.GetBookmark(), sort ? sort->AsFloat() : double(rec), key->AsString()};
     ++rec;
-    TRow r{rec, sort ? sort->AsFloat() : double(rec), key->AsString()};
-    keys.insert(r.Key, rec);
+    keys.insert(r.Key);
     all.emplace_back(parent->IsNull() ? QString() : parent->AsString(), r);
   }
   std::vector<TRow> roots;
@@ -630,22 +634,22 @@ std::vector<int> TReport::TLayout::RowOrder(TReportBand &B, TDataSet &D, std::ve
     else
       children[p].push_back(r);
   }
-  auto bySort = [](const TRow &a, const TRow &b) { return a.Sort < b.Sort || (a.Sort == b.Sort && a.RecNo < b.RecNo); };
+  auto bySort = [](const TRow &a, const TRow &b) { return a.Sort < b.Sort || (a.Sort == b.Sort && a.Index < b.Index); };
   std::sort(roots.begin(), roots.end(), bySort);
   for (auto it = children.begin(); it != children.end(); ++it)
     std::sort(it->begin(), it->end(), bySort);
   // Depth first without recursion; a cycle is never entered twice.
-  std::vector<char> seen(size_t(rec) + 1, 0);
+  std::vector<char> seen(size_t(rec), 0);
   std::vector<std::pair<TRow, int>> stack;
   for (auto it = roots.rbegin(); it != roots.rend(); ++it)
     stack.emplace_back(*it, 0);
   while (!stack.empty()) {
     auto [r, depth] = stack.back();
     stack.pop_back();
-    if (seen[size_t(r.RecNo)])
+    if (seen[size_t(r.Index)])
       continue;
-    seen[size_t(r.RecNo)] = 1;
-    order.push_back(r.RecNo);
+    seen[size_t(r.Index)] = 1;
+    order.push_back(r.Bookmark);
     ADepth.push_back(depth);
     auto c = children.constFind(r.Key);
     if (c != children.constEnd())
@@ -667,7 +671,7 @@ void TReport::TLayout::RunSection(TSection &S)
   if (!D.Active())
     return;
   std::vector<int> depth;
-  const std::vector<int> order = RowOrder(*B, D, depth);
+  const std::vector<TBookmark> order = RowOrder(*B, D, depth);
   const QString depthVar = B->TreeDepthVariable.toLower();
   const QString bandName = B->Name.toLower();
   std::vector<TReportAggregate *> mine;
@@ -688,7 +692,7 @@ void TReport::TLayout::RunSection(TSection &S)
     return k;
   };
   auto moveTo = [&](size_t i) {
-    D.SetRecNo(order[i]);
+    D.GotoBookmark(order[i]);
     if (!depthVar.isEmpty())
       R.FExtraVariables.insert(depthVar, TReportValue::Integer(depth[i]));
   };

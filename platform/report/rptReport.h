@@ -71,6 +71,13 @@ void SetReportDatasetFactory(TReportDatasetFactory AFactory);
 // top left corner.
 struct TReportItem
 {
+  // Pages grow by moving items; none of the members throws on a move.
+  TReportItem() = default;
+  TReportItem(const TReportItem &) = default;
+  TReportItem(TReportItem &&) noexcept = default;
+  TReportItem &operator=(const TReportItem &) = default;
+  TReportItem &operator=(TReportItem &&) noexcept = default;
+
   TReportObjectKind Kind = okMemo;
   QRectF Rect;
   TReportBandKind BandKind = bkMasterData;

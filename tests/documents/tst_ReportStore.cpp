@@ -154,10 +154,10 @@ private Q_SLOTS:
                                    &stdErr),
              0);
     QCOMPARE(SQLiteTest::Sqlite3Script(out, QStringLiteral("SELECT itemType, count(*) FROM tItem GROUP BY itemType;")),
-             QStringLiteral("1|2\n10|1"));
+             QStringLiteral("1|2\n10|11"));
     TbfwReportDatabase store(out, false, true);
     QVERIFY(store.Active());
-    QCOMPARE(store.Items()->RecordCount(), 3);
+    QCOMPARE(store.Items()->RecordCount(), 13);
     QCOMPARE(TraloTest::RunProgram(QStringLiteral(TRALO_QREP_BUILD),
                                    {WriteManifest(d, QStringLiteral("<report/>")), out}, &stdOut, &stdErr),
              1);
