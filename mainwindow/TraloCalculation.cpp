@@ -1,6 +1,9 @@
 // TraloCalculation: start-up and shut-down of the main program.
 #include "database/ui/uBCSpinner.h"
 #include "database/ui/uDBBrowser.h"
+#include "documents/ufrxTraloQuery.h"
+#include "documents/ui/ubfwPrintSystemUI.h"
+#include "documents/ubfwPrintSystem.h"
 #include "documents/ubfwVarFuncDocumentInfo.h"
 #include "documents/ubfwVarFuncSystem.h"
 #include "framework/uTraloUpdates.h"
@@ -101,6 +104,8 @@ int main(int argc, char **argv)
   RegisterDocumentInfoVarFunctions();
   // Classes that clipboard copies may name.
   bfwRegisterClipboardClasses();
+  // Report datasets and the report functions.
+  RegisterTraloReportClasses();
 
   // Every instance marks itself as running, so the updater never replaces
   // files under it; only a normal start takes the single-instance lock.
@@ -120,6 +125,7 @@ int main(int argc, char **argv)
     bfwInstallProgressWindow();
     bfwInstallSkinApplier();
     InstallDebugMessageBox();
+    RegisterPrintSystemWindows();
     // The pick dialog of the lookups, and the list text of persons they show.
     RegisterBrowserDialog<TBrowse>();
     RegisterSpinnerPlaceholder(QStringLiteral("PersonListfield"),
@@ -141,6 +147,7 @@ int main(int argc, char **argv)
     mainWindow->show();
     CloseOnTerminationSignal();
     result = app.exec();
+    bfwPrintSystemFree();
     RemoveCurrentDefaultLocaleReg();
     ShutDown();
     bfwApplicationFree();

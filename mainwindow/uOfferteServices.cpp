@@ -1,11 +1,17 @@
 #include "mainwindow/uOfferteServices.h"
 
 #include "framework/uTraloUpdates.h"
+#include "documents/ubfwPrintSystem.h"
+#include "documents/ubfwReportDatabase.h"
 #include "framework/ubfwAppResourceFile.h"
 #include "mainwindow/uOfferteController.h"
 
+#include <QCoreApplication>
+
 TOfferteFrameworkServices::TOfferteFrameworkServices()
-    : ResourceFilename(TbfwAppResourceFile::GetStandardFilename())
+    : ResourceFilename(TbfwAppResourceFile::GetStandardFilename()),
+      ReportStoreFilename(QCoreApplication::applicationDirPath() + QLatin1Char('/') +
+                          TbfwReportDatabase::GetStandardFilename())
 {
 }
 
@@ -23,4 +29,5 @@ void TOfferteFrameworkServices::Install(TOfferteController &AController)
     FResourceFile = std::make_unique<TbfwAppResourceFile>(ResourceFilename, true, false);
   };
   S.ResourceDatabase.Free = [this] { FResourceFile.reset(); };
+  S.ReportStore.Create = [this] { bfwPrintSystem().SetReportDatabaseFilename(ReportStoreFilename); };
 }

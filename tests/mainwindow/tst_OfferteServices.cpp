@@ -8,6 +8,8 @@
 #include "framework/uTraloUpdates.h"
 #include "framework/ubfwAppResourceFile.h"
 #include "framework/ubfwMessages.h"
+#include "documents/ubfwPrintSystem.h"
+#include "documents/ubfwReportDatabase.h"
 #include "mainwindow/uOfferteServices.h"
 #include "tests/fixtures/WebServiceFixture.h"
 #include "tests/framework/UpdatesTestSupport.h"
@@ -68,6 +70,9 @@ private Q_SLOTS:
     C.FormCreate();
     QVERIFY(S.ResourceFile());
     QVERIFY(S.ResourceFile()->Active());
+    // The print system reads the store beside the program.
+    QCOMPARE(bfwPrintSystem().ReportDatabaseFilename(),
+             QCoreApplication::applicationDirPath() + QStringLiteral("/") + TbfwReportDatabase::GetStandardFilename());
     C.FormDestroy();
     QVERIFY(!S.ResourceFile());
     // Created when missing, with its table.

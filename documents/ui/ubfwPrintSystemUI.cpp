@@ -1,0 +1,97 @@
+#include "ubfwPrintSystemUI.h"
+
+#include "documents/ubfwPrintSystem.h"
+#include "platform/report/rptPainter.h"
+#include "platform/report/rptReport.h"
+
+#include <QApplication>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
+#include <QPrintDialog>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QWidget>
+
+namespace {
+
+QPageLayout LayoutOf(const TReportPreparedPage &APage)
+{
+  const QPageSize size(QSizeF(qMin(APage.WidthMM, APage.HeightMM), qMax(APage.WidthMM, APage.HeightMM)),
+                       QPageSize::Millimeter);
+  return QPageLayout(size, APage.WidthMM > APage.HeightMM ? QPageLayout::Landscape : QPageLayout::Portrait,
+                     QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
+}
+
+void PreparePrinter(const TReport &AReport, QPrinter &APrinter)
+{
+  APrinter.setFullPage(true);
+  APrinter.setDocName(AReport.Name);
+  APrinter.setCreator(QCoreApplication::applicationName());
+  if (!AReport.PreparedPages().empty())
+    APrinter.setPageLayout(LayoutOf(AReport.PreparedPages().front()));
+}
+
+} // namespace
+
+bool PrintReportPages(const TReport &AReport, QPrinter &APrinter)
+{
+  const auto &pages = AReport.PreparedPages();
+  APrinter.setFullPage(true);
+  if (!pages.empty())
+    APrinter.setPageLayout(LayoutOf(pages.front()));
+  QPainter painter;
+  if (!painter.begin(&APrinter))
+    return false;
+  const double scale = APrinter.resolution() / 96.0;
+  for (size_t i = 0; i < pages.size(); ++i) {
+    if (i > 0) {
+      APrinter.setPageLayout(LayoutOf(pages[i]));
+      APrinter.newPage();
+    }
+    PaintReportPage(painter, pages[i], scale);
+  }
+  return painter.end();
+}
+
+int ShowReportPreview(TbfwPrintSystemReport &AReport)
+{
+  const int built = AReport.Build();
+  if (built != psrOK)
+    return built;
+  TReport &report = *AReport.Report();
+  QPrinter printer(QPrinter::HighResolution);
+  PreparePrinter(report, printer);
+  QPrintPreviewDialog dialog(&printer, QApplication::activeWindow());
+  dialog.setWindowTitle(AReport.Title());
+  QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog,
+                   [&report](QPrinter *APrinter) { PrintReportPages(report, *APrinter); });
+  dialog.exec();
+  return psrOK;
+}
+
+int PrintReport(TbfwPrintSystemReport &AReport)
+{
+  TReport &report = *AReport.Report();
+  QPrinter printer(QPrinter::HighResolution);
+  if (!report.PrinterName.isEmpty())
+    printer.setPrinterName(report.PrinterName);
+  PreparePrinter(report, printer);
+  if (report.ShowPrintDialog) {
+    QPrintDialog dialog(&printer, QApplication::activeWindow());
+    dialog.setWindowTitle(AReport.Title());
+    dialog.setOption(QAbstractPrintDialog::PrintToFile, false);
+    if (dialog.exec() != QDialog::Accepted)
+      return psrOK; // nothing printed, and nothing failed
+  }
+  return PrintReportPages(report, printer) ? psrOK : psrPrintFailed;
+}
+
+void RegisterPrintSystemWindows()
+{
+  TbfwPrintSystemHandlers &h = bfwPrintSystem().Handlers();
+  // The main window's preview host takes over Preview when it registers.
+  if (!h.Preview)
+    h.Preview = ShowReportPreview;
+  h.Print = PrintReport;
+}

@@ -1,0 +1,21 @@
+#pragma once
+// The window side of the print system: the modal print preview, the
+// system print dialog and printing on a printer by name. Registered once
+// at start; the print system itself stays free of widgets.
+//
+//   RegisterPrintSystemWindows();       // after QApplication exists
+#include <QString>
+
+class QPrinter;
+class TReport;
+class TbfwPrintSystemReport;
+
+void RegisterPrintSystemWindows();
+
+// Paints every laid-out page of AReport on APrinter (full page, each page
+// in its own size and orientation). False when the printer cannot start.
+bool PrintReportPages(const TReport &AReport, QPrinter &APrinter);
+
+// Preview and print as registered (also for callers that need them alone).
+int ShowReportPreview(TbfwPrintSystemReport &AReport);
+int PrintReport(TbfwPrintSystemReport &AReport);
