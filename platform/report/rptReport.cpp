@@ -184,16 +184,17 @@ bool TReport::GetVariable(const QString &AName, TReportValue &AValue)
   const TReportVariable *v = FTemplate.FindVariable(AName);
   if (!v || AName.contains(QLatin1Char(' ')))
     return false;
+  // Parsed once per value: preparation may still change the value.
   auto it = FVariableCache.constFind(n);
   std::shared_ptr<TReportExpression> expr;
-  if (it == FVariableCache.constEnd()) {
+  if (it == FVariableCache.constEnd() || it->first != v->Value) {
     expr = std::make_shared<TReportExpression>();
     QString err;
     if (!v->Value.trimmed().isEmpty() && !expr->Parse(v->Value, &err))
       throw EReportExpression(QStringLiteral("Variable „%1“: %2").arg(AName, err));
-    FVariableCache.insert(n, expr);
+    FVariableCache.insert(n, {v->Value, expr});
   } else {
-    expr = *it;
+    expr = it->second;
   }
   if (FEvaluating.contains(n))
     throw EReportExpression(QStringLiteral("Die Variable „%1“ verweist auf sich selbst").arg(AName));

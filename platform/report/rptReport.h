@@ -170,7 +170,7 @@ private:
   int FPageNo = 0;
   int FLineNo = 0;
   QHash<QString, TReportValue> FExtraVariables; // tree depth variables
-  QHash<QString, std::shared_ptr<TReportExpression>> FVariableCache;
+  QHash<QString, std::pair<QString, std::shared_ptr<TReportExpression>>> FVariableCache; // value, parsed
   QStringList FEvaluating; // variables under evaluation, against cycles
 };
 

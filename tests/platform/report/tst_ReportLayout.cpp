@@ -411,6 +411,17 @@ private Q_SLOTS:
     for (const TReportItem &it : r.PreparedPages()[0].Items)
       names << it.ObjectName;
     QCOMPARE(names, QStringList{QStringLiteral("d")});
+    // A value changed after it was read is read anew.
+    TReportValue v;
+    QVERIFY(r.GetVariable(QStringLiteral("OPTHIDEBETRAG"), v));
+    QCOMPARE(v.Text, QStringLiteral("1"));
+    r.Template().SetVariable(QStringLiteral("optHideBetrag"), QStringLiteral("'0' + 'x'"));
+    QVERIFY(r.GetVariable(QStringLiteral("optHideBetrag"), v));
+    QCOMPARE(v.Text, QStringLiteral("0x"));
+    QVERIFY(!r.GetVariable(QStringLiteral("fehlt"), v));
+    r.Template().SetVariable(QStringLiteral("a"), QStringLiteral("b"));
+    r.Template().SetVariable(QStringLiteral("b"), QStringLiteral("a"));
+    QVERIFY_THROWS_EXCEPTION(EReportExpression, r.GetVariable(QStringLiteral("a"), v));
   }
 };
 
