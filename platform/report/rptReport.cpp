@@ -236,7 +236,7 @@ private:
   {
     TReportMemoText Memo;
     TReportExpression Visible;
-    bool Ok = true;
+    TReportExpression Indent;
   };
   struct TSection
   {
@@ -290,6 +290,8 @@ TReport::TLayout::TCompiled &TReport::TLayout::Compiled(const TReportObject &O)
       R.FErrors.append(QStringLiteral("%1: %2").arg(O.Name, err));
     }
     if (!O.VisibleExpr.trimmed().isEmpty() && !c->Visible.Parse(O.VisibleExpr, &err))
+      R.FErrors.append(QStringLiteral("%1: %2").arg(O.Name, err));
+    if (!O.IndentExpr.trimmed().isEmpty() && !c->Indent.Parse(O.IndentExpr, &err))
       R.FErrors.append(QStringLiteral("%1: %2").arg(O.Name, err));
   }
   return *c;
@@ -502,6 +504,14 @@ bool TReport::TLayout::PrintBand(TReportBand *B)
       continue;
     TReportItem it = MakeItem(*B, O, 0);
     double h = O.Height;
+    if (!c.Indent.IsEmpty()) {
+      try {
+        const double dx = qBound(0.0, c.Indent.Evaluate(R).AsFloat(), qMax(0.0, O.Width - 10));
+        it.Rect.setLeft(it.Rect.left() + dx);
+      } catch (const EReportExpression &e) {
+        R.FErrors.append(QStringLiteral("%1: %2").arg(O.Name, e.Message()));
+      }
+    }
     if (O.Kind == okMemo) {
       try {
         TReportValue single;
@@ -517,7 +527,7 @@ bool TReport::TLayout::PrintBand(TReportBand *B)
       it.NeedsTotalPages = it.Text.contains(ReportTotalPagesMarker());
       if (O.Stretch && !it.Text.isEmpty()) {
         const QFontMetricsF fm(it.Font, MeasureDevice());
-        const QRectF br = fm.boundingRect(QRectF(0, 0, qMax(1.0, O.Width - 2 * kMemoPadding), 1e6),
+        const QRectF br = fm.boundingRect(QRectF(0, 0, qMax(1.0, it.Rect.width() - 2 * kMemoPadding), 1e6),
                                           int(it.Alignment) | (O.WordWrap ? Qt::TextWordWrap : 0), it.Text);
         h = qMax(h, std::ceil(br.height() + 2 * kMemoPadding));
       }

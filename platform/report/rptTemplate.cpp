@@ -204,6 +204,7 @@ void ReadObject(xmlNodePtr n, TReportObject &O)
   Flag(n, "wrap", O.WordWrap);
   Flag(n, "stretch", O.Stretch);
   Text(n, "visible", O.VisibleExpr);
+  Text(n, "indent", O.IndentExpr);
   Text(n, "format", O.DisplayFormat);
   Flag(n, "center", O.Center);
   Flag(n, "keep-aspect", O.KeepAspect);

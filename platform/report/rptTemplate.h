@@ -95,6 +95,7 @@ struct TReportObject
   bool WordWrap = true;
   bool Stretch = false;  // memo and rich text grow with their content
   QString VisibleExpr;   // empty: always
+  QString IndentExpr;    // pixels the memo starts further right (a tree's depth)
   bool Visible = true;   // switched off before layout (a hidden logo)
   QString DisplayFormat; // "n#,0.00", "ddd.mm.yyyy"
   QString Text;          // memo text with [expressions]

@@ -314,7 +314,8 @@ private Q_SLOTS:
   {
     const QByteArray xml = R"(<report><datasets><dataset name="ds"/></datasets><page>
       <band name="bndData" type="master-data" dataset="ds" height="10" tree-key="ArbeitspositionID" tree-parent="FkOrdner" tree-sort="Position" tree-depth="Tiefe">
-        <memo name="m" width="300" height="10">[Tiefe]:[ds.Bezeichnung]</memo>
+        <memo name="m" width="300" height="10" indent="&lt;Tiefe&gt; * 20">[Tiefe]:[ds.Bezeichnung]</memo>
+        <memo name="n" left="300" width="50" height="10">[Line#]</memo>
       </band></page></report>)";
     SetReportDatasetFactory([](TReport &R, const TReportDatasetDef &D) -> std::unique_ptr<TReportDataset> {
       auto ds = std::make_unique<TTestDataset>(R, D);
@@ -334,10 +335,18 @@ private Q_SLOTS:
     r.LoadFromXML(xml);
     SetReportDatasetFactory({});
     QVERIFY(r.PrepareReport());
-    QStringList lines;
+    QStringList lines, numbers;
+    QList<double> lefts;
     for (const TReportItem &it : r.PreparedPages()[0].Items)
-      lines << it.Text;
+      if (it.ObjectName == QLatin1String("m")) {
+        lines << it.Text;
+        lefts << it.Rect.left() - 10 * kReportPixelsPerMM;
+      } else {
+        numbers << it.Text;
+      }
     QCOMPARE(lines, QStringList({"0:Gebäude", "1:Stock 1", "2:Büro 1", "2:Büro 2", "1:Stock 2"}));
+    QCOMPARE(lefts, QList<double>({0, 20, 40, 40, 20}));
+    QCOMPARE(numbers, QStringList({"1", "2", "3", "4", "5"}));
   }
 
   void richTextBreaksBetweenLines()
