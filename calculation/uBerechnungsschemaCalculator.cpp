@@ -1,5 +1,7 @@
 #include "uBerechnungsschemaCalculator.h"
 
+#include "uDispositionsplan.h"
+
 #include "platform/data/dataSet.h"
 #include "platform/rtl/rtlFormat.h"
 #include "platform/rtl/rtlSysUtils.h"
@@ -492,13 +494,14 @@ double TBerechnungsschemaCalculator::Menge(TDataSet &APos, TBerechnungsschemaCal
     const QVariant plan = fPlan.IsNull() ? QVariant()
                                          : FIntervall->Lookup(QStringLiteral("ObjektDispositionsplanID"),
                                                               fPlan.AsInteger(),
-                                                              QStringLiteral("Eigenreinigung;ProJahr;ProWoche;ProMonat;Bezeichnung"));
+                                                              QStringLiteral("Eigenreinigung;Bezeichnung;") +
+                                                                  TDispositionsplan::AnzahlProJahrFelder());
     if (plan.isValid()) {
       if (Field(plan, 0).toInt() == 1)
         I = 0;
       else {
-        I = Field(plan, 1).toInt() + Field(plan, 2).toInt() * 52 + Field(plan, 3).toInt() * 12;
-        AItem.AddBeschreibung(Field(plan, 4).toString());
+        I = TDispositionsplan::AnzahlProJahr(Field(plan, 2), Field(plan, 3), Field(plan, 4), Field(plan, 5));
+        AItem.AddBeschreibung(Field(plan, 1).toString());
       }
     }
   }

@@ -4,28 +4,38 @@
 #include "platform/rtl/rtlClasses.h"
 #include "platform/rtl/rtlSysUtils.h"
 
+#include <limits>
+
 const char *const TDispositionsplan::AnzahlFelder[TDispositionsplan::TagesartCount] = {
     "AnzahlWerktage", "AnzahlWerktageAbend", "AnzahlWerktageNacht", "AnzahlSamstag", "AnzahlSonntag"};
 
-namespace {
-
-int ExecutionsPerYear(const QVariant &AProWoche, const QVariant &AProMonat, const QVariant &AProJahr,
-                      const QVariant &AIntervall)
+int TDispositionsplan::AnzahlProJahr(int AProWoche, int AProMonat, int AProJahr, bool AIntervallNull)
 {
-  if (!AIntervall.isValid())
+  if (AIntervallNull)
     return 0;
-  return AProWoche.toInt() * 52 + AProMonat.toInt() * 12 + AProJahr.toInt();
+  // Wide enough for any stored counts; what an int cannot hold is capped.
+  const qint64 n = qint64(AProWoche) * 52 + qint64(AProMonat) * 12 + qint64(AProJahr);
+  return int(qBound(qint64(std::numeric_limits<int>::min()), n, qint64(std::numeric_limits<int>::max())));
 }
 
-} // namespace
+int TDispositionsplan::AnzahlProJahr(const QVariant &AProWoche, const QVariant &AProMonat, const QVariant &AProJahr,
+                                     const QVariant &AIntervall)
+{
+  return AnzahlProJahr(AProWoche.toInt(), AProMonat.toInt(), AProJahr.toInt(), !AIntervall.isValid());
+}
+
+const QString &TDispositionsplan::AnzahlProJahrFelder()
+{
+  static const QString felder = QStringLiteral("ProWoche;ProMonat;ProJahr;Intervall");
+  return felder;
+}
 
 int TDispositionsplan::GetAnzahlProJahr(const TDataSet &ADispoDataset)
 {
-  if (ADispoDataset.FieldByName(QStringLiteral("Intervall")).IsNull())
-    return 0;
-  return ADispoDataset.FieldByName(QStringLiteral("ProWoche")).AsInteger() * 52 +
-         ADispoDataset.FieldByName(QStringLiteral("ProMonat")).AsInteger() * 12 +
-         ADispoDataset.FieldByName(QStringLiteral("ProJahr")).AsInteger();
+  return AnzahlProJahr(ADispoDataset.FieldByName(QStringLiteral("ProWoche")).AsInteger(),
+                       ADispoDataset.FieldByName(QStringLiteral("ProMonat")).AsInteger(),
+                       ADispoDataset.FieldByName(QStringLiteral("ProJahr")).AsInteger(),
+                       ADispoDataset.FieldByName(QStringLiteral("Intervall")).IsNull());
 }
 
 int TDispositionsplan::GetMaxDispo(const QString &ADispoPlanIDs, TDataSet &ADispoDataset)
@@ -40,13 +50,13 @@ int TDispositionsplan::GetMaxDispo(const QString &ADispoPlanIDs, TDataSet &ADisp
       continue;
     // Lookup leaves the caller's current row alone.
     const QVariant v = ADispoDataset.Lookup(QStringLiteral("ObjektDispositionsplanID"), id,
-                                            QStringLiteral("ProWoche;ProMonat;ProJahr;Intervall;Eigenreinigung"));
+                                            AnzahlProJahrFelder() + QStringLiteral(";Eigenreinigung"));
     if (!v.isValid())
       continue;
     const QVariantList r = v.toList();
     if (r.size() != 5 || r[4].toInt() != 0)
       continue;
-    const int n = ExecutionsPerYear(r[0], r[1], r[2], r[3]);
+    const int n = AnzahlProJahr(r[0], r[1], r[2], r[3]);
     if (n > bestCount) {
       best = id;
       bestCount = n;

@@ -3,6 +3,7 @@
 // out. The values every calculation reads are derived here, so that the plan
 // dialog, the room-book calculator and the maximum disposition agree.
 #include <QString>
+#include <QVariant>
 
 class TDataSet;
 
@@ -14,10 +15,18 @@ public:
   static constexpr int TagesartCount = 5;
   static const char *const AnzahlFelder[TagesartCount];
 
-  // Executions per year of the dataset's current row: ProWoche x 52 +
-  // ProMonat x 12 + ProJahr (Null as 0). A plan whose Intervall is Null
-  // ("Nie") is never carried out, whatever stale counts it still holds.
-  // Eigenreinigung is not looked at.
+  // Executions per year of a plan: ProWoche x 52 + ProMonat x 12 + ProJahr
+  // (Null as 0). A plan whose Intervall is Null ("Nie") is never carried
+  // out, whatever stale counts it still holds. Eigenreinigung is not looked
+  // at. Every calculation counts a plan's executions here.
+  static int AnzahlProJahr(int AProWoche, int AProMonat, int AProJahr, bool AIntervallNull);
+  // The same from the values of AnzahlProJahrFelder, in that order (as a
+  // Lookup returns them).
+  static int AnzahlProJahr(const QVariant &AProWoche, const QVariant &AProMonat, const QVariant &AProJahr,
+                           const QVariant &AIntervall);
+  // "ProWoche;ProMonat;ProJahr;Intervall": the fields the count reads.
+  static const QString &AnzahlProJahrFelder();
+  // The count of the dataset's current row.
   static int GetAnzahlProJahr(const TDataSet &ADispoDataset);
 
   // Of the plan ids in ADispoPlanIDs (comma text), the id of the plan with

@@ -1,5 +1,7 @@
 #include "uMaxDispo.h"
 
+#include "uDispositionsplan.h"
+
 #include "platform/data/dataSet.h"
 
 TMaxDispoRecord::TMaxDispoRecord(int AorgID) : ForgID(AorgID) { FValues.fill(-1); }
@@ -36,11 +38,11 @@ void TMaxDispo::CheckLeistungsverzeichnisRecord(const TDataSet &ALV)
   if (plan <= 0 || !FDispo || !FDispo->Active())
     return;
   const QVariant p =
-      FDispo->Lookup(QStringLiteral("ObjektDispositionsplanID"), plan, QStringLiteral("ProJahr;ProWoche;ProMonat"));
+      FDispo->Lookup(QStringLiteral("ObjektDispositionsplanID"), plan, TDispositionsplan::AnzahlProJahrFelder());
   if (!p.isValid())
     return;
   const QVariantList v = p.toList();
-  const int n = v.value(0).toInt() + v.value(1).toInt() * 52 + v.value(2).toInt() * 12;
+  const int n = TDispositionsplan::AnzahlProJahr(v.value(0), v.value(1), v.value(2), v.value(3));
   const int q = ALV.FieldByName(QStringLiteral("olvQualitaetsstandard")).AsInteger() + 1;
   const int g = ALV.FieldByName(QStringLiteral("olvDispoGruppe")).AsInteger();
   // Stored rows outside the three quality standards and dispo groups have

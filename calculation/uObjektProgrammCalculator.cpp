@@ -821,7 +821,7 @@ void TObjektProgrammCalculatorDataset::LoadFromDataset(TDataSet &ADataset, TData
         continue;
       TPlan p;
       const bool nie = intervall.IsNull(row);
-      p.AnzahlProJahr = nie ? 0.0 : double(proWoche.Int(row)) * 52 + double(proMonat.Int(row)) * 12 + double(proJahr.Int(row));
+      p.AnzahlProJahr = TDispositionsplan::AnzahlProJahr(proWoche.Int(row), proMonat.Int(row), proJahr.Int(row), nie);
       p.Eigenreinigung = eigen.Int(row) != 0;
       FPlanIndex.insert(key, int(FPlaene.size()));
       FPlaene.push_back(p);

@@ -1,5 +1,7 @@
 #include "uRichtleistungBerechnen.h"
 
+#include "uDispositionsplan.h"
+
 #include "platform/data/dataSet.h"
 #include "platform/rtl/rtlFormat.h"
 #include "platform/rtl/rtlSysUtils.h"
@@ -94,13 +96,13 @@ int TRichtleistungBerechnenReinigungsgruppe::AnzahlProJahr(const QVariant &APlan
   if (!APlanID.isValid() || !FDispo || !FDispo->Active())
     return 0;
   const QVariant plan = FDispo->Lookup(QStringLiteral("ObjektDispositionsplanID"), APlanID.toInt(),
-                                       QStringLiteral("Eigenreinigung;ProWoche;ProMonat;ProJahr"));
+                                       QStringLiteral("Eigenreinigung;") + TDispositionsplan::AnzahlProJahrFelder());
   if (!plan.isValid())
     return 0;
   const QVariantList v = plan.toList();
   if (v.value(0).toInt() != 0)
     return 0;
-  return v.value(1).toInt() * 52 + v.value(2).toInt() * 12 + v.value(3).toInt();
+  return TDispositionsplan::AnzahlProJahr(v.value(1), v.value(2), v.value(3), v.value(4));
 }
 
 void TRichtleistungBerechnenReinigungsgruppe::Run(bool ATransfer)

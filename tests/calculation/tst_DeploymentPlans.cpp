@@ -1,6 +1,12 @@
 // Deployment plans: executions per year, the plan with the most executions,
-// and the values derived when a plan is saved.
+// the values derived when a plan is saved, and one count of a plan's
+// executions in every calculator that reads plans.
+#include "CalcDataFake.h"
+#include "RoomBookFixture.h"
+#include "calculation/uBerechnungsschemaCalculator.h"
 #include "calculation/uDispositionsplan.h"
+#include "calculation/uMaxDispo.h"
+#include "calculation/uRichtleistungBerechnen.h"
 #include "platform/data/dataMemTable.h"
 #include "tests/testmain/TraloTest.h"
 
@@ -30,6 +36,58 @@ void MakePlans(TMemTable &T)
   };
   for (const QVariantList &r : rows)
     T.AppendRecord(r);
+}
+
+// Executions per year of plan 1 as each calculator counts them: the room
+// book (its AnzahlProJahr column), the guideline calculation, the maximum
+// disposition and the calculation scheme (a quantity of 1 on the plan).
+struct TCounts
+{
+  int Plan = -1, Raumbuch = -1, Richtleistung = -1, MaxDispo = -1, Schema = -1;
+};
+
+TCounts CountInEveryCalculator(const QVariantList &APlan)
+{
+  TCounts c;
+  TRoomBookFixture F;
+  F.Plaene.Close();
+  F.Plaene.AddField(QStringLiteral("Bezeichnung"), ftString, 50);
+  F.Plaene.Open();
+  // ProWoche, ProMonat, ProJahr, Intervall as given; no day-kind counts.
+  TRoomBookFixture::Row(F.Plaene, {{"ObjektDispositionsplanID", 1}, {"ProWoche", APlan[0]}, {"ProMonat", APlan[1]},
+                                   {"ProJahr", APlan[2]}, {"Intervall", APlan[3]}, {"Eigenreinigung", 0},
+                                   {"Bezeichnung", QStringLiteral("Plan")}});
+  F.Plaene.First();
+  c.Plan = TDispositionsplan::GetAnzahlProJahr(F.Plaene);
+
+  F.Node(1, 0, 0, QStringLiteral("Raumbuch"));
+  F.Node(2, 1, 15, QStringLiteral("Büro"),
+         {{"FkAufwandBerechnungsart", 0}, {"AufwandMinutenBrutto", 10.0}, {"Flaeche", 20.0}, {"Anzahl", 1.0},
+          {"FkObjektDispositionsplan", 1}, {"FkDispositionsplanOfferte", 1}});
+  F.Calculator(450000, 0)->DoCalc();
+  c.Raumbuch = F.Value(2, "AnzahlProJahr").toInt();
+
+  TRichtleistungBerechnenReinigungsgruppe gruppe(nullptr, &F.Gruppen, &F.Plaene);
+  c.Richtleistung = gruppe.AnzahlProJahr(1);
+
+  TMemTable lv;
+  DefineTable(lv, {{"olvFkReinigungsgruppe", ftInteger}, {"olvFkObjektDispositionsplan", ftInteger},
+                   {"olvQualitaetsstandard", ftInteger}, {"olvDispoGruppe", ftInteger}});
+  AddRow(lv, {{"olvFkReinigungsgruppe", 5}, {"olvFkObjektDispositionsplan", 1}, {"olvQualitaetsstandard", 0},
+              {"olvDispoGruppe", 1}});
+  TMaxDispo maxDispo(&F.Plaene);
+  maxDispo.CheckLeistungsverzeichnisRecord(lv);
+  c.MaxDispo = maxDispo.Find(5).Values(1, 1, true);
+
+  TMemTable pos;
+  DefineTable(pos, {{"obspID", ftInteger}, {"obspPosTyp", ftInteger}, {"obspAuswerten", ftInteger},
+                    {"obspFelderBerechnen", ftInteger}, {"obspMenge", ftFloat}, {"obspFkIntervall", ftInteger}});
+  AddRow(pos, {{"obspID", 1}, {"obspPosTyp", bsptAddieren}, {"obspAuswerten", bsawAufwandStdJahr},
+               {"obspFelderBerechnen", bsfbMenge | bsfbIntervall}, {"obspMenge", 1.0}, {"obspFkIntervall", 1}});
+  TBerechnungsschemaCalculator schema(1, nullptr, nullptr, &F.Raumbuch, &F.Plaene, nullptr, nullptr, 2);
+  if (schema.CalcPositionen(pos) == TBerechnungsschemaCalculator::bscOK && schema.Result().Count() == 1)
+    c.Schema = int(schema.Result().Items(0).AufwandStdProJahr);
+  return c;
 }
 
 } // namespace
@@ -106,6 +164,33 @@ private Q_SLOTS:
     QFETCH(QVariant, intervall);
     QFETCH(double, expected);
     QCOMPARE(TDispositionsplan::AnzahlProJahrTagesart(anzahl, !intervall.isValid(), intervall.toInt()), expected);
+  }
+
+  // A plan without an interval ("Nie") is never carried out, whatever
+  // counts it still holds; every calculator counts it so.
+  void ExecutionsAgreeInEveryCalculator_data()
+  {
+    QTest::addColumn<QVariantList>("plan"); // ProWoche, ProMonat, ProJahr, Intervall
+    QTest::addColumn<int>("expected");
+    QTest::newRow("weekly") << QVariantList{6, Null, Null, 1} << 312;
+    QTest::newRow("monthly") << QVariantList{Null, 3, Null, 2} << 36;
+    QTest::newRow("yearly") << QVariantList{Null, Null, 4, 3} << 4;
+    QTest::newRow("Nie with a stale weekly count") << QVariantList{3, Null, Null, Null} << 0;
+    QTest::newRow("Nie with stale counts of every interval") << QVariantList{1, 2, 3, Null} << 0;
+    QTest::newRow("an interval without counts") << QVariantList{Null, Null, Null, 1} << 0;
+    QTest::newRow("interval 0 counts its numbers") << QVariantList{1, Null, 5, 0} << 57;
+  }
+
+  void ExecutionsAgreeInEveryCalculator()
+  {
+    QFETCH(QVariantList, plan);
+    QFETCH(int, expected);
+    const TCounts c = CountInEveryCalculator(plan);
+    QCOMPARE(c.Plan, expected);
+    QCOMPARE(c.Raumbuch, expected);
+    QCOMPARE(c.Richtleistung, expected);
+    QCOMPARE(c.MaxDispo, expected);
+    QCOMPARE(c.Schema, expected);
   }
 
   void DerivedOnSave_data()

@@ -37,10 +37,10 @@ public:
                           {"orgRichtleistungBelag5B", ftFloat},
                           {"orgRichtleistungsberechnung", ftSmallint}});
     DefineTable(Plaene, {{"ObjektDispositionsplanID", ftInteger}, {"ProWoche", ftInteger}, {"ProMonat", ftInteger},
-                         {"ProJahr", ftInteger}, {"Eigenreinigung", ftSmallint}});
-    // id, ProWoche, ProMonat, ProJahr, Eigenreinigung
-    const QVariantList plaene[] = {{1, 5, Null, Null, 0}, {2, Null, 2, Null, Null}, {3, 1, Null, Null, 0},
-                                   {4, Null, Null, 400, 0}, {5, 3, Null, Null, 1}};
+                         {"ProJahr", ftInteger}, {"Eigenreinigung", ftSmallint}, {"Intervall", ftByte}});
+    // id, ProWoche, ProMonat, ProJahr, Eigenreinigung, Intervall
+    const QVariantList plaene[] = {{1, 5, Null, Null, 0, 1}, {2, Null, 2, Null, Null, 2}, {3, 1, Null, Null, 0, 1},
+                                   {4, Null, Null, 400, 0, 3}, {5, 3, Null, Null, 1, 1}};
     for (const QVariantList &p : plaene)
       Plaene.AppendRecord(p);
     DefineTable(LV, {{"olvID", ftInteger},

@@ -44,9 +44,9 @@ private Q_SLOTS:
     QFETCH(bool, posted);
     TMemTable plaene, lv, gruppen;
     DefineTable(plaene, {{"ObjektDispositionsplanID", ftInteger}, {"ProWoche", ftInteger}, {"ProMonat", ftInteger},
-                         {"ProJahr", ftInteger}, {"Eigenreinigung", ftSmallint}});
-    const QVariantList p[] = {{1, 1, Null, Null, 0}, {2, Null, 1, Null, 0}, {3, 1, Null, Null, 0},
-                              {4, Null, Null, Null, 0}, {5, 3, Null, Null, 1}};
+                         {"ProJahr", ftInteger}, {"Eigenreinigung", ftSmallint}, {"Intervall", ftByte}});
+    const QVariantList p[] = {{1, 1, Null, Null, 0, 1}, {2, Null, 1, Null, 0, 2}, {3, 1, Null, Null, 0, 1},
+                              {4, Null, Null, Null, 0, 1}, {5, 3, Null, Null, 1, 1}};
     for (const QVariantList &r : p)
       plaene.AppendRecord(r);
     DefineTable(lv, {{"olvFkReinigungsgruppe", ftInteger}, {"olvFkObjektDispositionsplan", ftInteger},
@@ -84,8 +84,8 @@ private Q_SLOTS:
   {
     TMemTable plaene, lv, gruppen;
     DefineTable(plaene, {{"ObjektDispositionsplanID", ftInteger}, {"ProWoche", ftInteger}, {"ProMonat", ftInteger},
-                         {"ProJahr", ftInteger}});
-    plaene.AppendRecord({1, 1, Null, Null});
+                         {"ProJahr", ftInteger}, {"Intervall", ftByte}});
+    plaene.AppendRecord({1, 1, Null, Null, 1});
     DefineTable(lv, {{"olvFkReinigungsgruppe", ftInteger}, {"olvFkObjektDispositionsplan", ftInteger},
                      {"olvQualitaetsstandard", ftSmallint}, {"olvDispoGruppe", ftSmallint}});
     DefineTable(gruppen, {{"orgID", ftInteger}, {"orgFkDispositionsplanStandard", ftInteger},
