@@ -6,29 +6,21 @@
 #include "platform/rtl/rtlFormat.h"
 #include "platform/rtl/rtlSysUtils.h"
 
-#include <QLocale>
-
 namespace {
 
-// The room-book values are held as text, so they are read back the way the
-// text was written (decimal point, no thousands separators).
-bool TextToDouble(const QString &AText, double &AValue)
-{
-  bool ok = false;
-  AValue = QLocale::c().toDouble(Trim(AText), &ok);
-  return ok;
-}
-
+// The room-book values are held as text, written with a decimal point and
+// without thousands separators; the run-time library's reader takes them
+// back and refuses "NAN" and "INF", which would spread into every sum.
 double StrToFloatDef(const QString &AText, double ADefault)
 {
   double d;
-  return TextToDouble(AText, d) ? d : ADefault;
+  return TryStrToFloat(AText, d) ? d : ADefault;
 }
 
 double StrToFloat(const QString &AText)
 {
   double d;
-  if (!TextToDouble(AText, d))
+  if (!TryStrToFloat(AText, d))
     throw EConvertError(QStringLiteral("'%1' ist kein gültiger Gleitkommawert.").arg(AText));
   return d;
 }

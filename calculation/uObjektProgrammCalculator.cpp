@@ -8,6 +8,7 @@
 #include "platform/rtl/rtlSysUtils.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <new>
@@ -202,12 +203,13 @@ QHash<QString, QString> ReadFaktorTabelle(TDataSet *ATable)
   return map;
 }
 
-double FaktorAusTabelle(const QHash<QString, QString> &AMap, const QString &AKey)
+// The percentage of a key; 100 when the key is missing or not a whole number.
+int FaktorAusTabelle(const QHash<QString, QString> &AMap, const QString &AKey)
 {
   const auto it = AMap.constFind(AKey);
   if (it == AMap.constEnd())
-    return 1.0;
-  return StrToIntDef(*it, 100) / 100.0;
+    return 100;
+  return StrToIntDef(*it, 100);
 }
 
 struct TReinigungsgruppe
@@ -227,7 +229,7 @@ const char *const KBetragSpalten[5] = {"JahrTotalBetragWerktag", "JahrTotalBetra
 // Appends AItem to comma text: quoted (inner quotes doubled) when it holds a
 // blank, a control character, a comma or a double quote, as the string
 // list's comma text does.
-void AppendCommaItem(QString &AText, const QString &AItem)
+void AppendCommaItem(QString &AText, QStringView AItem)
 {
   if (!AText.isEmpty())
     AText += u',';
@@ -249,11 +251,11 @@ void AppendCommaItem(QString &AText, const QString &AItem)
   // Whole runs between double quotes, not one character at a time.
   qsizetype from = 0;
   for (qsizetype q = AItem.indexOf(u'"'); q >= 0; q = AItem.indexOf(u'"', q + 1)) {
-    AText += QStringView(AItem).mid(from, q + 1 - from);
+    AText += AItem.mid(from, q + 1 - from);
     AText += u'"';
     from = q + 1;
   }
-  AText += QStringView(AItem).mid(from);
+  AText += AItem.mid(from);
   AText += u'"';
 }
 
@@ -261,6 +263,23 @@ void AppendCommaItem(QString &AText, const QString &AItem)
 // is folded in one cheap pass: A-Z and the accented capitals take +0x20,
 // the micro sign becomes Greek mu; nothing else in Latin-1 folds.
 // False when AText holds a character beyond Latin-1 (AFolded is then void).
+inline char16_t FoldLatin1Char(char16_t c)
+{
+  if ((c >= u'A' && c <= u'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7))
+    return char16_t(c + 0x20);
+  if (c == 0xB5)
+    return 0x3BC;
+  return c;
+}
+
+bool IsLatin1(QStringView AText)
+{
+  for (const QChar c : AText)
+    if (c.unicode() >= 0x100)
+      return false;
+  return true;
+}
+
 bool FoldLatin1(const QString &AText, QString &AFolded)
 {
   AFolded.resize(AText.size());
@@ -270,12 +289,7 @@ bool FoldLatin1(const QString &AText, QString &AFolded)
     const char16_t c = s[i];
     if (c >= 0x100)
       return false;
-    if ((c >= u'A' && c <= u'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7))
-      d[i] = char16_t(c + 0x20);
-    else if (c == 0xB5)
-      d[i] = 0x3BC;
-    else
-      d[i] = c;
+    d[i] = FoldLatin1Char(c);
   }
   return true;
 }
@@ -317,7 +331,12 @@ void TObjektProgrammCalculatorRecordList::Clear()
   FDenseIDs = false;
   FZusatzDense.clear();
   FChecksumIndex.clear();
-  FChecksumIDs.clear();
+  FKeys.clear();
+  FKeyDense.clear();
+  FKeyByID.clear();
+  FNutzungKeys.clear();
+  FTagSummen.clear();
+  FGruppenFaktoren.clear();
   FLastLVNr = 0;
   FPlaene.clear();
   FPlanTage.clear();
@@ -399,9 +418,12 @@ void TObjektProgrammCalculatorRecordList::Step1(int ATop)
   if (ATop < 0 || ATop >= Count())
     return;
   std::vector<int> stack{ATop};
-  QStringList entries;
-  std::vector<QString> folded; // reused: their buffers keep their capacity
+  // The entries of one node one after the other, with their spans: reused,
+  // so that a node costs no allocation besides its key.
+  QString text, folded;
+  std::vector<std::pair<qsizetype, qsizetype>> spans;
   std::vector<int> order;
+  char number[16];
   while (!stack.empty()) {
     const int ni = stack.back();
     stack.pop_back();
@@ -410,7 +432,8 @@ void TObjektProgrammCalculatorRecordList::Step1(int ATop)
     if (N.FTreeParent == 0) {
       FLastLVNr = 0;
       FChecksumIndex.clear();
-      FChecksumIDs.clear();
+      FKeyByID.clear();
+      FKeyDense.clear();
     }
     double pFakVA = 1.0, pFakVF = 1.0;
     if (N.FParent >= 0) {
@@ -418,47 +441,172 @@ void TObjektProgrammCalculatorRecordList::Step1(int ATop)
       pFakVF = FList[size_t(N.FParent)].FFakVF;
     }
     N.FFakVA = (N.FAnzahl != 0.0 ? N.FAnzahl : 1.0) * pFakVA;
-    N.FFakVF = pFakVF * N.FFaktorVerschmutzung * N.FFaktorSchwierigkeit;
-    N.FFakV = N.FFakVA * N.FFakVF;
+    N.FFakVF = pFakVF * (N.FFaktorVerschmutzung / 100.0) * (N.FFaktorSchwierigkeit / 100.0);
 
     // Service-content key: the children's "#plan#name" entries, sorted once
     // without regard to case and joined as comma text.
-    N.FLVChildrenChecksum.clear();
+    N.FKey = -1;
     const int cc = N.FChildCount;
     if (cc > 0) {
-      entries.clear();
+      text.clear();
+      spans.clear();
       order.clear();
-      if (folded.size() < size_t(cc))
-        folded.resize(size_t(cc));
-      bool allLatin1 = true;
       qsizetype length = 0;
       for (int k = 0; k < cc; ++k) {
         const TObjektProgrammCalculatorRecord &C = FList[size_t(FChildIndex[size_t(N.FFirstChild + k)])];
         const int plan = FIstOfferte ? C.FFkDispoplanOfferte : C.FFkDispoPlan;
-        entries.append(u'#' + QString::number(plan) + u'#' + C.FBezeichnung);
-        length += entries.back().size() + 3;
+        const qsizetype from = text.size();
+        text += u'#';
+        const auto written = std::to_chars(number, number + sizeof(number), plan);
+        text += QLatin1StringView(number, written.ptr - number);
+        text += u'#';
+        text += C.FBezeichnung;
+        spans.emplace_back(from, text.size() - from);
+        length += text.size() - from + 3;
         order.push_back(k);
-        if (allLatin1)
-          allLatin1 = FoldLatin1(entries.back(), folded[size_t(k)]);
       }
+      auto entry = [&](const QString &ABuffer, int k) {
+        return QStringView(ABuffer).mid(spans[size_t(k)].first, spans[size_t(k)].second);
+      };
       // Latin-1 entries compare as their folded forms (what a comparison
       // without regard to case does, one character at a time), else as text.
-      if (allLatin1)
-        std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return folded[size_t(a)] < folded[size_t(b)]; });
+      if (FoldLatin1(text, folded))
+        std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return entry(folded, a) < entry(folded, b); });
       else
         std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-          return QString::compare(entries[a], entries[b], Qt::CaseInsensitive) < 0;
+          return entry(text, a).compare(entry(text, b), Qt::CaseInsensitive) < 0;
         });
       QString key;
       key.reserve(length);
       for (int k : order)
-        AppendCommaItem(key, entries[k]);
-      N.FLVChildrenChecksum = key;
-      // Folded only when a room needs it for its number.
-      FChecksumIDs.insert(N.FTreeID, {N.FLVChildrenChecksum, QString()});
+        AppendCommaItem(key, entry(text, k));
+      N.FKey = int(FKeys.size());
+      FKeys.push_back(std::move(key));
+      SetKeyOfID(N.FTreeID, N.FKey);
     }
     for (int k = cc - 1; k >= 0; --k)
       stack.push_back(FChildIndex[size_t(N.FFirstChild + k)]);
+  }
+}
+
+int TObjektProgrammCalculatorRecordList::KeyOfID(int ATreeID) const
+{
+  if (FDenseIDs) {
+    const qint64 k = qint64(ATreeID) - FIDBase;
+    return k >= 0 && k < qint64(FKeyDense.size()) ? FKeyDense[size_t(k)] : -1;
+  }
+  return FKeyByID.value(ATreeID, -1);
+}
+
+void TObjektProgrammCalculatorRecordList::SetKeyOfID(int ATreeID, int AKey)
+{
+  if (FDenseIDs) {
+    // The IDs of the records lie within the dense range.
+    if (FKeyDense.empty())
+      FKeyDense.assign(FIndexDense.size(), -1);
+    FKeyDense[size_t(qint64(ATreeID) - FIDBase)] = AKey;
+  } else
+    FKeyByID.insert(ATreeID, AKey);
+}
+
+const QString &TObjektProgrammCalculatorRecordList::LVChildrenChecksum(int AIndex) const
+{
+  static const QString empty;
+  const int k = FList[size_t(AIndex)].FKey;
+  return k < 0 ? empty : FKeys[size_t(k)];
+}
+
+namespace {
+
+// Calls AUnit with each UTF-16 unit of AText folded as FoldCase folds it,
+// without building the folded text for Latin-1 text.
+template <class TUnit>
+void ForEachFoldedUnit(const QString &AText, TUnit &&AUnit)
+{
+  if (IsLatin1(AText)) {
+    for (const QChar c : AText)
+      AUnit(FoldLatin1Char(c.unicode()));
+    return;
+  }
+  for (const QChar c : AText.toCaseFolded())
+    AUnit(c.unicode());
+}
+
+} // namespace
+
+size_t TObjektProgrammCalculatorRecordList::TFoldedHash::operator()(const QString &AKey) const noexcept
+{
+  quint64 h = 1469598103934665603ull; // FNV-1a over the folded units
+  ForEachFoldedUnit(AKey, [&](char16_t u) {
+    h ^= u;
+    h *= 1099511628211ull;
+  });
+  return size_t(h);
+}
+
+bool TObjektProgrammCalculatorRecordList::TFoldedEqual::operator()(const QString &A, const QString &B) const noexcept
+{
+  if (IsLatin1(A) && IsLatin1(B)) {
+    if (A.size() != B.size())
+      return false;
+    const char16_t *a = reinterpret_cast<const char16_t *>(A.constData());
+    const char16_t *b = reinterpret_cast<const char16_t *>(B.constData());
+    for (qsizetype i = 0, n = A.size(); i < n; ++i)
+      if (a[i] != b[i] && FoldLatin1Char(a[i]) != FoldLatin1Char(b[i]))
+        return false;
+    return true;
+  }
+  return FoldCase(A) == FoldCase(B);
+}
+
+void TObjektProgrammCalculatorRecordList::JahrTotalTagesarten(int AIndex, std::array<double, 5> &AMinuten,
+                                                              std::array<double, 5> &ABetrag) const
+{
+  const TObjektProgrammCalculatorRecord &N = FList[size_t(AIndex)];
+  if (N.FTag >= 0) {
+    const std::array<double, 10> &t = FTagSummen[size_t(N.FTag)];
+    std::copy(t.begin(), t.begin() + 5, AMinuten.begin());
+    std::copy(t.begin() + 5, t.end(), ABetrag.begin());
+    return;
+  }
+  AMinuten.fill(0.0);
+  ABetrag.fill(0.0);
+  if (N.FTag != TObjektProgrammCalculatorRecord::KTagRaum)
+    return;
+  // The same figures, in the same order, as the totals pass gives a room.
+  TObjektProgrammCalculatorRecordTotals minuten{}, betrag{};
+  RaumTotale(N, minuten, betrag);
+  for (int d = 1; d <= 5; ++d) {
+    double m = minuten[size_t(TotalsIndex(1, d))];
+    m += minuten[size_t(TotalsIndex(2, d))];
+    m += minuten[size_t(TotalsIndex(3, d))];
+    AMinuten[size_t(d - 1)] = m;
+    double b = betrag[size_t(TotalsIndex(1, d))];
+    b += betrag[size_t(TotalsIndex(2, d))];
+    b += betrag[size_t(TotalsIndex(3, d))];
+    ABetrag[size_t(d - 1)] = b;
+  }
+}
+
+void TObjektProgrammCalculatorRecordList::RaumTotale(const TObjektProgrammCalculatorRecord &N,
+                                                     TObjektProgrammCalculatorRecordTotals &AMinuten,
+                                                     TObjektProgrammCalculatorRecordTotals &ABetrag) const
+{
+  const double wf = N.Wochenfaktor();
+  const double S = double(FStundensatz.Scaled());
+  double w2 = 100.0, w3 = 100.0;
+  if (N.FGruppe >= 0) {
+    w2 = FGruppenFaktoren[size_t(N.FGruppe)].first;
+    w3 = FGruppenFaktoren[size_t(N.FGruppe)].second;
+  }
+  for (int g = 1; g <= 3; ++g) {
+    const double w = g == 1 ? 100.0 : (g == 2 ? w2 : w3);
+    for (int d = 1; d <= 5; ++d) {
+      const size_t i = size_t(TotalsIndex(g, d));
+      const double A = Anzahl(N, g, d);
+      AMinuten[i] = A * wf * N.FAufwandMinuten * w / 100.0;
+      ABetrag[i] = A * wf * N.FAufwandMinuten * S * w / 100.0 / 60.0 / 10000.0;
+    }
   }
 }
 
@@ -487,7 +635,7 @@ TObjektProgrammCalculatorRecordList::Raumzusaetze(const TObjektProgrammCalculato
     return r;
   const auto *range = &zeilen;
   r.HatZeilen = true;
-  const double S = double(ANode.FStundensatz.Scaled());
+  const double S = double(FStundensatz.Scaled());
   const bool istRaum = IstRaumknoten(ANode.FFkArt);
   for (int i = range->first; i < range->first + range->second; ++i) {
     const TZusatz &z = FZusaetze[size_t(i)];
@@ -624,16 +772,26 @@ void TObjektProgrammCalculatorRecordList::FinishTotals(TObjektProgrammCalculator
                                                        TObjektProgrammCalculatorRecordTotals &APBetrag)
 {
   // The day-kind columns are the sums over the dispo groups, in group order.
+  // Only a node with children can have gathered any; a leaf keeps zeros.
   auto keepDaySums = [&] {
+    if (N.FChildCount == 0) {
+      N.FTag = TObjektProgrammCalculatorRecord::KTagNull;
+      return;
+    }
+    if (N.FTag < 0) {
+      N.FTag = int(FTagSummen.size());
+      FTagSummen.emplace_back();
+    }
+    std::array<double, 10> &t = FTagSummen[size_t(N.FTag)];
     for (int d = 1; d <= 5; ++d) {
       double m = AMinuten[size_t(TotalsIndex(1, d))];
       m += AMinuten[size_t(TotalsIndex(2, d))];
       m += AMinuten[size_t(TotalsIndex(3, d))];
-      N.FTagMinuten[size_t(d - 1)] = m;
+      t[size_t(d - 1)] = m;
       double b = ABetrag[size_t(TotalsIndex(1, d))];
       b += ABetrag[size_t(TotalsIndex(2, d))];
       b += ABetrag[size_t(TotalsIndex(3, d))];
-      N.FTagBetrag[size_t(d - 1)] = b;
+      t[size_t(d + 4)] = b;
     }
   };
   auto passArrays = [&] {
@@ -648,7 +806,9 @@ void TObjektProgrammCalculatorRecordList::FinishTotals(TObjektProgrammCalculator
     return;
   }
   const double wf = N.Wochenfaktor();
-  const double S = double(N.FStundensatz.Scaled());
+  const double S = double(FStundensatz.Scaled());
+  const double fakV = N.FFakVA * N.FFakVF;
+  const double anzahlProJahr = N.FPlan[0] >= 0 ? FPlaene[size_t(N.FPlan[0])].AnzahlProJahr : 0.0;
 
   if (IstGruppierungsknoten(N.FFkArt)) {
     P.FGFlaeche += N.FGFlaeche;
@@ -674,16 +834,16 @@ void TObjektProgrammCalculatorRecordList::FinishTotals(TObjektProgrammCalculator
     N.FJahrMinuten = 0;
     switch (N.FFkAufwandberechnungsart) {
     case 0:
-      N.FKFlaeche = N.FFlaeche * N.FFakV;
-      N.FAufwandMinuten = N.FAufwandMinutenBrutto * N.FFakV;
-      N.FJahrMinuten = N.FAufwandMinuten * N.FAnzahlProJahr;
+      N.FKFlaeche = N.FFlaeche * fakV;
+      N.FAufwandMinuten = N.FAufwandMinutenBrutto * fakV;
+      N.FJahrMinuten = N.FAufwandMinuten * anzahlProJahr;
       N.FRichtleistungFlaecheProStd = N.FAufwandMinuten > 0 ? N.FKFlaeche / (N.FAufwandMinuten / 60.0) : 0.0;
       break;
     case 1:
     case 2:
-      N.FKFlaeche = N.FFlaeche * N.FFakV;
+      N.FKFlaeche = N.FFlaeche * fakV;
       N.FAufwandMinuten = N.FRichtleistungFlaecheProStd != 0.0 ? N.FKFlaeche * 60.0 / N.FRichtleistungFlaecheProStd : 0.0;
-      N.FJahrMinuten = N.FAufwandMinuten * N.FAnzahlProJahr;
+      N.FJahrMinuten = N.FAufwandMinuten * anzahlProJahr;
       break;
     default:
       N.FKFlaeche = 0;
@@ -694,42 +854,30 @@ void TObjektProgrammCalculatorRecordList::FinishTotals(TObjektProgrammCalculator
     N.FKFlaecheTotal += N.FKFlaeche;
     P.FKFlaecheTotal += N.FKFlaecheTotal;
 
-    // The key without regard to case; "***" + digits and the empty key fold
-    // to themselves.
-    QString folded;
+    // The key; "***" + the room use is one key per use.
     if (N.FFkDetailTyp == 1) {
-      N.FLVChildrenChecksum = QStringLiteral("***") + QString::number(N.FFkRaumnutzungsart);
-      folded = N.FLVChildrenChecksum;
-    } else if (N.FFkDetailTyp == 2) {
-      const auto k = FChecksumIDs.find(N.FFkGleicheArbeitenWie);
-      if (k != FChecksumIDs.end()) {
-        if (k->second.isEmpty())
-          k->second = FoldCase(k->first);
-        N.FLVChildrenChecksum = k->first;
-        folded = k->second;
-      } else
-        N.FLVChildrenChecksum.clear();
-    } else if (!N.FLVChildrenChecksum.isEmpty())
-      folded = FoldCase(N.FLVChildrenChecksum);
+      const auto k = FNutzungKeys.constFind(N.FFkRaumnutzungsart);
+      if (k != FNutzungKeys.constEnd())
+        N.FKey = *k;
+      else {
+        N.FKey = int(FKeys.size());
+        FKeys.push_back(QStringLiteral("***") + QString::number(N.FFkRaumnutzungsart));
+        FNutzungKeys.insert(N.FFkRaumnutzungsart, N.FKey);
+      }
+    } else if (N.FFkDetailTyp == 2)
+      N.FKey = KeyOfID(N.FFkGleicheArbeitenWie);
 
     N.FJahrTotalMinuten = 0;
     N.FJahrTotalBetrag = Currency();
-    for (int g = 1; g <= 3; ++g) {
-      const double w = g == 1 ? 100.0 : (g == 2 ? N.FDispoplan2Faktor : N.FDispoplan3Faktor);
-      for (int d = 1; d <= 5; ++d) {
-        const size_t i = size_t(TotalsIndex(g, d));
-        const double A = Anzahl(N, g, d);
-        const double minuten = A * wf * N.FAufwandMinuten * w / 100.0;
-        const double betrag = A * wf * N.FAufwandMinuten * S * w / 100.0 / 60.0 / 10000.0;
-        AMinuten[i] = minuten;
-        ABetrag[i] = betrag;
-        APMinuten[i] += minuten;
-        APBetrag[i] += betrag;
-        N.FJahrTotalMinuten += minuten;
-        N.FJahrTotalBetrag = CurrencySum(N.FJahrTotalBetrag, betrag);
-      }
+    RaumTotale(N, AMinuten, ABetrag);
+    for (size_t i = 0; i < 15; ++i) {
+      APMinuten[i] += AMinuten[i];
+      APBetrag[i] += ABetrag[i];
+      N.FJahrTotalMinuten += AMinuten[i];
+      N.FJahrTotalBetrag = CurrencySum(N.FJahrTotalBetrag, ABetrag[i]);
     }
-    keepDaySums();
+    // The day-kind sums follow from the room's own figures.
+    N.FTag = TObjektProgrammCalculatorRecord::KTagRaum;
     const TZusatzErgebnis z = Raumzusaetze(N, wf);
     if (z.HatZeilen) {
       N.FJahrTotalBetrag += z.Betrag;
@@ -740,14 +888,16 @@ void TObjektProgrammCalculatorRecordList::FinishTotals(TObjektProgrammCalculator
 
     // Service-list number: rooms with the same key (without regard to case)
     // share one; all rooms with an empty key share one as well.
-    const auto it = FChecksumIndex.constFind(folded);
-    if (it != FChecksumIndex.constEnd()) {
-      N.FLVNr = *it;
+    static const QString emptyKey;
+    const QString &key = N.FKey < 0 ? emptyKey : FKeys[size_t(N.FKey)];
+    const auto it = FChecksumIndex.find(key);
+    if (it != FChecksumIndex.end()) {
+      N.FLVNr = it->second;
       N.FLVTyp = 2;
     } else {
       N.FLVNr = ++FLastLVNr;
       N.FLVTyp = 1;
-      FChecksumIndex.insert(folded, N.FLVNr);
+      FChecksumIndex.emplace(key, N.FLVNr);
     }
     return;
   }
@@ -755,8 +905,8 @@ void TObjektProgrammCalculatorRecordList::FinishTotals(TObjektProgrammCalculator
   // Position node.
   switch (N.FFkAufwandberechnungsart) {
   case 0:
-    N.FAufwandMinuten = N.FAufwandMinutenBrutto * N.FFakV;
-    N.FJahrMinuten = N.FAufwandMinuten * N.FAnzahlProJahr;
+    N.FAufwandMinuten = N.FAufwandMinutenBrutto * fakV;
+    N.FJahrMinuten = N.FAufwandMinuten * anzahlProJahr;
     N.FJahrTotalBetrag = RoundScaled(N.FJahrMinuten * S / 60.0);
     break;
   case 1:
@@ -764,10 +914,10 @@ void TObjektProgrammCalculatorRecordList::FinishTotals(TObjektProgrammCalculator
     double flaeche = N.FFlaeche;
     if (flaeche == 0.0 && N.FParent >= 0)
       flaeche = FList[size_t(N.FParent)].FFlaeche;
-    N.FKFlaeche = flaeche * N.FFakV;
+    N.FKFlaeche = flaeche * fakV;
     P.FKFlaeche += N.FKFlaeche;
     N.FAufwandMinuten = N.FRichtleistungFlaecheProStd != 0.0 ? N.FKFlaeche * 60.0 / N.FRichtleistungFlaecheProStd : 0.0;
-    N.FJahrMinuten = N.FAufwandMinuten * N.FAnzahlProJahr;
+    N.FJahrMinuten = N.FAufwandMinuten * anzahlProJahr;
     N.FJahrTotalBetrag = RoundScaled(N.FJahrMinuten * S / 60.0);
     break;
   }
@@ -798,6 +948,7 @@ void TObjektProgrammCalculatorDataset::LoadFromDataset(TDataSet &ADataset, TData
 {
   Clear();
   FTopNode = -1;
+  FStundensatz = FGlobalerStundensatz;
   // A pending edit of the room book belongs to what is calculated.
   ADataset.CheckBrowseMode();
 
@@ -876,6 +1027,7 @@ void TObjektProgrammCalculatorDataset::LoadFromDataset(TDataSet &ADataset, TData
         g.Faktor3 = 100.0;
       gruppeIndex.insert(id.Int(row), int(gruppen.size()));
       gruppen.push_back(g);
+      FGruppenFaktoren.emplace_back(g.Faktor2, g.Faktor3);
     }
   }
 
@@ -966,8 +1118,7 @@ void TObjektProgrammCalculatorDataset::LoadFromDataset(TDataSet &ADataset, TData
       const auto gi = gruppeIndex.constFind(cGruppe.Int(row));
       if (gi != gruppeIndex.constEnd()) {
         gruppe = &gruppen[size_t(*gi)];
-        r.FDispoplan2Faktor = gruppe->Faktor2;
-        r.FDispoplan3Faktor = gruppe->Faktor3;
+        r.FGruppe = *gi;
       }
     }
     r.FBetriebswochen = qint16(cWochen.Int(row));
@@ -979,8 +1130,6 @@ void TObjektProgrammCalculatorDataset::LoadFromDataset(TDataSet &ADataset, TData
       r.FFaktorVerschmutzung = FaktorAusTabelle(verschmutzung, cVerschmutzung.Text(row));
     if (!schwierigkeit.isEmpty())
       r.FFaktorSchwierigkeit = FaktorAusTabelle(schwierigkeit, cSchwierigkeit.Text(row));
-
-    r.FStundensatz = FGlobalerStundensatz;
 
     if (!FBetriebswochenAktiv)
       r.FBetriebswochen = 52;
@@ -1005,8 +1154,6 @@ void TObjektProgrammCalculatorDataset::LoadFromDataset(TDataSet &ADataset, TData
       }
       r.FRichtleistungFlaecheProStd = richtleistung;
     }
-
-    r.FAnzahlProJahr = r.FPlan[0] >= 0 ? FPlaene[size_t(r.FPlan[0])].AnzahlProJahr : 0.0;
 
     if (FTopNode < 0 && r.FTreeParent == 0)
       FTopNode = Count() - 1;
@@ -1048,24 +1195,27 @@ void TObjektProgrammCalculatorDataset::SaveToDataset(TDataSet &ADataset)
     if (!ADataset.GotoBookmark(rows[i]))
       throw Exception(QStringLiteral("Beim Speichern konnte die ID nicht gefunden werden."));
     const TObjektProgrammCalculatorRecord &r = FList[size_t(records[i])];
+    const double anzahlProJahr = AnzahlProJahr(records[i]);
+    std::array<double, 5> tagMinuten, tagBetrag;
+    JahrTotalTagesarten(records[i], tagMinuten, tagBetrag);
     ADataset.Edit();
     try {
       fJahrTotalBetrag->SetAsFloat(r.FJahrTotalBetrag.ToDouble());
       fFakVA->SetAsFloat(r.FFakVA);
       fFakVF->SetAsFloat(r.FFakVF);
-      fFakV->SetAsFloat(r.FFakV);
-      WriteCurrency(*fStundensatz, r.FStundensatz);
+      fFakV->SetAsFloat(r.FakV());
+      WriteCurrency(*fStundensatz, FStundensatz);
       if (r.FRichtleistungFlaecheProStd != 0.0)
         fRichtleistung->SetAsFloat(r.FRichtleistungFlaecheProStd);
       else
         fRichtleistung->Clear();
-      if (anzahlAlsInteger && std::fabs(r.FAnzahlProJahr) < 2147483647.0)
-        fAnzahlProJahr->SetAsInteger(int(r.FAnzahlProJahr));
+      if (anzahlAlsInteger && std::fabs(anzahlProJahr) < 2147483647.0)
+        fAnzahlProJahr->SetAsInteger(int(anzahlProJahr));
       else
-        fAnzahlProJahr->SetAsFloat(r.FAnzahlProJahr);
+        fAnzahlProJahr->SetAsFloat(anzahlProJahr);
       for (int d = 1; d <= 5; ++d) {
-        fMinuten[d - 1]->SetAsFloat(r.FTagMinuten[size_t(d - 1)]);
-        fBetrag[d - 1]->SetAsFloat(r.FTagBetrag[size_t(d - 1)]);
+        fMinuten[d - 1]->SetAsFloat(tagMinuten[size_t(d - 1)]);
+        fBetrag[d - 1]->SetAsFloat(tagBetrag[size_t(d - 1)]);
       }
       if (IstGruppierungsknoten(r.FFkArt)) {
         fGFlaeche->SetAsFloat(r.FGFlaeche);

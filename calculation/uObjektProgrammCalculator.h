@@ -26,6 +26,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 class TDataSet;
@@ -77,7 +78,10 @@ constexpr int TotalsIndex(int ADispoGruppe, int ATagesart) { return (ADispoGrupp
 // + addend x 10,000, rounded half to even.
 Currency CurrencySum(Currency AOld, double AAddend);
 
-// One node of the room book.
+// One node of the room book. A record keeps only what the passes and the
+// write-back need: values that follow from others (the combined factor, the
+// executions of the plan, the rate, the day-kind sums of a room) are derived
+// by the list, and texts that few nodes have live beside the records.
 class TObjektProgrammCalculatorRecord
 {
 public:
@@ -87,16 +91,11 @@ public:
   // Index of the parent in the owning list; -1 for a top row.
   int ParentIndex() const { return FParent; }
   double RichtleistungFlaecheProStd() const { return FRichtleistungFlaecheProStd; }
-  Currency Stundensatz() const { return FStundensatz; }
   bool Inaktiv() const { return FInaktiv; }
   int FkDetailTyp() const { return FFkDetailTyp; }
   int FkGleicheArbeitenWie() const { return FFkGleicheArbeitenWie; }
   double JahrTotalMinuten() const { return FJahrTotalMinuten; }
   Currency JahrTotalBetrag() const { return FJahrTotalBetrag; }
-  // Annual minutes and amounts (currency units) of day kind 1 to 5, summed
-  // over the dispo groups 1, 2, 3 in that order: what the day-kind columns get.
-  double JahrTotalMinutenTagesart(int ATagesart) const { return FTagMinuten[size_t(ATagesart - 1)]; }
-  double JahrTotalBetragTagesart(int ATagesart) const { return FTagBetrag[size_t(ATagesart - 1)]; }
   const QString &Bezeichnung() const { return FBezeichnung; }
   int FkRaumnutzungsart() const { return FFkRaumnutzungsart; }
   int FkDispoplan() const { return FFkDispoPlan; }
@@ -105,17 +104,15 @@ public:
   int FkDispoplanOfferte() const { return FFkDispoplanOfferte; }
   int LVNr() const { return FLVNr; }
   int LVTyp() const { return FLVTyp; }
-  const QString &LVChildrenChecksum() const { return FLVChildrenChecksum; }
 
   double FakVA() const { return FFakVA; }
   double FakVF() const { return FFakVF; }
-  double FakV() const { return FFakV; }
+  double FakV() const { return FFakVA * FFakVF; }
   double GFlaeche() const { return FGFlaeche; }
   double KFlaeche() const { return FKFlaeche; }
   double KFlaecheTotal() const { return FKFlaecheTotal; }
   double AufwandMinuten() const { return FAufwandMinuten; }
   double JahrMinuten() const { return FJahrMinuten; }
-  double AnzahlProJahr() const { return FAnzahlProJahr; }
   int Betriebswochen() const { return FBetriebswochen; }
   // Operating weeks as a factor: weeks / 52, exactly 1 for 0 and 52.
   double Wochenfaktor() const;
@@ -124,52 +121,48 @@ private:
   friend class TObjektProgrammCalculatorRecordList;
   friend class TObjektProgrammCalculatorDataset;
 
+  // How the day-kind sums of a record are found.
+  enum : int { KTagNull = -1, KTagRaum = -2 }; // all 0; derived from the room's own minutes; else an index
+
   int FTreeParent = 0;
   int FTreeID = 0;
   int FParent = -1;
   int FFirstChild = 0; // into the list's child index
   int FChildCount = 0;
-  Currency FStundensatz;
-  Currency FJahrTotalBetrag;
-  double FJahrMinuten = 0;
-  double FAnzahl = 0;
-  double FFakV = 0;
-  double FKFlaeche = 0;
-  double FFlaeche = 0;
-  double FFakVF = 0;
-  double FFakVA = 0;
-  double FAufwandMinutenBrutto = 0;
-  double FJahrTotalMinuten = 0;
-  double FAufwandMinuten = 0;
-  double FAnzahlProJahr = 0;
-  double FGFlaeche = 0;
-  double FKFlaecheTotal = 0;
-  double FFaktorSchwierigkeit = 1;
-  double FRichtleistungFlaecheProStd = 0;
-  double FFaktorVerschmutzung = 1;
-  int FFkAufwandberechnungsart = 0;
   int FFkArt = 0;
-  bool FInaktiv = false;
+  int FFkAufwandberechnungsart = 0;
   int FFkDetailTyp = 0;
   int FFkGleicheArbeitenWie = 0;
-  QString FBezeichnung;
-  int FLVNr = 0;
-  QString FLVChildrenChecksum;
-  int FLVTyp = 0;
+  int FFkRaumnutzungsart = 0;
   int FFkDispoPlan = 0;
   int FFkDispoplanOfferte = 0;
-  int FFkRaumnutzungsart = 0;
   int FFkDispoPlan2 = 0;
   int FFkDispoPlan3 = 0;
-  // The 3 x 5 minutes and amounts exist only while the totals pass is on
-  // the node's path; the record keeps their day-kind sums, and its plans as
-  // indexes into the list's plans instead of 15 executions.
-  std::array<double, 5> FTagMinuten{};
-  std::array<double, 5> FTagBetrag{};
+  // The plans as indexes into the list's plans instead of 15 executions.
   std::array<int, 3> FPlan{-1, -1, -1};
-  double FDispoplan2Faktor = 100;
-  double FDispoplan3Faktor = 100;
+  int FGruppe = -1;      // index into the list's group factors; -1: 100 %
+  int FLVNr = 0;
+  int FKey = -1;         // index into the list's service-content keys; -1: empty
+  int FTag = KTagNull;   // day-kind sums: KTagNull, KTagRaum or an index into the list's
+  int FFaktorVerschmutzung = 100; // percent
+  int FFaktorSchwierigkeit = 100; // percent
   qint16 FBetriebswochen = 0;
+  qint8 FLVTyp = 0;
+  bool FInaktiv = false;
+  double FAnzahl = 0;
+  double FFlaeche = 0;
+  double FAufwandMinutenBrutto = 0;
+  double FRichtleistungFlaecheProStd = 0;
+  double FFakVA = 0;
+  double FFakVF = 0;
+  double FGFlaeche = 0;
+  double FKFlaeche = 0;
+  double FKFlaecheTotal = 0;
+  double FAufwandMinuten = 0;
+  double FJahrMinuten = 0;
+  double FJahrTotalMinuten = 0;
+  Currency FJahrTotalBetrag;
+  QString FBezeichnung;
 };
 
 // All records of one calculation, in dataset order, with the tree links,
@@ -209,10 +202,29 @@ public:
   // Executions per year of dispo group 1 to 3 and day kind 1 to 5 of a
   // record, from its plans.
   TObjektProgrammCalculatorRecordTotals InfoJahrTotalAnzahl(int AIndex) const;
+  // Executions per year of a record's first plan (0 without one).
+  double AnzahlProJahr(int AIndex) const
+  {
+    const int p = FList[size_t(AIndex)].FPlan[0];
+    return p >= 0 ? FPlaene[size_t(p)].AnzahlProJahr : 0.0;
+  }
+  // The hourly rate every record is calculated with.
+  Currency Stundensatz() const { return FStundensatz; }
+  // A record's service-content key: the sorted keys of its children, or
+  // "***" and the room use, or the key of the node it works like.
+  const QString &LVChildrenChecksum(int AIndex) const;
+  // Annual minutes and amounts (currency units) of day kind 1 to 5 of a
+  // record, summed over the dispo groups 1, 2, 3 in that order: what the
+  // day-kind columns get.
+  void JahrTotalTagesarten(int AIndex, std::array<double, 5> &AMinuten, std::array<double, 5> &ABetrag) const;
 
   int LastLVNr() const { return FLastLVNr; }
   // The key Step1 recorded for a treeID; empty when none.
-  QString ChecksumOfID(int ATreeID) const { return FChecksumIDs.value(ATreeID).first; }
+  QString ChecksumOfID(int ATreeID) const
+  {
+    const int k = KeyOfID(ATreeID);
+    return k < 0 ? QString() : FKeys[size_t(k)];
+  }
 
   // Raised while a run calls back; once per loaded row, Step1 visit, totals
   // visit and saved row.
@@ -262,6 +274,8 @@ protected:
 
   std::vector<TObjektProgrammCalculatorRecord, TLargeBlockAllocator<TObjektProgrammCalculatorRecord>> FList;
   std::vector<int> FChildIndex;
+  Currency FStundensatz;
+  std::vector<std::pair<double, double>> FGruppenFaktoren; // dispo groups 2 and 3 in percent, per group
   // treeID -> first record: a plain array when the IDs are dense (database
   // keys are), so that a large room book needs no hashing; else a hash.
   bool FDenseIDs = false;
@@ -270,8 +284,28 @@ protected:
   QHash<int, int> FIndexByID;
   bool FIstOfferte = false;
   int FLastLVNr = 0;
-  QHash<QString, int> FChecksumIndex; // case-folded key -> service-list number
-  QHash<int, std::pair<QString, QString>> FChecksumIDs; // treeID -> key and its case-folded form
+  // Service-content keys of the nodes that have one, and which treeID Step1
+  // gave which key (the last node of a treeID wins).
+  std::vector<QString> FKeys;
+  std::vector<int> FKeyDense; // by treeID - FIDBase with dense IDs; -1 = none
+  QHash<int, int> FKeyByID;
+  QHash<int, int> FNutzungKeys; // room use -> its key "***<use>"
+  int KeyOfID(int ATreeID) const;
+  void SetKeyOfID(int ATreeID, int AKey);
+  // Key -> service-list number, keys compared without regard to case
+  // (folded on the fly, so that no folded copy is kept).
+  struct TFoldedHash
+  {
+    size_t operator()(const QString &AKey) const noexcept;
+  };
+  struct TFoldedEqual
+  {
+    bool operator()(const QString &A, const QString &B) const noexcept;
+  };
+  std::unordered_map<QString, int, TFoldedHash, TFoldedEqual> FChecksumIndex;
+  // Day-kind sums (minutes, then amounts) of the nodes that gather them
+  // from their children.
+  std::vector<std::array<double, 10>> FTagSummen;
 
   std::vector<TPlan> FPlaene;
   std::vector<double> FPlanTage; // executions per year of each day kind, five per plan
@@ -283,6 +317,9 @@ protected:
 
 private:
   void CalcTotals(int ATop);
+  // The 3 x 5 minutes and amounts of an active room from its own effort.
+  void RaumTotale(const TObjektProgrammCalculatorRecord &N, TObjektProgrammCalculatorRecordTotals &AMinuten,
+                  TObjektProgrammCalculatorRecordTotals &ABetrag) const;
   void FinishTotals(TObjektProgrammCalculatorRecord &N, TObjektProgrammCalculatorRecordTotals &AMinuten,
                     TObjektProgrammCalculatorRecordTotals &ABetrag, TObjektProgrammCalculatorRecord &P,
                     TObjektProgrammCalculatorRecordTotals &APMinuten, TObjektProgrammCalculatorRecordTotals &APBetrag);

@@ -3,17 +3,35 @@
 // additions) in the in-memory table and times one calculation run (load,
 // both passes, write-back).
 //
-// Output: one line "nodes=... seconds=... peak_mb=..."; ROOMBOOK_BENCH_PHASES=1
-// adds the times of load, Step1, totals and save on further lines, and
+// Output: one line "nodes=... seconds=... cpu_seconds=... peak_mb=..."
+// (seconds: elapsed; cpu_seconds: the CPU time of the run, which other work
+// on a busy machine does not inflate); ROOMBOOK_BENCH_PHASES=1 adds the CPU
+// times of load, Step1, totals and save on further lines, and
 // ROOMBOOK_BENCH_TOTALS=1 the root's totals (to compare runs).
 //
-// roombook-bench FILE CONTRACT: loads that contract of a calculation
-// database as the main window does, calculates it and prints the root's
-// annual totals and day-kind columns as "column=value" lines.
+// roombook-bench --growth [N]: runs N (100,000 unless given) and 10 x N nodes
+// in one process and adds "growth=..." (CPU time of the large run over the
+// small one), "growth_wall=..." and the growth of each phase.
+//
+// roombook-bench FILE CONTRACT [--scheme] [--guidelines]: loads that
+// contract of a calculation database as the main window does, calculates it
+// and prints the root's annual totals and day-kind columns as "column=value"
+// lines. --scheme then runs the contract's standard calculation scheme on
+// the root as the calculation page does, writes its result rows and prints
+// them in position order, "scheme=<position>;<type>;<quantity>;<amount>;
+// <description>"; --guidelines recalculates the guidelines of every
+// cleaning group with the contract's control-cleaning settings (without
+// transferring them) and prints "group=<orgID>;<B1>;...;<B5>". Numbers in
+// their shortest exact form, Null as nothing.
+#include "calculation/uBerechnungsschemaCalculator.h"
+#include "calculation/uCalcDataModuleAccess.h"
 #include "calculation/uObjektProgrammCalculator.h"
 #include "calculation/uRaumbuchFelder.h"
+#include "calculation/uRichtleistungBerechnen.h"
+#include "database/uObjektVertragBL.h"
 #include "database/ubfwSQLiteDataModule.h"
 #include "framework/ubfwConnectionString.h"
+#include "platform/data/dataBCSyncDataset.h"
 #include "platform/data/dataMemTable.h"
 
 #include <QCoreApplication>
@@ -23,6 +41,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <sys/resource.h>
 
 namespace {
@@ -31,6 +50,14 @@ bool EnvSet(const char *AName)
 {
   const char *v = std::getenv(AName);
   return v && *v && std::strcmp(v, "0") != 0;
+}
+
+// CPU time of this thread in nanoseconds.
+qint64 CpuNanoseconds()
+{
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
 }
 
 double PeakMB()
@@ -207,7 +234,17 @@ void BuildRoomBook(TMemTable &T, TContract &C, int N)
   }
 }
 
-int RunSynthetic(int N)
+struct TSyntheticRun
+{
+  int Nodes = 0;
+  double Seconds = 0;    // elapsed
+  double CpuSeconds = 0; // CPU time
+  double Phases[4] = {0, 0, 0, 0}; // CPU time of load, Step1, totals, save
+};
+
+const char *const KPhaseNames[4] = {"load", "step1", "totals", "save"};
+
+TSyntheticRun RunSynthetic(int N, bool APrintTotals)
 {
   TContract contract;
   BuildContract(contract);
@@ -226,28 +263,53 @@ int RunSynthetic(int N)
   calc.SetBetriebswochenAktiv(true);
 
   QElapsedTimer timer;
-  // Phase times from the progress steps: load, Step1, totals, write-back.
+  // Phase marks from the progress steps: load, Step1, totals, write-back.
   const int rows = roomBook.RecordCount();
   qint64 marks[4] = {0, 0, 0, 0};
+  qint64 cpuStart = 0;
   calc.OnProgress = [&](int APosition, int) {
     for (int k = 1; k <= 3; ++k)
       if (APosition / 10 == (k * rows) / 10 && marks[k - 1] == 0)
-        marks[k - 1] = timer.nsecsElapsed();
+        marks[k - 1] = CpuNanoseconds() - cpuStart;
   };
   timer.start();
+  cpuStart = CpuNanoseconds();
   calc.DoCalc();
-  marks[3] = timer.nsecsElapsed();
-  const double seconds = double(timer.nsecsElapsed()) / 1e9;
+  marks[3] = CpuNanoseconds() - cpuStart;
 
-  std::printf("nodes=%d seconds=%.4f peak_mb=%.1f\n", roomBook.RecordCount(), seconds, PeakMB());
-  if (EnvSet("ROOMBOOK_BENCH_PHASES"))
-    std::printf("load=%.4f\nstep1=%.4f\ntotals=%.4f\nsave=%.4f\n", marks[0] / 1e9, (marks[1] - marks[0]) / 1e9,
-                (marks[2] - marks[1]) / 1e9, (marks[3] - marks[2]) / 1e9);
-  if (EnvSet("ROOMBOOK_BENCH_TOTALS")) {
+  TSyntheticRun r;
+  r.Seconds = double(timer.nsecsElapsed()) / 1e9;
+  r.CpuSeconds = marks[3] / 1e9;
+  r.Nodes = roomBook.RecordCount();
+  for (int k = 0; k < 4; ++k)
+    r.Phases[k] = (marks[k] - (k > 0 ? marks[k - 1] : 0)) / 1e9;
+  if (APrintTotals) {
     const auto &top = calc.CalcDataset().Items(calc.CalcDataset().TopNode());
     std::printf("JahrTotalMinuten=%.17g\nJahrTotalBetrag=%s\nLVNr_last=%d\n", top.JahrTotalMinuten(),
                 qPrintable(top.JahrTotalBetrag().ToString()), calc.CalcDataset().LastLVNr());
   }
+  return r;
+}
+
+void PrintRun(const TSyntheticRun &ARun, bool APhases)
+{
+  std::printf("nodes=%d seconds=%.4f cpu_seconds=%.4f peak_mb=%.1f\n", ARun.Nodes, ARun.Seconds, ARun.CpuSeconds,
+              PeakMB());
+  if (APhases)
+    for (int k = 0; k < 4; ++k)
+      std::printf("%s=%.4f\n", KPhaseNames[k], ARun.Phases[k]);
+}
+
+int RunGrowth(int N)
+{
+  const TSyntheticRun small = RunSynthetic(N, false);
+  PrintRun(small, true);
+  std::fflush(stdout);
+  const TSyntheticRun large = RunSynthetic(10 * N, false);
+  PrintRun(large, true);
+  std::printf("growth=%.2f\ngrowth_wall=%.2f\n", large.CpuSeconds / small.CpuSeconds, large.Seconds / small.Seconds);
+  for (int k = 0; k < 4; ++k)
+    std::printf("growth_%s=%.2f\n", KPhaseNames[k], small.Phases[k] > 0 ? large.Phases[k] / small.Phases[k] : 0.0);
   return 0;
 }
 
@@ -269,7 +331,62 @@ void CopyRoomBook(TDataSet &AQuery, TMemTable &ATable)
   ATable.LoadFromDataSet(AQuery, false);
 }
 
-int RunDatabase(const QString &AFile, int AContract)
+// A value as the lines print it: numbers in their shortest exact form, text
+// as stored, Null as nothing.
+QString PrintValue(const TField &AField)
+{
+  if (AField.IsNull())
+    return QString();
+  if (IsStringType(AField.DataType()) || AField.IsBlob())
+    return AField.AsString();
+  return QString::number(AField.AsFloat(), 'g', QLocale::FloatingPointShortest);
+}
+
+void PrintScheme(TbfwSQLiteDataModule &AData, TObjektProgrammCalculator &ACalc, TDataSet &AContract, TDataSet &ARoomBook,
+                 TDataSet &APlans, TDataSet &AAdditions, TDataSet &AAdditionTypes, int AContractID)
+{
+  // The calculation page works on a synchronised copy of the additions.
+  TBCSyncDataset additions;
+  additions.LoadFromDataset(AAdditions, QStringLiteral("orzID"));
+  TCalcDataModuleAccess access(AData);
+  const int top = ACalc.CalcDataset().Items(ACalc.CalcDataset().TopNode()).treeID();
+  BerechneStandardschema(access, AContractID, AContract, ARoomBook, &APlans, &additions, &AAdditionTypes, top);
+  auto rows = AData.CreateQuery(
+      QStringLiteral("SELECT obspPosition, apbFkTyp, apbAufwandStdJahr, apbBetragJahr, apbBeschreibung "
+                     "FROM tArbeitspositionBerechnung "
+                     "INNER JOIN tObjektVertragBerechnungsschemaPos ON apbFkObjektVertragBerechnungsschemaPos = obspID "
+                     "INNER JOIN tArbeitsposition ON apbFkArbeitsposition = ArbeitspositionID "
+                     "WHERE FkObjektVertrag = ? ORDER BY obspPosition, apbID"),
+      {AContractID});
+  for (rows->First(); !rows->Eof(); rows->Next()) {
+    QStringList parts;
+    for (int i = 0; i < rows->FieldCount(); ++i)
+      parts << PrintValue(rows->Fields(i));
+    std::printf("scheme=%s\n", parts.join(u';').toUtf8().constData());
+  }
+}
+
+void PrintGuidelines(TbfwSQLiteDataModule &AData, TDataSet &AContract, TDataSet &APlans, int AContractID)
+{
+  auto groups = AData.CreateQuery(
+      QStringLiteral("SELECT * FROM tObjektVertragReinigungsgruppe WHERE orgFkObjektVertrag = ? ORDER BY orgID"),
+      {AContractID});
+  auto logic = TBaseRecordBusinessLogic::Create<TBLObjektVertrag>(&AData, &AContract);
+  TCalcDataModuleAccess access(AData);
+  TRichtleistungBerechnen calc(&access, groups.get(), &APlans);
+  calc.SetKontrollreinigungAktiv(logic->GetBearbeitungsoption(QStringLiteral("kontrollreinigung-aktiv")) ==
+                                 QLatin1String("1"));
+  calc.SetKontrollreinigungsfaktor100(AContract.FieldByName(QStringLiteral("FaktorKR")).AsFloat());
+  calc.Calc({}, false);
+  for (groups->First(); !groups->Eof(); groups->Next()) {
+    QStringList parts{groups->FieldByName(QStringLiteral("orgID")).AsString()};
+    for (int b = 1; b <= 5; ++b)
+      parts << PrintValue(groups->FieldByName(QStringLiteral("orgRichtleistungBelag%1B").arg(b)));
+    std::printf("group=%s\n", parts.join(u';').toUtf8().constData());
+  }
+}
+
+int RunDatabase(const QString &AFile, int AContract, bool AScheme, bool AGuidelines)
 {
   TbfwSQLiteDataModule data;
   data.SetDatabaseStructure(dsTraloCalculation);
@@ -327,23 +444,56 @@ int RunDatabase(const QString &AFile, int AContract)
     std::printf("%s=%s\n", column,
                 qPrintable(QString::number(roomBook.FieldByName(QLatin1String(column)).AsFloat(), 'g',
                                            QLocale::FloatingPointShortest)));
+  if (AScheme)
+    PrintScheme(data, calc, *contract, roomBook, *plans, *additions, *additionTypes, AContract);
+  if (AGuidelines)
+    PrintGuidelines(data, *contract, *plans, AContract);
   return 0;
+}
+
+bool ParseNodes(const char *AText, int AMax, int &ANodes)
+{
+  char *end = nullptr;
+  const long n = std::strtol(AText, &end, 10);
+  if (!end || *end || n < 1 || n > AMax)
+    return false;
+  ANodes = int(n);
+  return true;
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
+  if (argc >= 2 && std::strcmp(argv[1], "--growth") == 0 && argc <= 3) {
+    int n = 100000;
+    if (argc == 3 && !ParseNodes(argv[2], 5000000, n)) {
+      std::fprintf(stderr, "roombook-bench: N must be a number from 1 to 5000000\n");
+      return 2;
+    }
+    return RunGrowth(n);
+  }
   if (argc == 2) {
-    char *end = nullptr;
-    const long n = std::strtol(argv[1], &end, 10);
-    if (!end || *end || n < 1 || n > 50000000) {
+    int n = 0;
+    if (!ParseNodes(argv[1], 50000000, n)) {
       std::fprintf(stderr, "roombook-bench: N must be a number from 1 to 50000000\n");
       return 2;
     }
-    return RunSynthetic(int(n));
+    PrintRun(RunSynthetic(n, EnvSet("ROOMBOOK_BENCH_TOTALS")), EnvSet("ROOMBOOK_BENCH_PHASES"));
+    return 0;
   }
-  if (argc == 3) {
+  if (argc >= 3 && argc <= 5) {
+    bool scheme = false, guidelines = false;
+    for (int i = 3; i < argc; ++i) {
+      if (std::strcmp(argv[i], "--scheme") == 0)
+        scheme = true;
+      else if (std::strcmp(argv[i], "--guidelines") == 0)
+        guidelines = true;
+      else {
+        std::fprintf(stderr, "roombook-bench: unknown option %s\n", argv[i]);
+        return 2;
+      }
+    }
     char *end = nullptr;
     const long contract = std::strtol(argv[2], &end, 10);
     if (!end || *end || contract < 1 || contract > 2147483647) {
@@ -352,12 +502,13 @@ int main(int argc, char **argv)
     }
     QCoreApplication app(argc, argv);
     try {
-      return RunDatabase(QString::fromLocal8Bit(argv[1]), int(contract));
+      return RunDatabase(QString::fromLocal8Bit(argv[1]), int(contract), scheme, guidelines);
     } catch (const Exception &e) {
       std::fprintf(stderr, "roombook-bench: %s\n", qPrintable(e.Message()));
       return 1;
     }
   }
-  std::fprintf(stderr, "usage: roombook-bench N\n       roombook-bench FILE CONTRACT\n");
+  std::fprintf(stderr, "usage: roombook-bench N\n       roombook-bench --growth [N]\n"
+                       "       roombook-bench FILE CONTRACT [--scheme] [--guidelines]\n");
   return 2;
 }

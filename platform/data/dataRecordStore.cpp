@@ -43,7 +43,7 @@ void TRecordStore::Reserve(int ASlots)
 int TRecordStore::NewSlot()
 {
   for (TColumn &c : FColumns) {
-    c.Null.push_back(1);
+    c.Null.push_back(true);
     switch (c.Kind) {
     case TStorageKind::skInt32: c.I32.push_back(0); break;
     case TStorageKind::skInt64:
@@ -64,7 +64,7 @@ int TRecordStore::AppendRow(const QVariant *const *ACells)
     TColumn &c = FColumns[i];
     const QVariant *v = ACells[i];
     const bool isNull = !v || !v->isValid();
-    c.Null.push_back(isNull ? 1 : 0);
+    c.Null.push_back(isNull);
     switch (c.Kind) {
     case TStorageKind::skInt32: c.I32.push_back(isNull ? 0 : v->toInt()); break;
     case TStorageKind::skInt64:
@@ -86,7 +86,7 @@ void TRecordStore::KillSlot(int ASlot)
   FLive[size_t(ASlot)] = 0;
   // Text and blobs can be large: give their memory back now.
   for (TColumn &c : FColumns) {
-    c.Null[size_t(ASlot)] = 1;
+    c.Null.Set(size_t(ASlot), true);
     if (c.Kind == TStorageKind::skString)
       c.S[size_t(ASlot)] = QString();
     else if (c.Kind == TStorageKind::skBytes)
@@ -129,7 +129,7 @@ void TRecordStore::Set(int ASlot, int ACol, const QVariant &ACanonical)
   TColumn &c = FColumns[size_t(ACol)];
   const size_t s = size_t(ASlot);
   const bool isNull = !ACanonical.isValid();
-  c.Null[s] = isNull ? 1 : 0;
+  c.Null.Set(s, isNull);
   switch (c.Kind) {
   case TStorageKind::skInt32: c.I32[s] = isNull ? 0 : ACanonical.toInt(); break;
   case TStorageKind::skInt64:
@@ -145,7 +145,7 @@ void TRecordStore::SetInt(int ASlot, int ACol, qint64 AValue)
 {
   TColumn &c = FColumns[size_t(ACol)];
   const size_t s = size_t(ASlot);
-  c.Null[s] = 0;
+  c.Null.Set(s, false);
   switch (c.Kind) {
   case TStorageKind::skInt32: c.I32[s] = qint32(AValue); break;
   case TStorageKind::skInt64:
@@ -162,7 +162,7 @@ void TRecordStore::SetString(int ASlot, int ACol, const QString &AValue)
   TColumn &c = FColumns[size_t(ACol)];
   const size_t s = size_t(ASlot);
   if (c.Kind == TStorageKind::skString) {
-    c.Null[s] = 0;
+    c.Null.Set(s, false);
     c.S[s] = AValue;
   } else
     Set(ASlot, ACol, QVariant(AValue));
@@ -172,7 +172,7 @@ void TRecordStore::SetNull(int ASlot, int ACol)
 {
   TColumn &c = FColumns[size_t(ACol)];
   const size_t s = size_t(ASlot);
-  c.Null[s] = 1;
+  c.Null.Set(s, true);
   switch (c.Kind) {
   case TStorageKind::skInt32: c.I32[s] = 0; break;
   case TStorageKind::skInt64:
@@ -189,8 +189,8 @@ void TRecordStore::CopyCellOther(int ADstSlot, int ACol, const TRecordStore &ASr
   TColumn &c = FColumns[size_t(ACol)];
   const TColumn &o = ASrc.FColumns[size_t(ACol)];
   const size_t d = size_t(ADstSlot), s = size_t(ASrcSlot);
-  const bool isNull = o.Null[s] != 0;
-  c.Null[d] = isNull ? 1 : 0;
+  const bool isNull = o.Null[s];
+  c.Null.Set(d, isNull);
   switch (c.Kind) {
   case TStorageKind::skInt32: c.I32[d] = isNull ? 0 : o.I32[s]; break;
   case TStorageKind::skInt64:
@@ -208,8 +208,8 @@ int TRecordStore::AppendFrom(const TRecordStore &ASrc, int ASrcSlot, const quint
   for (size_t i = 0; i < FColumns.size(); ++i) {
     TColumn &c = FColumns[i];
     const TColumn &o = ASrc.FColumns[i];
-    const bool isNull = AMarks[i] != AStamp || o.Null[s] != 0;
-    c.Null.push_back(isNull ? 1 : 0);
+    const bool isNull = AMarks[i] != AStamp || o.Null[s];
+    c.Null.push_back(isNull);
     switch (c.Kind) {
     case TStorageKind::skInt32: c.I32.push_back(isNull ? 0 : o.I32[s]); break;
     case TStorageKind::skInt64:

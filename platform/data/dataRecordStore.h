@@ -1,12 +1,41 @@
 #pragma once
 // Column store under every dataset: one typed vector per column, so a cell
-// costs its value's size plus one null byte, never a variant object. Rows are
+// costs its value's size plus one null bit, never a variant object. Rows are
 // addressed by slot; a slot keeps its number for its whole life (bookmarks are
 // slots), deleted slots are only marked dead until the store is cleared.
 #include <QByteArray>
 #include <QString>
 #include <QVariant>
 #include <vector>
+
+// One bit per slot: whether a cell is Null.
+class TNullFlags
+{
+public:
+  void reserve(size_t ACount) { FWords.reserve((ACount + 63) / 64); }
+  size_t size() const { return FSize; }
+  bool operator[](size_t AIndex) const { return (FWords[AIndex >> 6] >> (AIndex & 63)) & 1; }
+  void Set(size_t AIndex, bool AValue)
+  {
+    const quint64 bit = quint64(1) << (AIndex & 63);
+    if (AValue)
+      FWords[AIndex >> 6] |= bit;
+    else
+      FWords[AIndex >> 6] &= ~bit;
+  }
+  void push_back(bool AValue)
+  {
+    if ((FSize & 63) == 0)
+      FWords.push_back(0);
+    if (AValue)
+      FWords.back() |= quint64(1) << (FSize & 63);
+    ++FSize;
+  }
+
+private:
+  std::vector<quint64> FWords;
+  size_t FSize = 0;
+};
 
 enum class TStorageKind { skInt32, skInt64, skCurrency, skFloat, skBoolean, skString, skBytes };
 
@@ -28,7 +57,7 @@ public:
   bool IsLive(int ASlot) const { return ASlot >= 0 && ASlot < FSlotCount && FLive[size_t(ASlot)]; }
   int SlotCount() const { return FSlotCount; }
 
-  bool IsNull(int ASlot, int ACol) const { return FColumns[size_t(ACol)].Null[size_t(ASlot)] != 0; }
+  bool IsNull(int ASlot, int ACol) const { return FColumns[size_t(ACol)].Null[size_t(ASlot)]; }
   QVariant Get(int ASlot, int ACol) const;
   void Set(int ASlot, int ACol, const QVariant &ACanonical);
   // Fast paths for hot loops; the caller knows the column's kind.
@@ -47,7 +76,7 @@ public:
   void SetFloat(int ASlot, int ACol, double AValue)
   {
     TColumn &c = FColumns[size_t(ACol)];
-    c.Null[size_t(ASlot)] = 0;
+    c.Null.Set(size_t(ASlot), false);
     c.F[size_t(ASlot)] = AValue;
   }
   void SetInt(int ASlot, int ACol, qint64 AValue);
@@ -59,7 +88,7 @@ public:
     TColumn &c = FColumns[size_t(ACol)];
     if (c.Kind == TStorageKind::skFloat) {
       const TColumn &o = ASrc.FColumns[size_t(ACol)];
-      c.Null[size_t(ADstSlot)] = o.Null[size_t(ASrcSlot)];
+      c.Null.Set(size_t(ADstSlot), o.Null[size_t(ASrcSlot)]);
       c.F[size_t(ADstSlot)] = o.F[size_t(ASrcSlot)];
       return;
     }
@@ -73,7 +102,7 @@ private:
   struct TColumn
   {
     TStorageKind Kind = TStorageKind::skInt32;
-    std::vector<quint8> Null;
+    TNullFlags Null;
     std::vector<qint32> I32;
     std::vector<qint64> I64;
     std::vector<double> F;

@@ -188,9 +188,9 @@ private Q_SLOTS:
     QCOMPARE(list.Count(), 4);
     QCOMPARE(list.TopNode(), 0);
     // Keys use the quote plans of the children (IstOfferte).
-    QCOMPARE(list.FindItemByID(2)->LVChildrenChecksum(), QStringLiteral("#11#Büro,#13#WC"));
-    QCOMPARE(list.FindItemByID(1)->LVChildrenChecksum(), QStringLiteral("\"#0#Gebäude A\""));
-    QCOMPARE(list.FindItemByID(4)->LVChildrenChecksum(), QStringLiteral("***7"));
+    QCOMPARE(list.LVChildrenChecksum(list.IndexOfID(2)), QStringLiteral("#11#Büro,#13#WC"));
+    QCOMPARE(list.LVChildrenChecksum(list.IndexOfID(1)), QStringLiteral("\"#0#Gebäude A\""));
+    QCOMPARE(list.LVChildrenChecksum(list.IndexOfID(4)), QStringLiteral("***7"));
     QCOMPARE(list.FindItemByID(3)->Betriebswochen(), 48);
     QCOMPARE(list.FindItemByID(4)->Betriebswochen(), 40);
     QCOMPARE(list.FindItemByID(1)->JahrTotalBetrag(), Currency::FromScaled(80027000));

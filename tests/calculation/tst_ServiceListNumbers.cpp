@@ -77,14 +77,14 @@ private Q_SLOTS:
     auto calc = F.Calculator(400000, 0);
     calc->DoCalc();
     const TObjektProgrammCalculatorDataset &list = calc->CalcDataset();
-    QCOMPARE(list.FindItemByID(8)->LVChildrenChecksum(), QStringLiteral("#5#Boden,#6#Fenster"));
-    QCOMPARE(list.FindItemByID(11)->LVChildrenChecksum(), QStringLiteral("#5#boden,#6#fenster"));
-    QCOMPARE(list.FindItemByID(15)->LVChildrenChecksum(), QStringLiteral("\"#3#Büro A\",\"#4#Büro B\""));
+    QCOMPARE(list.LVChildrenChecksum(list.IndexOfID(8)), QStringLiteral("#5#Boden,#6#Fenster"));
+    QCOMPARE(list.LVChildrenChecksum(list.IndexOfID(11)), QStringLiteral("#5#boden,#6#fenster"));
+    QCOMPARE(list.LVChildrenChecksum(list.IndexOfID(15)), QStringLiteral("\"#3#Büro A\",\"#4#Büro B\""));
     QCOMPARE(list.LastLVNr(), 4);
     // Without the quote flag the object plans (all empty here) are used.
     calc->SetIstOfferte(false);
     calc->DoCalc();
-    QCOMPARE(calc->CalcDataset().FindItemByID(8)->LVChildrenChecksum(), QStringLiteral("#0#Boden,#0#Fenster"));
+    QCOMPARE(calc->CalcDataset().LVChildrenChecksum(calc->CalcDataset().IndexOfID(8)), QStringLiteral("#0#Boden,#0#Fenster"));
   }
 };
 
