@@ -387,7 +387,9 @@ void TObjektProgrammCalculatorRecordList::LinkRecords()
   }
 
   std::vector<int> counts(size_t(n) + 1, 0);
-  for (auto &r : FList) {
+  for (int i = 0; i < n; ++i) {
+    Touch(i);
+    TObjektProgrammCalculatorRecord &r = FList[size_t(i)];
     if (r.FTreeParent == 0 || r.FParent >= 0)
       continue;
     const int p = IndexOfID(r.FTreeParent);
@@ -429,6 +431,7 @@ void TObjektProgrammCalculatorRecordList::Step1(int ATop)
     stack.pop_back();
     TObjektProgrammCalculatorRecord &N = FList[size_t(ni)];
     IncProgress();
+    Touch(ni);
     if (N.FTreeParent == 0) {
       FLastLVNr = 0;
       FChecksumIndex.clear();
@@ -453,7 +456,9 @@ void TObjektProgrammCalculatorRecordList::Step1(int ATop)
       order.clear();
       qsizetype length = 0;
       for (int k = 0; k < cc; ++k) {
-        const TObjektProgrammCalculatorRecord &C = FList[size_t(FChildIndex[size_t(N.FFirstChild + k)])];
+        const int ci = FChildIndex[size_t(N.FFirstChild + k)];
+        Touch(ci);
+        const TObjektProgrammCalculatorRecord &C = FList[size_t(ci)];
         const int plan = FIstOfferte ? C.FFkDispoplanOfferte : C.FFkDispoPlan;
         const qsizetype from = text.size();
         text += u'#';
@@ -725,6 +730,7 @@ void TObjektProgrammCalculatorRecordList::CalcTotals(int ATop)
     // The frame first: a failure of this node then has its frame on top.
     stack.push_back({ni, 0, {}, {}});
     IncProgress();
+    Touch(ni);
     TObjektProgrammCalculatorRecord &N = FList[size_t(ni)];
     N.FGFlaeche = 0;
     N.FKFlaeche = 0;
@@ -743,6 +749,7 @@ void TObjektProgrammCalculatorRecordList::CalcTotals(int ATop)
         enter(child);
         continue;
       }
+      Touch(f.Node);
       if (stack.size() >= 2) {
         TFrame &pf = stack[stack.size() - 2];
         FinishTotals(FList[size_t(f.Node)], f.Minuten, f.Betrag, FList[size_t(pf.Node)], pf.Minuten, pf.Betrag);
@@ -1090,6 +1097,7 @@ void TObjektProgrammCalculatorDataset::LoadFromDataset(TDataSet &ADataset, TData
   FList.reserve(rows.size());
   for (TBookmark row : rows) {
     IncProgress();
+    Touch(Count());
     TObjektProgrammCalculatorRecord &r = Add();
     r.FTreeParent = cTreeParent.Int(row);
     r.FTreeID = cTreeID.Int(row);
@@ -1192,6 +1200,7 @@ void TObjektProgrammCalculatorDataset::SaveToDataset(TDataSet &ADataset)
 
   for (size_t i = 0; i < rows.size(); ++i) {
     IncProgress();
+    Touch(records[i]);
     if (!ADataset.GotoBookmark(rows[i]))
       throw Exception(QStringLiteral("Beim Speichern konnte die ID nicht gefunden werden."));
     const TObjektProgrammCalculatorRecord &r = FList[size_t(records[i])];

@@ -229,6 +229,11 @@ public:
   // Raised while a run calls back; once per loaded row, Step1 visit, totals
   // visit and saved row.
   std::function<void()> OnIncProgress;
+  // Called with a record's index whenever a pass works on it: loading,
+  // linking, reading it as a child for its parent's key, its Step1 visit,
+  // entering and finishing it in the totals, writing it back. Lets a test
+  // show that the work per record stays bounded, whatever the tree's size.
+  std::function<void(int AIndex)> OnTouchRecord;
 
   // Top-down pass from ATop: factors and service-content keys.
   void Step1(int ATop);
@@ -243,6 +248,11 @@ protected:
   {
     if (OnIncProgress)
       OnIncProgress();
+  }
+  void Touch(int AIndex) const
+  {
+    if (OnTouchRecord)
+      OnTouchRecord(AIndex);
   }
 
   // Lookups taken from the contract's tables while loading.

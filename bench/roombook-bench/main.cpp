@@ -9,8 +9,8 @@
 // times of load, Step1, totals and save on further lines, and
 // ROOMBOOK_BENCH_TOTALS=1 the root's totals (to compare runs).
 //
-// roombook-bench --growth [N]: runs N (100,000 unless given) and 10 x N nodes
-// in one process and adds "growth=..." (CPU time of the large run over the
+// roombook-bench --growth [N]: runs N (100,000 unless given) and 10 x N
+// nodes, each in a fresh child process, and adds "growth=..." (CPU time of the large run over the
 // small one), "growth_wall=..." and the growth of each phase.
 //
 // roombook-bench FILE CONTRACT [--scheme] [--guidelines]: loads that
@@ -43,6 +43,8 @@
 #include <cstring>
 #include <ctime>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -240,6 +242,7 @@ struct TSyntheticRun
   double Seconds = 0;    // elapsed
   double CpuSeconds = 0; // CPU time
   double Phases[4] = {0, 0, 0, 0}; // CPU time of load, Step1, totals, save
+  double PeakMB = 0;
 };
 
 const char *const KPhaseNames[4] = {"load", "step1", "totals", "save"};
@@ -281,6 +284,7 @@ TSyntheticRun RunSynthetic(int N, bool APrintTotals)
   r.Seconds = double(timer.nsecsElapsed()) / 1e9;
   r.CpuSeconds = marks[3] / 1e9;
   r.Nodes = roomBook.RecordCount();
+  r.PeakMB = PeakMB();
   for (int k = 0; k < 4; ++k)
     r.Phases[k] = (marks[k] - (k > 0 ? marks[k - 1] : 0)) / 1e9;
   if (APrintTotals) {
@@ -294,18 +298,52 @@ TSyntheticRun RunSynthetic(int N, bool APrintTotals)
 void PrintRun(const TSyntheticRun &ARun, bool APhases)
 {
   std::printf("nodes=%d seconds=%.4f cpu_seconds=%.4f peak_mb=%.1f\n", ARun.Nodes, ARun.Seconds, ARun.CpuSeconds,
-              PeakMB());
+              ARun.PeakMB);
   if (APhases)
     for (int k = 0; k < 4; ++k)
       std::printf("%s=%.4f\n", KPhaseNames[k], ARun.Phases[k]);
 }
 
+// One run of N nodes in a child process, so that every size starts from a
+// fresh heap as a separate start of the program would: a run in a heap that
+// a previous run left behind would skip the page faults the other pays for.
+bool RunInChild(int N, TSyntheticRun &ARun)
+{
+  int fds[2];
+  if (pipe(fds) != 0)
+    return false;
+  const pid_t child = fork();
+  if (child < 0)
+    return false;
+  if (child == 0) {
+    close(fds[0]);
+    const TSyntheticRun r = RunSynthetic(N, false);
+    const bool ok = write(fds[1], &r, sizeof(r)) == ssize_t(sizeof(r));
+    _exit(ok ? 0 : 1);
+  }
+  close(fds[1]);
+  ssize_t got = 0;
+  char *buffer = reinterpret_cast<char *>(&ARun);
+  while (got < ssize_t(sizeof(ARun))) {
+    const ssize_t n = read(fds[0], buffer + got, sizeof(ARun) - size_t(got));
+    if (n <= 0)
+      break;
+    got += n;
+  }
+  close(fds[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  return got == ssize_t(sizeof(ARun)) && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 int RunGrowth(int N)
 {
-  const TSyntheticRun small = RunSynthetic(N, false);
+  TSyntheticRun small, large;
+  if (!RunInChild(N, small) || !RunInChild(10 * N, large)) {
+    std::fprintf(stderr, "roombook-bench: a run failed\n");
+    return 1;
+  }
   PrintRun(small, true);
-  std::fflush(stdout);
-  const TSyntheticRun large = RunSynthetic(10 * N, false);
   PrintRun(large, true);
   std::printf("growth=%.2f\ngrowth_wall=%.2f\n", large.CpuSeconds / small.CpuSeconds, large.Seconds / small.Seconds);
   for (int k = 0; k < 4; ++k)

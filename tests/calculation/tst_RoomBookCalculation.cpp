@@ -350,6 +350,67 @@ private Q_SLOTS:
     QVERIFY(!F.Raumbuch.ControlsDisabled());
   }
 
+  // Each pass works on a record a bounded number of times, whatever the
+  // tree's shape and size (a deep chain, a wide fan, a bushy tree): loaded,
+  // linked, read once as a child for its parent's key, visited by Step1,
+  // entered and finished by the totals, written back. The room book's table
+  // of record positions is not rebuilt per row either.
+  void WorkPerRecordIsBounded_data()
+  {
+    QTest::addColumn<QString>("shape");
+    QTest::addColumn<int>("nodes");
+    for (const char *shape : {"chain", "fan", "tree"})
+      for (int n : {20, 400})
+        QTest::newRow(qPrintable(QStringLiteral("%1 of %2").arg(QLatin1String(shape)).arg(n))) << QString::fromLatin1(shape) << n;
+  }
+
+  void WorkPerRecordIsBounded()
+  {
+    QFETCH(QString, shape);
+    QFETCH(int, nodes);
+    TRoomBookFixture F;
+    F.Plan(1, 1, 5, 0, 0, 1, 0);
+    auto parentOf = [&](int id) {
+      if (shape == QLatin1String("chain"))
+        return id - 1;
+      if (shape == QLatin1String("fan"))
+        return 1;
+      return (id - 2) / 4 + 1; // four children per node
+    };
+    std::vector<bool> hasChildren(size_t(nodes) + 1, false);
+    for (int id = 2; id <= nodes; ++id)
+      hasChildren[size_t(parentOf(id))] = true;
+    F.Node(1, 0, 0, QStringLiteral("Raumbuch"));
+    for (int id = 2; id <= nodes; ++id) {
+      if (hasChildren[size_t(id)]) {
+        F.Node(id, parentOf(id), 10, QStringLiteral("Haus %1").arg(id));
+        continue;
+      }
+      QVariantMap room{{"FkAufwandBerechnungsart", 0}, {"AufwandMinutenBrutto", 10.0}, {"Flaeche", 20.0},
+                       {"FkObjektDispositionsplan", 1}, {"FkDispositionsplanOfferte", 1}};
+      if (id % 3 == 0) {
+        room.insert(QStringLiteral("FkDetailTyp"), 2);
+        room.insert(QStringLiteral("FkGleicheArbeitenWie"), parentOf(id));
+      }
+      F.Node(id, parentOf(id), 15, QStringLiteral("Raum %1").arg(id), room);
+    }
+
+    TObjektProgrammCalculatorDataset list;
+    std::vector<int> touches(size_t(nodes), 0);
+    list.OnTouchRecord = [&](int AIndex) { ++touches[size_t(AIndex)]; };
+    const int builds = F.Raumbuch.PositionTableBuilds();
+    list.LoadFromDataset(F.Raumbuch, nullptr, nullptr, nullptr, nullptr, &F.Plaene, nullptr, nullptr);
+    list.Step1(list.TopNode());
+    list.Step2(list.TopNode());
+    list.SaveToDataset(F.Raumbuch);
+    QCOMPARE(list.Count(), nodes);
+    for (int i = 0; i < nodes; ++i)
+      QVERIFY2(touches[size_t(i)] >= 6 && touches[size_t(i)] <= 7,
+               qPrintable(QStringLiteral("record %1: %2 times").arg(i).arg(touches[size_t(i)])));
+    QVERIFY(F.Raumbuch.PositionTableBuilds() - builds <= 1);
+    QVERIFY(F.Value(1, "JahrTotalMinuten").toDouble() > 0);
+  }
+
   // A failure inside the totals names every level from the top down.
   void TotalsErrorNamesThePath()
   {
