@@ -564,6 +564,22 @@ bool TObjektProgrammCalculatorRecordList::TFoldedEqual::operator()(const QString
   return FoldCase(A) == FoldCase(B);
 }
 
+namespace {
+
+// The five day-kind sums of 3 x 5 figures: dispo groups 1, 2, 3 added in
+// that order.
+void TagesartSummen(const TObjektProgrammCalculatorRecordTotals &AWerte, double *ASummen)
+{
+  for (int d = 1; d <= 5; ++d) {
+    double v = AWerte[size_t(TotalsIndex(1, d))];
+    v += AWerte[size_t(TotalsIndex(2, d))];
+    v += AWerte[size_t(TotalsIndex(3, d))];
+    ASummen[d - 1] = v;
+  }
+}
+
+} // namespace
+
 void TObjektProgrammCalculatorRecordList::JahrTotalTagesarten(int AIndex, std::array<double, 5> &AMinuten,
                                                               std::array<double, 5> &ABetrag) const
 {
@@ -581,16 +597,8 @@ void TObjektProgrammCalculatorRecordList::JahrTotalTagesarten(int AIndex, std::a
   // The same figures, in the same order, as the totals pass gives a room.
   TObjektProgrammCalculatorRecordTotals minuten{}, betrag{};
   RaumTotale(N, minuten, betrag);
-  for (int d = 1; d <= 5; ++d) {
-    double m = minuten[size_t(TotalsIndex(1, d))];
-    m += minuten[size_t(TotalsIndex(2, d))];
-    m += minuten[size_t(TotalsIndex(3, d))];
-    AMinuten[size_t(d - 1)] = m;
-    double b = betrag[size_t(TotalsIndex(1, d))];
-    b += betrag[size_t(TotalsIndex(2, d))];
-    b += betrag[size_t(TotalsIndex(3, d))];
-    ABetrag[size_t(d - 1)] = b;
-  }
+  TagesartSummen(minuten, AMinuten.data());
+  TagesartSummen(betrag, ABetrag.data());
 }
 
 void TObjektProgrammCalculatorRecordList::RaumTotale(const TObjektProgrammCalculatorRecord &N,
@@ -790,16 +798,8 @@ void TObjektProgrammCalculatorRecordList::FinishTotals(TObjektProgrammCalculator
       FTagSummen.emplace_back();
     }
     std::array<double, 10> &t = FTagSummen[size_t(N.FTag)];
-    for (int d = 1; d <= 5; ++d) {
-      double m = AMinuten[size_t(TotalsIndex(1, d))];
-      m += AMinuten[size_t(TotalsIndex(2, d))];
-      m += AMinuten[size_t(TotalsIndex(3, d))];
-      t[size_t(d - 1)] = m;
-      double b = ABetrag[size_t(TotalsIndex(1, d))];
-      b += ABetrag[size_t(TotalsIndex(2, d))];
-      b += ABetrag[size_t(TotalsIndex(3, d))];
-      t[size_t(d + 4)] = b;
-    }
+    TagesartSummen(AMinuten, t.data());
+    TagesartSummen(ABetrag, t.data() + 5);
   };
   auto passArrays = [&] {
     for (size_t i = 0; i < 15; ++i) {
