@@ -1,5 +1,6 @@
 #include "framework/ui/ubcxDBEdits.h"
 
+#include "framework/ubfwMessages.h"
 #include "platform/rtl/rtlFormat.h"
 #include "platform/rtl/rtlSysUtils.h"
 
@@ -14,7 +15,10 @@ TbcxDBEditBinding::TbcxDBEditBinding(QLineEdit *AEdit, TDataSet *ADataSet, const
 {
   connect(AEdit, &QLineEdit::textEdited, this, [this] {
     FFormatted = false;
-    Write(EditorValue());
+    // A half-typed number ("-", "1'") waits for more; Commit judges it.
+    FPending = !IsNumberText();
+    if (!FPending)
+      Write(EditorValue());
   });
   AEdit->installEventFilter(this);
   FLink.SetDataBinding(ADataSet, AFieldName);
@@ -48,11 +52,11 @@ QVariant TbcxDBEditBinding::EditorValue() const
   switch (FKind) {
   case bvInteger: {
     int Value;
-    return TryStrToInt(Text, Value) ? QVariant(Value) : QVariant(Text);
+    return TryStrToInt(NumberText(Text), Value) ? QVariant(Value) : QVariant(Text);
   }
   case bvFloat: {
     double Value;
-    return TryStrToFloat(Text, Value) ? QVariant(Value) : QVariant(Text);
+    return TryStrToFloat(NumberText(Text), Value) ? QVariant(Value) : QVariant(Text);
   }
   case bvText: break;
   }
@@ -69,7 +73,7 @@ void TbcxDBEditBinding::Show()
     const QString Text = F ? F->AsString() : QString();
     if (FMemo->toPlainText() != Text)
       FMemo->setPlainText(Text);
-  } else {
+  } else if (!FPending) {
     FFormatted = !FDisplayFormat.isEmpty() && F && !F->IsNull() && !FEdit->hasFocus();
     const QString Text = FFormatted ? FormatFloat(FDisplayFormat, F->AsFloat()) : F ? F->Text() : QString();
     if (FEdit->text() != Text)
@@ -99,6 +103,8 @@ void TbcxDBEditBinding::SetDisplayFormat(const QString &AFormat)
 bool TbcxDBEditBinding::eventFilter(QObject *AWatched, QEvent *AEvent)
 {
   // Typing happens in the plain form, reading in the display form.
+  if (AWatched == FEdit && AEvent->type() == QEvent::FocusOut && FDisplayFormat.isEmpty() && !IsNumberText())
+    Commit();
   if (AWatched == FEdit && (AEvent->type() == QEvent::FocusIn || AEvent->type() == QEvent::FocusOut) &&
       !FDisplayFormat.isEmpty()) {
     if (AEvent->type() == QEvent::FocusOut)
@@ -116,9 +122,38 @@ bool TbcxDBEditBinding::Commit()
   // An unchecked box and a Null flag say the same; the row stays untouched.
   if (FBox)
     return FBox->isChecked() == (F->AsInteger() != 0) ? true : Write(EditorValue());
+  if (!IsNumberText()) {
+    FPending = false;
+    ShowMessageDialog(tr("Der eingegebene Wert ist ungültig. Bitte geben Sie einen gültigen Wert an."), mtError, mbOK);
+    Show();
+    return false;
+  }
   const QVariant Value = EditorValue();
   const QVariant Current = F->Value();
   if (Value.isValid() == Current.isValid() && (!Value.isValid() || Value.toString() == Current.toString()))
     return true;
   return Write(Value);
+}
+
+QString TbcxDBEditBinding::NumberText(const QString &AText)
+{
+  // The thousands separator of the format settings may be typed or pasted.
+  QString Text = AText;
+  Text.remove(QLatin1Char('\''));
+  return Text;
+}
+
+bool TbcxDBEditBinding::IsNumberText() const
+{
+  if (!FEdit || FKind == bvText)
+    return true;
+  const QString Text = FEdit->text().trimmed();
+  if (Text.isEmpty())
+    return true;
+  if (FKind == bvInteger) {
+    int Value;
+    return TryStrToInt(NumberText(Text), Value);
+  }
+  double Value;
+  return TryStrToFloat(NumberText(Text), Value);
 }

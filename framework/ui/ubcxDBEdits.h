@@ -39,7 +39,9 @@ public:
   QString DisplayFormat() const { return FDisplayFormat; }
   void SetDisplayFormat(const QString &AFormat);
   // Writes the editor's value when the field holds another one; false when
-  // the dataset refused it (the editor shows the field again).
+  // the dataset refused it (the editor shows the field again). A numeric
+  // editor whose text is no number ("'" may group digits) says so in a
+  // message and shows the field again.
   bool Commit();
 
 protected:
@@ -48,6 +50,8 @@ protected:
 private:
   void Show();
   QVariant EditorValue() const;
+  static QString NumberText(const QString &AText);
+  bool IsNumberText() const;
   bool Write(const QVariant &AValue);
 
   QLineEdit *FEdit = nullptr;
@@ -57,5 +61,6 @@ private:
   TbcxFieldDataLink FLink;
   bool FShowing = false;
   QString FDisplayFormat;
+  bool FPending = false;   // typed text that is no number yet: kept until Commit
   bool FFormatted = false; // the edit shows the display form, not a typed value
 };

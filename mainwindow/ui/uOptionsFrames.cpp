@@ -1,7 +1,9 @@
 #include "uOptionsFrames.h"
 
+#include "calculation/ui/uOptionsBerechnungsschema.h"
 #include "calculation/ui/uOptionsCompanyUsers.h"
 #include "calculation/ui/uOptionsRichtleistung.h"
+#include "calculation/ui/uOptionsVariablen.h"
 #include "calculation/ui/uOptionsZusatzarbeiten.h"
 #include "documents/ui/uOptionsCorporateIdentity.h"
 #include "framework/ui/ubfwLanguageOptions.h"
@@ -19,6 +21,8 @@ void RegisterOptionsFrames()
   // each layer's pages join here as they are built.
   frames->RegisterFrame<TfraOptionsZusatzarbeiten>(ofoDocumentOpen, -1, 10);
   frames->RegisterFrame<TfraOptionsRichtleistung>(ofoDocumentOpen, -1, 11);
+  frames->RegisterFrame<TfraOptionsBerechnungsschema>(ofoDocumentOpen, -1, 80);
+  frames->RegisterFrame<TfraOptionsVariablen>(ofoDocumentOpen, -1, 90);
   frames->RegisterFrame<TfraOptionsCompanyUsers>(ofoFileOpen, -1, 10);
   frames->RegisterFrame<TfraOptionsCorporateIdentity>(ofoFileOpen, -1, 20);
   frames->RegisterFrame<TbfwOptionsStyle>(ofoAlways, -1, 20);

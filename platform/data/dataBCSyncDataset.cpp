@@ -202,3 +202,47 @@ void TBCSyncDataset::SaveToDataset(TDataSet &ADataset)
     Post();
   }
 }
+
+TBCSyncDataset::TKeys TBCSyncDataset::Keys() const
+{
+  TKeys Result;
+  if (!Active())
+    return Result;
+  std::vector<int> Columns;
+  for (int i = 0; i < FieldCount(); ++i)
+    if (&Fields(i) == FKeyField || Fields(i).Tag == 1)
+      Columns.push_back(i);
+  for (TBookmark R : AllRecords()) {
+    std::vector<QVariant> Cells;
+    for (int c : Columns)
+      Cells.push_back(RecordCell(R, c));
+    Result.emplace_back(R, std::move(Cells));
+  }
+  return Result;
+}
+
+void TBCSyncDataset::RestoreKeys(const TKeys &AKeys)
+{
+  if (!Active())
+    return;
+  CheckBrowseMode();
+  std::vector<int> Columns;
+  for (int i = 0; i < FieldCount(); ++i)
+    if (&Fields(i) == FKeyField || Fields(i).Tag == 1)
+      Columns.push_back(i);
+  const bool WasFiltered = Filtered();
+  const TBookmark Current = IsEmpty() ? -1 : GetBookmark();
+  TControlsGuard g(*this);
+  SetFiltered(false);
+  for (const auto &[Row, Cells] : AKeys) {
+    if (Cells.size() != Columns.size() || !GotoBookmark(Row))
+      continue;
+    Edit();
+    for (size_t c = 0; c < Columns.size(); ++c)
+      SetBufferValue(Columns[c], Cells[c]);
+    Post();
+  }
+  SetFiltered(WasFiltered);
+  if (Current >= 0)
+    GotoBookmark(Current);
+}

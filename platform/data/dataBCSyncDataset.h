@@ -9,6 +9,8 @@
 
 #include <QStringList>
 #include <functional>
+#include <utility>
+#include <vector>
 
 enum TBCSyncDatasetGetSetEventAction { gseaLoad, gseaSave };
 using TBCSyncDatasetGetSetEvent = std::function<void(TDataSet &ASender, TBCSyncDatasetGetSetEventAction AAction, TField &AField)>;
@@ -31,6 +33,14 @@ public:
   // removes the default.
   void SetDefaultValue(const QString &AFieldname, const QString &AValue);
   QString DefaultValue(const QString &AFieldname) const;
+
+  // The keys a write-back fills in (the loaded key and the Tag 1 fields) of
+  // every row. RestoreKeys puts them back after the write-back's transaction
+  // was rolled back, so the next save inserts a new row again instead of
+  // editing one that the file never kept.
+  using TKeys = std::vector<std::pair<TBookmark, std::vector<QVariant>>>;
+  TKeys Keys() const;
+  void RestoreKeys(const TKeys &AKeys);
 
   const QString &KeyFieldname() const { return FKeyFieldname; }
   const QStringList &DeletedKeys() const { return FDeletedRecords; }

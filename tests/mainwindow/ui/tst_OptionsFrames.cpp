@@ -1,13 +1,20 @@
 #include "TraloTest.h"
 
+#include "calculation/ui/uOptionsBerechnungsschema.h"
 #include "calculation/ui/uOptionsCompanyUsers.h"
 #include "calculation/ui/uOptionsRichtleistung.h"
+#include "calculation/ui/uOptionsVariablen.h"
 #include "calculation/ui/uOptionsZusatzarbeiten.h"
 #include "documents/ui/uOptionsCorporateIdentity.h"
 #include "framework/ui/ubfwLanguageOptions.h"
+#include "framework/ui/ubfwOptionsDialog.h"
 #include "framework/ui/ubfwOptionsFrames.h"
 #include "framework/ui/ubfwOptionsStyle.h"
 #include "mainwindow/ui/uOptionsFrames.h"
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QTreeWidget>
 
 class OptionsFrames : public QObject
 {
@@ -20,10 +27,12 @@ private Q_SLOTS:
     RegisterOptionsFrames();
     RegisterOptionsFrames();
     TbfwOptionsFrames *frames = bfwOptionsFrames();
-    QCOMPARE(frames->Count(), 6);
+    QCOMPARE(frames->Count(), 8);
     const struct { const QMetaObject *Class; int Sort; TbfwOptionsFrameOptions Options; } expected[] = {
         {&TfraOptionsZusatzarbeiten::staticMetaObject, 10, ofoDocumentOpen},
         {&TfraOptionsRichtleistung::staticMetaObject, 11, ofoDocumentOpen},
+        {&TfraOptionsBerechnungsschema::staticMetaObject, 80, ofoDocumentOpen},
+        {&TfraOptionsVariablen::staticMetaObject, 90, ofoDocumentOpen},
         {&TfraOptionsCompanyUsers::staticMetaObject, 10, ofoFileOpen},
         {&TfraOptionsCorporateIdentity::staticMetaObject, 20, ofoFileOpen},
         {&TbfwOptionsStyle::staticMetaObject, 20, ofoAlways},
@@ -36,6 +45,30 @@ private Q_SLOTS:
       QVERIFY(item->Options == expected[i].Options);
       QCOMPARE(item->GlobalImageIndex, -1);
     }
+  }
+
+  // With a quote open, the quote's pages stand under "Objekt" in their
+  // order; a page's box "aktivieren" shows or hides its settings.
+  void QuotePagesInTheDialog()
+  {
+    RegisterOptionsFrames();
+    TbfwOptionsDialog d;
+    d.Prepare(QStringLiteral("Berechnungsschema"), ofoDocumentOpen, true);
+    QTreeWidgetItem *objekt = nullptr;
+    for (int i = 0; i < d.tlCat->topLevelItemCount(); ++i)
+      if (d.tlCat->topLevelItem(i)->text(0) == QLatin1String("Objekt"))
+        objekt = d.tlCat->topLevelItem(i);
+    QVERIFY(objekt);
+    QStringList pages;
+    for (int c = 0; c < objekt->childCount(); ++c)
+      pages << objekt->child(c)->text(0);
+    QCOMPARE(pages, (QStringList{"Raumbuch", "Richtleistungen & Kontrollreinigung", "Berechnungsschema", "Variablen"}));
+    auto *page = qobject_cast<TfraOptionsBerechnungsschema *>(d.ActiveFrame());
+    QVERIFY(page);
+    page->chkAktiv->setChecked(true);
+    QVERIFY(!page->lgEinstellungen->isHidden());
+    page->chkAktiv->setChecked(false);
+    QVERIFY(page->lgEinstellungen->isHidden());
   }
 };
 
