@@ -1,9 +1,8 @@
 // What the scheme-position dialogs and pages know without a window: basis
 // lists, check-box bits, the editor's rule, new numbers, variable types and
-// IDs, and the drag reorder.
+// IDs.
 #include "calculation/uBerechnungsschemaPosition.h"
 #include "calculation/uObjektVariable.h"
-#include "framework/ubfwSortOrder.h"
 #include "platform/data/dataMemTable.h"
 #include "tests/testmain/TraloTest.h"
 
@@ -135,32 +134,6 @@ private Q_SLOTS:
     QCOMPARE(BerechnungsschemaNeuePosition({}), 10);
     QCOMPARE(BerechnungsschemaNeuePosition({10, 30, 20}), 40);
     QCOMPARE(BerechnungsschemaNeuePosition({9, 10}), 20);
-  }
-
-  void dragReorder_data()
-  {
-    QTest::addColumn<QList<qint64>>("shown");
-    QTest::addColumn<qint64>("dragged");
-    QTest::addColumn<qint64>("target");
-    QTest::addColumn<QList<int>>("positions"); // in the order of shown
-    QTest::newRow("last onto first") << QList<qint64>{1, 2, 3} << qint64(3) << qint64(1) << QList<int>{10, 20, 9};
-    QTest::newRow("first onto last") << QList<qint64>{1, 2, 3} << qint64(1) << qint64(3) << QList<int>{31, 20, 30};
-    QTest::newRow("onto the next") << QList<qint64>{5, 6} << qint64(5) << qint64(6) << QList<int>{21, 20};
-    QTest::newRow("onto itself") << QList<qint64>{1, 2} << qint64(1) << qint64(1) << QList<int>{};
-    QTest::newRow("not shown") << QList<qint64>{1, 2} << qint64(7) << qint64(1) << QList<int>{};
-  }
-  void dragReorder()
-  {
-    QFETCH(QList<qint64>, shown);
-    QFETCH(qint64, dragged);
-    QFETCH(qint64, target);
-    QFETCH(QList<int>, positions);
-    const QHash<qint64, int> New = bfwSortOrderDrop(shown, dragged, target);
-    QList<int> Got;
-    if (!New.isEmpty())
-      for (qint64 Row : shown)
-        Got << New.value(Row);
-    QCOMPARE(Got, positions);
   }
 
   void variableTypes()

@@ -2,6 +2,7 @@
 // data binding, the info control's link look and the speed button's states.
 #include "TraloTest.h"
 
+#include "framework/ubfwMessages.h"
 #include "framework/ui/ubcxControls.h"
 #include "framework/ui/ubcxDBEdits.h"
 #include "platform/data/dataMemTable.h"
@@ -191,6 +192,44 @@ private Q_SLOTS:
     QVERIFY(t.FieldByName(QStringLiteral("Flag")).IsNull());
     Flag.click();
     QCOMPARE(t.FieldByName(QStringLiteral("Flag")).AsInteger(), 1);
+    t.Post();
+  }
+
+  // Numeric editors read "'" as digit grouping; a text that is no number
+  // waits while typed (another field's change keeps it), and Commit refuses
+  // it with a message and shows the field's value again.
+  void BoundNumbers()
+  {
+    TMemTable t;
+    t.AddField(QStringLiteral("Preis"), ftFloat);
+    t.AddField(QStringLiteral("Anzahl"), ftInteger);
+    t.Open();
+    t.AppendRecord({12.5, 3});
+    QLineEdit Preis, Anzahl;
+    TbcxDBEditBinding bPreis(&Preis, &t, QStringLiteral("Preis"), bvFloat);
+    TbcxDBEditBinding bAnzahl(&Anzahl, &t, QStringLiteral("Anzahl"), bvInteger);
+    t.First();
+    TbfwRecordingMessageHandler Messages;
+    Preis.selectAll();
+    QTest::keyClicks(&Preis, QStringLiteral("1'234.5"));
+    QCOMPARE(t.FieldByName(QStringLiteral("Preis")).AsFloat(), 1234.5);
+    Preis.selectAll();
+    QTest::keyClicks(&Preis, QStringLiteral("-"));
+    QCOMPARE(t.FieldByName(QStringLiteral("Preis")).AsFloat(), 1234.5);
+    Anzahl.selectAll();
+    QTest::keyClicks(&Anzahl, QStringLiteral("1'000"));
+    QCOMPARE(t.FieldByName(QStringLiteral("Anzahl")).AsInteger(), 1000);
+    QCOMPARE(Preis.text(), QStringLiteral("-"));
+    QVERIFY(Messages.Questions.isEmpty());
+    QVERIFY(!bPreis.Commit());
+    QCOMPARE(Messages.Questions.size(), 1);
+    QCOMPARE(Messages.Questions.at(0).Content,
+             QStringLiteral("Der eingegebene Wert ist ungültig. Bitte geben Sie einen gültigen Wert an."));
+    QCOMPARE(Preis.text(), QStringLiteral("1234.5"));
+    QVERIFY(bPreis.Commit());
+    Preis.clear();
+    QVERIFY(bPreis.Commit());
+    QVERIFY(t.FieldByName(QStringLiteral("Preis")).IsNull());
     t.Post();
   }
 

@@ -212,6 +212,38 @@ private Q_SLOTS:
     QCOMPARE(Rows(*target), QStringList({"1:Fenster!:12.5:7", "2:Teppich:3:7", "3:Storen:8:7"}));
     QVERIFY_THROWS_EXCEPTION(EDatabaseError, s.SaveToDataset(*std::make_unique<TMemTable>()));
   }
+
+  // After a write-back that the target's transaction undid, the copy gets
+  // its keys back: a new row is new again, so the next save inserts it once
+  // (also when a filter hides it).
+  void RestoreKeysAfterARolledBackSave()
+  {
+    auto target = MakeTarget();
+    TBCSyncDataset s;
+    s.LoadFromDataset(*target, QStringLiteral("orztID"));
+    s.Append();
+    s.FieldByName(QStringLiteral("orztBezeichnung")).SetAsString(QStringLiteral("Neu"));
+    s.Post();
+    s.OnFilterRecord = [](TDataSet &d, bool &AAccept) {
+      AAccept = d.FieldByName(QStringLiteral("orztBezeichnung")).AsString() != u"Neu";
+    };
+    s.SetFiltered(true);
+    const TBCSyncDataset::TKeys keys = s.Keys();
+    QCOMPARE(int(keys.size()), 4);
+    s.SaveToDataset(*target);
+    QCOMPARE(Rows(*target).size(), 4);
+    // The target forgets the new row, as a rollback would.
+    QVERIFY(target->Locate(QStringLiteral("orztBezeichnung"), QStringLiteral("Neu")));
+    target->Delete();
+    s.RestoreKeys(keys);
+    QVERIFY(s.Filtered());
+    s.SetFiltered(false);
+    QVERIFY(s.Locate(QStringLiteral("orztBezeichnung"), QStringLiteral("Neu")));
+    QVERIFY(s.FieldByName(QStringLiteral("__PKEY")).IsNull());
+    QVERIFY(s.FieldByName(QStringLiteral("orztID")).IsNull());
+    s.SaveToDataset(*target);
+    QCOMPARE(Rows(*target), QStringList({"1:Fenster:12.5:7", "2:Teppich:3:7", "3:Storen:8:7", "5:Neu::"}));
+  }
 };
 
 TRALO_TEST(BCSyncDataset)
