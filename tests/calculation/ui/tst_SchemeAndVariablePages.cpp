@@ -304,6 +304,10 @@ private Q_SLOTS:
     Page.mbEinfuegen->trigger();
     QCOMPARE(Shown(Page), QStringList({"Neu"}));
     QCOMPARE(Page.BerechnungsschemaPos()->FieldByName(QStringLiteral("obspPosition")).AsInteger(), 10);
+    // A new row is inserted: the first basis type and its defaults are set.
+    QCOMPARE(Page.BerechnungsschemaPos()->FieldByName(QStringLiteral("obspBasisTyp")).AsInteger(), 1);
+    QCOMPARE(Page.BerechnungsschemaPos()->FieldByName(QStringLiteral("obspBasisID")).AsInteger(), 1);
+    QVERIFY(Page.BerechnungsschemaPos()->FieldByName(QStringLiteral("obspBasisParam")).IsNull());
     QCOMPARE(F.Sqlite3(QStringLiteral("SELECT count(*) FROM tObjektVertragBerechnungsschemaPos;")).trimmed(),
              QStringLiteral("0"));
   }
