@@ -149,9 +149,9 @@ TDlgBerechnungsschemaPosition::TDlgBerechnungsschemaPosition(TbfwDataModule *ADa
   chkBerechnungEinzelpreis = Box(gbPreis, "chkBerechnungEinzelpreis", tr("Einzelpreis"));
   eEinzelpreis = NumberEdit(gbPreis, "eEinzelpreis");
   chkBerechnungStundensatz = Box(gbPreis, "chkBerechnungStundensatz", tr("Stundensatz"));
-  eStundensatz = NumberEdit(gbPreis, "eStundensatz");
   Line(0, chkBerechnungEinzelpreis, {eEinzelpreis});
-  Line(1, chkBerechnungStundensatz, {eStundensatz});
+  // The hourly rate has no list to choose from yet: the box alone.
+  Line(1, chkBerechnungStundensatz, {});
   Grid->setColumnStretch(1, 1);
   Calc->addWidget(gbPreis);
   Calc->addStretch();
@@ -241,7 +241,6 @@ void TDlgBerechnungsschemaPosition::HandleControlStateUpdate(QObject *ASender)
   eRichtleistung->setEnabled(chkBerechnungRichtleistung->isChecked());
   coIntervall->setEnabled(chkBerechnungIntervall->isChecked());
   eEinzelpreis->setEnabled(chkBerechnungEinzelpreis->isChecked());
-  eStundensatz->setEnabled(chkBerechnungStundensatz->isChecked());
   if (ASender == chkBerechnungBasis) {
     coBasis1->setEnabled(chkBerechnungBasis->isChecked());
     HandleControlStateUpdate(coBasis1);

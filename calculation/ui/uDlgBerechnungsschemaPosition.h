@@ -61,7 +61,6 @@ public:
   QLineEdit *eEinzelpreis;
   // Offered, but stored nowhere.
   QCheckBox *chkBerechnungStundensatz;
-  QLineEdit *eStundensatz;
 
   // The six calculation boxes in the order of their bits, and the five
   // evaluation boxes.

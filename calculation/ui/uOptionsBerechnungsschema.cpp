@@ -276,6 +276,11 @@ void TfraOptionsBerechnungsschema::Load()
     TypEditor.Items.push_back({T, BerechnungsschemaPosTypName(T, 0), -1, 0});
   GridDelegate(gridData)->SetColumnEditor(1, TypEditor);
   gridData->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
+  // Wide enough for the longest type name in bold.
+  QFont Bold = gridData->font();
+  Bold.setBold(true);
+  Bold.setPixelSize(13);
+  gridData->horizontalHeader()->resizeSection(1, QFontMetrics(Bold).horizontalAdvance(BerechnungsschemaPosTypName(1, 0)) + 24);
   BuildTabs();
 }
 

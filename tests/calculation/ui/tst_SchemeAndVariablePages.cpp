@@ -61,6 +61,17 @@ QModelIndex RowNamed(TfraOptionsBerechnungsschema &APage, const QString &AName)
   return QModelIndex();
 }
 
+// Writes the picture when TRALO_SCREENSHOT_DIR names a folder (the
+// screenshot script sets it); always checks that something was drawn.
+void Keep(QWidget &AWidget, const QString &AName)
+{
+  const QImage Image = AWidget.grab().toImage();
+  QVERIFY(!Image.isNull() && Image.width() > 100 && Image.height() > 60);
+  const QString Dir = qEnvironmentVariable("TRALO_SCREENSHOT_DIR");
+  if (!Dir.isEmpty())
+    QVERIFY(Image.save(Dir + QLatin1Char('/') + AName + QStringLiteral(".png")));
+}
+
 } // namespace
 
 class SchemeAndVariablePages : public QObject
@@ -165,6 +176,9 @@ private Q_SLOTS:
           Eval << B->isChecked();
         QVERIFY(D.eEinzelpreis->isEnabled());
         QVERIFY(!D.eMenge->isEnabled());
+        Keep(D, QStringLiteral("scheme-position-general"));
+        D.pages->setCurrentIndex(1);
+        Keep(D, QStringLiteral("scheme-position-calculation"));
         QVERIFY(D.coBasis1->isEnabled());
         // Everything the other way round.
         for (QCheckBox *B : D.BerechnungBoxes() + D.AuswertenBoxes())
@@ -269,6 +283,7 @@ private Q_SLOTS:
     QString Faktor, Richtleistung, Menge;
     WhenModal<TDlgBerechnungsschemaPositionDefinitionEditor>([&](TDlgBerechnungsschemaPositionDefinitionEditor &D) {
       Faktor = D.eFaktor->text();
+      Keep(D, QStringLiteral("scheme-position-editor"));
       Richtleistung = D.eRichtleistung->text();
       Choose(D.coIntervall, 2);
       D.btnOK->click();
@@ -322,6 +337,9 @@ private Q_SLOTS:
     QCOMPARE(Page.pages->tabText(1), QStringLiteral("Reinigung"));
     QCOMPARE(Shown(Page), QStringList({"Titel", "Aufwand", "Fläche", "Untertitel", "Unterunter", "Summe 3", "Summe 2",
                                        "Summe 1"}));
+    Page.chkAktiv->setChecked(true);
+    Page.resize(640, 480);
+    Keep(Page, QStringLiteral("scheme-page"));
     Page.pages->setCurrentIndex(1);
     QCOMPARE(Shown(Page), QStringList({"Fenster", "Zusatz", "Variable", "Hinweis"}));
     QCOMPARE(Page.gridData->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Bezeichnung"));
@@ -612,12 +630,16 @@ private Q_SLOTS:
     const TGridColumnEditor *Typ = GridDelegate(Page.gridDataset)->ColumnEditor(3);
     QVERIFY(Typ);
     QCOMPARE(Typ->ItemOf(7)->Description, QStringLiteral("Währung"));
+    Page.chkAktiv->setChecked(true);
+    Page.resize(640, 480);
+    Keep(Page, QStringLiteral("variables-page"));
     // The dialog suggests the categories, sorted.
     QStringList Kategorien;
     WhenModal<TDlgVariable>([&](TDlgVariable &D) {
       Kategorien = ItemTexts(D.coKategorie);
       QCOMPARE(ItemTexts(D.coDatentyp), QStringList({"Text", "Memo", "Zahl", "Kommazahl", "Währung", "Ja/Nein", "Datum"}));
       QCOMPARE(ItemTexts(D.coFunktion), QStringList({"", "Stundensätze", "Intervalle"}));
+      Keep(D, QStringLiteral("variable-dialog"));
       D.btnAbbrechen->click();
     });
     Page.mbEinfuegen->trigger();
