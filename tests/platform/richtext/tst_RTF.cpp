@@ -2,6 +2,7 @@
 // LibreOffice (our RTF converted to flat ODF and read by Python's XML
 // parser; RTF that LibreOffice wrote read by our reader).
 #include "TraloTest.h"
+#include "tests/fixtures/richtext/OfficeSupport.h"
 
 #include "platform/richtext/rtxRTFReader.h"
 #include "platform/richtext/rtxRTFWriter.h"
@@ -22,24 +23,7 @@ namespace {
 const QString kHeading = QStringLiteral("{8FA477FE-3AE0-45EC-8FF6-A36B2168A2FA}");
 const QString kStandard = QStringLiteral("{F5584971-CDC4-4977-8C4A-A13B992C8291}");
 
-// Converts AFile with LibreOffice into AFormat in AOutDir; the converted
-// file's path, empty when LibreOffice failed.
-QString OfficeConvert(const QString &AFile, const QString &AFormat, const QString &AOutDir, QString &AError)
-{
-  const QString profile = TraloTest::SandboxFolder(QStringLiteral("lo-profile"));
-  QByteArray out, err;
-  const int rc = TraloTest::RunProgram(
-      QStringLiteral("soffice"),
-      {QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(profile).toString(), QStringLiteral("--headless"),
-       QStringLiteral("--convert-to"), AFormat, QStringLiteral("--outdir"), AOutDir, AFile},
-      &out, &err, {}, 180000);
-  const QString result = AOutDir + QLatin1Char('/') + QFileInfo(AFile).completeBaseName() + QLatin1Char('.') + AFormat;
-  if (rc != 0 || !QFile::exists(result)) {
-    AError = QStringLiteral("soffice rc=%1: %2 %3").arg(rc).arg(QString::fromUtf8(out), QString::fromUtf8(err));
-    return QString();
-  }
-  return result;
-}
+using TraloTest::OfficeConvert;
 
 // A sheet with a paragraph and a text style for "Standard" and a heading.
 void FillSheet(TRichTextStyleSheet &ASheet)
