@@ -4,6 +4,7 @@
 #include "documents/ufrxTraloQuery.h"
 #include "documents/ui/ubfwPrintSystemUI.h"
 #include "documents/ubfwPrintSystem.h"
+#include "documents/ubfwRVFunctionItemInfo.h"
 #include "documents/ubfwVarFuncDocumentInfo.h"
 #include "documents/ubfwVarFuncSystem.h"
 #include "framework/uTraloUpdates.h"
@@ -102,6 +103,7 @@ int main(int argc, char **argv)
   // The document variables, System first.
   RegisterSystemVarFunctions();
   RegisterDocumentInfoVarFunctions();
+  RegisterRVFunctionItem();
   // Classes that clipboard copies may name.
   bfwRegisterClipboardClasses();
   // Report datasets and the report functions.

@@ -83,6 +83,13 @@ QToolButton *TRibbonGroup::AddSmallButton(QAction *AAction)
   return b;
 }
 
+void TRibbonGroup::AddWidget(QWidget *AWidget)
+{
+  AWidget->setParent(this);
+  FRow->addWidget(AWidget);
+  FSmall = nullptr;
+}
+
 QToolButton *TRibbonGroup::AddSplitButton(QAction *AAction, QMenu *AMenu, bool ALarge)
 {
   QToolButton *b = ALarge ? AddLargeButton(AAction) : AddSmallButton(AAction);

@@ -34,6 +34,9 @@ public:
   QToolButton *AddSmallButton(QAction *AAction);
   // The action runs on the button, the arrow opens AMenu.
   QToolButton *AddSplitButton(QAction *AAction, QMenu *AMenu, bool ALarge = true);
+  // A control of its own (a font box, a gallery) in the row; small
+  // buttons after it start a new column.
+  void AddWidget(QWidget *AWidget);
   QList<QToolButton *> Buttons() const { return FButtons; }
 
 private:
