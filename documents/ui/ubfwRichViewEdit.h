@@ -52,12 +52,13 @@ public:
   int LeftIndent() const { return FLeft; }
   int FirstIndent() const { return FFirst; }
   int RightIndent() const { return FRight; }
+  // Takes the indents of the caret's paragraph.
+  void Follow();
 
 protected:
   void paintEvent(QPaintEvent *AEvent) override;
 
 private:
-  void Follow();
   TbfwRichViewEdit *FEdit;
   int FLeft = 0, FFirst = 0, FRight = 0;
 };

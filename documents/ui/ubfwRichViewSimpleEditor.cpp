@@ -482,12 +482,12 @@ void TbfwRichViewSimpleEditor::SyncRibbon()
   mbParaRight->setChecked(pv.Alignment == raRight);
   mbParaCenter->setChecked(pv.Alignment == raCenter);
   mbParaJustify->setChecked(pv.Alignment == raJustify);
-  // The gallery shows the style of the run's topmost base.
+  // The gallery shows the run's named style (runs keep their own
+  // properties over it, so it is never a derived one).
   QString selected;
   const int text = FStyle.FindTextStyle(cf.stringProperty(TRichTextStyleSheet::StyleNameProperty));
-  const int base = text >= 0 ? FStyle.GetBaseTextStyleNo(text) : -1;
-  if (base >= 0)
-    if (const TRichStyleTemplate *t = FStyle.FindStyleTemplate(FStyle.TextStyles[size_t(base)].StyleTemplateId))
+  if (text >= 0)
+    if (const TRichStyleTemplate *t = FStyle.FindStyleTemplate(FStyle.TextStyles[size_t(text)].StyleTemplateId))
       selected = t->Name;
   {
     const QSignalBlocker block(rgStyles);
@@ -497,6 +497,7 @@ void TbfwRichViewSimpleEditor::SyncRibbon()
       if (rgStyles->item(i)->data(Qt::UserRole).toString().compare(selected, Qt::CaseInsensitive) == 0)
         rgStyles->setCurrentRow(i);
   }
+  ruler->Follow();
   FInternalUpdate = false;
 }
 
