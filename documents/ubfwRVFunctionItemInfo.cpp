@@ -109,6 +109,7 @@ QTextCharFormat TbfwRVFunctionItemInfo::ToCharFormat(const QTextCharFormat &ABas
 {
   QTextCharFormat f = RichTextField::PlainFormat(ABase);
   f.setObjectType(RichTextField::ObjectType);
+  f.setVerticalAlignment(QTextCharFormat::AlignBaseline);
   f.setProperty(RichTextField::DataProperty, FData.Items());
   f.setProperty(RichTextField::DisplayTextProperty, FDisplayName);
   if (!ItemName.isEmpty())
@@ -234,7 +235,9 @@ void TbfwRVFunctionItemPainter::drawObject(QPainter *APainter, const QRectF &ARe
   APainter->save();
   APainter->setFont(cf.font());
   APainter->setPen(cf.hasProperty(QTextFormat::ForegroundBrush) ? cf.foreground().color() : QColor(Qt::black));
-  APainter->drawText(ARect.adjusted(1, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
+  // The label sits on the line's baseline like the text around it.
+  const QFontMetricsF fm(cf.font(), ADoc ? ADoc->documentLayout()->paintDevice() : nullptr);
+  APainter->drawText(QPointF(ARect.left() + 1, ARect.bottom() - fm.descent()),
                      cf.stringProperty(RichTextField::DisplayTextProperty));
   APainter->restore();
 }

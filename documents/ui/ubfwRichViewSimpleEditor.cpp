@@ -385,6 +385,7 @@ bool TbfwRichViewSimpleEditor::LoadFromBytes(const QByteArray &AData)
   }
   FLastError.clear();
   reEdit->DocumentChanged();
+  reEdit->moveCursor(QTextCursor::Start);
   LoadStyles();
   doc->clearUndoRedoStacks();
   doc->setModified(false);

@@ -521,7 +521,38 @@ private:
 
   // The format of a run, field or empty paragraph: its style's look, then
   // its own properties over it.
+  // Attributes as a key of the format caches: runs repeat a few formats.
+  static QString KeyOf(const QXmlStreamAttributes &A)
+  {
+    QString key;
+    for (const QXmlStreamAttribute &a : A) {
+      key += a.name();
+      key += QLatin1Char('\x01');
+      key += a.value();
+      key += QLatin1Char('\x02');
+    }
+    return key;
+  }
+
   QTextCharFormat CharFormatOf(const QXmlStreamAttributes &A)
+  {
+    const QString key = KeyOf(A);
+    auto it = FCharCache.constFind(key);
+    if (it == FCharCache.cend())
+      it = FCharCache.insert(key, MakeCharFormat(A));
+    return *it;
+  }
+
+  QTextBlockFormat BlockFormatOf(const QXmlStreamAttributes &A)
+  {
+    const QString key = KeyOf(A);
+    auto it = FBlockCache.constFind(key);
+    if (it == FBlockCache.cend())
+      it = FBlockCache.insert(key, MakeBlockFormat(A));
+    return *it;
+  }
+
+  QTextCharFormat MakeCharFormat(const QXmlStreamAttributes &A)
   {
     QString style = A.value(QLatin1String("style")).toString();
     if (style.isEmpty())
@@ -553,7 +584,7 @@ private:
     return f;
   }
 
-  QTextBlockFormat BlockFormatOf(const QXmlStreamAttributes &A)
+  QTextBlockFormat MakeBlockFormat(const QXmlStreamAttributes &A)
   {
     QString style = A.value(QLatin1String("style")).toString();
     if (style.isEmpty())
@@ -670,6 +701,7 @@ private:
     const QXmlStreamAttributes a = X.attributes();
     QTextCharFormat f = CharFormatOf(a);
     f.setObjectType(RichTextField::ObjectType);
+    f.setVerticalAlignment(QTextCharFormat::AlignBaseline);
     TStringList data;
     data.SetCommaText(a.value(QLatin1String("data")).toString());
     f.setProperty(RichTextField::DataProperty, data.Items());
@@ -769,7 +801,9 @@ private:
   QString FDefault;
   QHash<QString, TRichTextValues> FTextStyles; // by upper-case name
   QHash<QString, TRichParaValues> FParaStyles;
-  QHash<QString, QString> FTextBases, FParaBases; // name -> base name, in reading order not needed
+  QHash<QString, QString> FTextBases, FParaBases; // name -> base name
+  QHash<QString, QTextCharFormat> FCharCache;
+  QHash<QString, QTextBlockFormat> FBlockCache;
 };
 
 QByteArray Head(const QByteArray &AData)

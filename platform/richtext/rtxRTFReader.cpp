@@ -843,6 +843,10 @@ void TParser::WriteTable(QTextCursor &ACursor, QTextDocument &ADocument, const Q
 
 void TParser::Build(QTextDocument &ADocument)
 {
+  // A document read anew has nothing to undo; recording every insertion
+  // would only cost time and memory.
+  const bool undo = ADocument.isUndoRedoEnabled();
+  ADocument.setUndoRedoEnabled(false);
   ADocument.clear();
   QTextCursor c(&ADocument);
   c.beginEditBlock();
@@ -858,6 +862,7 @@ void TParser::Build(QTextDocument &ADocument)
     }
   }
   c.endEditBlock();
+  ADocument.setUndoRedoEnabled(undo);
 }
 
 } // namespace

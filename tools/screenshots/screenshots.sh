@@ -3,10 +3,10 @@
 # wizard, the grid styles, the own small controls, the splash window, the
 # product information, the main window, the settings dialog (in German, and
 # in French after choosing French and the next start's language step, with a
-# fixture language module), the help page F1 opens, and the open-database
-# and login dialogs, the quote's settings page "Raumbuch" with its dialogs,
-# on a real X server (Xvfb, the xcb platform), and writes
-# them as PNG files, for a person to look at.
+# fixture language module), the help page F1 opens, the open-database and
+# login dialogs, the quote's settings page "Raumbuch" with its dialogs, and
+# the rich-text editor and the field editor, on a real X server (Xvfb, the
+# xcb platform), and writes them as PNG files, for a person to look at.
 # Usage: tools/screenshots/screenshots.sh [build-folder] [output-folder]
 set -eu
 BUILD=${1:-build}
@@ -15,10 +15,12 @@ TEST="$BUILD/tests/framework/ui/tst_framework_ui"
 MAIN="$BUILD/tests/mainwindow/ui/tst_mainwindow_ui"
 DBUI="$BUILD/tests/database/ui/tst_database_ui"
 CALCUI="$BUILD/tests/calculation/ui/tst_calculation_ui"
+DOCUI="$BUILD/tests/documents/ui/tst_documents_ui"
 [ -x "$TEST" ] || { echo "missing $TEST; build the target tst_framework_ui first" >&2; exit 1; }
 [ -x "$MAIN" ] || { echo "missing $MAIN; build the target tst_mainwindow_ui first" >&2; exit 1; }
 [ -x "$DBUI" ] || { echo "missing $DBUI; build the target tst_database_ui first" >&2; exit 1; }
 [ -x "$CALCUI" ] || { echo "missing $CALCUI; build the target tst_calculation_ui first" >&2; exit 1; }
+[ -x "$DOCUI" ] || { echo "missing $DOCUI; build the target tst_documents_ui first" >&2; exit 1; }
 mkdir -p "$OUT"
 OUT=$(cd "$OUT" && pwd)
 TRALO_SCREENSHOT_DIR="$OUT" QT_QPA_PLATFORM=xcb \
@@ -34,4 +36,6 @@ for t in "OpenDB FoldersAndFileTypes" "OpenDB DatabasesOfAServer" "AppClientLogi
 done
 TRALO_SCREENSHOT_DIR="$OUT" QT_QPA_PLATFORM=xcb \
   xvfb-run -a -s "-screen 0 1280x1024x24" "$CALCUI" RoomBookPage Screenshots
+TRALO_SCREENSHOT_DIR="$OUT" QT_QPA_PLATFORM=xcb \
+  xvfb-run -a -s "-screen 0 1280x1024x24" "$DOCUI" DocumentEditors Screenshots
 ls -1 "$OUT"/*.png
