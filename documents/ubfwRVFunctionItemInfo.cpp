@@ -191,8 +191,8 @@ bool TbfwRVFunctionItemInfo::ExportDocumentStream(const QVariant &AField, const 
 
 TbfwRVFunctionItemPainter *TbfwRVFunctionItemPainter::Instance()
 {
-  static TbfwRVFunctionItemPainter *painter = new TbfwRVFunctionItemPainter;
-  return painter;
+  static TbfwRVFunctionItemPainter painter;
+  return &painter;
 }
 
 void TbfwRVFunctionItemPainter::Install(QTextDocument *ADocument)

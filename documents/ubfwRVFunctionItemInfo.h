@@ -49,6 +49,8 @@ public:
   QString DisplayFormat() const { return GetByIndex(idxDisplayFormat); }
   QString Optionen() const { return GetByIndex(idxOptionen); }
   QString Param1() const { return GetByIndex(idxParam1); }
+  QString Param2() const { return GetByIndex(idxParam2); } // kept, not used
+  QString Param3() const { return GetByIndex(idxParam3); }
   const TStringList &Data() const { return FData; }
   void SetData(const TStringList &AData);
   const QString &DisplayName() const { return FDisplayName; }
