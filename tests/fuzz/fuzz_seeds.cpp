@@ -1,11 +1,24 @@
 // Writes a few valid inputs per target so that fuzzing starts deep inside
 // the formats: fuzz_seeds <folder>.
+#include "FuzzSupport.h"
 #include "database/uAppServerCore.h"
+#include "database/ubfwXMLDataset.h"
 #include "framework/ubfwClipboard.h"
 #include "framework/ubfwCompression.h"
+#include "platform/data/dataBCMemData.h"
+#include "platform/os/osRegistry.h"
+#include "platform/richtext/rtxRTFWriter.h"
+#include "tests/database/SchemaSamples.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
+#include <QImage>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextTable>
+#include <cstring>
 
 #include <archive.h>
 #include <archive_entry.h>
@@ -81,6 +94,7 @@ static void AppServerSeeds(const QString &ADir)
   Put(ADir, QString("s%1").arg(N++), QByteArray(1, '\x07') + Stream);
 }
 
+
 // Clipboard data as the program writes it, in both forms, with a nested
 // component of the class fuzz_clipboard registers.
 class TSeedPart : public TComponent
@@ -115,10 +129,194 @@ static void ClipboardSeeds(const QString &ADir)
   Put(ADir, "s2", D.SaveToBytes());
 }
 
+static QByteArray ReadSource(const QString &APath)
+{
+  QFile F(QStringLiteral(TRALO_SOURCE_DIR "/") + APath);
+  if (!F.open(QIODevice::ReadOnly)) {
+    qWarning("seed source %s missing", qPrintable(APath));
+    return {};
+  }
+  return F.readAll();
+}
+
+static void PutAll(const QString &ADir, const QList<QByteArray> &AItems)
+{
+  int N = 0;
+  for (const QByteArray &Item : AItems)
+    Put(ADir, QString("s%1").arg(N++), Item);
+}
+
+static QByteArray Utf8(const char *AText) { return QByteArray(AText); }
+// A mode byte in front of a text.
+static QByteArray Mode(int AMode, const char *AText) { return QByteArray(1, char(AMode)) + AText; }
+
+// Tables as the memory-data tests write them: plain (0), enciphered under
+// the target's password (1), enciphered by the target (2), field
+// descriptors only (3).
+static void MemDataSeeds(const QString &ADir)
+{
+  int N = 0;
+  for (int Rows : {0, 1, 5}) {
+    TBCMemData T;
+    T.LoadFromDataSet(*Fuzz::SampleTable(true), true);
+    while (T.RecordCount() > Rows) {
+      T.Last();
+      T.Delete();
+    }
+    const QByteArray Stream = T.SaveToStream();
+    for (char Mode : {0, 2, 3})
+      Put(ADir, QString("s%1").arg(N++), QByteArray(1, Mode) + Stream);
+    Put(ADir, QString("s%1").arg(N++),
+        QByteArray(1, 1) + TBCMemData::EncryptStream(Stream, QStringLiteral("Kennwort")));
+  }
+}
+
+// The sample table as XML, and the initial data of the built-in schema.
+static void XMLDatasetSeeds(const QString &ADir)
+{
+  QList<QByteArray> Items;
+  TbfwXMLDataset Doc;
+  Doc.SetName(QStringLiteral("Beispiel"));
+  Doc.AddDataset(*Fuzz::SampleTable(true));
+  Items << Doc.XML().toUtf8();
+  QByteArray Latin = Doc.XML().toLatin1();
+  Latin.replace("encoding=\"UTF-8\"", "encoding=\"windows-1252\"");
+  Items << Latin;
+  TsqlxFile Schema;
+  if (Schema.LoadFromBytes(ReadSource(QStringLiteral("resources/schema/calculation.xml"))))
+    for (const TXMLNode &Data : Schema.InitialDataNodes())
+      for (const TXMLNode &Set : Data.ChildElements(QStringLiteral("dataset")))
+        Items << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + Set.XML().toUtf8();
+  PutAll(ADir, Items);
+}
+
+// The small schema of the writer tests and the built-in one, as XML and in
+// the compressed form; bit 0 has the target compress, bit 1 create.
+static void SchemaSeeds(const QString &ADir)
+{
+  const QByteArray Small = SchemaSamples::SmallSchemaXML().toUtf8();
+  const QByteArray Full = ReadSource(QStringLiteral("resources/schema/calculation.xml"));
+  PutAll(ADir, {QByteArray(1, 0) + Small, QByteArray(1, 1) + Small, QByteArray(1, 2) + Small,
+                QByteArray(1, 3) + Small, QByteArray(1, 0) + TbfwCompressionStream::Compress(Full),
+                QByteArray(1, 2) + TbfwCompressionStream::Compress(Full)});
+}
+
+static void FilterSeeds(const QString &ADir)
+{
+  PutAll(ADir, {Mode(0, "ID = 3"), Mode(0, "(Flaeche > 20 AND Aktiv = True) OR Name = 'WC'"),
+                Mode(1, "Name = 'b*'"), Mode(2, "Name = 'b*'"), Mode(0, "NOT Name <> 'Gang'"),
+                Mode(0, "Datum IS NULL AND Flaeche <= 21"), Mode(0, "30 < Flaeche"),
+                Mode(0, "Name <> 'it''s'"), Mode(1, "Name >= 'buro' AND Name < 'H'"),
+                Mode(0, "Betrag >= 19.95 AND Zeit < '03.12.2023 10:00'"),
+                Mode(0, "Schluessel = '{6F9619FF-8B86-D011-B42D-00C04FC964F1}' OR Gross > 1000"),
+                Mode(0, "(ID > 1 AND Aktiv = True AND NOT Name = 'Lager') OR (ID = 2 AND ID = 2)")});
+}
+
+// A hive written by the registry itself, with a value of each type.
+static void RegistrySeeds(const QString &ADir)
+{
+  const QString Home = ADir + QStringLiteral("-home");
+  qputenv("XDG_CONFIG_HOME", Home.toLocal8Bit());
+  {
+    TRegistry Reg;
+    Reg.OpenKey(QStringLiteral("\\Software\\Tralo\\Kalkulation\\Optionen"), true);
+    Reg.WriteString(QStringLiteral("Pfad"), QStringLiteral("/srv/Kalk ä.qldb"));
+    Reg.WriteExpandString(QStringLiteral("Vorlagen"), QStringLiteral("%HOME%/Vorlagen"));
+    Reg.WriteInteger(QStringLiteral("Fenster"), -3);
+    Reg.WriteBool(QStringLiteral("Aktiv"), true);
+    Reg.WriteBinaryData(QStringLiteral("Daten"), QByteArray("\x01\x02\xff", 3));
+    Reg.WriteFloat(QStringLiteral("Faktor"), 1.25);
+    Reg.OpenKey(QStringLiteral("\\Software\\Tralo\\Leer"), true);
+  }
+  QFile F(TRegistry::RootFileName(HKEY_CURRENT_USER));
+  if (F.open(QIODevice::ReadOnly))
+    PutAll(ADir, {F.readAll(), QByteArray()});
+  QDir(Home).removeRecursively();
+}
+
+static void IniSeeds(const QString &ADir)
+{
+  PutAll(ADir, {ReadSource(QStringLiteral("resources/appresources/manifest.ini")),
+                Utf8("\xef\xbb\xbf[Allgemein]\r\nName = \"Tralo\"\r\n; Kommentar\r\nZahl=0x1F\r\nJa=1\r\n\r\n[Leer]\r\n"),
+                Utf8("vorher=1\n[Gr\xfc\xdf" "e]\nWert='x'\nWert=doppelt\n  [ Zweite ] Rest\n=ohne Namen\nZahl=$10\n")});
+}
+
+static void CommaTextSeeds(const QString &ADir)
+{
+  PutAll(ADir, {Mode(0, "a,b c,\"d,e\",\"f\"\"g\",,"), Mode(0x81, "Name=Wert;\"mit;Strich\";leer="),
+                Mode(6, "'a b' 'c''d' e"), Mode(3, "eins zwei\tdrei \"vier f\xc3\xbcnf\""),
+                Mode(0x80, "\"\""), Mode(2, "x|y\r\nz|\"|\"")});
+}
+
+// The value (8 bytes) and the pattern.
+static void FormatSeeds(const QString &ADir)
+{
+  const struct { const char *Pattern; double Value; } Cases[] = {
+      {"#,0.00", 1234567.891}, {"0.00;-0.00;\"\"", -5.5}, {"0.0;(0.0)", -1.25}, {"'#,0'0.0", 5},
+      {"#,0.0\"m\xc2\xb2/h\"", 1234.56}, {"0.###E+00", 0.000123}, {"0.00E-0", -98765.4}, {"", 1e300},
+      {"dd/mm/yyyy hh:nn:ss zzz", 45322.5}, {"dddd, d. mmmm yyyy", 45477}, {"h:nn am/pm", 45322},
+      {"c", 45322.25}, {"\"d/m\" dd/mm 'hh' tt", -1.25}, {"yyyy-mm-dd ampm a/p", 2958465.99}};
+  QList<QByteArray> Items;
+  for (const auto &C : Cases) {
+    QByteArray Item(8, '\0');
+    std::memcpy(Item.data(), &C.Value, 8);
+    Items << Item + C.Pattern;
+  }
+  PutAll(ADir, Items);
+}
+
+static void NumberTextSeeds(const QString &ADir)
+{
+  PutAll(ADir, {Utf8("-12.50E3"), Utf8(" .5 "), Utf8("5."), Utf8("1'234.50"), Utf8("$7FFFFFFF"), Utf8("0x10"),
+                Utf8("922337203685477.5807"), Utf8("1e-400"), Utf8("31.12.2024 08:30"), Utf8("1/2/2024 8:05:59"),
+                Utf8("2024-01-31T13:05:09"), Utf8("2024-01-31T"), Utf8("2024-01-31T00:00:00.123"), Utf8("8:30")});
+}
+
+static void PerformanceSeeds(const QString &ADir)
+{
+  PutAll(ADir, {Utf8("2 * 0:01:30"), Utf8("1:30"), Utf8(" 0:01:30 "), Utf8("1:305"), Utf8("25:00:00"),
+                Utf8("x * 0:02:00"), Utf8("12.5"), Utf8("1234.5"), Utf8("abc"), Utf8("0"), Utf8("  ")});
+}
+
+// The reader tests' texts, and a document with runs, a table and a picture
+// as our writer puts it.
+static void RTFSeeds(const QString &ADir)
+{
+  QList<QByteArray> Items = {
+      Utf8("{\\rtf1{\\*\\unknown {nested} text}Hallo{\\*\\generator x;}}"),
+      Utf8("{\\rtf1{\\info{\\title T}}{\\header Kopf\\par}Hallo}"), Utf8("{\\rtf1\\uc2 a\\u337\\'3f\\'3fb}"),
+      Utf8("{\\rtf1\\uc0 \\u8364 x}"), Utf8("{\\rtf1\\uc1{\\u-1279?}z}"),
+      Utf8("{\\rtf1{\\field{\\*\\fldinst PAGE}{\\fldrslt 7}} Seiten}"), Utf8("{\\rtf1{\\*\\blob\\bin3 }}}}x}"),
+      Utf8("{\\rtf1 a{\\pict\\bin99999 xy"), Utf8("{\\rtf1 a\\~b\\emdash c\\ldblquote d\\rdblquote\\{\\}\\\\}"),
+      Utf8("{\\rtf1\\ansi Gr\\'fc\\'dfe \\'80 \xe4}"),
+      Utf8("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}{\\colortbl;\\red255\\green0\\blue0;}{\\stylesheet{\\s1 Titel;}}"
+           "\\trowd\\cellx2000\\clvmgf\\cellx4000 A\\cell B\\cell\\row\\trowd\\cellx2000\\clvmrg\\cellx4000 C\\cell\\cell\\row"
+           "\\pard\\s1\\qc\\li720\\sb120\\sl360\\slmult1 {\\b\\i\\ul\\cf1\\fs28 Titel}\\line\\tab x\\page\\par}")};
+  QTextDocument Doc;
+  QTextCursor C(&Doc);
+  QTextCharFormat Bold;
+  Bold.setFontWeight(QFont::Bold);
+  C.insertText(QStringLiteral("Unterhaltsreinigung "), Bold);
+  C.insertText(QStringLiteral("Büro € Ωmega\tTab"));
+  C.insertBlock();
+  QTextTable *Table = C.insertTable(2, 3);
+  Table->mergeCells(0, 0, 2, 1);
+  Table->cellAt(0, 1).firstCursorPosition().insertText(QStringLiteral("Zelle"));
+  C.movePosition(QTextCursor::End);
+  QImage Image(4, 3, QImage::Format_RGB32);
+  Image.fill(Qt::red);
+  Doc.addResource(QTextDocument::ImageResource, QUrl(QStringLiteral("bild.png")), Image);
+  C.insertImage(QStringLiteral("bild.png"));
+  Items << TbfwRTFWriter().Write(Doc);
+  PutAll(ADir, Items);
+}
+
 int main(int argc, char **argv)
 {
   if (argc != 2)
     return 2;
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QGuiApplication App(argc, argv);
   const QString Root = QString::fromLocal8Bit(argv[1]);
   QByteArray Text;
   for (int I = 0; I < 300; ++I)
@@ -144,5 +342,16 @@ int main(int argc, char **argv)
   ZipSeeds(Root + "/fuzz_zip");
   AppServerSeeds(Root + "/fuzz_appserver");
   ClipboardSeeds(Root + "/fuzz_clipboard");
+  MemDataSeeds(Root + "/fuzz_memdata");
+  XMLDatasetSeeds(Root + "/fuzz_xmldataset");
+  SchemaSeeds(Root + "/fuzz_schema");
+  FilterSeeds(Root + "/fuzz_filter");
+  RegistrySeeds(Root + "/fuzz_registry");
+  IniSeeds(Root + "/fuzz_inifile");
+  CommaTextSeeds(Root + "/fuzz_commatext");
+  FormatSeeds(Root + "/fuzz_format");
+  NumberTextSeeds(Root + "/fuzz_numbertext");
+  PerformanceSeeds(Root + "/fuzz_performance");
+  RTFSeeds(Root + "/fuzz_rtf");
   return 0;
 }
