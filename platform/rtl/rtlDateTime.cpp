@@ -8,6 +8,11 @@ namespace {
 
 const QDate kEpoch(1899, 12, 30);
 
+// Days beyond this have no calendar date (QDate ends earlier), and NaN or an
+// infinity none at all; such values must not be converted to whole numbers.
+constexpr double kMaxDays = 1e11;
+bool HasDay(TDateTime AValue) { return std::isfinite(AValue) && std::fabs(AValue) < kMaxDays; }
+
 // Milliseconds of the day, rounded as the run-time library decodes them.
 qint64 MSecOfDay(TDateTime AValue)
 {
@@ -65,10 +70,12 @@ TDateTime EncodeTime(int AHour, int AMin, int ASec, int AMSec)
   return r;
 }
 
-QDate DateTimeToQDate(TDateTime AValue) { return kEpoch.addDays(DayNumber(AValue)); }
+QDate DateTimeToQDate(TDateTime AValue) { return HasDay(AValue) ? kEpoch.addDays(DayNumber(AValue)) : QDate(); }
 
 QTime DateTimeToQTime(TDateTime AValue)
 {
+  if (!std::isfinite(AValue))
+    return QTime(0, 0);
   qint64 ms = MSecOfDay(AValue);
   if (std::llround(std::fabs(AValue - std::trunc(AValue)) * MSecsPerDay) >= qint64(MSecsPerDay))
     ms = 0;

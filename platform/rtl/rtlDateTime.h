@@ -23,6 +23,8 @@ int DayOfWeek(TDateTime AValue);
 TDateTime DateOf(TDateTime AValue);
 TDateTime TimeOf(TDateTime AValue);
 
+// An invalid QDate for NaN, infinities and values beyond any calendar;
+// their time of day reads as midnight.
 QDate DateTimeToQDate(TDateTime AValue);
 QTime DateTimeToQTime(TDateTime AValue);
 // Local time without a zone: TDateTime knows none.

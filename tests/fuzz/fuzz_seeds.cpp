@@ -1,6 +1,7 @@
 // Writes a few valid inputs per target so that fuzzing starts deep inside
 // the formats: fuzz_seeds <folder>.
 #include "FuzzSupport.h"
+#include "database/sqlxCore.h"
 #include "database/uAppServerCore.h"
 #include "database/ubfwXMLDataset.h"
 #include "framework/ubfwClipboard.h"
@@ -184,9 +185,8 @@ static void XMLDatasetSeeds(const QString &ADir)
   Items << Latin;
   TsqlxFile Schema;
   if (Schema.LoadFromBytes(ReadSource(QStringLiteral("resources/schema/calculation.xml"))))
-    for (const TXMLNode &Data : Schema.InitialDataNodes())
-      for (const TXMLNode &Set : Data.ChildElements(QStringLiteral("dataset")))
-        Items << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + Set.XML().toUtf8();
+    for (const TXMLNode &Set : Schema.InitialDataNodes())
+      Items << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + Set.XML().toUtf8();
   PutAll(ADir, Items);
 }
 

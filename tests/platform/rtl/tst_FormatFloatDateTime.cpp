@@ -324,6 +324,24 @@ private Q_SLOTS:
     QCOMPARE(FormatDateTime(pattern, value), QString());
   }
 
+  // Values with no calendar day show as zero parts; their day number is
+  // never converted to a whole number (a fuzz finding: -6.49e259).
+  void valuesWithoutCalendarDay_data()
+  {
+    QTest::addColumn<double>("value");
+    QTest::newRow("NaN") << std::numeric_limits<double>::quiet_NaN();
+    QTest::newRow("negative infinity") << -std::numeric_limits<double>::infinity();
+    QTest::newRow("1e20") << 1e20;
+    QTest::newRow("-6.49e259") << -6.49088e+259;
+    QTest::newRow("1e11") << 1e11;
+  }
+
+  void valuesWithoutCalendarDay()
+  {
+    QFETCH(double, value);
+    QCOMPARE(FormatDateTime(QStringLiteral("dd.mm.yyyy hh:nn:ss"), value), QStringLiteral("00.00.0000 00:00:00"));
+  }
+
   // A date format that names itself stops instead of recursing forever.
   void selfReferringDateFormat()
   {
