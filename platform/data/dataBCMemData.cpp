@@ -240,9 +240,11 @@ QVariant ReadValue(TReader &R, const TDescriptor &D)
   case ftTime: return v.Get<qint32>() / MSecsPerDay;
   case ftDateTime: {
     const double ms = v.GetDouble();
-    if (!std::isfinite(ms))
+    // Milliseconds since year 1: a day count beyond any calendar is damage
+    // (and would not fit the whole number it is turned into).
+    const double days = std::isfinite(ms) ? std::floor(ms / MSecsPerDay) : 0;
+    if (!std::isfinite(ms) || std::fabs(days) > 1e9)
       throw EDatabaseError(SBadFile);
-    const double days = std::floor(ms / MSecsPerDay);
     return FromTimeStamp(qint64(days), qint64(ms - days * MSecsPerDay));
   }
   case ftExtended: {
@@ -452,6 +454,9 @@ void TBCMemData::LoadFromStream(const QByteArray &AStream)
 {
   TReader r(AStream);
   std::vector<TDescriptor> desc = ReadDescriptors(r);
+  // Records of no fields take no bytes: what follows cannot be records.
+  if (desc.empty() && !r.AtEnd())
+    throw EDatabaseError(SBadFile);
   const bool defineFields = FieldCount() == 0;
   // A leading integer record number of the Windows table is no data field.
   const bool recIdFirst = !desc.empty() && (desc[0].Type == ftInteger || desc[0].Type == ftAutoInc) &&

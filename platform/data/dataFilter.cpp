@@ -130,6 +130,11 @@ public:
         return !FIsAnd;
     return FIsAnd;
   }
+  void CheckFields(const TDataSet &D) const override
+  {
+    for (const auto &e : FItems)
+      e->CheckFields(D);
+  }
 
 private:
   bool FIsAnd;
@@ -141,6 +146,7 @@ class TNot : public TFilterExpression
 public:
   explicit TNot(std::unique_ptr<TFilterExpression> A) : FA(std::move(A)) {}
   bool Evaluate(const TDataSet &D, TBookmark R, TFilterOptions O) const override { return !FA->Evaluate(D, R, O); }
+  void CheckFields(const TDataSet &D) const override { FA->CheckFields(D); }
 
 private:
   std::unique_ptr<TFilterExpression> FA;
@@ -154,6 +160,7 @@ public:
       : FField(std::move(AField)), FOp(std::move(AOp)), FLiteralKind(ALiteralKind), FLiteral(std::move(ALiteral))
   {
   }
+  void CheckFields(const TDataSet &D) const override { (void)D.FieldByName(FField); }
   bool Evaluate(const TDataSet &D, TBookmark R, TFilterOptions O) const override
   {
     const TField &f = D.FieldByName(FField);

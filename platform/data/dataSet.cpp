@@ -1175,6 +1175,9 @@ void TDataSet::SetFilter(const QString &AText)
   std::unique_ptr<TFilterExpression> e;
   if (!Trim(AText).isEmpty())
     e = TFilterExpression::Parse(AText);
+  // A field the table lacks fails here and leaves the old filter.
+  if (e && FFiltered && Active())
+    e->CheckFields(*this);
   FFilterText = AText;
   FFilterExpr = std::move(e);
   ForgetFilterCounts();
@@ -1186,6 +1189,8 @@ void TDataSet::SetFiltered(bool AValue)
 {
   if (FFiltered == AValue)
     return;
+  if (AValue && FFilterExpr && Active())
+    FFilterExpr->CheckFields(*this);
   FFiltered = AValue;
   Refilter();
 }

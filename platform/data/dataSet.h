@@ -332,7 +332,9 @@ public:
   // parentheses. OnFilterRecord adds a test of its own. Both count while
   // Filtered is on.
   QString Filter() const { return FFilterText; }
-  void SetFilter(const QString &AText); // raises EDatabaseError on a syntax error
+  // Both raise EDatabaseError, the filter staying as it was, on a syntax
+  // error or (open and filtered) a field the dataset lacks.
+  void SetFilter(const QString &AText);
   bool Filtered() const { return FFiltered; }
   void SetFiltered(bool AValue);
   TFilterOptions FilterOptions() const { return FFilterOptions; }

@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QStringDecoder>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -136,7 +137,7 @@ TIniFile::TContent TIniFile::Load(bool AForWrite) const
     fail(QStringLiteral("Datei zu groß"));
     return c;
   }
-  QByteArray data = f.read(kMaxIniSize + 1);
+  QByteArray data = f.read(std::min(f.size(), kMaxIniSize) + 1); // read(n) allocates n bytes at once
   if (data.size() > kMaxIniSize) {
     fail(QStringLiteral("Datei zu groß"));
     return c;

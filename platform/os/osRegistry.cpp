@@ -11,6 +11,7 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QtEndian>
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <optional>
@@ -103,7 +104,7 @@ THiveState LoadHive(const QString &AFile, QJsonObject &AKeys, QString *AReason =
       *AReason = QStringLiteral("file too large");
     return THiveState::Damaged;
   }
-  const QByteArray data = f.read(kMaxHiveSize + 1);
+  const QByteArray data = f.read(std::min(f.size(), kMaxHiveSize) + 1); // read(n) allocates n bytes at once
   if (data.size() > kMaxHiveSize) {
     if (AReason)
       *AReason = QStringLiteral("file too large");

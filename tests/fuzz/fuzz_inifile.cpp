@@ -12,7 +12,8 @@ static TValues ReadAll(const TIniFile &AIni)
 {
   TValues Values;
   for (const QString &Section : AIni.ReadSections()) {
-    FUZZ_CHECK(AIni.SectionExists(Section));
+    // As with the profile functions, a section without keys does not exist.
+    FUZZ_CHECK(AIni.SectionExists(Section) == !AIni.ReadSection(Section).isEmpty());
     (void)AIni.ReadSectionValues(Section);
     for (const QString &Key : AIni.ReadSection(Section)) {
       FUZZ_CHECK(AIni.ValueExists(Section, Key));

@@ -233,6 +233,8 @@ private Q_SLOTS:
     QTest::newRow("damaged body") << "damaged";
     QTest::newRow("huge count") << "huge";
     QTest::newRow("foreign plain file") << "foreign";
+    QTest::newRow("date beyond any calendar") << "date";
+    QTest::newRow("bytes after no fields") << "nofields";
   }
   void FailuresLeaveTheTable()
   {
@@ -255,6 +257,25 @@ private Q_SLOTS:
       QByteArray plain = src.SaveToStream();
       const qsizetype at = plain.indexOf(QByteArray("Schl")) - 4;
       plain[at] = char(0xFF), plain[at + 1] = char(0xFF), plain[at + 2] = char(0xFF), plain[at + 3] = char(0x7F);
+      data = TBCMemData::EncryptStream(plain, password);
+    } else if (case_ == u"date") {
+      // A date-time of -8.76e165 milliseconds (a fuzz finding): its day
+      // count fits no whole number.
+      TBCMemData d;
+      d.AddField(ftDateTime, QStringLiteral("Datum"), 0);
+      d.Open();
+      d.AppendRecord({EncodeDate(2024, 1, 31)});
+      QByteArray plain = d.SaveToStream();
+      const double far = qToLittleEndian(-8.76119e+165);
+      plain.replace(plain.size() - 8, 8, QByteArray(reinterpret_cast<const char *>(&far), 8));
+      data = TBCMemData::EncryptStream(plain, password);
+    } else if (case_ == u"nofields") {
+      // No field descriptors and then bytes (a fuzz finding: records of no
+      // fields were read from them without end).
+      QByteArray plain = "Ver";
+      const double version = qToLittleEndian(1.91);
+      plain.append(reinterpret_cast<const char *>(&version), 8);
+      plain += QByteArray::fromHex("00000000" "01");
       data = TBCMemData::EncryptStream(plain, password);
     } else if (case_ == u"foreign") {
       data = "PK\x03\x04 not a table";

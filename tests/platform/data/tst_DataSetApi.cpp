@@ -533,6 +533,28 @@ private Q_SLOTS:
     QVERIFY_THROWS_EXCEPTION(EDatabaseError, t->SetFilter(QStringLiteral("Name = ")));
   }
 
+  // A field the table lacks fails where the filter is set, whatever the
+  // records hold, and the old filter stays (a fuzz finding: the error came
+  // from a later walk, once a record reached that comparison).
+  void FilterWithMissingFieldFailsWhenSet()
+  {
+    auto t = MakeRooms();
+    const QString bad = QStringLiteral("(ID > 2 AND Ahtiv = True AND NOT Name = 'Lager') OR (ID = 2 AND ID = 2)");
+    t->SetFilter(QStringLiteral("Aktiv = True"));
+    t->SetFiltered(true);
+    QVERIFY_THROWS_EXCEPTION(EDatabaseError, t->SetFilter(bad));
+    QCOMPARE(t->Filter(), QStringLiteral("Aktiv = True"));
+    QCOMPARE(t->RecordCount(), 3);
+    t->SetFiltered(false);
+    t->SetFilter(bad); // not applied yet
+    QVERIFY_THROWS_EXCEPTION(EDatabaseError, t->SetFiltered(true));
+    QVERIFY(!t->Filtered());
+    int n = 0;
+    for (t->First(); !t->Eof(); t->Next())
+      ++n;
+    QCOMPARE(n, 5);
+  }
+
   void FilteredCountsFollowEveryChange()
   {
     // Under a filter the count and the record number are kept between
