@@ -290,7 +290,7 @@ bool ParseLeistungText(const QString &AText, QVariant &AKind, QVariant &AValue, 
       const int h = first;
       const int m = NumericPrefix(rest.left(c2));
       const int sec = NumericPrefix(c3 >= 0 ? rest2.left(c3) : rest2.left(2));
-      minuten = m + h * 60 + sec / 60.0;
+      minuten = m + h * 60.0 + sec / 60.0; // hours of up to nine digits
     } else {
       const int m = first;
       const int sec = NumericPrefix(rest.left(2));

@@ -34,6 +34,9 @@ private Q_SLOTS:
                                        << QStringLiteral("01:00:00 / 20") + M2 << QStringLiteral("01:00:00");
     QTest::newRow("count that is no number") << QStringLiteral("x * 0:02:00") << QVariant(2) << QVariant(2.0) << Null
                                              << QStringLiteral("00:02:00 / 20") + M2 << QStringLiteral("00:02:00");
+    // Nine-digit hours (a fuzz finding: hours times 60 overflowed).
+    QTest::newRow("hours of nine digits") << QStringLiteral("122020700:00:00") << QVariant(2) << QVariant(7321242000.0)
+                                          << Null << QStringLiteral("20:00:00 / 20") + M2 << QStringLiteral("20:00:00");
     QTest::newRow("guideline") << QStringLiteral("12.5") << QVariant(1) << QVariant(12.5) << Null
                                << QStringLiteral("12.50 m²/h") << QStringLiteral("12.5");
     QTest::newRow("guideline with thousands") << QStringLiteral("1234.5") << QVariant(1) << QVariant(1234.5) << Null

@@ -1,5 +1,7 @@
-// The RTF reader on arbitrary bytes, into a document that is then laid out
-// and written out again as plain text and as RTF.
+// The RTF reader on arbitrary bytes, into a document that is then written
+// out again as plain text and as RTF. The document is not laid out: that is
+// Qt's work, and its font caches live until the end of the process, which
+// the leak check would take for leaks.
 #include "FuzzSupport.h"
 #include "platform/richtext/rtxRTFReader.h"
 #include "platform/richtext/rtxRTFWriter.h"
@@ -20,8 +22,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *AData, size_t ASize)
   TbfwRTFReader Reader;
   if (!Reader.Read(Fuzz::Bytes(AData, ASize), Doc))
     return 0;
-  Doc.setTextWidth(400);
-  (void)Doc.size();
   (void)Doc.toPlainText();
   (void)TbfwRTFWriter().Write(Doc);
   return 0;
