@@ -26,7 +26,7 @@ if [ $# -gt 0 ]; then
   targets="$*"
 else
   targets=$(cd "$BUILD" && for f in fuzz_*; do
-    [ -f "$f" ] && [ -x "$f" ] && [ "$f" != fuzz_seeds ] && echo "$f"
+    if [ -f "$f" ] && [ -x "$f" ] && [ "$f" != fuzz_seeds ]; then echo "$f"; fi
   done)
 fi
 [ -n "$targets" ] || { echo "no fuzz targets in $BUILD"; exit 1; }
