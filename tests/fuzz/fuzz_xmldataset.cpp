@@ -1,7 +1,8 @@
 // Rows of a dataset as XML (initial data, the quote clipboard) read from
 // arbitrary bytes into the sample table. What was read is written as XML
 // again and read into a second table: the rows must come back the same
-// (floating-point numbers aside, which the text keeps to 15 digits).
+// (floating-point numbers aside, which the text keeps to 15 digits; an
+// empty value and Null are one text, so they count as one here).
 #include "FuzzSupport.h"
 #include "database/ubfwXMLDataset.h"
 
@@ -12,7 +13,9 @@ static QStringList Dump(TDataSet &ATable)
     QStringList Cells;
     for (int I = 0; I < ATable.FieldCount(); ++I)
       if (ATable.Fields(I).DataType() != ftFloat)
-        Cells << (ATable.Fields(I).IsNull() ? QStringLiteral("<null>") : QString::fromLatin1(ATable.Fields(I).AsBytes().toHex()));
+        Cells << (ATable.Fields(I).IsNull() || ATable.Fields(I).AsBytes().isEmpty()
+                      ? QStringLiteral("<null>")
+                      : QString::fromLatin1(ATable.Fields(I).AsBytes().toHex()));
     Rows << Cells.join(u'|');
   }
   return Rows;
