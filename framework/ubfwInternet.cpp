@@ -85,13 +85,18 @@ int TbfwInternet::httpGet(const QString &AURL, QIODevice *AStream, const QByteAr
   return Request(AURL, AStream, !APostData.isEmpty(), APostData, AContentType, AMaxBytes);
 }
 
+int TbfwInternet::httpDownload(const QString &AURL, QIODevice *AStream, qint64 AMaxBytes)
+{
+  return Request(AURL, AStream, false, QByteArray(), QByteArray(), AMaxBytes, true);
+}
+
 int TbfwInternet::httpPost(const QString &AURL, const QByteArray &AData, const QByteArray &AContentType)
 {
   return Request(AURL, nullptr, true, AData, AContentType);
 }
 
 int TbfwInternet::Request(const QString &AURL, QIODevice *AStream, bool APost, const QByteArray &APostData,
-                          const QByteArray &AContentType, qint64 AMaxBytes)
+                          const QByteArray &AContentType, qint64 AMaxBytes, bool AStreamed)
 {
   if (FBusy)
     return -1;
@@ -128,11 +133,11 @@ int TbfwInternet::Request(const QString &AURL, QIODevice *AStream, bool APost, c
   // An answer above the limit is given up as soon as its length is known
   // or its bytes pass it, before it fills the memory.
   bool TooLarge = false;
+  const auto GiveUp = [&TooLarge, Reply] {
+    TooLarge = true;
+    Reply->abort();
+  };
   if (AMaxBytes > 0) {
-    const auto GiveUp = [&TooLarge, Reply] {
-      TooLarge = true;
-      Reply->abort();
-    };
     connect(Reply, &QNetworkReply::metaDataChanged, this, [Reply, AMaxBytes, GiveUp] {
       bool Ok = false;
       const qint64 Length = Reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&Ok);
@@ -141,6 +146,20 @@ int TbfwInternet::Request(const QString &AURL, QIODevice *AStream, bool APost, c
     });
     connect(Reply, &QNetworkReply::downloadProgress, this, [AMaxBytes, GiveUp](qint64 ABytes, qint64) {
       if (ABytes > AMaxBytes)
+        GiveUp();
+    });
+  }
+  // Streamed: the body goes to AStream piece by piece, but only from a 2xx
+  // answer.
+  qint64 Streamed = 0;
+  if (AStreamed) {
+    connect(Reply, &QNetworkReply::readyRead, this, [Reply, AStream, AMaxBytes, GiveUp, &Streamed, &TooLarge] {
+      const int Status = Reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+      if (TooLarge || Status < 200 || Status > 299)
+        return; // an error page; the result says so
+      const QByteArray Piece = Reply->readAll();
+      Streamed += Piece.size();
+      if ((AMaxBytes > 0 && Streamed > AMaxBytes) || (AStream && AStream->write(Piece) != Piece.size()))
         GiveUp();
     });
   }
@@ -157,6 +176,8 @@ int TbfwInternet::Request(const QString &AURL, QIODevice *AStream, bool APost, c
   if (Reply->error() != QNetworkReply::NoError || Status < 200 || Status > 299)
     return -1;
   const QByteArray Body = Reply->readAll();
+  if (AStreamed && AMaxBytes > 0 && Streamed + Body.size() > AMaxBytes)
+    return -1;
   if (AStream && !Body.isEmpty() && AStream->write(Body) != Body.size())
     return -1;
   return 0;

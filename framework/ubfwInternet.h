@@ -38,6 +38,12 @@ public:
   // Content-Length or while it arrives) is given up and gives -1.
   int httpGet(const QString &AURL, QIODevice *AStream, const QByteArray &APostData = QByteArray(),
               const QByteArray &AContentType = QByteArray(), qint64 AMaxBytes = 0);
+  // GETs AURL and writes the body to AStream as it arrives, so a large
+  // download never sits in memory; AMaxBytes above 0 limits it as in
+  // httpGet. -1 for the same failures; what was written before a failure
+  // stays in AStream for the caller to discard. An answer outside 2xx
+  // writes nothing.
+  int httpDownload(const QString &AURL, QIODevice *AStream, qint64 AMaxBytes);
   // POSTs AData and drops the answer: 0 for a 2xx answer, -1 otherwise.
   int httpPost(const QString &AURL, const QByteArray &AData, const QByteArray &AContentType = QByteArray());
 
@@ -71,7 +77,7 @@ Q_SIGNALS:
 
 private:
   int Request(const QString &AURL, QIODevice *AStream, bool APost, const QByteArray &APostData,
-              const QByteArray &AContentType, qint64 AMaxBytes = 0);
+              const QByteArray &AContentType, qint64 AMaxBytes = 0, bool AStreamed = false);
   void Progress(qint64 ABytes, qint64 ATotal);
   QNetworkAccessManager *Manager();
 

@@ -24,7 +24,7 @@ struct TWindowsState
   QStringList CommandLine;
   QString MyFilename;
   bool RestartRequested = false;
-  QString RestartParams;
+  QStringList RestartParams;
 };
 
 TWindowsState &State()
@@ -127,8 +127,15 @@ QString TbfwWindows::GetCommandlineParameterValue(const QString &AParameterName,
 
 void TbfwWindows::RestartMySelfAfterClose(const QString &AParamStr)
 {
+  // Kept as one text by the callers; split as the shell would hand it
+  // over, without running a shell.
+  RestartMySelfAfterClose(QProcess::splitCommand(AParamStr));
+}
+
+void TbfwWindows::RestartMySelfAfterClose(const QStringList &AParams)
+{
   State().RestartRequested = true;
-  State().RestartParams = AParamStr;
+  State().RestartParams = AParams;
 }
 
 bool TbfwWindows::RestartRequested() { return State().RestartRequested; }
@@ -137,10 +144,7 @@ void TbfwWindows::RunRestartIfRequested()
 {
   if (!State().RestartRequested)
     return;
-  QStringList args{QStringLiteral("/restart")};
-  // The stored parameters were kept as one text; split them as the shell
-  // would hand them over, without running a shell.
-  args += QProcess::splitCommand(State().RestartParams);
+  const QStringList args = QStringList{QStringLiteral("/restart")} + State().RestartParams;
   StartDetached(GetMyFilename(), args);
   State().RestartRequested = false;
   State().RestartParams.clear();

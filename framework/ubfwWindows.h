@@ -27,6 +27,8 @@ public:
   // Asks that the program starts again with "/restart " + AParamStr once it
   // has ended (see RunRestartIfRequested).
   static void RestartMySelfAfterClose(const QString &AParamStr);
+  // The same with the arguments as a list, each passed on as it stands.
+  static void RestartMySelfAfterClose(const QStringList &AParams);
   static bool RestartRequested();
   // Called last at shut-down: starts the program again when asked to.
   static void RunRestartIfRequested();

@@ -23,11 +23,26 @@ QString ValidGuid(const QString &AText)
 
 QString ValidGuid(const QUuid &AId) { return AId.isNull() ? QString() : ValidGuid(GUIDToString(AId)); }
 
+QString LockFileIn(const QString &AFolder, const QString &AGuid, const char *ASuffix)
+{
+  if (AGuid.isEmpty() || AFolder.isEmpty())
+    return QString();
+  return AFolder + QLatin1String("/tralo-") + AGuid + QLatin1String(ASuffix);
+}
+
 QString LockFile(const QString &AGuid, const char *ASuffix)
 {
-  if (AGuid.isEmpty())
-    return QString();
-  return TInstanceLock::LockFolder() + QLatin1String("/tralo-") + AGuid + QLatin1String(ASuffix);
+  return LockFileIn(TInstanceLock::LockFolder(), AGuid, ASuffix);
+}
+
+bool ProbeRunning(const QString &AFile)
+{
+  if (AFile.isEmpty() || !QFile::exists(AFile))
+    return false;
+  TFileLock probe;
+  if (probe.Lock(AFile, LOCK_EX | LOCK_NB, false))
+    return false; // nobody holds it; the probe lock goes with `probe`
+  return errno == EWOULDBLOCK;
 }
 
 bool EnsureFolder()
@@ -81,13 +96,26 @@ bool TInstanceLock::TryTakeSingle()
 
 bool TInstanceLock::IsRunning(const QUuid &AModuleGuid) { return IsRunning(GUIDToString(AModuleGuid)); }
 
-bool TInstanceLock::IsRunning(const QString &AModuleGuid)
+bool TInstanceLock::IsRunning(const QString &AModuleGuid) { return ProbeRunning(RunningFileName(AModuleGuid)); }
+
+bool TInstanceLock::IsRunningIn(const QString &ALockFolder, const QString &AModuleGuid)
 {
-  const QString file = RunningFileName(AModuleGuid);
-  if (file.isEmpty() || !QFile::exists(file))
+  return ProbeRunning(LockFileIn(ALockFolder, ValidGuid(AModuleGuid), ".running"));
+}
+
+bool TInstanceLock::TryHoldRunningExclusive(const QString &ALockFolder)
+{
+  if (!IsValid())
     return false;
-  TFileLock probe;
-  if (probe.Lock(file, LOCK_EX | LOCK_NB, false))
-    return false; // nobody holds it; the probe lock goes with `probe`
-  return errno == EWOULDBLOCK;
+  if (FRunning.IsLocked())
+    FRunning.Release();
+  if (ALockFolder.isEmpty()) {
+    if (!EnsureFolder())
+      return false;
+    return FRunning.Lock(LockFile(FGuid, ".running"), LOCK_EX | LOCK_NB, true);
+  }
+  const QString file = LockFileIn(ALockFolder, FGuid, ".running");
+  if (!QFile::exists(file))
+    return true;
+  return FRunning.Lock(file, LOCK_EX | LOCK_NB, false);
 }

@@ -28,6 +28,13 @@ public:
   // Takes the single-instance lock without waiting; false while another
   // process holds it.
   bool TryTakeSingle();
+  // Takes the running lock exclusively without waiting and keeps it until
+  // ReleaseRunning, so no instance of the module runs meanwhile: one started
+  // now waits in HoldRunning. False while an instance runs. In the own lock
+  // folder the folder and file are made when missing; in another folder
+  // (another user's, ALockFolder) a missing file means no instance there,
+  // and nothing is held.
+  bool TryHoldRunningExclusive(const QString &ALockFolder = QString());
   void ReleaseSingle() { FSingle.Release(); }
   void ReleaseRunning() { FRunning.Release(); }
 
@@ -35,6 +42,8 @@ public:
   // with an exclusive non-blocking lock that is released at once.
   static bool IsRunning(const QUuid &AModuleGuid);
   static bool IsRunning(const QString &AModuleGuid);
+  // The same probe in another lock folder (another user's).
+  static bool IsRunningIn(const QString &ALockFolder, const QString &AModuleGuid);
 
   // The lock folder and file names; empty when the GUID is not valid.
   static QString LockFolder();

@@ -4,8 +4,9 @@
 # product information, the main window, the settings dialog (in German, and
 # in French after choosing French and the next start's language step, with a
 # fixture language module), the help page F1 opens, the open-database and
-# login dialogs, the quote's settings page "Raumbuch" with its dialogs, and
-# the rich-text editor and the field editor, on a real X server (Xvfb, the
+# login dialogs, the quote's settings page "Raumbuch" with its dialogs, the
+# rich-text editor and the field editor, and the updater's list and options
+# page, on a real X server (Xvfb, the
 # xcb platform), and writes them as PNG files, for a person to look at.
 # Usage: tools/screenshots/screenshots.sh [build-folder] [output-folder]
 set -eu
@@ -21,6 +22,8 @@ DOCUI="$BUILD/tests/documents/ui/tst_documents_ui"
 [ -x "$DBUI" ] || { echo "missing $DBUI; build the target tst_database_ui first" >&2; exit 1; }
 [ -x "$CALCUI" ] || { echo "missing $CALCUI; build the target tst_calculation_ui first" >&2; exit 1; }
 [ -x "$DOCUI" ] || { echo "missing $DOCUI; build the target tst_documents_ui first" >&2; exit 1; }
+UPD="$BUILD/tests/updater/ui/tst_updater_ui"
+[ -x "$UPD" ] || { echo "missing $UPD; build the target tst_updater_ui first" >&2; exit 1; }
 mkdir -p "$OUT"
 OUT=$(cd "$OUT" && pwd)
 TRALO_SCREENSHOT_DIR="$OUT" QT_QPA_PLATFORM=xcb \
@@ -38,4 +41,8 @@ TRALO_SCREENSHOT_DIR="$OUT" QT_QPA_PLATFORM=xcb \
   xvfb-run -a -s "-screen 0 1280x1024x24" "$CALCUI" RoomBookPage Screenshots
 TRALO_SCREENSHOT_DIR="$OUT" QT_QPA_PLATFORM=xcb \
   xvfb-run -a -s "-screen 0 1280x1024x24" "$DOCUI" DocumentEditors Screenshots
+for t in listAndReinstall optionsPage; do
+  TRALO_SCREENSHOT_DIR="$OUT" QT_QPA_PLATFORM=xcb \
+    xvfb-run -a -s "-screen 0 1280x1024x24" "$UPD" FrmMain "$t"
+done
 ls -1 "$OUT"/*.png

@@ -1,0 +1,190 @@
+#pragma once
+// What the updater's tests share: an installation folder with a stand-in
+// program file, the updater's settings, module archives made by Python's
+// zipfile, catalogues, and a dump of the update list.
+#include "framework/ubfwApplication.h"
+#include "framework/ubfwWindows.h"
+#include "platform/os/osRegistry.h"
+#include "updater/uUpdaterController.h"
+
+#include "tests/fixtures/WebServiceFixture.h"
+#include "tests/testmain/TraloTest.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonObject>
+
+namespace UpdaterTest {
+
+inline QString Id(int AN) { return QStringLiteral("{6BA7B810-9DAD-11D1-80B4-00C04FD4%1}").arg(AN, 4, 10, QLatin1Char('0')); }
+
+// A folder with a program file "TraloUpdates" (mode 0755) and, unless
+// ATarget is false, the target folder "install" beside it; sets the
+// command line and the program path.
+struct TInstallation
+{
+  QString Folder;
+  QString Program;
+  QString Target;
+
+  TInstallation(const QString &AName, const QStringList &ASwitches = {})
+  {
+    Folder = TraloTest::SandboxFolder(QStringLiteral("updater/") + AName);
+    QDir(Folder).removeRecursively();
+    QDir().mkpath(Folder + QStringLiteral("/app"));
+    Target = Folder + QStringLiteral("/install");
+    QDir().mkpath(Target);
+    Program = Folder + QStringLiteral("/app/TraloUpdates");
+    TraloTest::WriteFile(Program, QByteArray("#!/bin/sh\necho old updater\n"));
+    QFile::setPermissions(Program, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                                       QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther |
+                                       QFileDevice::ExeOther);
+    SetSwitches(QStringList{QStringLiteral("/outputpath=") + Target} + ASwitches);
+  }
+  void SetSwitches(const QStringList &ASwitches) const
+  {
+    TbfwWindows::SetCommandLine(QStringList{Program} + ASwitches);
+    TbfwWindows::SetMyFilename(Program);
+  }
+  TUpdaterEnvironment Environment() const { return TUpdaterEnvironment::FromCommandLine(); }
+};
+
+inline void WriteSetting(const QString &AName, const QVariant &AValue)
+{
+  TRegistry Reg(HKEY_CURRENT_USER);
+  Reg.OpenKey(bfwApplication().RegistryKeyPath(), true);
+  if (AValue.typeId() == QMetaType::Int)
+    Reg.WriteInteger(AName, AValue.toInt());
+  else
+    Reg.WriteString(AName, AValue.toString());
+}
+
+inline void DeleteSetting(const QString &AName)
+{
+  TRegistry Reg(HKEY_CURRENT_USER);
+  if (Reg.OpenKey(bfwApplication().RegistryKeyPath(), true))
+    Reg.DeleteValue(AName);
+}
+
+// The service on the fixture server, with no edition code.
+inline void UseServer(const TWebServiceFixture &AWeb)
+{
+  WriteSetting(QStringLiteral("updateserver-host"), QStringLiteral("127.0.0.1"));
+  WriteSetting(QStringLiteral("updateserver-port"), AWeb.Port());
+  DeleteSetting(QStringLiteral("edition"));
+}
+
+// Makes an archive with Python's zipfile: AEntries "name" -> bytes.
+inline bool MakeZip(const QString &AOut, const QList<QPair<QString, QByteArray>> &AEntries,
+                    const QStringList &AFlags = {})
+{
+  QStringList Args{TraloTest::Fixture(QStringLiteral("update_zip.py")), QStringLiteral("make"), AOut};
+  Args += AFlags;
+  int N = 0;
+  for (const auto &E : AEntries) {
+    const QString Src = AOut + QStringLiteral(".src%1").arg(++N);
+    if (!TraloTest::WriteFile(Src, E.second))
+      return false;
+    Args << E.first + QLatin1Char('=') + Src;
+  }
+  QByteArray Err;
+  const int Rc = TraloTest::RunProgram(TraloTest::Python3(), Args, nullptr, &Err);
+  if (Rc != 0)
+    qWarning("%s", Err.constData());
+  return Rc == 0;
+}
+
+inline bool ExtractWithPython(const QString &AZip, const QString &ADir)
+{
+  return TraloTest::RunProgram(TraloTest::Python3(), {TraloTest::Fixture(QStringLiteral("update_zip.py")),
+                                                      QStringLiteral("extract"), AZip, ADir}) == 0;
+}
+
+// Every file below AFolder: relative path -> bytes.
+inline QMap<QString, QByteArray> Files(const QString &AFolder)
+{
+  QMap<QString, QByteArray> R;
+  QDirIterator It(AFolder, QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                  QDirIterator::Subdirectories);
+  while (It.hasNext()) {
+    const QString F = It.next();
+    R.insert(QDir(AFolder).relativeFilePath(F), TraloTest::ReadFile(F));
+  }
+  return R;
+}
+
+// A catalogue: AProducts is the text inside "products", AModules the module
+// details "id|build|title".
+inline QString Catalogue(const QString &AProducts, const QStringList &AModules)
+{
+  QString Details;
+  for (const QString &M : AModules) {
+    const QStringList P = M.split(QLatin1Char('|'));
+    Details += QStringLiteral("<module id=\"%1\"><build>%2</build><title>%3</title></module>")
+                   .arg(P.value(0), P.value(1), P.value(2));
+  }
+  return QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<traloupdates><products>") + AProducts +
+         QStringLiteral("</products><modules>") + Details + QStringLiteral("</modules></traloupdates>");
+}
+
+// A product element with its module entries "id" or "id:optional".
+inline QString Product(const QString &AId, const QString &ATitle, const QStringList &AModules,
+                       const QString &AState = QStringLiteral("0"))
+{
+  QString M;
+  for (const QString &E : AModules) {
+    const QStringList P = E.split(QLatin1Char(':'));
+    M += P.size() > 1 ? QStringLiteral("<module id=\"%1\" optional=\"%2\"/>").arg(P[0], P[1])
+                      : QStringLiteral("<module id=\"%1\"/>").arg(P[0]);
+  }
+  return QStringLiteral("<product id=\"%1\" state=\"%2\"><title>%3</title><modules>%4</modules></product>")
+      .arg(AId, AState, ATitle, M);
+}
+
+// The update list as indented lines "typ title aktion [installed>available]".
+inline QStringList Dump(TUpdaterController &AController)
+{
+  TMemTable &Q = AController.qUpdates();
+  QHash<int, int> Depth;
+  QStringList Lines;
+  for (Q.First(); !Q.Eof(); Q.Next()) {
+    const int Id = Q.FieldByName(QStringLiteral("ID")).AsInteger();
+    const int Parent = Q.FieldByName(QStringLiteral("FkParent")).AsInteger();
+    const int D = Parent == 0 ? 0 : Depth.value(Parent) + 1;
+    Depth.insert(Id, D);
+    const int Typ = Q.FieldByName(QStringLiteral("FkTyp")).AsInteger();
+    QString L = QString(D * 2, QLatin1Char(' ')) + QString::number(Typ) + QLatin1Char(' ') +
+                Q.FieldByName(QStringLiteral("Bezeichnung")).AsString() + QLatin1Char(' ') +
+                Q.FieldByName(QStringLiteral("Aktion")).AsString();
+    if (Typ == 3)
+      L += QStringLiteral(" %1>%2")
+               .arg(Q.FieldByName(QStringLiteral("VersionInstalliert")).AsInteger())
+               .arg(Q.FieldByName(QStringLiteral("VersionVerfuegbar")).AsInteger());
+    Lines << L;
+  }
+  return Lines;
+}
+
+// The Aktion of the module row titled ATitle; -1 when there is none.
+inline int AktionOf(TUpdaterController &AController, const QString &ATitle)
+{
+  TMemTable &Q = AController.qUpdates();
+  for (Q.First(); !Q.Eof(); Q.Next())
+    if (Q.FieldByName(QStringLiteral("FkTyp")).AsInteger() == 3 &&
+        Q.FieldByName(QStringLiteral("Bezeichnung")).AsString() == ATitle)
+      return Q.FieldByName(QStringLiteral("Aktion")).AsInteger();
+  return -1;
+}
+
+// Module requests the server got.
+inline int ModuleRequests(const TWebServiceFixture &AWeb)
+{
+  int N = 0;
+  for (const TWebServiceRequest &R : AWeb.Requests())
+    N += R.Path.startsWith(QLatin1String("/module")) ? 1 : 0;
+  return N;
+}
+
+} // namespace UpdaterTest

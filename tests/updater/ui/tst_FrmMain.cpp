@@ -1,0 +1,205 @@
+// The updater's window, offscreen, against the test service: the list, the
+// menu, the options page, and closing.
+#include "framework/ubfwInternet.h"
+#include "framework/ubfwMessages.h"
+#include "updater/ui/uHTTPConnectionDownloadDialog.h"
+#include "updater/ui/uMain.h"
+#include "updater/uHTTPConnection.h"
+#include "updater/uTraloInstallation.h"
+
+#include "tests/updater/UpdaterTestSupport.h"
+
+#include <QAction>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTimer>
+#include <QTreeView>
+
+using namespace UpdaterTest;
+
+namespace {
+
+// Writes the picture when TRALO_SCREENSHOT_DIR names a folder.
+void Keep(QWidget *AWidget, const QString &AName)
+{
+  QTest::qWait(100); // pending layouts
+  const QImage Image = AWidget->grab().toImage();
+  QVERIFY(!Image.isNull());
+  const QString Dir = qEnvironmentVariable("TRALO_SCREENSHOT_DIR");
+  if (!Dir.isEmpty())
+    QVERIFY(Image.save(Dir + QLatin1Char('/') + AName + QStringLiteral(".png")));
+}
+
+QString Plan(TWebServiceFixture &AWeb, const QString &AZip, const QString &AFail = QString())
+{
+  const QString P = Id(1), M1 = Id(11), M2 = Id(12);
+  AWeb.SetPlan(QJsonObject{
+      {"catalogue", Catalogue("<category><title>Tralo Kalkulation</title>" + Product(P, "Kalkulation 4", {M1, M2}) +
+                                  "</category>",
+                              {M1 + "|20|Programm", M2 + "|8|Berichte"})},
+      {"modules", QJsonObject{{M1, QJsonObject{{"file", AZip}, {"fail", AFail}}},
+                              {M2, QJsonObject{{"file", AZip}, {"fail", AFail}}}}}});
+  return P;
+}
+
+} // namespace
+
+class FrmMain : public QObject
+{
+  Q_OBJECT
+
+  std::unique_ptr<TWebServiceFixture> FWeb;
+  QString FZip;
+
+  void Register(const TInstallation &AInst)
+  {
+    TTraloInstallationXML Reg;
+    Reg.RegisterProduct(Id(1));
+    Reg.RegisterModule(Id(11), 10);
+    Reg.RegisterModule(Id(12), 8);
+    (void)AInst;
+  }
+
+private Q_SLOTS:
+  void initTestCase()
+  {
+    SetTraloUpdatesIdentity();
+    SetModuleDownloadRunner(&TDlgHTTPDownload::Execute);
+    bfwInternet().SetTransferTimeout(1000);
+    FWeb = std::make_unique<TWebServiceFixture>();
+    QVERIFY(FWeb->Start());
+    FZip = TraloTest::SandboxFolder(QStringLiteral("frm")) + QStringLiteral("/m.zip");
+    QVERIFY(MakeZip(FZip, {{QStringLiteral("programm.txt"), QByteArray("neu")}}));
+  }
+  void init() { UseServer(*FWeb); }
+
+  void listAndReinstall()
+  {
+    TInstallation Inst(QStringLiteral("frm-list"));
+    Register(Inst);
+    Plan(*FWeb, FZip);
+    TbfwRecordingMessageHandler Messages;
+    TFrmMain Frm(Inst.Environment());
+    Frm.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&Frm));
+    QTRY_COMPARE_WITH_TIMEOUT(Frm.laStatus->text(), QStringLiteral("             Es sind 1 Updates vorhanden."), 30000);
+    QCOMPARE(Frm.windowTitle(), QStringLiteral("Tralo Updates"));
+    QVERIFY(Frm.imgWarning->isVisibleTo(&Frm));
+    QVERIFY(!Frm.imgOK->isVisibleTo(&Frm));
+    QVERIFY(Frm.btnInstall->isEnabled());
+    QVERIFY(!Frm.btnCheck->isVisibleTo(&Frm));
+    QVERIFY(!Frm.btnOptions->isVisibleTo(&Frm));
+
+    // Category open, product closed; the first row is current.
+    QAbstractItemModel *M = Frm.tvUpdates->model();
+    QCOMPARE(M->rowCount(), 1);
+    const QModelIndex Category = M->index(0, 0);
+    QCOMPARE(Category.data().toString(), QStringLiteral("Tralo Kalkulation"));
+    QVERIFY(Frm.tvUpdates->isExpanded(Category));
+    QCOMPARE(Frm.tvUpdates->currentIndex(), Category);
+    Frm.tvUpdates->collapse(Category);
+    QTRY_VERIFY(Frm.tvUpdates->isExpanded(Category));
+    const QModelIndex Product = M->index(0, 0, Category);
+    QCOMPARE(M->index(0, 1, Category).data().toString(), QStringLiteral("Update"));
+    QVERIFY(!Frm.tvUpdates->isExpanded(Product));
+    Frm.tvUpdates->expand(Product);
+    QCOMPARE(M->rowCount(Product), 2);
+    QCOMPARE(M->index(0, 1, Product).data().toString(), QStringLiteral("Update"));
+    QCOMPARE(M->index(1, 1, Product).data().toString(), QString());
+
+    Frm.tvUpdates->setCurrentIndex(M->index(1, 0, Product));
+    QCOMPARE(Frm.StatusPanel[0]->text(), QStringLiteral("Version ist aktuell (8)"));
+    Frm.tvUpdates->setCurrentIndex(M->index(0, 0, Product));
+    QCOMPARE(Frm.StatusPanel[0]->text(), QStringLiteral("Programm von 10 auf 20"));
+    Keep(&Frm, QStringLiteral("updater-main"));
+
+    Frm.tvUpdates->setCurrentIndex(M->index(1, 0, Product));
+    QVERIFY(Frm.Controller().CanReinstallCurrent());
+    QCOMPARE(Frm.acReinstall->text(), QStringLiteral("Diese Modul erneut installieren"));
+    Frm.acReinstall->trigger();
+    QCOMPARE(M->index(1, 1, Product).data().toString(), QStringLiteral("Update"));
+    QCOMPARE(Frm.Controller().UpdateCount(), 2);
+    QVERIFY(Frm.btnInstall->isEnabled());
+
+    QTest::mouseClick(Frm.btnInstall, Qt::LeftButton);
+    QCOMPARE(M->index(0, 1, Product).data().toString(), QStringLiteral("Erfolgreich"));
+    QCOMPARE(M->index(1, 1, Product).data().toString(), QStringLiteral("Erfolgreich"));
+    QCOMPARE(Frm.laStatus->text(), QStringLiteral("             Alle Updates wurden erfolgreich installiert"));
+    QVERIFY(Frm.imgOK->isVisibleTo(&Frm));
+    QVERIFY(!Frm.btnInstall->isEnabled());
+    QCOMPARE(Messages.Questions.size(), 1);
+    QCOMPARE(Messages.Questions[0].Content, QStringLiteral("Alle Updates wurden erfolgreich installiert"));
+    QVERIFY(Frm.isVisible()); // no "start": the window stays
+  }
+
+  void optionsPage()
+  {
+    TInstallation Inst(QStringLiteral("frm-options"));
+    Register(Inst);
+    Plan(*FWeb, FZip);
+    WriteSetting(QStringLiteral("edition"), QStringLiteral("ALT"));
+    TFrmMain Frm(Inst.Environment());
+    Frm.show();
+    QTRY_VERIFY_WITH_TIMEOUT(Frm.btnClose->isEnabled() && Frm.Controller().UpdateCount() == 1, 30000);
+    const int Before = FWeb->Requests().size();
+    QCOMPARE(FWeb->Requests().last().Path, QStringLiteral("/traloupdates?&edition=ALT"));
+
+    Frm.acOptions->trigger();
+    QVERIFY(Frm.OptionsVisible());
+    QCOMPARE(Frm.edEdition->text(), QStringLiteral("ALT"));
+    Frm.edEdition->clear();
+    QTest::keyClicks(Frm.edEdition, QStringLiteral("spez-9b"));
+    QCOMPARE(Frm.edEdition->text(), QStringLiteral("SPEZ-9B"));
+    Keep(&Frm, QStringLiteral("updater-options"));
+    QTest::mouseClick(Frm.btnCancel, Qt::LeftButton);
+    QVERIFY(!Frm.OptionsVisible());
+    QCOMPARE(Frm.Controller().Edition(), QStringLiteral("ALT"));
+    QCOMPARE(FWeb->Requests().size(), Before);
+
+    Frm.acOptions->trigger();
+    Frm.edEdition->clear();
+    QTest::keyClicks(Frm.edEdition, QStringLiteral("spez-9b"));
+    QTest::mouseClick(Frm.btnSave, Qt::LeftButton);
+    QVERIFY(!Frm.OptionsVisible());
+    QCOMPARE(Frm.Controller().Edition(), QStringLiteral("SPEZ-9B"));
+    QTRY_COMPARE(FWeb->Requests().size(), Before + 1);
+    QCOMPARE(FWeb->Requests().last().Path, QStringLiteral("/traloupdates?&edition=SPEZ-9B"));
+  }
+
+  // The window stays while it installs; with "start" it closes after the
+  // summary and runs that program.
+  void closingAndStart()
+  {
+    const QString Marker = TraloTest::NewSandboxFile(QStringLiteral("frm"), QStringLiteral("started.txt"));
+    const QString Script = TraloTest::SandboxFolder(QStringLiteral("frm")) + QStringLiteral("/Tralo Start.sh");
+    QVERIFY(TraloTest::WriteFile(Script, "#!/bin/sh\necho gestartet > '" + Marker.toUtf8() + "'\n"));
+    QVERIFY(QFile::setPermissions(Script, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    TInstallation Inst(QStringLiteral("frm-close"), {QStringLiteral("/start=\"") + Script + QLatin1Char('"')});
+    Register(Inst);
+    Plan(*FWeb, FZip, QStringLiteral("stall"));
+    TbfwRecordingMessageHandler Messages;
+    QPointer<TFrmMain> Frm(new TFrmMain(Inst.Environment()));
+    Frm->setAttribute(Qt::WA_DeleteOnClose);
+    Frm->show();
+    QTRY_VERIFY_WITH_TIMEOUT(Frm->btnInstall->isEnabled(), 30000);
+
+    bool Refused = false;
+    const auto Conn = connect(&bfwInternet(), &TbfwInternet::OnProgress, this, [&] {
+      if (!Refused)
+        Refused = !Frm->close() && Frm->isVisible();
+    });
+    QTest::mouseClick(Frm->btnInstall, Qt::LeftButton);
+    disconnect(Conn);
+    QVERIFY(Refused);
+    QCOMPARE(Messages.Questions.last().Content, QStringLiteral("Beim Update sind 1 Fehler aufgetreten"));
+    QVERIFY(!QFile::exists(Marker));
+    QTRY_VERIFY_WITH_TIMEOUT(Frm.isNull(), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(Marker), 30000);
+  }
+};
+
+TRALO_TEST(FrmMain)
+#include "tst_FrmMain.moc"

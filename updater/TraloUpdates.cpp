@@ -1,0 +1,58 @@
+// TraloUpdates: start-up of the update program.
+#include "framework/ubfwApplication.h"
+#include "framework/ubfwMessages.h"
+#include "framework/ubfwStyleManager.h"
+#include "framework/ubfwWindows.h"
+#include "framework/ui/ubfwStyleManagerUI.h"
+#include "framework/ui/ubfwTaskDialogHandler.h"
+#include "updater/ui/uHTTPConnectionDownloadDialog.h"
+#include "updater/ui/uMain.h"
+#include "updater/uHTTPConnection.h"
+#include "updater/uUpdaterController.h"
+
+#include <QApplication>
+#include <QFileInfo>
+
+int main(int argc, char **argv)
+{
+  QStringList Arguments;
+  for (int i = 0; i < argc; ++i)
+    Arguments << QString::fromLocal8Bit(argv[i]);
+  TbfwWindows::SetCommandLine(Arguments);
+  RegisterGUIApplicationClass();
+
+  int Result = 0;
+  {
+    QApplication App(argc, argv);
+    // The program file's path now: once the updater renames itself to
+    // ".save", /proc/self/exe would name that file.
+    TbfwWindows::SetMyFilename(QFileInfo(QCoreApplication::applicationFilePath()).absoluteFilePath());
+    bfwInstallTaskDialogHandler();
+    bfwInstallSkinApplier();
+    SetTraloUpdatesIdentity();
+    SetModuleDownloadRunner(&TDlgHTTPDownload::Execute);
+
+    const QString Program = TbfwWindows::GetMyFilename();
+    if (!TbfwWindows::CheckFileAccess(GENERIC_WRITE, Program) ||
+        !TbfwWindows::CheckFileAccess(GENERIC_WRITE, QFileInfo(Program).absolutePath())) {
+      ShowMessageDialog(QStringLiteral("Tralo Updates kann nur als Administrator Ihre Installation auf den "
+                                       "neusten Stand bringen. ") +
+                            QLatin1Char('\n') +
+                            QStringLiteral("Bitte starten Sie Tralo Updates als Administrator (z.B. rechte "
+                                           "Maustaste, als Administrator ausführen)."),
+                        mtInformation, mbOK);
+      bfwApplicationFree();
+      return 0;
+    }
+    bfwStyleManager()->SetSkin(
+        bfwApplication().RegistryCurrentUser().ReadString(QStringLiteral("Theme"), QString()));
+    {
+      TFrmMain Frm(TUpdaterEnvironment::FromCommandLine());
+      Frm.show();
+      Result = App.exec();
+    }
+    bfwApplicationFree();
+  }
+  TbfwWindows::RunRestartIfRequested();
+  return Result;
+}

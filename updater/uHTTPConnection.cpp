@@ -1,0 +1,201 @@
+#include "updater/uHTTPConnection.h"
+
+#include "framework/ubfwApplication.h"
+#include "framework/ubfwInternet.h"
+#include "framework/ubfwMessages.h"
+#include "platform/os/osRegistry.h"
+#include "platform/rtl/rtlCodePage.h"
+
+#include <QBuffer>
+#include <QCursor>
+#include <QFile>
+#include <QGuiApplication>
+#include <QRegularExpression>
+#include <QStringDecoder>
+#include <QUrl>
+
+namespace {
+
+TModuleDownloadRunner &Runner()
+{
+  static TModuleDownloadRunner runner;
+  return runner;
+}
+
+// A value of the updater's key: the user's, else the machine's. Numbers may
+// be stored as DWORD or as text.
+bool ReadSetting(const QString &AName, QString &AValue)
+{
+  for (const TRegistryRoot Root : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE}) {
+    try {
+      TRegistry Reg(Root);
+      if (!Reg.OpenKeyReadOnly(bfwApplication().RegistryKeyPath()) || !Reg.ValueExists(AName))
+        continue;
+      AValue = Reg.GetDataType(AName) == rdInteger ? QString::number(Reg.ReadInteger(AName))
+                                                   : Reg.ReadString(AName).trimmed();
+      if (!AValue.isEmpty())
+        return true;
+    } catch (const std::exception &) {
+      // A value of another type counts as not set.
+    }
+  }
+  return false;
+}
+
+// The catalogue's bytes as text: UTF-8 with a BOM, when declared, or when
+// nothing is declared and the bytes are UTF-8; else Windows-1252 as the
+// service has always sent it.
+QString DecodeXML(const QByteArray &ABytes)
+{
+  if (ABytes.startsWith("\xEF\xBB\xBF"))
+    return QString::fromUtf8(ABytes.mid(3));
+  static const QRegularExpression Declared(QStringLiteral("^\\s*<\\?xml[^>]*encoding\\s*=\\s*[\"']([^\"']+)[\"']"));
+  const QRegularExpressionMatch M = Declared.match(QString::fromLatin1(ABytes.left(256)));
+  if (M.hasMatch()) {
+    if (M.captured(1).compare(QLatin1String("UTF-8"), Qt::CaseInsensitive) == 0)
+      return QString::fromUtf8(ABytes);
+    return Cp1252ToUnicode(ABytes);
+  }
+  QStringDecoder Utf8(QStringDecoder::Utf8);
+  const QString Text = Utf8.decode(ABytes);
+  return Utf8.hasError() ? Cp1252ToUnicode(ABytes) : Text;
+}
+
+} // namespace
+
+TUpdateServerSettings TUpdateServerSettings::Read()
+{
+  TUpdateServerSettings S;
+  QString Value;
+  if (ReadSetting(QStringLiteral("updateserver-scheme"), Value))
+    S.Scheme = Value.toLower();
+  if (ReadSetting(QStringLiteral("updateserver-host"), Value))
+    S.Host = Value;
+  bool Ok = false;
+  if (ReadSetting(QStringLiteral("updateserver-port"), Value)) {
+    const int Port = Value.toInt(&Ok);
+    if (Ok && Port > 0 && Port < 65536)
+      S.Port = Port;
+  }
+  if (ReadSetting(QStringLiteral("updateserver-maxdownload"), Value)) {
+    const qint64 Max = Value.toLongLong(&Ok);
+    if (Ok && Max > 0)
+      S.MaxDownload = Max;
+  }
+  return S;
+}
+
+THTTPConnection::THTTPConnection(const TUpdateServerSettings &ASettings)
+    : FHost(ASettings.Host), FPort(ASettings.Port), FProtocol(ASettings.Scheme), FMaxDownload(ASettings.MaxDownload)
+{
+}
+
+THTTPConnection::THTTPConnection(const QString &AHost, int APort) : FHost(AHost), FPort(APort) {}
+
+QString THTTPConnection::RequestURL(const QString &APath) const
+{
+  QString Path = APath;
+  QString Query;
+  const qsizetype Mark = APath.indexOf(QLatin1Char('?'));
+  if (Mark >= 0) {
+    Path = APath.left(Mark);
+    Query = APath.mid(Mark + 1);
+  }
+  if (!FEdition.isEmpty())
+    Query += QStringLiteral("&edition=") + TbfwInternet::URLEncode(FEdition);
+  QUrl Url;
+  Url.setScheme(FProtocol);
+  Url.setHost(FHost, QUrl::StrictMode);
+  Url.setPort(FPort);
+  Url.setPath(QLatin1Char('/') + Path, QUrl::StrictMode);
+  // An empty query that is there: the service has always been asked with
+  // a bare "?".
+  Url.setQuery(Query.isNull() ? QString(QLatin1String("")) : Query, QUrl::StrictMode);
+  if (FHost.isEmpty() || !Url.isValid() || Url.host().isEmpty())
+    return QString();
+  return Url.toString(QUrl::FullyEncoded);
+}
+
+int THTTPConnection::Get(const QString &APath, QIODevice *AResponseStream, qint64 AMaxBytes)
+{
+  const QString URL = RequestURL(APath);
+  try {
+    if (URL.isEmpty())
+      return -1;
+    return bfwInternet().httpDownload(URL, AResponseStream, AMaxBytes);
+  } catch (const std::exception &E) {
+    FLastErrorID = 0;
+    FLastErrorMsg = QString::fromUtf8(E.what());
+    throw Exception(QStringLiteral("0: ") + FLastErrorMsg + QStringLiteral(" / Request: ") + URL);
+  }
+}
+
+QString THTTPConnection::GetUpdateXML()
+{
+  try {
+    QBuffer Answer;
+    Answer.open(QIODevice::ReadWrite);
+    if (Get(QStringLiteral("traloupdates"), &Answer, TUpdateServerSettings::MaxCatalogue) != 0)
+      return QString();
+    return DecodeXML(Answer.data());
+  } catch (const std::exception &E) {
+    FLastErrorID = 3;
+    FLastErrorMsg = QString::fromUtf8(E.what());
+    return QString();
+  }
+}
+
+bool THTTPConnection::GetModule(const QString &AModuleID, const QString &ALocalFilename, const QString &ATitle)
+{
+  const int Result = Runner() ? Runner()(*this, AModuleID, FEdition, ATitle, ALocalFilename)
+                              : DownloadModule(*this, AModuleID, FEdition, ALocalFilename);
+  if (Result == mdrSaved)
+    return true;
+  FLastErrorID = Result;
+  FLastErrorMsg = QStringLiteral("Modul konnte nicht heruntergeladen werden. Fehler: %1. %2").arg(Result).arg(AModuleID);
+  return false;
+}
+
+int DownloadModule(THTTPConnection &AConnection, const QString &AModuleID, const QString &AEdition,
+                   const QString &ALocalFilename)
+{
+  const bool Gui = qobject_cast<QGuiApplication *>(QCoreApplication::instance()) != nullptr;
+  if (Gui)
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+  struct TCursor
+  {
+    bool Gui;
+    ~TCursor()
+    {
+      if (Gui)
+        QGuiApplication::restoreOverrideCursor();
+    }
+  } Cursor{Gui};
+
+  QFile File(ALocalFilename);
+  try {
+    // Streamed straight into the file: archives may be large.
+    if (!File.open(QIODevice::WriteOnly | QIODevice::Truncate))
+      return mdrException;
+    const int Result = AConnection.Get(QStringLiteral("module?moduleid=") + TbfwInternet::URLEncode(AModuleID) +
+                                           QStringLiteral("&edition=") + TbfwInternet::URLEncode(AEdition),
+                                       &File, AConnection.MaxDownload());
+    if (Result != 0) {
+      File.resize(0);
+      ShowMessageDialog(QStringLiteral("Beim Herunterladen der Datei ist der Fehler %1 aufgetreten.").arg(Result),
+                        mtError, mbOK);
+      return mdrRequestFailed;
+    }
+    if (!File.flush() || File.size() == 0) {
+      File.resize(0);
+      return File.error() == QFileDevice::NoError ? mdrEmpty : mdrException;
+    }
+    return mdrSaved;
+  } catch (const std::exception &) {
+    if (File.isOpen())
+      File.resize(0);
+    return mdrException;
+  }
+}
+
+void SetModuleDownloadRunner(TModuleDownloadRunner ARunner) { Runner() = std::move(ARunner); }

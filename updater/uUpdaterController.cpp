@@ -1,0 +1,714 @@
+#include "updater/uUpdaterController.h"
+
+#include "framework/TempFile.h"
+#include "framework/ZipMcpt.h"
+#include "framework/ubfwApplication.h"
+#include "framework/ubfwMessages.h"
+#include "framework/ubfwWindows.h"
+#include "framework/ubfwXMLDoc.h"
+#include "platform/os/osInstanceLock.h"
+#include "platform/os/osRegistry.h"
+#include "platform/rtl/rtlGuid.h"
+#include "updater/uHTTPConnection.h"
+#include "updater/uTraloInstallation.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QSet>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// Every status caption leaves room for its icon.
+const QString kBlanks = QStringLiteral("             ");
+const QString kEdition = QStringLiteral("edition");
+
+// Ids name lock files and register keys: only GUID texts pass.
+bool IsGuidText(const QString &AText) { return AText.size() == 38 && !StringToGUID(AText).isNull(); }
+
+bool SameId(const QString &A, const QString &B) { return A.compare(B, Qt::CaseInsensitive) == 0; }
+
+int ToIntOr(const QString &AText, int ADefault)
+{
+  bool Ok = false;
+  const int V = AText.trimmed().toInt(&Ok);
+  return Ok ? V : ADefault;
+}
+
+QString ElementText(const TXMLNode &ANode, const QString &AChild)
+{
+  const TXMLNode Child = ANode.FirstChildElement(AChild);
+  return Child ? Child.Text() : QString();
+}
+
+// Moves every file of AStaging to the same place below ATarget. Checked
+// first, so a folder in the way stops the move before anything is replaced.
+// A replaced file keeps its mode.
+bool PlaceStagedFiles(const QString &AStaging, const QString &ATarget)
+{
+  const QDir Staging(AStaging);
+  QStringList Folders, Files;
+  QDirIterator It(AStaging, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                  QDirIterator::Subdirectories);
+  while (It.hasNext()) {
+    const QFileInfo Info = It.nextFileInfo();
+    const QString Rel = Staging.relativeFilePath(Info.filePath());
+    if (Info.isSymLink())
+      return false;
+    if (Info.isDir())
+      Folders << Rel;
+    else if (Info.isFile())
+      Files << Rel;
+    else
+      return false;
+  }
+  for (const QString &Rel : Folders) {
+    const QFileInfo T(ATarget + QLatin1Char('/') + Rel);
+    if (T.exists() && !T.isDir())
+      return false;
+  }
+  for (const QString &Rel : Files) {
+    const QFileInfo T(ATarget + QLatin1Char('/') + Rel);
+    if (T.isDir() && !T.isSymLink())
+      return false;
+  }
+  for (const QString &Rel : Folders)
+    if (!QDir(ATarget).mkpath(Rel))
+      return false;
+  for (const QString &Rel : Files) {
+    const QByteArray From = QFile::encodeName(AStaging + QLatin1Char('/') + Rel);
+    const QByteArray To = QFile::encodeName(ATarget + QLatin1Char('/') + Rel);
+    struct stat Old;
+    if (::lstat(To.constData(), &Old) == 0 && S_ISREG(Old.st_mode))
+      ::chmod(From.constData(), Old.st_mode & 07777);
+    if (::rename(From.constData(), To.constData()) != 0)
+      return false;
+  }
+  return true;
+}
+
+} // namespace
+
+const QString TUpdaterController::OwnProductID = QStringLiteral("{DD8CBBA9-28F5-4D77-A5B1-FB353B7FF9A3}");
+const QString TUpdaterController::OwnModuleID = QStringLiteral("{25A2B6B0-9DC7-40C2-980A-1A7C9BC3769D}");
+
+void SetTraloUpdatesIdentity()
+{
+  TbfwApplicationInfo &Info = bfwApplication().Info();
+  Info.Name = QStringLiteral("Tralo Updates");
+  Info.Manufacturer = QStringLiteral("Tralo Software AG");
+  Info.RegistryApplicationName = QStringLiteral("Tralo Updates");
+  Info.RegistryVersion = QStringLiteral("4.0");
+  Info.ProductID = QUuid(TUpdaterController::OwnProductID);
+  Info.ModuleID = QUuid(TUpdaterController::OwnModuleID);
+}
+
+TUpdaterEnvironment TUpdaterEnvironment::FromCommandLine()
+{
+  TUpdaterEnvironment E;
+  E.ProgramPath = TbfwWindows::GetMyFilename();
+  E.Arguments = TbfwWindows::CommandLine().mid(1);
+  QString Target = TbfwWindows::GetCommandlineParameterValue(QStringLiteral("outputpath"), false);
+  if (Target.isEmpty())
+    Target = QFileInfo(E.ProgramPath).absolutePath();
+  while (Target.size() > 1 && Target.endsWith(QLatin1Char('/')))
+    Target.chop(1);
+  E.TargetFolder = Target;
+  return E;
+}
+
+TUpdaterController::TUpdaterController(const TUpdaterEnvironment &AEnvironment, QObject *AParent)
+    : QObject(AParent), FEnv(AEnvironment), FProducts(std::make_unique<TbfwXMLDoc>(QStringLiteral("products"))),
+      FInstallationXML(std::make_unique<TTraloInstallationXML>())
+{
+  FUpdates.Name = QStringLiteral("qUpdates");
+  FUpdates.AddField(QStringLiteral("ID"), ftAutoInc);
+  FUpdates.AddField(QStringLiteral("FkParent"), ftInteger);
+  FUpdates.AddField(QStringLiteral("FkTyp"), ftInteger);
+  FUpdates.AddField(QStringLiteral("Bezeichnung"), ftString, 100);
+  FUpdates.AddField(QStringLiteral("ProductID"), ftString, 50);
+  FUpdates.AddField(QStringLiteral("ModuleID"), ftString, 50);
+  FUpdates.AddField(QStringLiteral("VersionInstalliert"), ftInteger);
+  FUpdates.AddField(QStringLiteral("VersionVerfuegbar"), ftInteger);
+  FUpdates.AddField(QStringLiteral("Installationsfortschritt"), ftInteger);
+  FUpdates.AddField(QStringLiteral("Aktion"), ftInteger);
+  FUpdates.AddField(QStringLiteral("Fehler"), ftMemo);
+  FUpdates.Open();
+}
+
+TUpdaterController::~TUpdaterController() = default;
+
+bool TUpdaterController::HasSwitch(const QString &AName) const
+{
+  return TbfwWindows::HasCommandlineParameter(AName) > 0;
+}
+
+QString TUpdaterController::SwitchValue(const QString &AName) const
+{
+  return TbfwWindows::GetCommandlineParameterValue(AName, false);
+}
+
+void TUpdaterController::SetStatus(const QString &ACaption)
+{
+  FStatusCaption = ACaption;
+  Q_EMIT StatusChanged();
+}
+
+void TUpdaterController::SetOkIcon(bool AVisible)
+{
+  FOkIcon = AVisible;
+  Q_EMIT StatusChanged();
+}
+
+void TUpdaterController::Start()
+{
+  const QString Product = SwitchValue(QStringLiteral("r")).trimmed();
+  if (Product.isEmpty() || !IsGuidText(Product))
+    return;
+  try {
+    FInstallationXML->RegisterProduct(Product);
+  } catch (const std::exception &) {
+    // Without a writable register the check below says what it can.
+  }
+}
+
+void TUpdaterController::StartTimer()
+{
+  CheckForUpdates();
+  if (HasSwitch(QStringLiteral("restart")) && InstallEnabled())
+    InstallUpdates();
+}
+
+QString TUpdaterController::GetUpdateServerHost() const { return TUpdateServerSettings::Read().Host; }
+
+QString TUpdaterController::Edition() const
+{
+  try {
+    TRegistry Reg(HKEY_CURRENT_USER);
+    if (Reg.OpenKeyReadOnly(bfwApplication().RegistryKeyPath()))
+      return Reg.ReadString(kEdition);
+  } catch (const std::exception &) {
+  }
+  return QString();
+}
+
+void TUpdaterController::SaveEdition(const QString &ACode)
+{
+  try {
+    TRegistry Reg(HKEY_CURRENT_USER);
+    if (Reg.OpenKey(bfwApplication().RegistryKeyPath(), true))
+      Reg.WriteString(kEdition, ACode);
+  } catch (const std::exception &E) {
+    ShowMessageDialog(QStringLiteral("Der Spezialedition-Code konnte nicht gespeichert werden: %1")
+                          .arg(QString::fromUtf8(E.what())),
+                      mtError, mbOK);
+  }
+}
+
+void TUpdaterController::CheckForUpdates()
+{
+  SetStatus(kBlanks + QStringLiteral("Neueste Versionsinformationen abrufen..."));
+  SetButtonsEnabled(false);
+  try {
+    FInstallationXML->RegisterProduct(OwnProductID);
+  } catch (const std::exception &) {
+  }
+  SetOkIcon(true);
+
+  bool Received = false;
+  try {
+    const TUpdateServerSettings Settings = TUpdateServerSettings::Read();
+    if (!Settings.Host.isEmpty()) {
+      THTTPConnection Connection(Settings);
+      Connection.SetEdition(Edition());
+      const QString Text = Connection.GetUpdateXML();
+      // A text that is no catalogue says nothing about the products.
+      if (!Text.isEmpty() && FProducts->LoadXML(Text) && FProducts->RootNode().FirstChildElement(QStringLiteral("products"))) {
+        Received = true;
+        SetStatus(kBlanks + QStringLiteral("Alle Ihre Produkte sind auf dem neusten Stand."));
+      }
+    }
+  } catch (const std::exception &) {
+  }
+  if (!Received)
+    FProducts->Clear();
+
+  FillUpdateList();
+
+  if (!Received) {
+    SetOkIcon(false);
+    SetStatus(kBlanks + QStringLiteral("Zum Update Server kann keine Verbindung hergestellt werden."));
+  }
+  SetButtonsEnabled(true);
+}
+
+int TUpdaterController::AppendRow(int AParent, int ATyp, const QString &ATitle, int AAktion)
+{
+  FUpdates.Append();
+  FUpdates.FieldByName(QStringLiteral("FkParent")).SetAsInteger(AParent);
+  FUpdates.FieldByName(QStringLiteral("FkTyp")).SetAsInteger(ATyp);
+  FUpdates.FieldByName(QStringLiteral("Bezeichnung")).SetAsString(ATitle.left(100));
+  FUpdates.FieldByName(QStringLiteral("Aktion")).SetAsInteger(AAktion);
+  FUpdates.Post();
+  return FUpdates.FieldByName(QStringLiteral("ID")).AsInteger();
+}
+
+void TUpdaterController::AddProduct(const TXMLNode &AProduct, int AParent, const QHash<QString, TXMLNode> &ADetails)
+{
+  const QString ProductID = AProduct.Attribute(QStringLiteral("id"));
+  if (AProduct.Attribute(QStringLiteral("state")) != QLatin1String("0") || !IsGuidText(ProductID) ||
+      !FInstallationXML->IsProductInstalled(ProductID))
+    return;
+  const int ProductRow = AppendRow(AParent, 2, ElementText(AProduct, QStringLiteral("title")), 1);
+  const TBookmark ProductMark = FUpdates.GetBookmark();
+  bool ProductNeedsUpdate = false;
+
+  for (const TXMLNode &Modules : AProduct.ChildElements(QStringLiteral("modules"))) {
+    for (const TXMLNode &Module : Modules.ChildElements(QStringLiteral("module"))) {
+      const QString ModuleID = Module.Attribute(QStringLiteral("id"));
+      if (!IsGuidText(ModuleID))
+        continue;
+      const TXMLNode Details = ADetails.value(ModuleID.toUpper());
+      if (!Details)
+        continue;
+      const int Optional = ToIntOr(Module.Attribute(QStringLiteral("optional")), 0);
+      const int Build = ToIntOr(ElementText(Details, QStringLiteral("build")), 0);
+      const QString Title = ElementText(Details, QStringLiteral("title"));
+      const int Installed = FInstallationXML->GetModuleBuildInstalled(ModuleID);
+
+      const bool Needed = Build != 0 && Installed < Build && (Optional != 1 || Installed > 0);
+      if (Needed) {
+        ++FUpdateCount;
+        // Only the updater's own module makes it replace itself; another
+        // module of its product is installed like any other.
+        if (SameId(ModuleID, OwnModuleID))
+          FUpdateMyOwn = true;
+      }
+      if (Optional == 1 && Installed <= 0)
+        continue;
+      AppendRow(ProductRow, 3, Title, Needed ? 2 : 1);
+      FUpdates.Edit();
+      FUpdates.FieldByName(QStringLiteral("ModuleID")).SetAsString(ModuleID);
+      FUpdates.FieldByName(QStringLiteral("VersionVerfuegbar")).SetAsInteger(Build);
+      FUpdates.FieldByName(QStringLiteral("VersionInstalliert")).SetAsInteger(Installed);
+      FUpdates.Post();
+      ProductNeedsUpdate = ProductNeedsUpdate || Needed;
+    }
+  }
+  if (ProductNeedsUpdate && FUpdates.GotoBookmark(ProductMark)) {
+    FUpdates.Edit();
+    FUpdates.FieldByName(QStringLiteral("Aktion")).SetAsInteger(2);
+    FUpdates.Post();
+  }
+}
+
+void TUpdaterController::WalkProducts(const TXMLNode &ANode, int AParent, const QHash<QString, TXMLNode> &ADetails)
+{
+  for (const TXMLNode &Product : ANode.ChildElements(QStringLiteral("product")))
+    AddProduct(Product, AParent, ADetails);
+  for (const TXMLNode &Category : ANode.ChildElements(QStringLiteral("category"))) {
+    const int Row = AppendRow(AParent, 1, ElementText(Category, QStringLiteral("title")), 0);
+    WalkProducts(Category, Row, ADetails);
+  }
+}
+
+void TUpdaterController::RemoveEmptyCategories()
+{
+  // Removing a category may leave its parent empty: repeat until a pass
+  // removes nothing.
+  for (bool Removed = true; Removed;) {
+    Removed = false;
+    QSet<int> Parents;
+    for (FUpdates.First(); !FUpdates.Eof(); FUpdates.Next())
+      Parents.insert(FUpdates.FieldByName(QStringLiteral("FkParent")).AsInteger());
+    FUpdates.First();
+    while (!FUpdates.Eof()) {
+      if (FUpdates.FieldByName(QStringLiteral("FkTyp")).AsInteger() == 1 &&
+          !Parents.contains(FUpdates.FieldByName(QStringLiteral("ID")).AsInteger())) {
+        FUpdates.Delete();
+        Removed = true;
+      } else {
+        FUpdates.Next();
+      }
+    }
+  }
+}
+
+void TUpdaterController::FillUpdateList()
+{
+  FUpdateMyOwn = false;
+  FUpdateAppRestart = false;
+  FUpdateCount = 0;
+  FUpdates.DisableControls();
+  try {
+    FUpdates.EmptyTable();
+    const TXMLNode Root = FProducts->RootNode();
+    // The module details by id, looked up without regard to case; the
+    // first of an id counts.
+    QHash<QString, TXMLNode> Details;
+    for (const TXMLNode &Modules : Root.ChildElements(QStringLiteral("modules")))
+      for (const TXMLNode &Module : Modules.ChildElements(QStringLiteral("module"))) {
+        const QString Id = Module.Attribute(QStringLiteral("id")).toUpper();
+        if (!Details.contains(Id))
+          Details.insert(Id, Module);
+      }
+    const TXMLNode Products = Root.FirstChildElement(QStringLiteral("products"));
+    if (Products)
+      WalkProducts(Products, 0, Details);
+    RemoveEmptyCategories();
+    FUpdates.First();
+  } catch (...) {
+    FUpdates.EnableControls();
+    throw;
+  }
+  FUpdates.EnableControls();
+  Q_EMIT ListFilled();
+
+  if (FUpdateCount == 0) {
+    SetStatus(kBlanks + QStringLiteral("Alle Ihre Produkte sind auf dem aktuellen Stand"));
+  } else {
+    SetStatus(kBlanks + QStringLiteral("Es sind %1 Updates vorhanden.").arg(FUpdateCount));
+    SetOkIcon(false);
+  }
+  Q_EMIT ButtonsChanged();
+}
+
+void TUpdaterController::SetButtonsEnabled(bool AEnabled)
+{
+  FButtonsEnabled = AEnabled;
+  Q_EMIT ButtonsChanged();
+}
+
+QString TUpdaterController::CurrentRowStatusText() const
+{
+  auto &Q = const_cast<TMemTable &>(FUpdates);
+  if (Q.IsEmpty() || Q.FieldByName(QStringLiteral("FkTyp")).AsInteger() != 3)
+    return QString();
+  const QString Title = Q.FieldByName(QStringLiteral("Bezeichnung")).AsString();
+  const int Installed = Q.FieldByName(QStringLiteral("VersionInstalliert")).AsInteger();
+  const int Available = Q.FieldByName(QStringLiteral("VersionVerfuegbar")).AsInteger();
+  if (Installed < Available)
+    return QStringLiteral("%1 von %2 auf %3").arg(Title).arg(Installed).arg(Available);
+  return QStringLiteral("Version ist aktuell (%1)").arg(Installed);
+}
+
+bool TUpdaterController::CanReinstallCurrent() const
+{
+  auto &Q = const_cast<TMemTable &>(FUpdates);
+  if (Q.IsEmpty() || FInstalling || Q.FieldByName(QStringLiteral("FkTyp")).AsInteger() != 3)
+    return false;
+  const TField &Aktion = Q.FieldByName(QStringLiteral("Aktion"));
+  return Aktion.IsNull() || Aktion.AsInteger() == 1 || Aktion.AsInteger() == 0;
+}
+
+void TUpdaterController::ReinstallCurrent()
+{
+  if (!CanReinstallCurrent())
+    return;
+  FUpdates.Edit();
+  FUpdates.FieldByName(QStringLiteral("Aktion")).SetAsInteger(2);
+  FUpdates.Post();
+  ++FUpdateCount;
+  Q_EMIT ButtonsChanged();
+}
+
+QStringList TUpdaterController::OtherLockFolders()
+{
+  QStringList Folders;
+  if (::geteuid() != 0)
+    return Folders;
+  const QString Own = QFileInfo(TInstanceLock::LockFolder()).absoluteFilePath();
+  const QDir Users(QStringLiteral("/run/user"));
+  for (const QString &Uid : Users.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+    const QString Folder = Users.filePath(Uid) + QStringLiteral("/tralo");
+    if (QFileInfo(Folder).isDir() && QFileInfo(Folder).absoluteFilePath() != Own)
+      Folders << Folder;
+  }
+  return Folders;
+}
+
+QString TUpdaterController::GetRunningModuleList() const
+{
+  QString Result;
+  const QStringList Others = OtherLockFolders();
+  auto &Q = const_cast<TMemTable &>(FUpdates);
+  const TBookmark Mark = Q.GetBookmark();
+  for (Q.First(); !Q.Eof(); Q.Next()) {
+    if (Q.FieldByName(QStringLiteral("FkTyp")).AsInteger() != 3 || Q.FieldByName(QStringLiteral("Aktion")).AsInteger() != 2)
+      continue;
+    const QString Id = Q.FieldByName(QStringLiteral("ModuleID")).AsString();
+    bool Running = TInstanceLock::IsRunning(Id);
+    for (const QString &Folder : Others)
+      Running = Running || TInstanceLock::IsRunningIn(Folder, Id);
+    if (Running)
+      Result += QStringLiteral("\n- ") + Q.FieldByName(QStringLiteral("Bezeichnung")).AsString();
+  }
+  Q.GotoBookmark(Mark);
+  return Result;
+}
+
+bool TUpdaterController::HoldModuleLocks(bool AOwnOnly, QString &ARunning)
+{
+  const QStringList Folders = QStringList{QString()} + OtherLockFolders();
+  for (FUpdates.First(); !FUpdates.Eof(); FUpdates.Next()) {
+    if (FUpdates.FieldByName(QStringLiteral("FkTyp")).AsInteger() != 3 ||
+        FUpdates.FieldByName(QStringLiteral("Aktion")).AsInteger() != 2)
+      continue;
+    const QString Id = FUpdates.FieldByName(QStringLiteral("ModuleID")).AsString();
+    if (AOwnOnly && !SameId(Id, OwnModuleID))
+      continue;
+    for (const QString &Folder : Folders) {
+      auto Lock = std::make_unique<TInstanceLock>(Id);
+      if (Lock->TryHoldRunningExclusive(Folder)) {
+        FModuleLocks.push_back(std::move(Lock));
+      } else {
+        ARunning += QStringLiteral("\n- ") + FUpdates.FieldByName(QStringLiteral("Bezeichnung")).AsString();
+        break;
+      }
+    }
+  }
+  if (ARunning.isEmpty())
+    return true;
+  FModuleLocks.clear();
+  return false;
+}
+
+void TUpdaterController::InstallUpdates()
+{
+  if (FInstalling)
+    return;
+  // The updater replaces itself first, alone, and its new build installs
+  // the rest after the restart.
+  bool SelfUpdateRun = false;
+  for (FUpdates.First(); !FUpdates.Eof(); FUpdates.Next())
+    if (FUpdates.FieldByName(QStringLiteral("FkTyp")).AsInteger() == 3 &&
+        FUpdates.FieldByName(QStringLiteral("Aktion")).AsInteger() == 2 &&
+        SameId(FUpdates.FieldByName(QStringLiteral("ModuleID")).AsString(), OwnModuleID))
+      SelfUpdateRun = true;
+
+  QString Running = GetRunningModuleList();
+  if (Running.isEmpty())
+    HoldModuleLocks(SelfUpdateRun, Running);
+  if (!Running.isEmpty()) {
+    ShowMessageDialog(
+        QStringLiteral("Folgenden Anwendungen laufen und müssen vor dem Update geschlossen werden: ") +
+            QLatin1Char('\n') + Running,
+        mtInformation, mbOK);
+    return;
+  }
+
+  FConnection = std::make_unique<THTTPConnection>(TUpdateServerSettings::Read());
+  FConnection->SetEdition(Edition());
+  FInstalling = true;
+  SetButtonsEnabled(false);
+  Q_EMIT InstallStarted();
+  FErrorCount = 0;
+  try {
+    if (SelfUpdateRun) {
+      if (SelfUpdate())
+        FUpdateAppRestart = true;
+    } else {
+      FUpdates.First();
+      while (!FUpdates.Eof()) {
+        const TBookmark Mark = FUpdates.GetBookmark();
+        if (FUpdates.FieldByName(QStringLiteral("FkTyp")).AsInteger() == 3 &&
+            FUpdates.FieldByName(QStringLiteral("Aktion")).AsInteger() == 2) {
+          InstallCurrentModule();
+        } else {
+          FUpdates.Edit();
+          FUpdates.FieldByName(QStringLiteral("Aktion")).Clear();
+          FUpdates.Post();
+        }
+        FUpdates.GotoBookmark(Mark);
+        FUpdates.Next();
+      }
+    }
+  } catch (const std::exception &) {
+    ++FErrorCount;
+  }
+  // Clean-up, also after an exception.
+  FUpdateCount = 0;
+  FModuleLocks.clear();
+  FConnection.reset();
+  FInstalling = false;
+  SetButtonsEnabled(true);
+  Q_EMIT InstallFinished();
+
+  const QString Summary = FErrorCount > 0
+                              ? QStringLiteral("Beim Update sind %1 Fehler aufgetreten").arg(FErrorCount)
+                              : QStringLiteral("Alle Updates wurden erfolgreich installiert");
+  SetStatus(kBlanks + Summary);
+  SetOkIcon(FErrorCount == 0);
+
+  if (FUpdateAppRestart) {
+    TbfwWindows::RestartMySelfAfterClose(FEnv.Arguments);
+    Q_EMIT CloseRequested();
+    return;
+  }
+  ShowMessageDialog(Summary, mtInformation, mbOK);
+  if (HasSwitch(QStringLiteral("start")))
+    Q_EMIT CloseRequested();
+}
+
+bool TUpdaterController::SelfUpdate()
+{
+  if (!FUpdates.Locate(QStringLiteral("ModuleID"), OwnModuleID, loCaseInsensitive))
+    return false;
+  const QString Program = FEnv.ProgramPath;
+  const QString Saved = Program + QStringLiteral(".save");
+  QFile::remove(Saved);
+  if (!QFile::rename(Program, Saved)) {
+    ++FErrorCount;
+    FUpdates.Edit();
+    FUpdates.FieldByName(QStringLiteral("Installationsfortschritt")).SetAsInteger(100);
+    FUpdates.FieldByName(QStringLiteral("Aktion")).SetAsInteger(200);
+    FUpdates.FieldByName(QStringLiteral("Fehler")).SetAsString(QString());
+    FUpdates.Post();
+    return false;
+  }
+  // Installed only when the program file is back as a regular file; it
+  // then gets the old file's mode (an archive may carry none).
+  const bool Done = InstallCurrentModule([&Program, &Saved] {
+    const QFileInfo Info(Program);
+    if (!Info.isFile() || Info.isSymLink())
+      return false;
+    struct stat Old;
+    if (::stat(QFile::encodeName(Saved).constData(), &Old) == 0)
+      ::chmod(QFile::encodeName(Program).constData(), Old.st_mode & 07777);
+    return true;
+  });
+  if (!Done) {
+    ::rename(QFile::encodeName(Saved).constData(), QFile::encodeName(Program).constData());
+    return false;
+  }
+  return true;
+}
+
+bool TUpdaterController::InstallCurrentModule(const std::function<bool()> &AInPlace)
+{
+  const TBookmark Mark = FUpdates.GetBookmark();
+  int Result = DownloadAndUnzipModule();
+  if (Result == 0 && AInPlace && !AInPlace())
+    Result = uzrFailed;
+  if (Result == 0) {
+    try {
+      FInstallationXML->RegisterModule(FUpdates.FieldByName(QStringLiteral("ModuleID")).AsString(),
+                                       FUpdates.FieldByName(QStringLiteral("VersionVerfuegbar")).AsInteger());
+    } catch (const std::exception &) {
+      Result = uzrException;
+    }
+  }
+  FUpdates.GotoBookmark(Mark);
+  FUpdates.Edit();
+  FUpdates.FieldByName(QStringLiteral("Installationsfortschritt")).SetAsInteger(100);
+  if (Result != 0) {
+    ++FErrorCount;
+    FUpdates.FieldByName(QStringLiteral("Aktion")).SetAsInteger(200);
+    FUpdates.FieldByName(QStringLiteral("Fehler")).SetAsString(QString());
+  } else {
+    FUpdates.FieldByName(QStringLiteral("Aktion")).SetAsInteger(100);
+  }
+  FUpdates.Post();
+  return Result == 0;
+}
+
+int TUpdaterController::DownloadAndUnzipModule()
+{
+  const QString TempFile = TTempFile::GetTempFileName(QStringLiteral("upd"));
+  if (TempFile.isEmpty())
+    return -1;
+  std::unique_ptr<THTTPConnection> Own;
+  THTTPConnection *Connection = FConnection.get();
+  if (!Connection) {
+    Own = std::make_unique<THTTPConnection>(TUpdateServerSettings::Read());
+    Own->SetEdition(Edition());
+    Connection = Own.get();
+  }
+  int Result = -1;
+  if (Connection->GetModule(FUpdates.FieldByName(QStringLiteral("ModuleID")).AsString(), TempFile,
+                            FUpdates.FieldByName(QStringLiteral("Bezeichnung")).AsString()))
+    Result = UnzipUpdateArchive(TempFile);
+  QFile::remove(TempFile);
+  return Result;
+}
+
+int TUpdaterController::UnzipUpdateArchive(const QString &AZipFile)
+{
+  try {
+    const QString Target = FEnv.TargetFolder;
+    if (!QDir().mkpath(Target))
+      return uzrFailed;
+    TMiniZip Zip;
+    if (!Zip.OpenZipfile(AZipFile, false))
+      return uzrFailed;
+    Zip.SetUzOverwrite(true);
+    // Inside the target, so the files move into place by rename on the
+    // same file system; removed with whatever is left in it.
+    QTemporaryDir Staging(Target + QStringLiteral("/.tralo-update-XXXXXX"));
+    if (!Staging.isValid())
+      return uzrFailed;
+    if (!Zip.UnzipAllTo(Staging.path()))
+      return uzrFailed;
+    Zip.CloseZipfile();
+    return PlaceStagedFiles(Staging.path(), Target) ? uzrOk : uzrFailed;
+  } catch (...) {
+    return uzrException;
+  }
+}
+
+QString TUpdaterController::StartProgram() const
+{
+  if (!HasSwitch(QStringLiteral("start")))
+    return QString();
+  QString Program = SwitchValue(QStringLiteral("start"));
+  if (Program.size() >= 2 && Program.startsWith(QLatin1Char('"')) && Program.endsWith(QLatin1Char('"')))
+    Program = Program.mid(1, Program.size() - 2);
+  return Program;
+}
+
+QString TUpdaterController::StartSkippedText()
+{
+  return QStringLiteral("Das Programm wird nicht mit Administratorrechten gestartet. "
+                        "Bitte starten Sie es selbst.");
+}
+
+QStringList TUpdaterController::StartCommand(const QString &AProgram, uint AEuid, const QByteArray &APkexecUid)
+{
+  if (AProgram.isEmpty())
+    return {};
+  if (AEuid != 0)
+    return {AProgram};
+  // Never a program of the user as root: run it as the user pkexec came
+  // from, or not at all.
+  bool Ok = false;
+  const uint Uid = APkexecUid.trimmed().toUInt(&Ok);
+  if (!Ok || Uid == 0)
+    return {};
+  const struct passwd *Pw = ::getpwuid(Uid);
+  if (!Pw)
+    return {};
+  return {QStringLiteral("setpriv"), QStringLiteral("--reuid=%1").arg(Uid), QStringLiteral("--regid=%1").arg(Pw->pw_gid),
+          QStringLiteral("--init-groups"), QStringLiteral("--"), AProgram};
+}
+
+void TUpdaterController::FormDestroy()
+{
+  if (!FUpdateAppRestart) {
+    const QString Program = StartProgram();
+    if (!Program.isEmpty()) {
+      const QStringList Command = StartCommand(Program, ::geteuid(), qgetenv("PKEXEC_UID"));
+      if (Command.isEmpty())
+        ShowMessageDialog(StartSkippedText(), mtInformation, mbOK);
+      else
+        TbfwWindows::Run(Command.first(), Command.mid(1));
+    }
+  }
+  QFile::remove(FEnv.ProgramPath + QStringLiteral(".save"));
+}

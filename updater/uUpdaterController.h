@@ -1,0 +1,173 @@
+#pragma once
+// TUpdaterController: what the updater's main window does, without the
+// window. It fetches the vendor's catalogue, fills the update list qUpdates
+// (products and modules with newer builds), installs the flagged modules
+// into the target folder, records their builds and replaces the updater
+// itself. The window shows qUpdates as a tree and the status this object
+// reports; tests drive it headless (messages go through the framework's
+// message handler, downloads through the module download runner).
+//
+//   SetTraloUpdatesIdentity();
+//   TUpdaterController C(TUpdaterEnvironment::FromCommandLine());
+//   C.Start();                 // registers the switch "r"
+//   C.CheckForUpdates();       // catalogue -> qUpdates, caption, buttons
+//   if (C.InstallEnabled())
+//     C.InstallUpdates();      // Aktion 100/200 per module, summary caption
+//   ...
+//   C.FormDestroy();           // "start", removes the ".save" copy
+//
+// The running-program check and the installation share one rule: every
+// module about to be replaced has its running lock taken exclusively until
+// the run has ended, so a program started meanwhile waits instead of
+// running from files that change under it.
+#include "framework/ubfwXMLDoc.h"
+#include "platform/data/dataMemTable.h"
+
+#include <QHash>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class THTTPConnection;
+class TInstanceLock;
+class TTraloInstallationXML;
+
+// Where the updater runs and what it works on.
+struct TUpdaterEnvironment
+{
+  QString ProgramPath;   // the updater's own program file
+  QStringList Arguments; // without the program path
+  QString TargetFolder;  // where modules are installed, no trailing "/"
+
+  // From TbfwWindows: GetMyFilename, CommandLine, and the switch
+  // "outputpath" (else the program's folder).
+  static TUpdaterEnvironment FromCommandLine();
+};
+
+// Name, manufacturer, registry key and GUIDs of Tralo Updates.
+void SetTraloUpdatesIdentity();
+
+// Results of UnzipUpdateArchive.
+constexpr int uzrOk = 0, uzrFailed = 247, uzrException = 248;
+
+class TUpdaterController : public QObject
+{
+  Q_OBJECT
+public:
+  static const QString OwnProductID; // {DD8CBBA9-...}
+  static const QString OwnModuleID;  // {25A2B6B0-...}
+
+  explicit TUpdaterController(const TUpdaterEnvironment &AEnvironment, QObject *AParent = nullptr);
+  ~TUpdaterController() override;
+
+  const TUpdaterEnvironment &Environment() const { return FEnv; }
+  TMemTable &qUpdates() { return FUpdates; }
+  TTraloInstallationXML &InstallationXML() { return *FInstallationXML; }
+  TbfwXMLDoc &Products() { return *FProducts; }
+
+  // Window creation: registers the product of the switch "r".
+  void Start();
+  // The start timer's work: the check, then the installation when the
+  // switch "restart" is present and something can be installed.
+  void StartTimer();
+
+  void CheckForUpdates();
+  void FillUpdateList();
+  void SetButtonsEnabled(bool AEnabled);
+  // The update service's host: the setting "updateserver-host"; empty
+  // when none is set, and then nothing is requested.
+  QString GetUpdateServerHost() const;
+  // One line "\n- " + title per module to install whose program runs.
+  QString GetRunningModuleList() const;
+  void InstallUpdates();
+  // Installs the module of the current row of qUpdates. AInPlace, when
+  // given, must hold after extraction for the module to count as installed.
+  bool InstallCurrentModule(const std::function<bool()> &AInPlace = {});
+  int DownloadAndUnzipModule();
+  // Extracts into a staging folder inside the target and moves the files
+  // into place only when every entry came out whole: 0, else 247 (staging
+  // removed, target untouched) or 248 (an exception).
+  int UnzipUpdateArchive(const QString &AZipFile);
+
+  // State the window shows.
+  QString StatusCaption() const { return FStatusCaption; }
+  bool OkIconVisible() const { return FOkIcon; }
+  bool ButtonsEnabled() const { return FButtonsEnabled; }
+  bool InstallEnabled() const { return FButtonsEnabled && FUpdateCount > 0; }
+  int UpdateCount() const { return FUpdateCount; }
+  bool Installing() const { return FInstalling; }
+  bool UpdateMyOwn() const { return FUpdateMyOwn; }
+  bool UpdateAppRestart() const { return FUpdateAppRestart; }
+  // First status panel for the current row.
+  QString CurrentRowStatusText() const;
+
+  // "Diese Modul erneut installieren": a module row that is up to date (or
+  // not part of a run) is flagged again.
+  bool CanReinstallCurrent() const;
+  void ReinstallCurrent();
+
+  // The special-edition code (per-user value "edition").
+  QString Edition() const;
+  void SaveEdition(const QString &ACode);
+
+  // The window may close only while the buttons are enabled.
+  bool CanClose() const { return FButtonsEnabled; }
+  // Closing: runs "start" (unless restarting itself) and deletes the
+  // ".save" copy of the program file.
+  void FormDestroy();
+  // The program of the switch "start", one pair of enclosing double quotes
+  // removed; empty when the switch is missing.
+  QString StartProgram() const;
+  // How "start" is run: the program itself, or, for the root user, through
+  // setpriv as the user in APkexecUid; empty when it must not run.
+  static QStringList StartCommand(const QString &AProgram, uint AEuid, const QByteArray &APkexecUid);
+
+  // Lock folders probed besides the own one: every user's when run as root.
+  static QStringList OtherLockFolders();
+
+  // What the controller tells the user when it cannot start a program.
+  static QString StartSkippedText();
+
+Q_SIGNALS:
+  void StatusChanged();
+  void ButtonsChanged();
+  // qUpdates was refilled: collapse all, expand top-level categories,
+  // focus the first row.
+  void ListFilled();
+  // An installation starts (expand all, disable the tree) or ends.
+  void InstallStarted();
+  void InstallFinished();
+  void CloseRequested();
+
+private:
+  void SetStatus(const QString &ACaption);
+  void SetOkIcon(bool AVisible);
+  bool HasSwitch(const QString &AName) const;
+  QString SwitchValue(const QString &AName) const;
+  void WalkProducts(const TXMLNode &ANode, int AParent, const QHash<QString, TXMLNode> &ADetails);
+  void AddProduct(const TXMLNode &AProduct, int AParent, const QHash<QString, TXMLNode> &ADetails);
+  int AppendRow(int AParent, int ATyp, const QString &ATitle, int AAktion);
+  void RemoveEmptyCategories();
+  // Takes the running locks of every module to install; false with the
+  // titles of those that run.
+  bool HoldModuleLocks(bool AOwnOnly, QString &ARunning);
+  bool SelfUpdate();
+
+  TUpdaterEnvironment FEnv;
+  TMemTable FUpdates;
+  std::unique_ptr<TbfwXMLDoc> FProducts;
+  std::unique_ptr<TTraloInstallationXML> FInstallationXML;
+  std::unique_ptr<THTTPConnection> FConnection;
+  std::vector<std::unique_ptr<TInstanceLock>> FModuleLocks;
+  bool FUpdateAppRestart = false;
+  bool FUpdateMyOwn = false;
+  bool FButtonsEnabled = true;
+  bool FInstalling = false;
+  bool FOkIcon = true;
+  int FUpdateCount = 0;
+  int FErrorCount = 0;
+  QString FStatusCaption;
+};
