@@ -10,20 +10,27 @@ namespace {
 const QString kProducts = QStringLiteral("products");
 const QString kModules = QStringLiteral("modules");
 
-QString RegisterFile()
+QString RegisterFile(QString folder)
 {
-  QString folder = TbfwWindows::GetCommandlineParameterValue(QStringLiteral("outputpath"), false);
-  if (folder.isEmpty())
-    folder = QCoreApplication::instance() ? QCoreApplication::applicationDirPath()
-                                          : QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath();
   if (!folder.endsWith(QLatin1Char('/')))
     folder += QLatin1Char('/');
   return folder + QStringLiteral("TraloInstallation.config");
 }
 
+QString DefaultFolder()
+{
+  const QString folder = TbfwWindows::GetCommandlineParameterValue(QStringLiteral("outputpath"), false);
+  if (!folder.isEmpty())
+    return folder;
+  return QCoreApplication::instance() ? QCoreApplication::applicationDirPath()
+                                      : QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath();
+}
+
 } // namespace
 
-TTraloInstallationXML::TTraloInstallationXML() : FFilename(RegisterFile()), FIni(FFilename) {}
+TTraloInstallationXML::TTraloInstallationXML() : TTraloInstallationXML(DefaultFolder()) {}
+
+TTraloInstallationXML::TTraloInstallationXML(const QString &AFolder) : FFilename(RegisterFile(AFolder)), FIni(FFilename) {}
 
 bool TTraloInstallationXML::IsProductInstalled(const QString &AProductID) const
 {

@@ -24,6 +24,8 @@ class TTraloInstallationXML
 {
 public:
   TTraloInstallationXML();
+  // The register in AFolder (the target folder the caller determined).
+  explicit TTraloInstallationXML(const QString &AFolder);
 
   QString Filename() const { return FFilename; }
 

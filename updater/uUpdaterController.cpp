@@ -126,7 +126,7 @@ TUpdaterEnvironment TUpdaterEnvironment::FromCommandLine()
 
 TUpdaterController::TUpdaterController(const TUpdaterEnvironment &AEnvironment, QObject *AParent)
     : QObject(AParent), FEnv(AEnvironment), FProducts(std::make_unique<TbfwXMLDoc>(QStringLiteral("products"))),
-      FInstallationXML(std::make_unique<TTraloInstallationXML>())
+      FInstallationXML(std::make_unique<TTraloInstallationXML>(FEnv.TargetFolder))
 {
   FUpdates.Name = QStringLiteral("qUpdates");
   FUpdates.AddField(QStringLiteral("ID"), ftAutoInc);

@@ -172,6 +172,39 @@ private Q_SLOTS:
     QCOMPARE(bfwInternet().httpPost(url, "a=1"), -1);
   }
 
+  // Streamed downloads: the body as it came, within the limit; an answer
+  // above the limit, announced or not, and an error page give -1.
+  void Download_data()
+  {
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<qint64>("limit");
+    QTest::addColumn<int>("result");
+    QTest::newRow("sized within") << "sized-200000" << qint64(200000) << 0;
+    QTest::newRow("chunked within") << "chunked-200000" << qint64(200000) << 0;
+    QTest::newRow("sized above") << "sized-200000" << qint64(199999) << -1;
+    QTest::newRow("chunked above") << "chunked-200000" << qint64(100000) << -1;
+    QTest::newRow("error page") << "404" << qint64(1000000) << -1;
+  }
+  void Download()
+  {
+    QFETCH(QString, mode);
+    QFETCH(qint64, limit);
+    QFETCH(int, result);
+    QBuffer Out;
+    Out.open(QIODevice::ReadWrite);
+    QCOMPARE(bfwInternet().httpDownload(FWeb.BaseURL(mode) + QStringLiteral("x"), &Out, limit), result);
+    if (result == 0) {
+      QByteArray Expected(200000, Qt::Uninitialized);
+      for (int i = 0; i < Expected.size(); ++i)
+        Expected[i] = char(i % 251);
+      QCOMPARE(Out.data(), Expected);
+    } else {
+      QVERIFY(Out.size() <= limit);
+      if (mode == QLatin1String("404"))
+        QVERIFY(Out.data().isEmpty());
+    }
+  }
+
   void PostSendsBodyAndType()
   {
     const int Before = FWeb.Requests().size();

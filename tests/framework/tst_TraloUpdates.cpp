@@ -213,6 +213,21 @@ private Q_SLOTS:
     QCOMPARE(LoggedRuns(UpdaterLog()).size(), 1);
   }
 
+  // The list form passes each argument on as it stands, blanks and all.
+  void RestartWithArgumentList()
+  {
+    QVERIFY(WriteLoggingScript(QStringLiteral("TraloCalculation"), QStringLiteral("restart-list.log")));
+    const QString Log = ProgramFolder() + QStringLiteral("/restart-list.log");
+    QFile::remove(Log);
+    TbfwWindows::RestartMySelfAfterClose(QStringList{QStringLiteral("/x=ein Wert"), QStringLiteral("\"a\"")});
+    QVERIFY(TbfwWindows::RestartRequested());
+    TbfwWindows::RunRestartIfRequested();
+    QVERIFY(!TbfwWindows::RestartRequested());
+    QTRY_COMPARE(LoggedRuns(Log).size(), 1);
+    QCOMPARE(LoggedRuns(Log).first(),
+             (QStringList{QStringLiteral("/restart"), QStringLiteral("/x=ein Wert"), QStringLiteral("\"a\"")}));
+  }
+
   // A start at once clears a start that waited for the end.
   void StartNowClearsWaitingStart()
   {

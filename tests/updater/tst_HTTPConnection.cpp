@@ -142,13 +142,13 @@ private Q_SLOTS:
     THTTPConnection Con(S);
     QBuffer Body;
     Body.open(QIODevice::ReadWrite);
-    QCOMPARE(Con.Get(QStringLiteral("module?moduleid=") + Id(11), &Body, S.MaxDownload), -1);
+    QCOMPARE(Con.Get(QStringLiteral("module?moduleid=") + TbfwInternet::URLEncode(Id(11)), &Body, S.MaxDownload), -1);
     QVERIFY(Body.size() <= 100000);
     S.MaxDownload = 300000;
     THTTPConnection Larger(S);
     QBuffer All;
     All.open(QIODevice::ReadWrite);
-    QCOMPARE(Larger.Get(QStringLiteral("module?moduleid=") + Id(11), &All, S.MaxDownload), 0);
+    QCOMPARE(Larger.Get(QStringLiteral("module?moduleid=") + TbfwInternet::URLEncode(Id(11)), &All, S.MaxDownload), 0);
     QCOMPARE(All.data(), TraloTest::ReadFile(Zip));
   }
 

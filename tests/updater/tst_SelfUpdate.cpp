@@ -54,8 +54,8 @@ private Q_SLOTS:
     QVERIFY(S.st_mode & S_IXUSR);
     QVERIFY(!QFile::exists(Program + QStringLiteral(".save")));
     const QByteArray Register = TraloTest::ReadFile(Dir + QStringLiteral("/TraloInstallation.config"));
-    QVERIFY2(Register.contains(OwnM.toLatin1() + "=50"), Register.constData());
-    QVERIFY(Register.contains(OwnP.toLatin1() + "=1"));
+    QVERIFY2(Register.contains(QByteArray(OwnM.toLatin1() + "=50")), Register.constData());
+    QVERIFY(Register.contains(QByteArray(OwnP.toLatin1() + "=1")));
   }
 };
 

@@ -188,8 +188,9 @@ private Q_SLOTS:
     QVERIFY(Calculation.waitForStarted(30000));
     QDir().mkpath(TInstanceLock::LockFolder());
     QProcess Holder;
-    Holder.start(QStringLiteral("flock"), {QStringLiteral("-s"), TInstanceLock::RunningFileName(Other),
-                                           QStringLiteral("sleep"), QStringLiteral("600")});
+    // The shell becomes sleep and keeps the locked descriptor.
+    Holder.start(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("exec 9>>\"$0\"; flock -s 9; exec sleep 600"),
+                                        TInstanceLock::RunningFileName(Other)});
     QVERIFY(Holder.waitForStarted(30000));
     QTRY_VERIFY_WITH_TIMEOUT(TInstanceLock::IsRunning(kCalculationModule), 120000);
     QTRY_VERIFY_WITH_TIMEOUT(TInstanceLock::IsRunning(Other), 60000);
@@ -255,9 +256,10 @@ private Q_SLOTS:
   {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<bool>("done");
-    QTest::newRow("good, no modes in the archive") << "good" << true;
+    // The good one last: a requested restart stays requested.
     QTest::newRow("bad CRC") << "flip" << false;
     QTest::newRow("no program file") << "missing" << false;
+    QTest::newRow("good, no modes in the archive") << "good" << true;
   }
 
   void selfUpdateInProcess()

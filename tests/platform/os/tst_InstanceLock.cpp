@@ -174,6 +174,61 @@ private Q_SLOTS:
     QCOMPARE(single, 0);
   }
 
+  // Held exclusively: no instance may start meanwhile (a shared lock is
+  // refused, HoldRunning waits), and none may run when it is taken.
+  void heldExclusively()
+  {
+    const QString guid = NewGuid();
+    const QString file = TInstanceLock::RunningFileName(guid);
+    QVERIFY(!QFile::exists(file));
+    TInstanceLock own(guid);
+    QVERIFY(own.TryHoldRunningExclusive());
+    QVERIFY(QFile::exists(file));
+    QCOMPARE(TraloTest::RunProgram(QStringLiteral("flock"), {QStringLiteral("-n"), QStringLiteral("-s"),
+                                                             QStringLiteral("-E"), QStringLiteral("75"), file,
+                                                             QStringLiteral("true")}),
+             75);
+    auto waiting = std::make_unique<QProcess>();
+    waiting->start(QStringLiteral(TRALO_OS_TEST_HELPER), {QStringLiteral("hold-running"), guid});
+    QVERIFY(waiting->waitForStarted());
+    QCOMPARE(waiting->bytesAvailable(), qint64(0));
+    own.ReleaseRunning();
+    QVERIFY(waiting->waitForReadyRead(60000));
+    QCOMPARE(waiting->readLine().trimmed(), QByteArray("ready"));
+    // Now an instance runs: no exclusive lock.
+    QVERIFY(!own.TryHoldRunningExclusive());
+    QVERIFY(StopHelper(*waiting));
+    QVERIFY(own.TryHoldRunningExclusive());
+    own.ReleaseRunning();
+    QVERIFY(!TInstanceLock(QStringLiteral("kein GUID")).TryHoldRunningExclusive());
+  }
+
+  // Another user's lock folder: probed and locked, never created in.
+  void otherLockFolder()
+  {
+    const QString guid = NewGuid();
+    const QString other = TraloTest::SandboxFolder(QStringLiteral("other-user-locks"));
+    const QString file = other + QStringLiteral("/tralo-") + guid + QStringLiteral(".running");
+    TInstanceLock probe(guid);
+    QVERIFY(!TInstanceLock::IsRunningIn(other, guid));
+    QVERIFY(probe.TryHoldRunningExclusive(other));
+    QVERIFY(!QFile::exists(file));
+    QProcess holder;
+    QVERIFY(TraloTest::WriteFile(file, QByteArray()));
+    // The shell becomes sleep and keeps the descriptor: killing it releases
+    // the lock (flock's own child would outlive it).
+    holder.start(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("exec 9<\"$0\"; flock -s 9; exec sleep 600"), file});
+    QVERIFY(holder.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(TInstanceLock::IsRunningIn(other, guid.toLower()), 60000);
+    QVERIFY(!TInstanceLock::IsRunning(guid)); // the own folder knows nothing of it
+    QVERIFY(!probe.TryHoldRunningExclusive(other));
+    holder.kill();
+    holder.waitForFinished();
+    QVERIFY(!TInstanceLock::IsRunningIn(other, guid));
+    QVERIFY(probe.TryHoldRunningExclusive(other));
+    QVERIFY(!TInstanceLock::IsRunningIn(other, QStringLiteral("../x")));
+  }
+
   void lockFolderIsPrivate()
   {
     TInstanceLock lock(NewGuid());

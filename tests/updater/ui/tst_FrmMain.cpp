@@ -15,8 +15,11 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QTreeView>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace UpdaterTest;
 
@@ -170,13 +173,21 @@ private Q_SLOTS:
   }
 
   // The window stays while it installs; with "start" it closes after the
-  // summary and runs that program.
+  // summary and runs that program: as the user who called pkexec when the
+  // updater runs as root, never as root.
   void closingAndStart()
   {
-    const QString Marker = TraloTest::NewSandboxFile(QStringLiteral("frm"), QStringLiteral("started.txt"));
-    const QString Script = TraloTest::SandboxFolder(QStringLiteral("frm")) + QStringLiteral("/Tralo Start.sh");
-    QVERIFY(TraloTest::WriteFile(Script, "#!/bin/sh\necho gestartet > '" + Marker.toUtf8() + "'\n"));
-    QVERIFY(QFile::setPermissions(Script, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    const bool Root = ::geteuid() == 0;
+    QTemporaryDir Shared(QStringLiteral("/tmp/tralo-start-XXXXXX"));
+    QVERIFY(Shared.isValid());
+    QVERIFY(::chmod(QFile::encodeName(Shared.path()).constData(), 0777) == 0);
+    const QString Marker = Shared.path() + QStringLiteral("/started.txt");
+    const QString Script = Shared.path() + QStringLiteral("/Tralo Start.sh");
+    QVERIFY(TraloTest::WriteFile(Script, "#!/bin/sh\nid -u > '" + Marker.toUtf8() + "'\n"));
+    QVERIFY(::chmod(QFile::encodeName(Script).constData(), 0755) == 0);
+    const uint Nobody = 65534;
+    if (Root)
+      qputenv("PKEXEC_UID", QByteArray::number(Nobody));
     TInstallation Inst(QStringLiteral("frm-close"), {QStringLiteral("/start=\"") + Script + QLatin1Char('"')});
     Register(Inst);
     Plan(*FWeb, FZip, QStringLiteral("stall"));
@@ -197,7 +208,9 @@ private Q_SLOTS:
     QCOMPARE(Messages.Questions.last().Content, QStringLiteral("Beim Update sind 1 Fehler aufgetreten"));
     QVERIFY(!QFile::exists(Marker));
     QTRY_VERIFY_WITH_TIMEOUT(Frm.isNull(), 30000);
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(Marker), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(Marker) && TraloTest::ReadFile(Marker).endsWith('\n'), 30000);
+    QCOMPARE(TraloTest::ReadFile(Marker).trimmed().toUInt(), Root ? Nobody : uint(::getuid()));
+    qunsetenv("PKEXEC_UID");
   }
 };
 
