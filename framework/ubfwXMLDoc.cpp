@@ -588,14 +588,16 @@ bool TbfwXMLDoc::LoadFromStream(QIODevice *AStream)
     }
     bytes.append(chunk, n);
   }
-  QString text;
-  if (bytes.startsWith("\xEF\xBB\xBF"))
-    text = QString::fromUtf8(bytes.constData() + 3, bytes.size() - 3);
-  else if (DeclaredEncoding(bytes).compare(QLatin1String("UTF-8"), Qt::CaseInsensitive) == 0)
-    text = QString::fromUtf8(bytes);
-  else
-    text = Cp1252ToUnicode(bytes);
-  return LoadXML(text);
+  return LoadXML(DecodeBytes(bytes));
+}
+
+QString TbfwXMLDoc::DecodeBytes(const QByteArray &ABytes)
+{
+  if (ABytes.startsWith("\xEF\xBB\xBF"))
+    return QString::fromUtf8(ABytes.constData() + 3, ABytes.size() - 3);
+  if (DeclaredEncoding(ABytes).compare(QLatin1String("UTF-8"), Qt::CaseInsensitive) == 0)
+    return QString::fromUtf8(ABytes);
+  return Cp1252ToUnicode(ABytes);
 }
 
 void TbfwXMLDoc::SaveToStream(QIODevice *AStream) const

@@ -106,6 +106,8 @@ public:
   // The whole stream from its beginning, as Windows-1252 text unless it
   // starts with a UTF-8 BOM or declares UTF-8.
   bool LoadFromStream(QIODevice *AStream);
+  // XML bytes as text, the way LoadFromStream reads them.
+  static QString DecodeBytes(const QByteArray &ABytes);
   // XML as Windows-1252 bytes at the stream's position; characters the code
   // page lacks become character references.
   void SaveToStream(QIODevice *AStream) const;

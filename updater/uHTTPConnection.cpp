@@ -3,15 +3,13 @@
 #include "framework/ubfwApplication.h"
 #include "framework/ubfwInternet.h"
 #include "framework/ubfwMessages.h"
+#include "framework/ubfwXMLDoc.h"
 #include "platform/os/osRegistry.h"
-#include "platform/rtl/rtlCodePage.h"
 
 #include <QBuffer>
 #include <QCursor>
 #include <QFile>
 #include <QGuiApplication>
-#include <QRegularExpression>
-#include <QStringDecoder>
 #include <QUrl>
 
 namespace {
@@ -40,25 +38,6 @@ bool ReadSetting(const QString &AName, QString &AValue)
     }
   }
   return false;
-}
-
-// The catalogue's bytes as text: UTF-8 with a BOM, when declared, or when
-// nothing is declared and the bytes are UTF-8; else Windows-1252 as the
-// service has always sent it.
-QString DecodeXML(const QByteArray &ABytes)
-{
-  if (ABytes.startsWith("\xEF\xBB\xBF"))
-    return QString::fromUtf8(ABytes.mid(3));
-  static const QRegularExpression Declared(QStringLiteral("^\\s*<\\?xml[^>]*encoding\\s*=\\s*[\"']([^\"']+)[\"']"));
-  const QRegularExpressionMatch M = Declared.match(QString::fromLatin1(ABytes.left(256)));
-  if (M.hasMatch()) {
-    if (M.captured(1).compare(QLatin1String("UTF-8"), Qt::CaseInsensitive) == 0)
-      return QString::fromUtf8(ABytes);
-    return Cp1252ToUnicode(ABytes);
-  }
-  QStringDecoder Utf8(QStringDecoder::Utf8);
-  const QString Text = Utf8.decode(ABytes);
-  return Utf8.hasError() ? Cp1252ToUnicode(ABytes) : Text;
 }
 
 } // namespace
@@ -137,7 +116,7 @@ QString THTTPConnection::GetUpdateXML()
     Answer.open(QIODevice::ReadWrite);
     if (Get(QStringLiteral("traloupdates"), &Answer, TUpdateServerSettings::MaxCatalogue) != 0)
       return QString();
-    return DecodeXML(Answer.data());
+    return TbfwXMLDoc::DecodeBytes(Answer.data());
   } catch (const std::exception &E) {
     FLastErrorID = 3;
     FLastErrorMsg = QString::fromUtf8(E.what());

@@ -530,7 +530,7 @@ void TUpdaterController::InstallUpdates()
         FUpdates.Next();
       }
     }
-  } catch (const std::exception &) {
+  } catch (...) {
     ++FErrorCount;
   }
   // Clean-up, also after an exception.

@@ -3,9 +3,11 @@
 // one QObject test class and registers it with TRALO_TEST(<Name>).
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QObject>
 #include <QString>
 #include <QTest>
+#include <QWidget>
 #include <functional>
 #include <memory>
 
@@ -54,6 +56,18 @@ QByteArray ReadFile(const QString &APath);
 // given. -1 when it cannot start or does not end within ATimeoutMs.
 int RunProgram(const QString &AProgram, const QStringList &AArgs, QByteArray *AOut = nullptr,
                QByteArray *AErr = nullptr, const QByteArray &AStdIn = {}, int ATimeoutMs = 120000);
+
+// Grabs a window or widget and writes the picture as AName.png when
+// TRALO_SCREENSHOT_DIR names a folder (tools/screenshots).
+inline void Keep(QWidget *AWidget, const QString &AName)
+{
+  QTest::qWait(100); // pending layouts
+  const QImage Image = AWidget->grab().toImage();
+  QVERIFY(!Image.isNull());
+  const QString Dir = qEnvironmentVariable("TRALO_SCREENSHOT_DIR");
+  if (!Dir.isEmpty())
+    QVERIFY(Image.save(Dir + QLatin1Char('/') + AName + QStringLiteral(".png")));
+}
 
 } // namespace TraloTest
 

@@ -58,15 +58,23 @@ int TDlgHTTPDownload::Execute(THTTPConnection &AConnection, const QString &AModu
   return Dlg.FResult;
 }
 
+void TDlgHTTPDownload::reject()
+{
+  if (!FRunning)
+    TbfwDialog::reject();
+}
+
 void TDlgHTTPDownload::tmStartTimer()
 {
   tmStart->stop();
+  FRunning = true;
   FProgress = connect(&bfwInternet(), &TbfwInternet::OnProgress, this,
                       [this](double APercent, qint64 ATotal, qint64 ABytes, const QString &ASpeed, const QString &) {
                         Progress(APercent, ATotal, ABytes, ASpeed);
                       });
   FResult = DownloadModule(*FConnection, FModuleID, FEdition, FLocalFilename);
   StopProgress();
+  FRunning = false;
   SetModalResult(FResult == 0 ? mrOk : mrAbort);
 }
 

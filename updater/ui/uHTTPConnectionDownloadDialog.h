@@ -28,6 +28,10 @@ public:
   QLabel *laKb;
   QTimer *tmStart;
 
+  // Escape and the close box wait for the download, which ends on its own
+  // (at the latest after the transfer timeout).
+  void reject() override;
+
 private:
   void tmStartTimer();
   void Progress(double AProgressPercent, qint64 ATotalBytes, qint64 ABytes, const QString &ASpeed);
@@ -38,5 +42,6 @@ private:
   QString FEdition;
   QString FLocalFilename;
   int FResult = 0;
+  bool FRunning = false;
   QMetaObject::Connection FProgress;
 };

@@ -48,17 +48,6 @@ void CloseWindow(TChldOfferteUH *AWindow)
   QTRY_VERIFY(W.isNull());
 }
 
-// Writes the picture when TRALO_SCREENSHOT_DIR names a folder.
-void Keep(QWidget *AWidget, const QString &AName)
-{
-  QTest::qWait(100); // pending layouts
-  const QImage Image = AWidget->grab().toImage();
-  QVERIFY(!Image.isNull());
-  const QString Dir = qEnvironmentVariable("TRALO_SCREENSHOT_DIR");
-  if (!Dir.isEmpty())
-    QVERIFY(Image.save(Dir + QLatin1Char('/') + AName + QStringLiteral(".png")));
-}
-
 } // namespace
 
 class OfferteWindow : public QObject
@@ -105,11 +94,11 @@ private Q_SLOTS:
     QCOMPARE(W->rbMainApplicationMenu->RecentList()->count(), 1);
     QCOMPARE(W->rbMainApplicationMenu->RecentList()->item(0)->text(), QStringLiteral("Meine Tralo Kalkulationen"));
     QVERIFY(W->tmUpdateCheck->isActive());
-    Keep(W, QStringLiteral("mainwindow-objekte"));
+    TraloTest::Keep(W, QStringLiteral("mainwindow-objekte"));
     W->rbMainApplicationMenu->Popup(W->mapToGlobal(QPoint(0, 30)));
     // Datenbankfunktionen only while Shift is held.
     QVERIFY(!W->Action(QStringLiteral("mbDateiFunktionen"))->isVisible());
-    Keep(W->rbMainApplicationMenu, QStringLiteral("mainwindow-menu"));
+    TraloTest::Keep(W->rbMainApplicationMenu, QStringLiteral("mainwindow-menu"));
     W->rbMainApplicationMenu->hide();
 
     // "Datenbank schliessen" returns to "Start".
@@ -122,7 +111,7 @@ private Q_SLOTS:
     QVERIFY(W->StatusConnection->text().isEmpty());
     QCOMPARE(W->windowTitle(), QStringLiteral("Tralo Kalkulation"));
     QVERIFY(!W->mbFilter->isVisibleTo(W));
-    Keep(W, QStringLiteral("mainwindow-start"));
+    TraloTest::Keep(W, QStringLiteral("mainwindow-start"));
 
     // The recent pane opens the file again.
     Q_EMIT W->rbMainApplicationMenu->RecentItemClicked(0, QString());

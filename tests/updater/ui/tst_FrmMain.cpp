@@ -14,6 +14,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QProgressBar>
+#include <QRegularExpression>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -25,16 +27,6 @@ using namespace UpdaterTest;
 
 namespace {
 
-// Writes the picture when TRALO_SCREENSHOT_DIR names a folder.
-void Keep(QWidget *AWidget, const QString &AName)
-{
-  QTest::qWait(100); // pending layouts
-  const QImage Image = AWidget->grab().toImage();
-  QVERIFY(!Image.isNull());
-  const QString Dir = qEnvironmentVariable("TRALO_SCREENSHOT_DIR");
-  if (!Dir.isEmpty())
-    QVERIFY(Image.save(Dir + QLatin1Char('/') + AName + QStringLiteral(".png")));
-}
 
 QString Plan(TWebServiceFixture &AWeb, const QString &AZip, const QString &AFail = QString())
 {
@@ -57,13 +49,13 @@ class FrmMain : public QObject
   std::unique_ptr<TWebServiceFixture> FWeb;
   QString FZip;
 
-  void Register(const TInstallation &AInst)
+  // Product 1 with module 11 at build 10 and 12 at 8, in the target.
+  static void Register(const TInstallation &AInst)
   {
-    TTraloInstallationXML Reg;
+    TTraloInstallationXML Reg(AInst.Target);
     Reg.RegisterProduct(Id(1));
     Reg.RegisterModule(Id(11), 10);
     Reg.RegisterModule(Id(12), 8);
-    (void)AInst;
   }
 
 private Q_SLOTS:
@@ -117,7 +109,7 @@ private Q_SLOTS:
     QCOMPARE(Frm.StatusPanel[0]->text(), QStringLiteral("Version ist aktuell (8)"));
     Frm.tvUpdates->setCurrentIndex(M->index(0, 0, Product));
     QCOMPARE(Frm.StatusPanel[0]->text(), QStringLiteral("Programm von 10 auf 20"));
-    Keep(&Frm, QStringLiteral("updater-main"));
+    TraloTest::Keep(&Frm, QStringLiteral("updater-main"));
 
     Frm.tvUpdates->setCurrentIndex(M->index(1, 0, Product));
     QVERIFY(Frm.Controller().CanReinstallCurrent());
@@ -156,7 +148,7 @@ private Q_SLOTS:
     Frm.edEdition->clear();
     QTest::keyClicks(Frm.edEdition, QStringLiteral("spez-9b"));
     QCOMPARE(Frm.edEdition->text(), QStringLiteral("SPEZ-9B"));
-    Keep(&Frm, QStringLiteral("updater-options"));
+    TraloTest::Keep(&Frm, QStringLiteral("updater-options"));
     QTest::mouseClick(Frm.btnCancel, Qt::LeftButton);
     QVERIFY(!Frm.OptionsVisible());
     QCOMPARE(Frm.Controller().Edition(), QStringLiteral("ALT"));
@@ -170,6 +162,42 @@ private Q_SLOTS:
     QCOMPARE(Frm.Controller().Edition(), QStringLiteral("SPEZ-9B"));
     QTRY_COMPARE(FWeb->Requests().size(), Before + 1);
     QCOMPARE(FWeb->Requests().last().Path, QStringLiteral("/traloupdates?&edition=SPEZ-9B"));
+  }
+
+  // The download dialog shows the module's title and the amounts while the
+  // body comes, and hears no more once it is closed.
+  void downloadDialog()
+  {
+    const QString Big = TraloTest::SandboxFolder(QStringLiteral("frm")) + QStringLiteral("/big.zip");
+    QByteArray Data(300 * 1024, Qt::Uninitialized);
+    for (int i = 0; i < Data.size(); ++i)
+      Data[i] = char((i * 7919) % 251);
+    QVERIFY(MakeZip(Big, {{QStringLiteral("gross.bin"), Data}}));
+    FWeb->SetPlan(QJsonObject{{"modules", QJsonObject{{Id(11), QJsonObject{{"file", Big}}}}}});
+    THTTPConnection Con(QStringLiteral("127.0.0.1"), FWeb->Port());
+    const QString Out = TraloTest::NewSandboxFile(QStringLiteral("frm"), QStringLiteral("big-out.zip"));
+    QVERIFY(TraloTest::WriteFile(Out, QByteArray()));
+    QString Title, Amounts, Caption;
+    int Shown = -1;
+    const auto Conn = connect(&bfwInternet(), &TbfwInternet::OnProgress, this, [&] {
+      if (auto *Dlg = qobject_cast<TDlgHTTPDownload *>(QApplication::activeModalWidget())) {
+        Title = Dlg->laTitle->text();
+        Amounts = Dlg->laKb->text();
+        Caption = Dlg->windowTitle();
+        Shown = Dlg->progress->value();
+      }
+    });
+    QCOMPARE(TDlgHTTPDownload::Execute(Con, Id(11), QString(), QStringLiteral("Grosses Modul"), Out), 0);
+    disconnect(Conn);
+    QCOMPARE(TraloTest::ReadFile(Out), TraloTest::ReadFile(Big));
+    QCOMPARE(Title, QStringLiteral("Grosses Modul"));
+    QCOMPARE(Caption, QStringLiteral("Modul herunterladen..."));
+    QVERIFY2(QRegularExpression(QStringLiteral("^\\d+ kb / %1 kb \\(.*\\)$").arg(QFileInfo(Big).size() / 1024))
+                 .match(Amounts)
+                 .hasMatch(),
+             qPrintable(Amounts));
+    QVERIFY(Shown >= 0 && Shown <= 100);
+    QVERIFY(!QApplication::activeModalWidget());
   }
 
   // The window stays while it installs; with "start" it closes after the
