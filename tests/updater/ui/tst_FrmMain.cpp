@@ -173,12 +173,13 @@ private Q_SLOTS:
     for (int i = 0; i < Data.size(); ++i)
       Data[i] = char((i * 7919) % 251);
     QVERIFY(MakeZip(Big, {{QStringLiteral("gross.bin"), Data}}));
-    FWeb->SetPlan(QJsonObject{{"modules", QJsonObject{{Id(11), QJsonObject{{"file", Big}}}}}});
+    FWeb->SetPlan(QJsonObject{{"modules", QJsonObject{{Id(11), QJsonObject{{"file", Big}, {"fail", "slow"}}}}}});
     THTTPConnection Con(QStringLiteral("127.0.0.1"), FWeb->Port());
     const QString Out = TraloTest::NewSandboxFile(QStringLiteral("frm"), QStringLiteral("big-out.zip"));
     QVERIFY(TraloTest::WriteFile(Out, QByteArray()));
     QString Title, Amounts, Caption;
     int Shown = -1;
+    // Connected before the dialog: each call sees what the one before showed.
     const auto Conn = connect(&bfwInternet(), &TbfwInternet::OnProgress, this, [&] {
       if (auto *Dlg = qobject_cast<TDlgHTTPDownload *>(QApplication::activeModalWidget())) {
         Title = Dlg->laTitle->text();
