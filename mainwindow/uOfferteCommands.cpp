@@ -44,6 +44,7 @@ TOfferteCommands::TOfferteCommands()
       Tr("Schliesst die aktuelle Kalkulation.");
   Add(QStringLiteral("mbCalcCloseButton"), Tr("Kalkulation schliessen"));
   Add(QStringLiteral("mbKalkulationNeu"), Tr("Neues Objekt"));
+  Add(QStringLiteral("mbKalkulationOeffnen"), Tr("Kalkulation öffnen..."));
   Add(QStringLiteral("mbParameter"), Tr("Parameter"));
   Add(QStringLiteral("mbBerechnen"), Tr("Berechnen"));
   Add(QStringLiteral("mbStammdaten2"), Tr("Allgemeine Stammdaten"));

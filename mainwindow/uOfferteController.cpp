@@ -285,7 +285,8 @@ bool TOfferteController::FormClose()
     // Options that cannot be written must not keep the window open.
     Debug(QStringLiteral("options at close: ") + ErrorText(E));
   }
-  return CloseDatabase() == orOK;
+  // FormCloseQuery asked already.
+  return CloseDatabase(false) == orOK;
 }
 
 void TOfferteController::FormDestroy()
@@ -522,8 +523,12 @@ int TOfferteController::CreateDatabase(const QString &AURI)
   return OpenDatabase(AURI);
 }
 
-int TOfferteController::CloseDatabase()
+int TOfferteController::CloseDatabase(bool AAsk)
 {
+  // The quote's datasets belong to the module: they go before it, and
+  // never with edits nobody was asked about.
+  if (AAsk && FOpenState == osKalkulation && !AskSaveChanges(sgCloseQuote))
+    return orCloseRefused;
   if (FOpenState == osKalkulation && QuoteHooks.CloseQuote && !QuoteHooks.CloseQuote(false))
     return orCloseRefused;
   Q_EMIT DatabaseClosing();

@@ -164,7 +164,10 @@ public:
   // the new one is complete) or OpenDatabase's result.
   int CreateDatabase(const QString &AURI);
   // 0; -4 when the open quote refuses to close (then nothing is closed).
-  int CloseDatabase();
+  // With AAsk unsaved parts of the quote are first offered for saving:
+  // Cancel or a failed save give -4. The window's close asks before, in
+  // FormCloseQuery, and closes without asking again.
+  int CloseDatabase(bool AAsk = true);
   // The data module for a provider (1, 2: SQL Server; 0, 3, 5: embedded
   // engine); false for any other provider.
   bool CreateDataModule(TbfwConnectionStringProvider AProvider);

@@ -37,7 +37,7 @@ void ApplyOfferteActionRules(TOfferteCommands &C, const TOfferteActionState &S)
        {"mbrdNeu", "mbrdNeuObjekt", "mbrdNeuStockwerk", "mbrdNeuRaum", "mbrdNeuStandort", "mbrdNeuRaumgruppe",
         "mbrdNeuAussenflaeche"},
        Quote && P == pgiRaumdaten);
-  Rule(C, {"mbKunden", "mbKalkulationen", "mbKalkulationNeu"}, S.State == osDB || S.State == osKalkulation);
+  Rule(C, {"mbKunden", "mbKalkulationen", "mbKalkulationNeu", "mbKalkulationOeffnen"}, S.State == osDB || S.State == osKalkulation);
   Rule(C,
        {"mbStammdaten", "mbRaumbuch", "mbUnterlagen", "mbReinigungsgruppen", "mbTaetigkeiten", "mbBodenbelag",
         "mbDispositionsplan", "mbParameter", "mbRessourcen"},

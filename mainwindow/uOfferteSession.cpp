@@ -1,0 +1,775 @@
+#include "mainwindow/uOfferteSession.h"
+
+#include "calculation/uObjektProgrammCalculator.h"
+#include "database/uObjektVertragBL.h"
+#include "database/ubfwDataModule.h"
+#include "framework/ubfwDebug.h"
+#include "framework/ubfwMessages.h"
+#include "mainwindow/uOfferteController.h"
+#include "platform/data/dataBCSyncDataset.h"
+#include "platform/data/dataMemTable.h"
+#include "platform/sql/sqlQueryBase.h"
+
+#include <QCoreApplication>
+#include <QSet>
+
+namespace {
+
+QString Tr(const char *AText) { return QCoreApplication::translate("TOfferteSession", AText); }
+
+QString ErrorText(const std::exception &E)
+{
+  if (const auto *X = dynamic_cast<const Exception *>(&E))
+    return X->Message();
+  return QString::fromUtf8(E.what());
+}
+
+void Debug(const QString &AText) { bfwDebug().Write(dlInfo, AText, QStringLiteral("mainwindow")); }
+
+bool Editing(const TDataSet *ADataSet)
+{
+  return ADataSet && (ADataSet->State() == dsEdit || ADataSet->State() == dsInsert);
+}
+
+void SetFormat(TDataSet &ADataSet, const QString &AField, const QString &ADisplay, const QString &AEdit = {})
+{
+  if (TField *F = ADataSet.FindField(AField)) {
+    F->DisplayFormat = ADisplay;
+    F->EditFormat = AEdit;
+  }
+}
+
+// Field names (lower case) whose change makes the calculation dirty.
+const QSet<QString> &DirtyFields()
+{
+  static const QSet<QString> Names{
+      QStringLiteral("stundensatzbasis"),         QStringLiteral("betriebswochen"),
+      QStringLiteral("orgrichtleistungbelag1"),   QStringLiteral("orgrichtleistungbelag2"),
+      QStringLiteral("orgrichtleistungbelag3"),   QStringLiteral("orgrichtleistungbelag4"),
+      QStringLiteral("orgrichtleistungbelag5"),   QStringLiteral("prowoche"),
+      QStringLiteral("promonat"),                 QStringLiteral("projahr"),
+      QStringLiteral("obtfkbelagstyp"),           QStringLiteral("hatdetails"),
+      QStringLiteral("fkobjektdispositionsplan"), QStringLiteral("fkobjektdispositionsplan2"),
+      QStringLiteral("fkobjektdispositionsplan3"), QStringLiteral("fkobjektvertragreinigungsgruppe"),
+      QStringLiteral("fkobjektvertragbodenbelag"), QStringLiteral("fkraumnutzungsplan"),
+      QStringLiteral("flaeche")};
+  return Names;
+}
+
+bool SameValue(const QVariant &A, const QVariant &B)
+{
+  if (A.isValid() != B.isValid())
+    return false;
+  return !A.isValid() || A == B;
+}
+
+} // namespace
+
+// A site or contract row posted by a save: the user's values, so a failed
+// save can put them back into an edit.
+struct TOfferteSession::TPosted
+{
+  QVariantList Values;
+};
+
+TOfferteSession::TOfferteSession(TOfferteController &AController, QObject *AParent)
+    : QObject(AParent), FController(AController)
+{
+  for (TDataSource *S : {&dsData, &dsObjekt, &dsRaumdaten, &dsLV, &dsBodenbelag})
+    S->OnStateChange = [this](TDataSource &ASource) { StateChange(ASource); };
+  for (TDataSource *S : {&dsData, &dsBodenbelag, &dsReinigungsgruppe, &dsDispo, &dsLV, &dsRaumgruppen,
+                         &dsRessourcen, &dsRaumdaten})
+    S->OnDataChange = [this](TDataSource &ASource, TField *AField) { DataChange(ASource, AField); };
+  // New room-book rows number themselves after the loaded ones.
+  qRaumdaten().AfterInsert = [this](TDataSet &D) {
+    if (TField *F = D.FindField(QStringLiteral("treeID")))
+      F->SetAsInteger(FRaumdatenCounter + 1);
+    if (TField *F = D.FindField(QStringLiteral("FkObjektVertrag")))
+      F->SetAsInteger(FKey);
+    ++FRaumdatenCounter;
+  };
+  InstallHooks();
+  RegisterCommands();
+}
+
+TOfferteSession::~TOfferteSession()
+{
+  FController.QuoteHooks = TOfferteQuoteHooks();
+  FController.Queries.QuoteText = nullptr;
+  FController.Queries.HasCleaningGroups = nullptr;
+  for (const char *Name : {"mbSpeichern", "mbAbbrechen", "mnbSchliessen", "btnKalkulationSchliessen",
+                           "mbCalcCloseButton", "mbKalkulationNeu", "mbKalkulationOeffnen"})
+    FController.Commands().Register(QString::fromLatin1(Name), {});
+  qRaumdaten().AfterInsert = TDataSet::TDataSetNotifyEvent();
+  FreeDatasets();
+}
+
+TMemTable &TOfferteSession::qRaumdaten() const { return FController.qRaumdaten(); }
+
+void TOfferteSession::InstallHooks()
+{
+  FController.QuoteHooks.SaveRecord = [this] { return SaveRecord(); };
+  FController.QuoteHooks.DiscardChanges = [this](bool AAsk) { DiscardChanges(AAsk); };
+  FController.QuoteHooks.CloseQuote = [this](bool AShowList) { return CloseQuote(AShowList); };
+  FController.Queries.QuoteText = [this] { return QuoteText(); };
+  FController.Queries.HasCleaningGroups = [this] { return HasCleaningGroups(); };
+}
+
+void TOfferteSession::RegisterCommands()
+{
+  TOfferteCommands &C = FController.Commands();
+  C.Register(QStringLiteral("mbSpeichern"), [this] { SaveRecord(); });
+  C.Register(QStringLiteral("mbAbbrechen"), [this] { DiscardChanges(true); });
+  for (const char *Name : {"mnbSchliessen", "btnKalkulationSchliessen", "mbCalcCloseButton"})
+    C.Register(QString::fromLatin1(Name), [this] { mnbSchliessenClick(); });
+  C.Register(QStringLiteral("mbKalkulationNeu"), [this] { NewQuote(); });
+  // No contract has key 0: the command offers the quote list instead.
+  C.Register(QStringLiteral("mbKalkulationOeffnen"), [this] {
+    if (FController.OpenState() == osClosed) {
+      OpenQuote(0);
+      return;
+    }
+    FController.Commands().Click(QStringLiteral("mbKalkulationen"));
+  });
+}
+
+int TOfferteSession::Tag(const TDataSource &ASource) const { return FTags.value(&ASource, 0); }
+
+void TOfferteSession::SetTag(TDataSource &ASource, int ATag) { FTags.insert(&ASource, ATag); }
+
+void TOfferteSession::AddModification(TModificatedItem AItem)
+{
+  const TModificatedItems M = FController.Modifications();
+  if ((M & AItem) == 0)
+    FController.SetModifications(M | AItem);
+}
+
+// ---------------------------------------------------------------- open and close
+
+int TOfferteSession::OpenQuote(int AObjektVertragID)
+{
+  if (FController.OpenState() == osClosed || !FController.DataModule()) {
+    FController.OpenDatabase(QString());
+    if (FController.OpenState() == osClosed || !FController.DataModule())
+      return -2;
+  }
+  CloseQuote(false);
+  FKey = AObjektVertragID;
+  const bool Opened = LoadRecord();
+  FController.SetOpenState(Opened ? osKalkulation : osDB);
+  if (Hooks.QuoteOpening)
+    Hooks.QuoteOpening(Opened);
+  if (!Opened) {
+    FController.SetQuoteKeys(0, 0);
+    FController.UpdateActions();
+    FController.UpdateTitle();
+    FController.Commands().SetDown(QStringLiteral("mbKalkulationen"), true);
+    FController.SwitchView(pgiKalkulationen);
+    return -1;
+  }
+  FController.UpdateActions();
+  FController.UpdateTitle();
+  if (Hooks.QuoteOpened)
+    Hooks.QuoteOpened();
+  FController.UpdateTitle();
+  FController.Commands().SetDown(QStringLiteral("mbStammdaten"), true);
+  if (FController.PageIndex() == pgiAllgemein)
+    FController.RefreshPage();
+  else
+    FController.SwitchView(pgiAllgemein);
+  return 0;
+}
+
+bool TOfferteSession::CloseQuote(bool AShowList)
+{
+  // Whoever closes has asked already; what is left unsaved goes with the quote.
+  FController.SetModifications(0);
+  FController.SetQuoteKeys(0, 0);
+  FController.SetOpenState(osDB);
+  if (AShowList) {
+    FController.UpdateTitle();
+    FController.UpdateActions();
+    FController.Commands().SetDown(QStringLiteral("mbKalkulationen"), true);
+    FController.SwitchView(pgiKalkulationen);
+  }
+  FreeDatasets();
+  FController.UpdateActions();
+  return true;
+}
+
+void TOfferteSession::FreeDatasets()
+{
+  if (FVertrag) {
+    Q_EMIT QuoteClosing();
+    if (Hooks.Closing)
+      Hooks.Closing();
+  }
+  for (TDataSource *S : {&dsData, &dsObjekt, &dsDispo, &dsBodenbelag, &dsReinigungsgruppe, &dsRessourcenTyp,
+                         &dsRessourcen, &dsRaumdaten, &dsRaumZusatz, &dsRaumZusatzTyp, &dsDoc, &dsStundensatz,
+                         &dsTaetigkeitKat, &dsVariable})
+    S->SetDataSet(nullptr);
+  if (TObjektProgrammCalculator *C = FController.Calculator()) {
+    C->SetdsObjektDispositionsplan(nullptr);
+    C->SetdsObjektVertrag(nullptr);
+    C->SetdsBodenbelag(nullptr);
+    C->SetdsReinigungsgruppen(nullptr);
+    C->SetdsRaumzusatz(nullptr);
+    C->SetdsRaumzusatzTyp(nullptr);
+  }
+  // The logic hooks into the contract, so it goes first.
+  FBLObjektVertrag.reset();
+  FRaumZusatzSync.reset();
+  for (std::unique_ptr<TDataSet> *D : {&FVariable, &FTaetigkeitKat, &FStundensatz, &FDoc, &FRaumZusatzTyp,
+                                       &FRaumZusatz, &FRessourcen, &FRessourcenTyp, &FReinigungsgruppe,
+                                       &FBodenbelag, &FDispo, &FObjekt, &FVertrag})
+    D->reset();
+  if (qRaumdaten().Active())
+    qRaumdaten().EmptyTable();
+}
+
+void TOfferteSession::NewQuote()
+{
+  if (!FController.AskSaveChanges(sgNewQuote))
+    return;
+  if (FController.OpenState() == osClosed) {
+    FController.OpenDatabase(QString());
+    return;
+  }
+  if (!Hooks.NewQuoteWizard)
+    return;
+  const int Key = Hooks.NewQuoteWizard();
+  if (Key > 0)
+    OpenQuote(Key);
+}
+
+void TOfferteSession::mnbSchliessenClick()
+{
+  if (FController.AskSaveChanges(sgCloseQuote))
+    CloseQuote(true);
+}
+
+// ---------------------------------------------------------------- load
+
+std::unique_ptr<TDataSet> TOfferteSession::Query(const QString &ASQL)
+{
+  return FController.DataModule()->CreateQuery(ASQL, QVariantList{FKey});
+}
+
+void TOfferteSession::WatchNewRecords(TDataSet &ADataSet)
+{
+  ADataSet.AfterInsert = [this](TDataSet &D) {
+    if (Hooks.NewRecordDefaults)
+      Hooks.NewRecordDefaults(D);
+  };
+}
+
+bool TOfferteSession::LoadRecord()
+{
+  if (!FController.DataModule())
+    return false;
+  TbfwDataModule &Data = *FController.DataModule();
+  FController.ProgressBegin(Tr("Kalkulation öffnen"), 14);
+  FController.UserInterface().BeginBusy();
+  ++FInternalUpdate;
+  auto Step = [this] { FController.ProgressStep(-1); };
+  bool Ok = false;
+  try {
+    FreeDatasets();
+    // The contract.
+    FVertrag = Query(QStringLiteral("SELECT * FROM tObjektVertrag WHERE ObjektVertragID = ?"));
+    if (!FVertrag->IsEmpty()) {
+      TDataSet &V = *FVertrag;
+      SetFormat(V, QStringLiteral("StundensatzBasis"), QStringLiteral("#,0.00"));
+      SetFormat(V, QStringLiteral("PauschalBetrag"), QStringLiteral("#,0.00"), QStringLiteral("0.00"));
+      SetFormat(V, QStringLiteral("PauschalAufwandStd"), QStringLiteral("#,0.00 \"Std.\""), QStringLiteral("0.00"));
+      const int ObjektID = V.FieldByName(QStringLiteral("FkObjekt")).AsInteger();
+      FController.SetQuoteKeys(FKey, ObjektID);
+      dsData.SetDataSet(&V);
+      FBLObjektVertrag = TBaseRecordBusinessLogic::Create<TBLObjektVertrag>(&Data, &V, &dsData);
+      if (Hooks.ContractLoaded)
+        Hooks.ContractLoaded();
+      Step();
+
+      // Site, deployment plans, floor coverings.
+      FObjekt = Data.CreateQuery(QStringLiteral("SELECT * FROM tObjekt WHERE ObjektID = ?"), QVariantList{ObjektID});
+      dsObjekt.SetDataSet(FObjekt.get());
+      FDispo = Query(QStringLiteral("SELECT * FROM tObjektDispositionsplan WHERE FkObjektVertrag = ?"));
+      WatchNewRecords(*FDispo);
+      dsDispo.SetDataSet(FDispo.get());
+      FBodenbelag = Query(QStringLiteral("SELECT * FROM tObjektVertragBodenbelag WHERE obtFkObjektVertrag = ?"));
+      WatchNewRecords(*FBodenbelag);
+      dsBodenbelag.SetDataSet(FBodenbelag.get());
+      Step();
+
+      // Cleaning groups.
+      FReinigungsgruppe =
+          Query(QStringLiteral("SELECT * FROM tObjektVertragReinigungsgruppe WHERE orgFkObjektVertrag = ?"));
+      TDataSet &G = *FReinigungsgruppe;
+      for (int I = 1; I <= 5; ++I) {
+        const QString N = QString::number(I);
+        SetFormat(G, QStringLiteral("orgRichtleistungBelag") + N, QStringLiteral("#,0.00\" m²/h\""),
+                  QStringLiteral("#,0.00"));
+        SetFormat(G, QStringLiteral("orgRichtleistungBelag") + N + QLatin1Char('B'),
+                  QStringLiteral("#,0.00\" m²/h\""), QStringLiteral("#,0.00"));
+      }
+      for (const char *K : {"orgRLKU1", "orgRLKU2", "orgRLKD1", "orgRLKD2"}) {
+        SetFormat(G, QLatin1String(K) + QStringLiteral("Flaeche"), QStringLiteral("#,0.00\" m²\""),
+                  QStringLiteral("#,0.00"));
+        SetFormat(G, QLatin1String(K) + QStringLiteral("Faktor"), QStringLiteral("#,0.00\"%\""),
+                  QStringLiteral("#,0.00"));
+      }
+      WatchNewRecords(G);
+      dsReinigungsgruppe.SetDataSet(&G);
+      Step();
+
+      // Resource types and resources.
+      FRessourcenTyp = Data.CreateQuery(QStringLiteral("SELECT * FROM tRessourceTyp"));
+      dsRessourcenTyp.SetDataSet(FRessourcenTyp.get());
+      FRessourcen = Query(QStringLiteral("SELECT * FROM tObjektVertragRessource WHERE resFkObjektVertrag = ?"));
+      WatchNewRecords(*FRessourcen);
+      dsRessourcen.SetDataSet(FRessourcen.get());
+      Step();
+
+      LoadRaumdaten();
+      Step();
+
+      // Room additions as a copy the room book edits freely, their types,
+      // documents, hourly rates, activity categories, variables.
+      FRaumZusatz = Query(QStringLiteral("SELECT * FROM tObjektVertragRaumZusatz WHERE orzFkObjektVertrag = ?"));
+      FRaumZusatzSync = std::make_unique<TBCSyncDataset>();
+      FRaumZusatzSync->LoadFromDataset(*FRaumZusatz, QStringLiteral("orzID"));
+      WatchNewRecords(*FRaumZusatzSync);
+      dsRaumZusatz.SetDataSet(FRaumZusatzSync.get());
+      FRaumZusatzTyp =
+          Query(QStringLiteral("SELECT * FROM tObjektVertragRaumZusatzTyp WHERE orztFkObjektVertrag = ?"));
+      WatchNewRecords(*FRaumZusatzTyp);
+      dsRaumZusatzTyp.SetDataSet(FRaumZusatzTyp.get());
+      FDoc = Query(QStringLiteral("SELECT * FROM tObjektVertragPosition WHERE ovpFkObjektVertrag = ?"));
+      WatchNewRecords(*FDoc);
+      dsDoc.SetDataSet(FDoc.get());
+      FStundensatz = Query(QStringLiteral("SELECT * FROM tObjektVertragStundensatz WHERE ovsFkObjektVertrag = ?"));
+      WatchNewRecords(*FStundensatz);
+      dsStundensatz.SetDataSet(FStundensatz.get());
+      FTaetigkeitKat =
+          Query(QStringLiteral("SELECT * FROM tObjektVertragLVKategorie WHERE olkFkObjektVertrag = ?"));
+      WatchNewRecords(*FTaetigkeitKat);
+      dsTaetigkeitKat.SetDataSet(FTaetigkeitKat.get());
+      FVariable = Query(QStringLiteral("SELECT * FROM tObjektVertragVariable WHERE ovvFkObjektVertrag = ?"));
+      dsVariable.SetDataSet(FVariable.get());
+      Step();
+
+      SetupCalculator();
+      Step();
+      Ok = true;
+    }
+  } catch (const std::exception &E) {
+    Debug(QStringLiteral("LoadRecord: ") + ErrorText(E));
+    --FInternalUpdate;
+    FreeDatasets();
+    FController.UserInterface().EndBusy();
+    FController.ProgressEnd();
+    ShowTaskDialog(Tr("Die Kalkulation kann nicht geöffnet werden."), ErrorText(E), mtError, QString(), -1, 0,
+                   mbOK);
+    return false;
+  }
+  --FInternalUpdate;
+  if (!Ok) {
+    // A key without a contract row: nothing of it stays loaded.
+    FreeDatasets();
+    FController.UserInterface().EndBusy();
+    FController.ProgressEnd();
+    return false;
+  }
+  qRaumdaten().First();
+  if (Hooks.Loaded)
+    Hooks.Loaded();
+  UpdateCaptions();
+  FController.SetModifications(0);
+  SetCalculationDirty(FVertrag->FieldByName(QStringLiteral("KalkulationDirty")).AsInteger() != 0, false);
+  FController.UserInterface().EndBusy();
+  FController.ProgressEnd();
+  Q_EMIT QuoteLoaded();
+  return true;
+}
+
+void TOfferteSession::LoadRaumdaten()
+{
+  auto Q = Query(QStringLiteral("SELECT tArbeitsposition.*, ArbeitspositionID AS treeID, FkOrdner AS treeParent "
+                                "FROM tArbeitsposition WHERE FkObjektVertrag = ? ORDER BY ArbeitspositionID"));
+  TMemTable &T = qRaumdaten();
+  dsRaumdaten.SetDataSet(nullptr);
+  T.Close();
+  T.ClearFields();
+  // The key as a plain integer at index 0: the table numbers nothing
+  // itself; new rows get their key when the room book is saved.
+  T.AddField(QStringLiteral("ArbeitspositionID"), ftInteger).Tag = 1;
+  for (int I = 0; I < Q->FieldCount(); ++I) {
+    const TField &F = Q->Fields(I);
+    if (F.FieldName().compare(QLatin1String("ArbeitspositionID"), Qt::CaseInsensitive) == 0)
+      continue;
+    T.AddField(F.FieldName(), F.DataType() == ftAutoInc ? ftInteger : F.DataType(), F.Size());
+  }
+  T.Open();
+  T.Reserve(Q->RecordCount());
+  T.LoadFromDataSet(*Q, false);
+  Q.reset();
+
+  const std::vector<TBookmark> Rows = T.AllRecords();
+  if (!Rows.empty())
+    FRaumdatenCounter = int(T.RecordInt(Rows.back(), T.FieldByName(QStringLiteral("treeID")).Index())) + 1;
+  else {
+    try {
+      T.Append();
+      T.FieldByName(QStringLiteral("Bezeichnung")).SetAsString(Tr("Raumbuch"));
+      T.FieldByName(QStringLiteral("FkArt")).SetAsInteger(0);
+      T.Post();
+    } catch (const std::exception &E) {
+      Debug(QStringLiteral("room-book root: ") + ErrorText(E));
+      T.Cancel();
+    }
+  }
+  dsRaumdaten.SetDataSet(&T);
+}
+
+void TOfferteSession::SetupCalculator()
+{
+  TObjektProgrammCalculator *C = FController.Calculator();
+  if (!C)
+    return;
+  C->SetdsPos(&qRaumdaten());
+  C->SetdsFaktorVerschmutzung(nullptr);
+  C->SetdsFaktorSchwierigkeit(nullptr);
+  C->SetdsArbeitsart(nullptr);
+  C->SetdsDispositionsplan(nullptr);
+  C->SetdsObjektDispositionsplan(FDispo.get());
+  C->SetdsObjektVertrag(FVertrag.get());
+  C->SetdsBodenbelag(FBodenbelag.get());
+  C->SetdsReinigungsgruppen(FReinigungsgruppe.get());
+  C->SetdsRaumzusatz(FRaumZusatzSync.get());
+  C->SetdsRaumzusatzTyp(FRaumZusatzTyp.get());
+  C->SetIstOfferte(true);
+  C->OnProgress = [this](int APosition, int AMax) {
+    if (APosition == 0)
+      FController.ProgressBegin(FController.Progress().Text, AMax);
+    else
+      FController.ProgressStep(APosition);
+  };
+}
+
+void TOfferteSession::UpdateCaptions()
+{
+  TOfferteCaptions C;
+  const bool RealSite =
+      FObjekt && !FObjekt->IsEmpty() && FObjekt->FieldByName(QStringLiteral("FkObjektArt")).AsInteger() == 1;
+  if (RealSite) {
+    C.Adr = Tr("Adresse");
+    C.Ort = Tr("PLZ / Ort");
+    C.Objekt = Tr("Objekt");
+  } else {
+    C.Adr = Tr("Titel");
+    C.Ort = Tr("Version");
+    C.Objekt = Tr("Vorlage");
+    C.TitelVisible = false;
+    C.KundeVisible = false;
+  }
+  C.AnsprechpersonVisible = C.KundeVisible;
+  FCaptions = C;
+  Q_EMIT CaptionsChanged();
+}
+
+// ---------------------------------------------------------------- queries
+
+QString TOfferteSession::QuoteText() const
+{
+  if (!FVertrag || FVertrag->IsEmpty())
+    return QString();
+  const QString Adresse =
+      FObjekt && !FObjekt->IsEmpty() ? FObjekt->FieldByName(QStringLiteral("Adresse")).AsString() : QString();
+  return Adresse + QStringLiteral(", ") + FVertrag->FieldByName(QStringLiteral("ObjektVertragNr")).AsString();
+}
+
+bool TOfferteSession::HasCleaningGroups() const { return FReinigungsgruppe && !FReinigungsgruppe->IsEmpty(); }
+
+QStringList TOfferteSession::DirtyColumns()
+{
+  return {QStringLiteral("JahrTotalBetrag"), QStringLiteral("JahrTotalMinuten"), QStringLiteral("GFlaeche"),
+          QStringLiteral("AufwandMinuten"), QStringLiteral("RichtleistungFlaecheProStd")};
+}
+
+// ---------------------------------------------------------------- dirty flag
+
+void TOfferteSession::SetCalculationDirty(bool ADirty, bool AWrite)
+{
+  if (AWrite && FVertrag && !FVertrag->IsEmpty()) {
+    TField &F = FVertrag->FieldByName(QStringLiteral("KalkulationDirty"));
+    const int Value = ADirty ? 1 : 0;
+    if (F.IsNull() || F.AsInteger() != Value) {
+      const bool WasBrowsing = FVertrag->State() == dsBrowse;
+      // The program writes this; it is no unsaved edit of the user's.
+      const int OldTag = Tag(dsData);
+      if (WasBrowsing)
+        SetTag(dsData, 1);
+      try {
+        if (WasBrowsing)
+          FVertrag->Edit();
+        F.SetAsInteger(Value);
+        if (WasBrowsing)
+          FVertrag->Post();
+      } catch (const std::exception &E) {
+        Debug(QStringLiteral("KalkulationDirty: ") + ErrorText(E));
+        if (WasBrowsing && Editing(FVertrag.get()))
+          FVertrag->Cancel();
+      }
+      SetTag(dsData, OldTag);
+    }
+  }
+  if (FCalculationDirtyKnown && FCalculationDirty == ADirty)
+    return;
+  FCalculationDirtyKnown = true;
+  FCalculationDirty = ADirty;
+  Q_EMIT ContentStyleChanged(ContentStyle());
+}
+
+// ---------------------------------------------------------------- events
+
+void TOfferteSession::StateChange(TDataSource &ASource)
+{
+  const TDataSet *D = ASource.DataSet();
+  if (!D)
+    return;
+  const bool Filling = Tag(ASource) == 1;
+  if (&ASource == &dsData) {
+    if (Editing(D) && !Filling)
+      AddModification(miObjektVertrag);
+    if (Hooks.ContractStateChanged)
+      Hooks.ContractStateChanged();
+  } else if (&ASource == &dsObjekt) {
+    if (Editing(D) && !Filling)
+      AddModification(miObjekt);
+  } else if (&ASource == &dsRaumdaten) {
+    if (Editing(D) && !Filling)
+      AddModification(miRaumbuch);
+  } else if (&ASource == &dsLV) {
+    if (Editing(D) && !Filling)
+      AddModification(miLeistungsverzeichnis);
+  } else if (&ASource == &dsBodenbelag) {
+    if (D->State() == dsInsert)
+      if (TField *F = D->FindField(QStringLiteral("obtFkBelagstyp")))
+        F->SetAsInteger(1);
+  }
+}
+
+void TOfferteSession::DataChange(TDataSource &ASource, TField *AField)
+{
+  if (InternalUpdate())
+    return;
+  if (&ASource == &dsRaumdaten && !AField) {
+    if (Hooks.RaumdatenMoved)
+      Hooks.RaumdatenMoved();
+    return;
+  }
+  if (AField) {
+    const QString Name = AField->FieldName().toLower();
+    CommonRules(ASource, Name, *AField);
+    if (&ASource == &dsData || &ASource == &dsBodenbelag || &ASource == &dsReinigungsgruppe ||
+        &ASource == &dsRaumdaten)
+      DirtyRule(Name);
+  }
+  if (&ASource == &dsData && Hooks.FlatRate)
+    Hooks.FlatRate(false);
+}
+
+void TOfferteSession::CommonRules(TDataSource &ASource, const QString &AName, TField &AField)
+{
+  if (AName == QLatin1String("objektvertragnr"))
+    FController.UpdateTitle();
+  else if (AName == QLatin1String("stundensatzbasis") || AName == QLatin1String("pauschalbetrag") ||
+           AName == QLatin1String("pauschalaufwand") || AName == QLatin1String("pauschalaufwandstd")) {
+    if (Hooks.FlatRate)
+      Hooks.FlatRate(true);
+  } else if (AName == QLatin1String("fkobjektvertragreinigungsgruppe") && &ASource == &dsRaumdaten &&
+             !AField.IsNull() && FReinigungsgruppe) {
+    // A room takes its cleaning group's standard plan.
+    const QVariant Plan = FReinigungsgruppe->Lookup(QStringLiteral("orgID"), AField.Value(),
+                                                    QStringLiteral("orgFkDispositionsplanStandard"));
+    if (Plan.isValid())
+      if (TField *F = AField.DataSet()->FindField(QStringLiteral("FkObjektDispositionsplan")))
+        F->SetValue(Plan);
+  }
+}
+
+void TOfferteSession::DirtyRule(const QString &AName)
+{
+  if (DirtyFields().contains(AName))
+    SetCalculationDirty(true, true);
+}
+
+// ---------------------------------------------------------------- save and discard
+
+bool TOfferteSession::PostPart(TDataSet &ADataSet, TPosted &APosted)
+{
+  if (!Editing(&ADataSet))
+    return false;
+  for (int I = 0; I < ADataSet.FieldCount(); ++I)
+    APosted.Values << ADataSet.Fields(I).Value();
+  // The record logic may turn the post into a cancel; then nothing was written.
+  bool Posted = false;
+  const auto Link = ADataSet.AfterPost.AddLink([&Posted](const TDataSet::TDataSetEvent::THandler &ARest, TDataSet &D) {
+    Posted = true;
+    ARest(D);
+  });
+  try {
+    ADataSet.Post();
+  } catch (...) {
+    ADataSet.AfterPost.RemoveLink(Link);
+    throw;
+  }
+  ADataSet.AfterPost.RemoveLink(Link);
+  return Posted;
+}
+
+void TOfferteSession::RestorePosted(TDataSet &ADataSet, const TPosted &APosted)
+{
+  ++FInternalUpdate;
+  try {
+    // What the file holds again, then the user's values as an edit.
+    if (auto *Q = dynamic_cast<TSQLQueryBase *>(&ADataSet))
+      Q->Refresh();
+    ADataSet.Edit();
+    for (int I = 0; I < ADataSet.FieldCount() && I < APosted.Values.size(); ++I) {
+      TField &F = ADataSet.Fields(I);
+      if (!F.ReadOnly && !SameValue(F.Value(), APosted.Values.at(I)))
+        F.SetValue(APosted.Values.at(I));
+    }
+  } catch (const std::exception &E) {
+    Debug(QStringLiteral("restore after a failed save: ") + ErrorText(E));
+  }
+  --FInternalUpdate;
+}
+
+void TOfferteSession::ReportSaveError(const QString &AError)
+{
+  ShowTaskDialog(Tr("Die Änderungen konnten nicht gespeichert werden."), AError, mtError, QString(), -1, 0, mbOK);
+}
+
+bool TOfferteSession::SaveRecord()
+{
+  TbfwDataModule *Data = FController.DataModule();
+  const TModificatedItems M = FController.Modifications();
+  if (!Data || !Loaded() || M == 0)
+    return true;
+
+  // What ran, to undo in memory when the transaction is rolled back.
+  std::vector<std::function<void()>> Undo;
+  auto RunPart = [&Undo](TOfferteSavePart *APart) {
+    if (!APart)
+      return;
+    Undo.push_back([APart] { APart->Rollback(); });
+    if (!APart->Save()) {
+      const QString Text = APart->ErrorText();
+      throw Exception(Text.isEmpty() ? Tr("Ein Teil der Kalkulation konnte nicht gespeichert werden.") : Text);
+    }
+  };
+
+  TModificatedItems Done = 0;
+  TOfferteUsageKinds Kinds = 0;
+  bool Begun = false;
+  QString Error;
+  try {
+    if (!Data->TransBegin())
+      throw Exception(Data->LastErrorMsg());
+    Begun = true;
+    if (M & (miRaumbuch | miKalkulation)) {
+      RunPart(RaumbuchPart.get());
+      Done |= miRaumbuch | miKalkulation;
+      Kinds |= ukReinigungsgruppen | ukDispositionsplaene | ukBodenbelaege;
+    }
+    if (M & miLeistungsverzeichnis) {
+      RunPart(LeistungsverzeichnisPart.get());
+      Done |= miLeistungsverzeichnis;
+      Kinds |= ukTaetigkeiten | ukReinigungsgruppen | ukDispositionsplaene;
+    }
+    if (M & miObjekt) {
+      auto Posted = std::make_shared<TPosted>();
+      if (FObjekt && PostPart(*FObjekt, *Posted))
+        Undo.push_back([this, Posted] { RestorePosted(*FObjekt, *Posted); });
+      Done |= miObjekt;
+    }
+    if (M & miObjektVertrag) {
+      if (Hooks.FlatRate)
+        Hooks.FlatRate(true);
+      auto Posted = std::make_shared<TPosted>();
+      if (PostPart(*FVertrag, *Posted))
+        Undo.push_back([this, Posted] { RestorePosted(*FVertrag, *Posted); });
+      if (FVertrag->FieldByName(QStringLiteral("FkBerechnungsmethode")).AsInteger() != 0)
+        RunPart(SchemaPart.get());
+      Done |= miObjektVertrag;
+    }
+    if (Kinds && Hooks.RecountUsage)
+      Hooks.RecountUsage(Kinds);
+    if (!Data->TransCommit())
+      throw Exception(Data->LastErrorMsg());
+    Begun = false;
+  } catch (const std::exception &E) {
+    Error = ErrorText(E);
+    if (Error.isEmpty())
+      Error = Data->LastErrorMsg();
+  }
+  if (!Error.isEmpty() || Begun) {
+    if (Begun) {
+      try {
+        Data->TransRollback();
+      } catch (const std::exception &E) {
+        Debug(QStringLiteral("rollback: ") + ErrorText(E));
+      }
+    }
+    for (auto It = Undo.rbegin(); It != Undo.rend(); ++It) {
+      try {
+        (*It)();
+      } catch (const std::exception &E) {
+        Debug(QStringLiteral("undo after a failed save: ") + ErrorText(E));
+      }
+    }
+    // Every bit stays: nothing of this save is in the file.
+    FController.SetModifications(FController.Modifications() | M);
+    ReportSaveError(Error);
+    return false;
+  }
+  FController.SetModifications(FController.Modifications() & ~Done);
+  FController.UpdateTitle();
+  return true;
+}
+
+void TOfferteSession::DiscardChanges(bool AAsk)
+{
+  if (AAsk && ShowMessageDialog(Tr("Wollen Sie die Änderungen wirklich verwerfen?"), mtConfirmation, mbYesNo) != mrYes)
+    return;
+  TModificatedItems M = FController.Modifications();
+  bool Reload = (M & (miRaumbuch | miKalkulation)) != 0;
+  if (!Reload) {
+    // A cancel that fails reloads the quote rather than leave a pending edit behind.
+    for (auto [Item, DataSet] : {std::pair{miObjekt, FObjekt.get()}, std::pair{miObjektVertrag, FVertrag.get()}}) {
+      if (!(M & Item) || !DataSet)
+        continue;
+      try {
+        DataSet->Cancel();
+      } catch (const std::exception &E) {
+        Debug(QStringLiteral("cancel: ") + ErrorText(E));
+        Reload = true;
+      }
+    }
+    if (M & miLeistungsverzeichnis && Hooks.DiscardLeistungsverzeichnis)
+      Hooks.DiscardLeistungsverzeichnis();
+    M &= ~(miObjekt | miObjektVertrag | miLeistungsverzeichnis);
+    if (!Reload && FVertrag && !FVertrag->IsEmpty())
+      SetCalculationDirty(FVertrag->FieldByName(QStringLiteral("KalkulationDirty")).AsInteger() != 0, false);
+  }
+  if (Reload) {
+    if (!LoadRecord()) {
+      CloseQuote(true);
+      return;
+    }
+    M = 0;
+  }
+  FController.SetModifications(M);
+}

@@ -1,0 +1,225 @@
+#pragma once
+// The open quote of the main window: a contract row of tObjektVertrag with
+// its site and child tables, loaded through the data module, edited through
+// the data sources, saved in one transaction or thrown away. It records
+// which parts are unsaved (the controller's Modifications) and keeps the
+// calculation-dirty flag. Made once per window; it installs itself as the
+// controller's quote hooks and registers the quote commands.
+//
+//   TOfferteSession S(Controller);
+//   S.OpenQuote(12);            // 0 opened, -1 no such contract, -2 no database
+//   S.qObjekt()->Edit(); ...    // miObjekt is set through dsObjekt
+//   if (!S.SaveRecord()) ...    // rolled back; the message was shown, bits stay
+//   S.DiscardChanges(false);
+//   S.CloseQuote(true);
+//
+// Later units plug in through Hooks and the save parts: the room-book save
+// walk, the service-specification save and the scheme run are objects with
+// Save and Rollback that run inside the save's transaction.
+#include "mainwindow/uOfferteState.h"
+#include "platform/data/dataSet.h"
+
+#include <QHash>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+
+class TBCSyncDataset;
+class TBLObjektVertrag;
+class TMemTable;
+class TOfferteController;
+
+// The content style of the room book's total columns.
+enum TOfferteContentStyle { stNotDirty, stDirty };
+
+// Kinds whose usage flags the save recounts.
+enum TOfferteUsageKind { ukReinigungsgruppen = 1, ukDispositionsplaene = 2, ukBodenbelaege = 4, ukTaetigkeiten = 8 };
+using TOfferteUsageKinds = int;
+
+// One part of a save that a later unit owns. Save runs inside the save's
+// transaction (its own transactions nest there as savepoints): raise or
+// return false to fail the save, with a message in ErrorText. When the
+// save fails, Rollback is called on every part whose Save ran, after the
+// database was rolled back, so the part puts back what it changed in memory.
+class TOfferteSavePart
+{
+public:
+  virtual ~TOfferteSavePart() = default;
+  virtual bool Save() = 0;
+  virtual void Rollback() {}
+  virtual QString ErrorText() const { return QString(); }
+};
+
+// What the page "Kalkulation" calls its site captions: a real site or a
+// template.
+struct TOfferteCaptions
+{
+  QString Adr = QStringLiteral("Adresse");
+  QString Ort = QStringLiteral("PLZ / Ort");
+  QString Objekt = QStringLiteral("Objekt");
+  bool TitelVisible = true;
+  bool KundeVisible = true;
+  bool AnsprechpersonVisible = true;
+
+  bool operator==(const TOfferteCaptions &) const = default;
+};
+
+// Where later units hook in; empty hooks do nothing.
+struct TOfferteSessionHooks
+{
+  // Defaults of a new row of a dataset that has them (deployment plans,
+  // floor coverings, cleaning groups, resources, room additions and their
+  // types, documents, hourly rates, activity categories).
+  std::function<void(TDataSet &ADataSet)> NewRecordDefaults;
+  // The contract was opened: operating-weeks column, flat-rate layout,
+  // service-specification tabs.
+  std::function<void()> ContractLoaded;
+  // Every state change of the contract: floor-type letters and tabs.
+  std::function<void()> ContractStateChanged;
+  // The flat-rate layout after a contract field changed; with ARecompute
+  // the flat-rate values are recomputed first.
+  std::function<void(bool ARecompute)> FlatRate;
+  // The end of a load: room-book display list, groupings, grids.
+  std::function<void()> Loaded;
+  // OpenQuote after the load: the print system's data module, the resource
+  // database (AOpened: the contract opened).
+  std::function<void(bool AOpened)> QuoteOpening;
+  // OpenQuote's views: scheme result, detail tabs, grouping columns,
+  // corrected-guideline band.
+  std::function<void()> QuoteOpened;
+  // A room-book record move (no field): the new-node command.
+  std::function<void()> RaumdatenMoved;
+  // The new-object wizard: the new contract key, 0 when cancelled.
+  std::function<int()> NewQuoteWizard;
+  // Throws the service-specification pivot away and rebuilds it.
+  std::function<void()> DiscardLeistungsverzeichnis;
+  // Recounts the usage flags inside the save's transaction.
+  std::function<void(TOfferteUsageKinds AKinds)> RecountUsage;
+  // The quote closes: later units free what they loaded for it.
+  std::function<void()> Closing;
+};
+
+class TOfferteSession : public QObject
+{
+  Q_OBJECT
+public:
+  // The controller must outlive the session.
+  explicit TOfferteSession(TOfferteController &AController, QObject *AParent = nullptr);
+  ~TOfferteSession() override;
+
+  TOfferteSessionHooks Hooks;
+  // Save parts (null: nothing to do): the room-book save walk (miRaumbuch,
+  // miKalkulation), the service-specification save (miLeistungsverzeichnis)
+  // and the scheme run (contract saved with FkBerechnungsmethode != 0).
+  std::unique_ptr<TOfferteSavePart> RaumbuchPart;
+  std::unique_ptr<TOfferteSavePart> LeistungsverzeichnisPart;
+  std::unique_ptr<TOfferteSavePart> SchemaPart;
+
+  TOfferteController &Controller() const { return FController; }
+
+  // --- data sources (for the session's lifetime) and their datasets
+  TDataSource dsData, dsObjekt, dsDispo, dsBodenbelag, dsReinigungsgruppe, dsRessourcenTyp, dsRessourcen,
+      dsRaumdaten, dsRaumZusatz, dsRaumZusatzTyp, dsDoc, dsStundensatz, dsTaetigkeitKat, dsVariable, dsLV,
+      dsRaumgruppen;
+  // Tag 1: the program fills the source, its state changes add no bit.
+  int Tag(const TDataSource &ASource) const;
+  void SetTag(TDataSource &ASource, int ATag);
+
+  TDataSet *qObjektVertrag() const { return FVertrag.get(); }
+  TDataSet *qObjekt() const { return FObjekt.get(); }
+  TDataSet *qDispo() const { return FDispo.get(); }
+  TDataSet *qBodenbelag() const { return FBodenbelag.get(); }
+  TDataSet *qReinigungsgruppe() const { return FReinigungsgruppe.get(); }
+  TDataSet *qRessourcenTyp() const { return FRessourcenTyp.get(); }
+  TDataSet *qRessourcen() const { return FRessourcen.get(); }
+  TDataSet *qRaumZusatz() const { return FRaumZusatz.get(); }
+  TBCSyncDataset *qRaumZusatzSync() const { return FRaumZusatzSync.get(); }
+  TDataSet *qRaumZusatzTyp() const { return FRaumZusatzTyp.get(); }
+  TDataSet *qDoc() const { return FDoc.get(); }
+  TDataSet *qStundensatz() const { return FStundensatz.get(); }
+  TDataSet *qTaetigkeitKat() const { return FTaetigkeitKat.get(); }
+  TDataSet *qVariable() const { return FVariable.get(); }
+  TMemTable &qRaumdaten() const;
+  TBLObjektVertrag *BLObjektVertrag() const { return FBLObjektVertrag.get(); }
+  // The tree-id counter of qRaumdaten.
+  int RaumdatenCounter() const { return FRaumdatenCounter; }
+
+  // --- the quote
+  // 0 opened; -1 no contract with that key (the quote list is shown);
+  // -2 no database.
+  int OpenQuote(int AObjektVertragID);
+  // Frees every quote dataset; with AShowList the quote list is shown.
+  // Always true (a hook of the controller's that may refuse).
+  bool CloseQuote(bool AShowList);
+  // "Neues Objekt" after the save prompt.
+  void NewQuote();
+  // The close commands: the save prompt, then CloseQuote(true).
+  void mnbSchliessenClick();
+  // Loads the quote of the key set by OpenQuote; false when its contract
+  // row is missing (nothing is loaded then).
+  bool LoadRecord();
+  // Writes every unsaved part in one transaction. False when it failed:
+  // the transaction was rolled back, the parts restored, the message shown
+  // and every bit kept.
+  bool SaveRecord();
+  void DiscardChanges(bool AAsk);
+  bool Loaded() const { return bool(FVertrag); }
+
+  // The flag of the contract's KalkulationDirty; AWrite writes it into the
+  // contract (posted at once when the contract was not being edited).
+  void SetCalculationDirty(bool ADirty, bool AWrite);
+  bool CalculationDirty() const { return FCalculationDirty; }
+  TOfferteContentStyle ContentStyle() const { return FCalculationDirty ? stDirty : stNotDirty; }
+  // The room-book columns whose style follows the flag.
+  static QStringList DirtyColumns();
+
+  const TOfferteCaptions &Captions() const { return FCaptions; }
+  // The site's address, ", " and the contract number; empty without a contract.
+  QString QuoteText() const;
+  bool HasCleaningGroups() const;
+  // Field-change rules are off while the program fills the quote.
+  bool InternalUpdate() const { return FInternalUpdate > 0; }
+
+Q_SIGNALS:
+  // The content style of DirtyColumns changed.
+  void ContentStyleChanged(TOfferteContentStyle AStyle);
+  void CaptionsChanged();
+  // The datasets were loaded (AOpen) or are about to be freed.
+  void QuoteLoaded();
+  void QuoteClosing();
+
+private:
+  struct TPosted;
+  void InstallHooks();
+  void RegisterCommands();
+  void AddModification(TModificatedItem AItem);
+  void FreeDatasets();
+  std::unique_ptr<TDataSet> Query(const QString &ASQL);
+  void WatchNewRecords(TDataSet &ADataSet);
+  void LoadRaumdaten();
+  void SetupCalculator();
+  void UpdateCaptions();
+  void StateChange(TDataSource &ASource);
+  void DataChange(TDataSource &ASource, TField *AField);
+  void CommonRules(TDataSource &ASource, const QString &AName, TField &AField);
+  void DirtyRule(const QString &AName);
+  bool PostPart(TDataSet &ADataSet, TPosted &APosted);
+  void RestorePosted(TDataSet &ADataSet, const TPosted &APosted);
+  void ReportSaveError(const QString &AError);
+
+  TOfferteController &FController;
+  int FKey = 0; // the contract key to load
+  int FInternalUpdate = 0;
+  int FRaumdatenCounter = 0;
+  bool FCalculationDirty = false;
+  bool FCalculationDirtyKnown = false;
+  TOfferteCaptions FCaptions;
+  QHash<const TDataSource *, int> FTags;
+
+  std::unique_ptr<TDataSet> FVertrag, FObjekt, FDispo, FBodenbelag, FReinigungsgruppe, FRessourcenTyp,
+      FRessourcen, FRaumZusatz, FRaumZusatzTyp, FDoc, FStundensatz, FTaetigkeitKat, FVariable;
+  std::unique_ptr<TBCSyncDataset> FRaumZusatzSync;
+  std::unique_ptr<TBLObjektVertrag> FBLObjektVertrag;
+};

@@ -1,0 +1,50 @@
+#pragma once
+// A calculation database made by the main window and filled by sqlite3 from
+// tests/fixtures/quote.sql: contract 12 on site 7 with rows in every quote
+// table, contract 13 on a template site with an empty room book.
+#include "tests/mainwindow/OfferteTestSupport.h"
+
+#include "framework/ubfwMessages.h"
+#include "mainwindow/uOfferteSession.h"
+
+#include <QFile>
+
+namespace QuoteTest {
+
+// A fresh copy of the filled database named AName in AFolder; empty when
+// making it failed.
+inline QString NewQuoteDatabase(const QString &AFolder, const QString &AName)
+{
+  const QString Folder = TraloTest::SandboxFolder(AFolder);
+  const QString File = Folder + QLatin1Char('/') + AName;
+  QFile::remove(File);
+  QFile::remove(TbfwSQLiteDataModule::LockFileName(File));
+  if (OfferteTest::NewDatabase(File).isEmpty())
+    return QString();
+  const QByteArray Script = TraloTest::ReadFile(TraloTest::Fixture(QStringLiteral("quote.sql")));
+  const SQLiteTest::TSqlite3Run Run = SQLiteTest::Sqlite3Run({QStringLiteral("-batch"), File}, Script);
+  if (Script.isEmpty() || Run.Rc != 0 || !Run.Err.isEmpty()) {
+    qWarning("quote.sql: %s", Run.Err.constData());
+    return QString();
+  }
+  return File;
+}
+
+// A controller with its quote session on a database file; messages are
+// answered by the recording handler (Cancel unless scripted).
+struct TQuote
+{
+  TbfwRecordingMessageHandler Messages;
+  OfferteTest::TScriptUserInterface UI;
+  TOfferteController C{&UI};
+  TOfferteSession S{C};
+
+  explicit TQuote(const QString &AFile = QString())
+  {
+    C.FormCreate();
+    if (!AFile.isEmpty())
+      C.OpenDatabase(OfferteTest::FileURI(AFile));
+  }
+};
+
+} // namespace QuoteTest
