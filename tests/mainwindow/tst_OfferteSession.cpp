@@ -8,6 +8,7 @@
 #include "QuoteTestSupport.h"
 
 #include "calculation/uCalcDataModuleAccess.h"
+#include "calculation/uObjektProgrammCalculator.h"
 #include "database/uObjektVertragBL.h"
 #include "platform/data/dataBCSyncDataset.h"
 #include "platform/data/dataMemTable.h"
