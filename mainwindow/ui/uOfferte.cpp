@@ -7,6 +7,7 @@
 #include "framework/ubfwApplication.h"
 #include "framework/ubfwStyleManager.h"
 #include "mainwindow/uOfferteController.h"
+#include "mainwindow/uOfferteSession.h"
 #include "mainwindow/ui/uOfferteDialogs.h"
 #include "mainwindow/ui/uOffertePage.h"
 #include "mainwindow/ui/uOffertePageAllgemein.h"
@@ -73,6 +74,8 @@ TChldOfferteUH::TChldOfferteUH(QWidget *AParent) : TBaseChild(AParent)
   resize(1280, 800);
   FUserInterface = std::make_unique<TOfferteWindowUserInterface>(this);
   FController = new TOfferteController(FUserInterface.get(), this);
+  // Freed by hand before the controller, whose room-book table it uses.
+  FSession = new TOfferteSession(*FController);
   // The client lives as long as the window; the login runs through it and
   // closing a database ends its connection.
   FAppClient = new TTraloApplicationClient(11, this);
@@ -100,6 +103,8 @@ TChldOfferteUH::TChldOfferteUH(QWidget *AParent) : TBaseChild(AParent)
   Group->DisableChars(QStringLiteral("das"));
   FPageAllgemein->AddAccelerators(Group);
   FAccelerators->ApplyAccelerators();
+  FPageAllgemein->OnCaptionsChanged = [this] { FAccelerators->ApplyAccelerators(); };
+  FPageAllgemein->BindQuote(FSession);
 
   tmStart = new QTimer(this);
   tmStart->setObjectName(QStringLiteral("tmStart"));
@@ -152,6 +157,9 @@ TChldOfferteUH::TChldOfferteUH(QWidget *AParent) : TBaseChild(AParent)
 
 TChldOfferteUH::~TChldOfferteUH()
 {
+  // The quote's datasets go before the data module.
+  FPageAllgemein->BindQuote(nullptr);
+  delete FSession;
   FController->FormDestroy();
   TfraOptionsCorporateIdentity::SetDatabaseOptions(nullptr);
   // The controller goes before the user interface and the client it calls.
@@ -163,6 +171,10 @@ TOffertePage *TChldOfferteUH::Page(int APageIndex) const
 {
   return APageIndex >= 0 && APageIndex < FPages.size() ? FPages.at(APageIndex) : nullptr;
 }
+
+void TChldOfferteUH::LoadRecord() { FSession->OpenQuote(RecordID()); }
+
+bool TChldOfferteUH::SaveRecord() { return FSession->SaveRecord(); }
 
 QAction *TChldOfferteUH::Act(const char *AName) const { return FActions.value(QString::fromLatin1(AName)); }
 
@@ -219,6 +231,7 @@ void TChldOfferteUH::CreateRibbon()
   Kalkulation->AddLargeButton(Act("mbKalkulationNeu"));
   Kalkulation->AddLargeButton(mbSpeichern);
   Kalkulation->AddSmallButton(Act("mbAbbrechen"));
+  Kalkulation->AddSmallButton(Act("mbKalkulationOeffnen"));
   Kalkulation->AddSmallButton(mnbSchliessen);
 
   TRibbonGroup *Ansicht = rbMainStart->AddGroup(tr("Ansicht"));

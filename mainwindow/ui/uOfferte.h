@@ -27,6 +27,7 @@ class QTimer;
 class QToolButton;
 class TbfwAcceleratorManager;
 class TOfferteController;
+class TOfferteSession;
 class TOffertePage;
 class TOffertePageAllgemein;
 class TOfferteWindowUserInterface;
@@ -41,6 +42,10 @@ public:
   ~TChldOfferteUH() override;
 
   TOfferteController &Controller() const { return *FController; }
+  // The open quote (one session for the window's lifetime).
+  TOfferteSession &Session() const { return *FSession; }
+  void LoadRecord() override;
+  bool SaveRecord() override;
   // The window's application-server client (application id 11).
   TTraloApplicationClient *AppClient() const { return FAppClient; }
   TOffertePage *Page(int APageIndex) const;
@@ -97,6 +102,7 @@ private:
   std::unique_ptr<TOfferteWindowUserInterface> FUserInterface;
   TOfferteFrameworkServices FFrameworkServices;
   TOfferteController *FController;
+  TOfferteSession *FSession;
   TTraloApplicationClient *FAppClient;
   std::unique_ptr<TbfwAcceleratorManager> FAccelerators;
   QHash<QString, QAction *> FActions;

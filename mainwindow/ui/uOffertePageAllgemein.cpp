@@ -1,7 +1,9 @@
 #include "mainwindow/ui/uOffertePageAllgemein.h"
 
 #include "framework/ui/ubcxControls.h"
+#include "framework/ui/ubcxDBEdits.h"
 #include "framework/ui/ubfwAcceleratorManagerUI.h"
+#include "mainwindow/uOfferteSession.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -98,6 +100,84 @@ TOffertePageAllgemein::TOffertePageAllgemein(QWidget *AParent) : QWidget(AParent
   Grid->setRowStretch(2, 1);
   Grid->setColumnStretch(0, 1);
   Grid->setColumnStretch(1, 1);
+  // Amounts read from the left, as the texts around them.
+  for (QLineEdit *E : {eStundensatz, ePauschalBetrag, ePauschalAufwand})
+    E->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  for (QLabel *L : {liNr, liBezeichnung, liDatum, liStatus, liAdr, liOrt, liTitel, liKName, liAnsprechperson,
+                    liStundensatz, liBerechnungMethode, liPauschalbetrag, liPauschalAufwand})
+    FCaptions.insert(L, L->text());
+}
+
+TOffertePageAllgemein::~TOffertePageAllgemein() = default;
+
+void TOffertePageAllgemein::BindQuote(TOfferteSession *ASession)
+{
+  if (FSession)
+    disconnect(FSession, nullptr, this, nullptr);
+  Bind(false);
+  FSession = ASession;
+  if (!ASession)
+    return;
+  connect(ASession, &TOfferteSession::QuoteLoaded, this, [this] { Bind(true); });
+  connect(ASession, &TOfferteSession::QuoteClosing, this, [this] { Bind(false); });
+  connect(ASession, &TOfferteSession::CaptionsChanged, this, &TOffertePageAllgemein::ShowCaptions);
+  if (ASession->Loaded())
+    Bind(true);
+}
+
+void TOffertePageAllgemein::Bind(bool AOpen)
+{
+  TDataSet *Vertrag = AOpen && FSession ? FSession->qObjektVertrag() : nullptr;
+  TDataSet *Objekt = AOpen && FSession ? FSession->qObjekt() : nullptr;
+  const struct
+  {
+    QLineEdit *Edit;
+    bool Site;
+    const char *Field;
+    TbcxDBValueKind Kind;
+  } Items[] = {{eNr, false, "ObjektVertragNr", bvText},
+               {eBezeichnung, false, "ObjektVertragBeschreibung", bvText},
+               {eAdresse, true, "Adresse", bvText},
+               {eOrt, true, "PLZOrt", bvText},
+               {eTitel, true, "Titelblatt", bvText},
+               {eStundensatz, false, "StundensatzBasis", bvFloat},
+               {ePauschalBetrag, false, "PauschalBetrag", bvFloat},
+               {ePauschalAufwand, false, "PauschalAufwandStd", bvFloat}};
+  if (FBindings.isEmpty())
+    for (const auto &I : Items)
+      FBindings << new TbcxDBEditBinding(I.Edit, nullptr, QString(), I.Kind);
+  // Without a quote nothing may point at its datasets.
+  for (int I = 0; I < FBindings.size(); ++I) {
+    TDataSet *D = Items[I].Site ? Objekt : Vertrag;
+    TbcxDBEditBinding *B = FBindings.at(I);
+    B->DataLink().SetDataBinding(Vertrag ? D : nullptr, QString::fromLatin1(Items[I].Field));
+    const TField *F = B->DataLink().Field();
+    B->SetDisplayFormat(F && Items[I].Kind == bvFloat ? F->DisplayFormat : QString());
+    if (!Vertrag)
+      Items[I].Edit->clear();
+  }
+  eDatum->SetDataBinding(Vertrag, Vertrag ? QStringLiteral("OffertDatum") : QString());
+  coStatus->SetDataBinding(Vertrag, Vertrag ? QStringLiteral("FkStatus") : QString());
+  coBerechnungsmethode->SetDataBinding(Vertrag, Vertrag ? QStringLiteral("FkBerechnungsmethode") : QString());
+}
+
+void TOffertePageAllgemein::ShowCaptions()
+{
+  if (!FSession)
+    return;
+  const TOfferteCaptions &C = FSession->Captions();
+  FCaptions.insert(liAdr, C.Adr);
+  FCaptions.insert(liOrt, C.Ort);
+  for (auto It = FCaptions.cbegin(); It != FCaptions.cend(); ++It)
+    It.key()->setText(It.value());
+  lgObjekt->setTitle(C.Objekt);
+  liTitel->setVisible(C.TitelVisible);
+  eTitel->setVisible(C.TitelVisible);
+  liKunde->setVisible(C.KundeVisible);
+  liAnsprechperson->setVisible(C.AnsprechpersonVisible);
+  coAnsprechperson->setVisible(C.AnsprechpersonVisible);
+  if (OnCaptionsChanged)
+    OnCaptionsChanged();
 }
 
 void TOffertePageAllgemein::AddAccelerators(TbfwAcceleratorManagerGroup *AGroup)

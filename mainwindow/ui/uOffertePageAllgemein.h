@@ -1,12 +1,18 @@
 #pragma once
 // The content of the page "Kalkulation": the contract's and the site's
 // fields in layout items (a caption label with its editor), the status and
-// calculation-method combos. The quote binds the editors to its datasets.
+// calculation-method combos. BindQuote binds the editors to the open
+// quote's contract and site and follows its captions.
 //
 //   auto *P = new TOffertePageAllgemein(Parent);
 //   P->AddAccelerators(Group);   // before the window applies the letters
+//   P->BindQuote(&Session);      // editors follow every quote it opens
 //   P->coStatus->Value();        // 10 "Aktiv", 21 "Inaktiv"
+#include <QHash>
+#include <QList>
+#include <QPointer>
 #include <QWidget>
+#include <functional>
 
 class QComboBox;
 class QGroupBox;
@@ -14,7 +20,9 @@ class QLabel;
 class QLineEdit;
 class TbcxDBComboBox;
 class TbcxDBDateEdit;
+class TbcxDBEditBinding;
 class TbfwAcceleratorManagerGroup;
+class TOfferteSession;
 
 class TOffertePageAllgemein : public QWidget
 {
@@ -24,6 +32,14 @@ public:
 
   // The layout items' captions (priority normal, accelerator and colon).
   void AddAccelerators(TbfwAcceleratorManagerGroup *AGroup);
+  ~TOffertePageAllgemein() override;
+
+  // The editors show the contract and site of the quote ASession opens;
+  // null unbinds them.
+  void BindQuote(TOfferteSession *ASession);
+  // The captions were set anew (plain, without letters and colons): the
+  // owner of the accelerators applies them again.
+  std::function<void()> OnCaptionsChanged;
 
   QGroupBox *lgKalkulation;
   QGroupBox *lgObjekt;
@@ -57,4 +73,13 @@ public:
   TbcxDBComboBox *coBerechnungsmethode;
   QLineEdit *ePauschalBetrag;
   QLineEdit *ePauschalAufwand;
+
+private:
+  void Bind(bool AOpen);
+  void ShowCaptions();
+
+  QPointer<TOfferteSession> FSession;
+  // Children of their editors; bound while a quote is loaded.
+  QList<TbcxDBEditBinding *> FBindings;
+  QHash<QLabel *, QString> FCaptions; // the plain caption of each layout item
 };

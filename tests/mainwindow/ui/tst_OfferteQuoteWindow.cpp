@@ -1,0 +1,131 @@
+// A quote in the real window, offscreen: the page "Kalkulation" shows the
+// contract and site, typing marks them unsaved and enables "Speichern",
+// which writes them; closing the window with unsaved edits asks once.
+#include "tests/mainwindow/QuoteTestSupport.h"
+
+#include "framework/ui/ubfwStyleManagerUI.h"
+#include "mainwindow/ui/uOfferte.h"
+#include "mainwindow/ui/uOffertePage.h"
+#include "mainwindow/ui/uOffertePageAllgemein.h"
+
+#include <QAction>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QStackedWidget>
+#include <QTimer>
+
+using namespace OfferteTest;
+
+namespace {
+
+TChldOfferteUH *StartWindow(const QString &AFile)
+{
+  SetArguments({AFile});
+  auto *W = new TChldOfferteUH;
+  W->show();
+  QTest::qWaitFor([W] { return !W->tmStart->isActive(); }, 20000);
+  return W;
+}
+
+QString Adresse(const QString &AFile)
+{
+  return Sqlite3Value(AFile, QStringLiteral("SELECT Adresse FROM tObjekt WHERE ObjektID = 7;"));
+}
+
+void Type(QLineEdit *AEdit, const QString &AText)
+{
+  AEdit->setFocus();
+  AEdit->selectAll();
+  QTest::keyClicks(AEdit, AText);
+}
+
+} // namespace
+
+class OfferteQuoteWindow : public QObject
+{
+  Q_OBJECT
+
+private Q_SLOTS:
+  void initTestCase()
+  {
+    FillIdentity();
+    TbfwWindows::SetMyFilename(TraloTest::SandboxFolder(QStringLiteral("programm")) + QStringLiteral("/TraloCalculation"));
+    bfwInstallSkinApplier();
+    bfwStyleManager()->SetSkin(QStringLiteral("Standard"));
+  }
+
+  void cleanup() { SetArguments({}); }
+
+  void SaveAndCloseThroughTheWindow()
+  {
+    const QString File = QuoteTest::NewQuoteDatabase(QStringLiteral("quote-window"), QStringLiteral("fenster.qldb"));
+    QVERIFY(!File.isEmpty());
+    TbfwRecordingMessageHandler Messages;
+    QPointer<TChldOfferteUH> W = StartWindow(File);
+    QTRY_COMPARE(W->Controller().OpenState(), osDB);
+    QCOMPARE(W->Session().OpenQuote(12), 0);
+    TOffertePageAllgemein *P = W->PageAllgemein();
+    QCOMPARE(W->pcMain->currentWidget(), W->Page(pgiAllgemein));
+    QCOMPARE(P->eAdresse->text(), QStringLiteral("Bahnhofstrasse 1"));
+    QCOMPARE(P->eNr->text(), QStringLiteral("240501-10"));
+    QCOMPARE(P->ePauschalAufwand->text(), QStringLiteral("1'234.50 Std."));
+    QVERIFY(P->ePauschalAufwand->alignment() & Qt::AlignLeft);
+    QVERIFY2(P->liAdr->text().remove(QLatin1Char('&')) == QStringLiteral("Adresse:"), qPrintable(P->liAdr->text()));
+    QCOMPARE(P->lgObjekt->title(), QStringLiteral("Objekt"));
+    QVERIFY(W->windowTitle().contains(QStringLiteral("fenster")));
+    QVERIFY(!W->Action(QStringLiteral("mbSpeichern"))->isEnabled());
+
+    Type(P->eAdresse, QStringLiteral("Seestrasse 9"));
+    QCOMPARE(W->Controller().Modifications(), int(miObjekt));
+    QVERIFY(W->Action(QStringLiteral("mbSpeichern"))->isEnabled());
+    W->Action(QStringLiteral("mbSpeichern"))->trigger();
+    QCOMPARE(Adresse(File), QStringLiteral("Seestrasse 9"));
+    QCOMPARE(W->Controller().Modifications(), 0);
+    QVERIFY(!W->Action(QStringLiteral("mbSpeichern"))->isEnabled());
+    QVERIFY(Messages.Questions.isEmpty());
+
+    // Edited again: Cancel keeps the window, No closes it without saving.
+    Type(P->eAdresse, QStringLiteral("Am See 1"));
+    Messages.AddAnswer(mrCancel);
+    W->close();
+    QVERIFY(!W.isNull());
+    QVERIFY(W->isVisible());
+    QCOMPARE(Messages.Questions.size(), 1);
+    QCOMPARE(Messages.Questions.last().Content, QStringLiteral("Wollen Sie die Änderungen speichern?"));
+    Messages.AddAnswer(mrNo);
+    W->close();
+    QTRY_VERIFY(W.isNull());
+    QCOMPARE(Messages.Questions.size(), 2);
+    QCOMPARE(Adresse(File), QStringLiteral("Seestrasse 9"));
+  }
+
+  void TemplateCaptions()
+  {
+    const QString File = QuoteTest::NewQuoteDatabase(QStringLiteral("quote-window"), QStringLiteral("vorlage.qldb"));
+    QVERIFY(!File.isEmpty());
+    TbfwRecordingMessageHandler Messages;
+    QPointer<TChldOfferteUH> W = StartWindow(File);
+    QTRY_COMPARE(W->Controller().OpenState(), osDB);
+    QCOMPARE(W->Session().OpenQuote(13), 0);
+    TOffertePageAllgemein *P = W->PageAllgemein();
+    QCOMPARE(P->liAdr->text().remove(QLatin1Char('&')), QStringLiteral("Titel:"));
+    QCOMPARE(P->liOrt->text().remove(QLatin1Char('&')), QStringLiteral("Version:"));
+    QCOMPARE(P->lgObjekt->title(), QStringLiteral("Vorlage"));
+    QVERIFY(!P->liKunde->isVisibleTo(W));
+    QVERIFY(!P->liTitel->isVisibleTo(W));
+    QCOMPARE(P->eAdresse->text(), QStringLiteral("Vorlage Büro"));
+    // "Schliessen" closes the quote and shows the list; the editors let go.
+    W->Action(QStringLiteral("mnbSchliessen"))->trigger();
+    QCOMPARE(W->Controller().OpenState(), osDB);
+    QCOMPARE(W->pcMain->currentWidget(), W->Page(pgiKalkulationen));
+    QVERIFY(P->eAdresse->text().isEmpty());
+    QVERIFY(W->isVisible());
+    W->close();
+    QTRY_VERIFY(W.isNull());
+  }
+};
+
+TRALO_TEST(OfferteQuoteWindow)
+#include "tst_OfferteQuoteWindow.moc"
