@@ -410,8 +410,8 @@ void TOfferteSession::LoadRaumdaten()
     T.AddField(F.FieldName(), F.DataType() == ftAutoInc ? ftInteger : F.DataType(), F.Size());
   }
   T.Open();
-  T.Reserve(Q->RecordCount());
-  T.LoadFromDataSet(*Q, false);
+  // The query is freed next: its rows move over instead of being copied.
+  T.TakeRecords(*Q);
   Q.reset();
 
   const std::vector<TBookmark> Rows = T.AllRecords();

@@ -14,6 +14,11 @@ public:
   // case). With ACopyStructure the table first takes over ASource's fields
   // and reopens. ASource's position is kept.
   void LoadFromDataSet(TDataSet &ASource, bool ACopyStructure);
+  // The same for a source that is not needed afterwards: when the table is
+  // empty and its fields are the source's, in order and stored alike, the
+  // records move over at no cost and ASource is left empty; otherwise they
+  // are copied.
+  void TakeRecords(TDataSet &ASource);
   // Room for ARecords without reallocating (for a bulk load).
   void Reserve(int ARecords) { Store().Reserve(ARecords); }
 

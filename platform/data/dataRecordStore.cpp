@@ -202,6 +202,55 @@ void TRecordStore::CopyCellOther(int ADstSlot, int ACol, const TRecordStore &ASr
   }
 }
 
+namespace {
+
+template <class T>
+void AppendCells(std::vector<T> &ADst, const std::vector<T> &ASrc, const std::vector<int> &ASlots)
+{
+  for (int Slot : ASlots)
+    ADst.push_back(ASrc[size_t(Slot)]);
+}
+
+} // namespace
+
+int TRecordStore::AppendColumnsFrom(const TRecordStore &ASrc, const std::vector<int> &ASrcSlots,
+                                    const std::vector<int> &AColumnMap)
+{
+  const int First = FSlotCount;
+  const size_t n = ASrcSlots.size();
+  for (size_t i = 0; i < FColumns.size(); ++i) {
+    TColumn &c = FColumns[i];
+    const int m = i < AColumnMap.size() ? AColumnMap[i] : -1;
+    if (m < 0) {
+      c.Null.insert(c.Null.end(), n, 1);
+      switch (c.Kind) {
+      case TStorageKind::skInt32: c.I32.insert(c.I32.end(), n, 0); break;
+      case TStorageKind::skInt64:
+      case TStorageKind::skCurrency: c.I64.insert(c.I64.end(), n, 0); break;
+      case TStorageKind::skFloat: c.F.insert(c.F.end(), n, 0.0); break;
+      case TStorageKind::skBoolean: c.B.insert(c.B.end(), n, 0); break;
+      case TStorageKind::skString: c.S.resize(c.S.size() + n); break;
+      case TStorageKind::skBytes: c.Bytes.resize(c.Bytes.size() + n); break;
+      }
+      continue;
+    }
+    const TColumn &o = ASrc.FColumns[size_t(m)];
+    AppendCells(c.Null, o.Null, ASrcSlots);
+    switch (c.Kind) {
+    case TStorageKind::skInt32: AppendCells(c.I32, o.I32, ASrcSlots); break;
+    case TStorageKind::skInt64:
+    case TStorageKind::skCurrency: AppendCells(c.I64, o.I64, ASrcSlots); break;
+    case TStorageKind::skFloat: AppendCells(c.F, o.F, ASrcSlots); break;
+    case TStorageKind::skBoolean: AppendCells(c.B, o.B, ASrcSlots); break;
+    case TStorageKind::skString: AppendCells(c.S, o.S, ASrcSlots); break;
+    case TStorageKind::skBytes: AppendCells(c.Bytes, o.Bytes, ASrcSlots); break;
+    }
+  }
+  FLive.insert(FLive.end(), n, 1);
+  FSlotCount += int(n);
+  return First;
+}
+
 int TRecordStore::AppendFrom(const TRecordStore &ASrc, int ASrcSlot, const quint32 *AMarks, quint32 AStamp)
 {
   const size_t s = size_t(ASrcSlot);

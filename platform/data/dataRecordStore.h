@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QVariant>
+#include <utility>
 #include <vector>
 
 // One bit per slot: whether a cell is Null.
@@ -49,6 +50,13 @@ public:
   TStorageKind Kind(int ACol) const { return FColumns[size_t(ACol)].Kind; }
 
   void Clear();
+  // Exchanges the cells of two stores (their column kinds travel along).
+  void Swap(TRecordStore &AOther)
+  {
+    FColumns.swap(AOther.FColumns);
+    FLive.swap(AOther.FLive);
+    std::swap(FSlotCount, AOther.FSlotCount);
+  }
   void Reserve(int ASlots);
   int NewSlot(); // all cells Null
   // A new slot filled in one pass; ACells[i] null means a Null cell.
@@ -97,6 +105,11 @@ public:
   // A new slot with the cells of ASrc's slot whose mark equals AStamp, Null
   // elsewhere (ASrc has the same column kinds).
   int AppendFrom(const TRecordStore &ASrc, int ASrcSlot, const quint32 *AMarks, quint32 AStamp);
+  // Appends the slots ASrcSlots of ASrc at once, column by column: own
+  // column i takes ASrc's column AColumnMap[i] (of the same kind), or Null
+  // for -1. Returns the first new slot.
+  int AppendColumnsFrom(const TRecordStore &ASrc, const std::vector<int> &ASrcSlots,
+                        const std::vector<int> &AColumnMap);
 
 private:
   struct TColumn

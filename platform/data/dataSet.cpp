@@ -1641,10 +1641,16 @@ void TDataSet::Delete()
 
 int TDataSet::StoreAppend(const std::vector<QVariant> &ACells)
 {
-  ForgetFilterCounts();
   const int slot = FStore.NewSlot();
   for (size_t i = 0; i < ACells.size() && i < FFields.size(); ++i)
     FStore.Set(slot, int(i), ACells[i]);
+  StoreAppended(slot);
+  return slot;
+}
+
+void TDataSet::StoreAppended(int slot)
+{
+  ForgetFilterCounts();
   if (FPositionsValid && FPosOfSlot.size() + 1 == size_t(FStore.SlotCount()))
     FPosOfSlot.push_back(int(FOrder.size()));
   else
@@ -1654,7 +1660,67 @@ int TDataSet::StoreAppend(const std::vector<QVariant> &ACells)
   for (size_t i = 0; i < FFields.size(); ++i)
     if (FFields[i]->DataType() == ftAutoInc && !FStore.IsNull(slot, int(i)))
       FAutoIncNext = std::max(FAutoIncNext, FStore.GetInt(slot, int(i)) + 1);
-  return slot;
+}
+
+void TDataSet::StoreAppendFrom(const TDataSet &ASource, const std::vector<TBookmark> &ARecords,
+                               const std::vector<int> &AFieldMap)
+{
+  ForgetFilterCounts();
+  std::vector<int> slots;
+  slots.reserve(ARecords.size());
+  for (TBookmark r : ARecords)
+    slots.push_back(int(r));
+  const bool positionsInStep = FPositionsValid && FPosOfSlot.size() == size_t(FStore.SlotCount());
+  const int first = FStore.AppendColumnsFrom(ASource.FStore, slots, AFieldMap);
+  const int last = FStore.SlotCount();
+  FOrder.reserve(FOrder.size() + slots.size());
+  if (positionsInStep)
+    FPosOfSlot.reserve(size_t(last));
+  for (int slot = first; slot < last; ++slot) {
+    if (positionsInStep)
+      FPosOfSlot.push_back(int(FOrder.size()));
+    FOrder.push_back(slot);
+    IndexAdd(slot);
+  }
+  if (!positionsInStep)
+    InvalidatePositions();
+  for (size_t i = 0; i < FFields.size(); ++i)
+    if (FFields[i]->DataType() == ftAutoInc)
+      for (int slot = first; slot < last; ++slot)
+        if (!FStore.IsNull(slot, int(i)))
+          FAutoIncNext = std::max(FAutoIncNext, FStore.GetInt(slot, int(i)) + 1);
+}
+
+bool TDataSet::StoreTakeFrom(TDataSet &ASource)
+{
+  CheckActive();
+  ASource.CheckActive();
+  if (FStore.SlotCount() != 0 || ASource.FFiltered || FFields.size() != ASource.FFields.size() ||
+      FStore.ColumnCount() != ASource.FStore.ColumnCount())
+    return false;
+  for (int i = 0; i < FStore.ColumnCount(); ++i)
+    if (FStore.Kind(i) != ASource.FStore.Kind(i))
+      return false;
+  CheckBrowseMode();
+  ASource.CheckBrowseMode();
+  std::vector<int> order = ASource.FOrder;
+  FStore.Swap(ASource.FStore);
+  ASource.StoreClear();
+  FOrder = std::move(order);
+  FPosOfSlot.clear();
+  FPositionsValid = false;
+  FStaleDeletes = 0;
+  for (auto &ix : FIndexes)
+    ix->Map.clear();
+  for (int slot : FOrder)
+    IndexAdd(slot);
+  for (size_t i = 0; i < FFields.size(); ++i)
+    if (FFields[i]->DataType() == ftAutoInc)
+      for (int slot : FOrder)
+        if (!FStore.IsNull(slot, int(i)))
+          FAutoIncNext = std::max(FAutoIncNext, FStore.GetInt(slot, int(i)) + 1);
+  ResetCursorAfterLoad();
+  return true;
 }
 
 void TDataSet::StoreClear()

@@ -415,6 +415,20 @@ protected:
   // Appends a record straight into the store (canonical cell values), for
   // bulk loading inside InternalOpen or a load; no events.
   int StoreAppend(const std::vector<QVariant> &ACells);
+  // For bulk readers that write the cells of a new record themselves
+  // (Store().SetInt, ...): a new all-Null slot, then StoreAppended once its
+  // cells are set, which puts it at the end of the dataset.
+  int StoreNewSlot() { return FStore.NewSlot(); }
+  // Moves every record of ASource into this dataset, which must hold none,
+  // leaving ASource open and empty; false (nothing moved) unless both store
+  // their cells alike, column by column, and ASource is not filtered.
+  bool StoreTakeFrom(TDataSet &ASource);
+  void StoreAppended(int ASlot);
+  // Appends the records ARecords of ASource in one pass: own field i takes
+  // ASource's field AFieldMap[i], whose cells are stored the same way, or
+  // Null for -1. No events.
+  void StoreAppendFrom(const TDataSet &ASource, const std::vector<TBookmark> &ARecords,
+                       const std::vector<int> &AFieldMap);
   // Drops all records and indexes (open dataset), no events besides a
   // DataSetChanged to the views.
   void StoreClear();

@@ -6,6 +6,8 @@
 #include <QDate>
 #include <QDateTime>
 #include <QTime>
+#include <limits>
+#include <sqlite3.h>
 
 TSQLiteQuery::TSQLiteQuery(TSQLiteConnection *AConnection) : FConnection(AConnection)
 {
@@ -194,11 +196,75 @@ void TSQLiteQuery::InternalOpen()
   BuildFields(*q);
   StoreStructure();
   const int n = FieldCount();
-  std::vector<QVariant> cells(static_cast<size_t>(n));
+  // What each column's cells are stored as, looked up once; values the
+  // engine hands over as they are stored skip the variants.
+  enum TRead { rdInt, rdFloat, rdBool, rdString, rdOther };
+  std::vector<TRead> read(static_cast<size_t>(n), rdOther);
+  std::vector<std::pair<qint64, qint64>> range(static_cast<size_t>(n));
+  for (int i = 0; i < n; ++i) {
+    const TFieldType t = Fields(i).DataType();
+    switch (StorageKindOf(t)) {
+    case TStorageKind::skInt32:
+    case TStorageKind::skInt64: read[size_t(i)] = rdInt; break;
+    case TStorageKind::skFloat: read[size_t(i)] = t == ftFloat || t == ftExtended || t == ftBCD ? rdFloat : rdOther; break;
+    case TStorageKind::skBoolean: read[size_t(i)] = rdBool; break;
+    case TStorageKind::skString: read[size_t(i)] = t == ftGuid ? rdOther : rdString; break;
+    default: break;
+    }
+    qint64 lo = std::numeric_limits<int>::min(), hi = std::numeric_limits<int>::max();
+    switch (t) {
+    case ftShortint: lo = -128; hi = 127; break;
+    case ftByte: lo = 0; hi = 255; break;
+    case ftSmallint: lo = -32768; hi = 32767; break;
+    case ftWord: lo = 0; hi = 65535; break;
+    case ftLargeint: lo = std::numeric_limits<qint64>::min(); hi = std::numeric_limits<qint64>::max(); break;
+    default: break;
+    }
+    range[size_t(i)] = {lo, hi};
+  }
+  sqlite3_stmt *h = q->Handle();
+  TRecordStore &store = Store();
   for (; row; row = q->Step()) {
-    for (int i = 0; i < n; ++i)
-      cells[size_t(i)] = ReadCell(Fields(i), *q, i);
-    StoreAppend(cells);
+    const int slot = StoreNewSlot();
+    for (int i = 0; i < n; ++i) {
+      const int type = sqlite3_column_type(h, i);
+      if (type == SQLITE_NULL)
+        continue;
+      switch (read[size_t(i)]) {
+      case rdInt:
+        if (type == SQLITE_INTEGER) {
+          const qint64 v = sqlite3_column_int64(h, i);
+          if (v >= range[size_t(i)].first && v <= range[size_t(i)].second) {
+            store.SetInt(slot, i, v);
+            continue;
+          }
+        }
+        break;
+      case rdFloat:
+        if (type == SQLITE_INTEGER || type == SQLITE_FLOAT) {
+          store.SetFloat(slot, i, sqlite3_column_double(h, i));
+          continue;
+        }
+        break;
+      case rdBool:
+        if (type == SQLITE_INTEGER || type == SQLITE_FLOAT) {
+          store.SetInt(slot, i, sqlite3_column_double(h, i) != 0.0 ? 1 : 0);
+          continue;
+        }
+        break;
+      case rdString:
+        if (type == SQLITE_TEXT) {
+          store.SetString(slot, i,
+                          QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(h, i)),
+                                            sqlite3_column_bytes(h, i)));
+          continue;
+        }
+        break;
+      case rdOther: break;
+      }
+      store.Set(slot, i, ReadCell(Fields(i), *q, i));
+    }
+    StoreAppended(slot);
   }
 }
 

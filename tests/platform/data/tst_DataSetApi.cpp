@@ -724,6 +724,85 @@ private Q_SLOTS:
     QCOMPARE(narrow.FieldByName(QStringLiteral("name")).AsString(), QStringLiteral("Lager"));
     QVERIFY(narrow.FieldByName(QStringLiteral("Extra")).IsNull());
   }
+
+  // Fields stored alike are copied column by column, others converted; the
+  // copy is the same either way and can be searched and extended.
+  void CopyAlikeOrConverted_data()
+  {
+    QTest::addColumn<int>("nameSize");
+    QTest::addColumn<int>("idType");
+    QTest::newRow("alike") << 50 << int(ftAutoInc);
+    QTest::newRow("key as plain integer") << 50 << int(ftInteger);
+    QTest::newRow("shorter text") << 4 << int(ftAutoInc);
+    QTest::newRow("key as float") << 50 << int(ftFloat);
+  }
+
+  void CopyAlikeOrConverted()
+  {
+    QFETCH(int, nameSize);
+    QFETCH(int, idType);
+    auto src = MakeRooms();
+    src->Last();
+    src->Delete(); // a dead slot in the source is no row of the copy
+    TMemTable copy;
+    copy.AddField(QStringLiteral("ID"), TFieldType(idType));
+    copy.AddField(QStringLiteral("Name"), ftString, nameSize);
+    copy.AddField(QStringLiteral("Flaeche"), ftFloat);
+    copy.AddField(QStringLiteral("Neu"), ftInteger);
+    copy.AddField(QStringLiteral("Aktiv"), ftBoolean);
+    copy.Open();
+    copy.AppendRecord({99, QStringLiteral("vorher"), 1.0, 7, true});
+    copy.LoadFromDataSet(*src, false);
+    QCOMPARE(copy.RecordCount(), 5);
+    QStringList rows;
+    for (copy.First(); !copy.Eof(); copy.Next())
+      rows << QStringLiteral("%1 %2 %3 %4 %5")
+                  .arg(copy.FieldByName(QStringLiteral("ID")).AsString(), copy.FieldByName(QStringLiteral("Name")).AsString(),
+                       copy.FieldByName(QStringLiteral("Flaeche")).AsString(), copy.FieldByName(QStringLiteral("Neu")).AsString(),
+                       copy.FieldByName(QStringLiteral("Aktiv")).AsString());
+    QCOMPARE(rows, QStringList({QStringLiteral("99 vorher 1 7 True"), QStringLiteral("1 Büro 10.5  True"),
+                                QStringLiteral("2 Gang 21  False"),
+                                QStringLiteral("3 büro 2 31.5  True"),
+                                QStringLiteral("4 WC 42  False")}));
+    QVERIFY(copy.Locate(QStringLiteral("Name"), QStringLiteral("WC")));
+    QCOMPARE(copy.FieldByName(QStringLiteral("ID")).AsInteger(), 4);
+  }
+
+  void TakeRecordsMovesOrCopies()
+  {
+    auto src = MakeRooms();
+    // The same fields: the rows move and the source is left empty.
+    TMemTable same;
+    same.AddField(QStringLiteral("id"), ftInteger);
+    same.AddField(QStringLiteral("Name"), ftString, 50);
+    same.AddField(QStringLiteral("Flaeche"), ftFloat);
+    same.AddField(QStringLiteral("Betrag"), ftCurrency);
+    same.AddField(QStringLiteral("Aktiv"), ftBoolean);
+    same.AddField(QStringLiteral("Datum"), ftDate);
+    same.TakeRecords(*src);
+    QCOMPARE(same.RecordCount(), 5);
+    QVERIFY(src->Active());
+    QCOMPARE(src->RecordCount(), 0);
+    QVERIFY(same.Bof());
+    QCOMPARE(same.FieldByName(QStringLiteral("Name")).AsString(), QStringLiteral("Büro"));
+    QVERIFY(same.Locate(QStringLiteral("Name"), QStringLiteral("Lager")));
+    QCOMPARE(same.FieldByName(QStringLiteral("Flaeche")).AsFloat(), 52.5);
+    same.Append();
+    same.FieldByName(QStringLiteral("Name")).SetAsString(QStringLiteral("Keller"));
+    same.Post();
+    QCOMPARE(same.RecordCount(), 6);
+    // The source still works.
+    src->AppendRecord({QVariant(), QStringLiteral("Neu")});
+    QCOMPARE(src->FieldByName(QStringLiteral("ID")).AsInteger(), 6);
+
+    // Other fields: copied, the source keeps its rows.
+    auto rooms = MakeRooms();
+    TMemTable other;
+    other.AddField(QStringLiteral("Name"), ftString, 50);
+    other.TakeRecords(*rooms);
+    QCOMPARE(other.RecordCount(), 5);
+    QCOMPARE(rooms->RecordCount(), 5);
+  }
 };
 
 TRALO_TEST(DataSetApi)
