@@ -106,6 +106,8 @@ TOfferteSession::~TOfferteSession()
 
 TMemTable &TOfferteSession::qRaumdaten() const { return FController.qRaumdaten(); }
 
+TbfwDataModule *TOfferteSession::DataModule() const { return FVertrag ? FController.DataModule() : nullptr; }
+
 void TOfferteSession::InstallHooks()
 {
   FController.QuoteHooks.SaveRecord = [this] { return SaveRecord(); };
@@ -199,6 +201,10 @@ bool TOfferteSession::CloseQuote(bool AShowList)
 
 void TOfferteSession::FreeDatasets()
 {
+  // The option pages let go of the quote before its datasets go.
+  if (CurrentOfferteDaten() == this)
+    SetCurrentOfferteDaten(nullptr);
+  RaumZusatzTypenReplaced();
   if (FVertrag) {
     Q_EMIT QuoteClosing();
     if (Hooks.Closing)
@@ -381,6 +387,9 @@ bool TOfferteSession::LoadRecord()
     return false;
   }
   qRaumdaten().First();
+  // A type deleted on the option page takes its room additions along.
+  InstallRaumZusatzTypDeleteHook();
+  SetCurrentOfferteDaten(this);
   if (Hooks.Loaded)
     Hooks.Loaded();
   UpdateCaptions();

@@ -13,9 +13,13 @@
 //   S.DiscardChanges(false);
 //   S.CloseQuote(true);
 //
+// While a quote is loaded the session is the current TOfferteDaten of the
+// contract's option pages.
+//
 // Later units plug in through Hooks and the save parts: the room-book save
 // walk, the service-specification save and the scheme run are objects with
 // Save and Rollback that run inside the save's transaction.
+#include "calculation/uOfferteDaten.h"
 #include "mainwindow/uOfferteState.h"
 #include "platform/data/dataSet.h"
 
@@ -101,7 +105,7 @@ struct TOfferteSessionHooks
   std::function<void()> Closing;
 };
 
-class TOfferteSession : public QObject
+class TOfferteSession : public QObject, public TOfferteDaten
 {
   Q_OBJECT
 public:
@@ -118,6 +122,12 @@ public:
   std::unique_ptr<TOfferteSavePart> SchemaPart;
 
   TOfferteController &Controller() const { return FController; }
+
+  // TOfferteDaten: null while no quote is loaded.
+  TbfwDataModule *DataModule() const override;
+  TDataSet *ObjektVertrag() const override { return FVertrag.get(); }
+  TBLObjektVertrag *ObjektVertragBL() const override { return FBLObjektVertrag.get(); }
+  TDataSet *RaumZusatzTypen() const override { return FRaumZusatzTyp.get(); }
 
   // --- data sources (for the session's lifetime) and their datasets
   TDataSource dsData, dsObjekt, dsDispo, dsBodenbelag, dsReinigungsgruppe, dsRessourcenTyp, dsRessourcen,

@@ -162,6 +162,23 @@ private Q_SLOTS:
     QVERIFY(Q.C.Calculator()->IstOfferte());
     QCOMPARE(Q.C.ObjektVertragID(), 12);
     QCOMPARE(Q.C.ObjektID(), 7);
+    // The option pages see the open quote.
+    QCOMPARE(CurrentOfferteDaten(), static_cast<TOfferteDaten *>(&S));
+    QCOMPARE(S.ObjektVertragID(), 12);
+    QCOMPARE(S.RaumZusatzTypen(), S.qRaumZusatzTyp());
+    S.CloseQuote(true);
+    QVERIFY(!CurrentOfferteDaten());
+  }
+
+  // A type deleted through the open quote takes its room additions along.
+  void DeletingATypeDeletesItsAdditions()
+  {
+    TQuote Q(FFile);
+    QCOMPARE(Q.S.OpenQuote(12), 0);
+    QVERIFY(Q.S.qRaumZusatzTyp()->Locate(QStringLiteral("orztID"), 61));
+    Q.S.qRaumZusatzTyp()->Delete();
+    QCOMPARE(Sql(FFile, QStringLiteral("SELECT COUNT(*) FROM tObjektVertragRaumZusatz WHERE orzFkTyp = 61;")),
+             QStringLiteral("0"));
   }
 
   void RoomBookTable()
