@@ -17,7 +17,7 @@
 // contract's option pages.
 //
 // Later units plug in through Hooks and the save parts: the room-book save
-// walk, the service-specification save and the scheme run are objects with
+// walk, the service-list save and the scheme run are objects with
 // Save and Rollback that run inside the save's transaction.
 #include "calculation/uOfferteDaten.h"
 #include "mainwindow/uOfferteState.h"
@@ -78,7 +78,7 @@ struct TOfferteSessionHooks
   // types, documents, hourly rates, activity categories).
   std::function<void(TDataSet &ADataSet)> NewRecordDefaults;
   // The contract was opened: operating-weeks column, flat-rate layout,
-  // service-specification tabs.
+  // service-list tabs.
   std::function<void()> ContractLoaded;
   // Every state change of the contract: floor-type letters and tabs.
   std::function<void()> ContractStateChanged;
@@ -97,7 +97,7 @@ struct TOfferteSessionHooks
   std::function<void()> RaumdatenMoved;
   // The new-object wizard: the new contract key, 0 when cancelled.
   std::function<int()> NewQuoteWizard;
-  // Throws the service-specification pivot away and rebuilds it.
+  // Throws the service-list pivot away and rebuilds it.
   std::function<void()> DiscardLeistungsverzeichnis;
   // Recounts the usage flags inside the save's transaction.
   std::function<void(TOfferteUsageKinds AKinds)> RecountUsage;
@@ -115,7 +115,7 @@ public:
 
   TOfferteSessionHooks Hooks;
   // Save parts (null: nothing to do): the room-book save walk (miRaumbuch,
-  // miKalkulation), the service-specification save (miLeistungsverzeichnis)
+  // miKalkulation), the service-list save (miLeistungsverzeichnis)
   // and the scheme run (contract saved with FkBerechnungsmethode != 0).
   std::unique_ptr<TOfferteSavePart> RaumbuchPart;
   std::unique_ptr<TOfferteSavePart> LeistungsverzeichnisPart;
