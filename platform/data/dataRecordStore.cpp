@@ -222,7 +222,8 @@ int TRecordStore::AppendColumnsFrom(const TRecordStore &ASrc, const std::vector<
     TColumn &c = FColumns[i];
     const int m = i < AColumnMap.size() ? AColumnMap[i] : -1;
     if (m < 0) {
-      c.Null.insert(c.Null.end(), n, 1);
+      for (size_t k = 0; k < n; ++k)
+        c.Null.push_back(true);
       switch (c.Kind) {
       case TStorageKind::skInt32: c.I32.insert(c.I32.end(), n, 0); break;
       case TStorageKind::skInt64:
@@ -235,7 +236,8 @@ int TRecordStore::AppendColumnsFrom(const TRecordStore &ASrc, const std::vector<
       continue;
     }
     const TColumn &o = ASrc.FColumns[size_t(m)];
-    AppendCells(c.Null, o.Null, ASrcSlots);
+    for (int Slot : ASrcSlots)
+      c.Null.push_back(o.Null[size_t(Slot)]);
     switch (c.Kind) {
     case TStorageKind::skInt32: AppendCells(c.I32, o.I32, ASrcSlots); break;
     case TStorageKind::skInt64:
