@@ -1,5 +1,7 @@
 #include "ubfwPrintSystem.h"
 
+#include "ubfwReportExport.h"
+
 #include "documents/ubfwReportDatabase.h"
 #include "documents/ubfwTextStyles.h"
 #include "documents/ubfwTextStylesConst.h"
@@ -416,15 +418,7 @@ int TbfwPrintSystemReport::ExportPDF(const QString &AFileName, QString *AError)
   const int r = Build();
   if (r != psrOK)
     return r;
-  TReportPDFInfo info;
-  info.Title = FOptions->PathText(QStringLiteral("export/title"));
-  if (info.Title.isEmpty())
-    info.Title = FTitle;
-  info.Creator = FOptions->PathText(QStringLiteral("export/producer"));
-  if (info.Creator.isEmpty())
-    info.Creator = QCoreApplication::applicationName();
-  info.Author = FOptions->PathText(QStringLiteral("export/author"));
-  info.Subject = FOptions->PathText(QStringLiteral("export/subject"));
+  const TReportPDFInfo info = ReportExportInfo(*FOptions, FTitle);
   return ExportReportPDF(*FReport, AFileName, info, AError) ? psrOK : psrPrintFailed;
 }
 

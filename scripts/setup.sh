@@ -15,6 +15,7 @@ PACKAGES="
   xvfb xauth xclip fonts-dejavu-core fonts-liberation2
   unrtf libreoffice-writer-nogui
   poppler-utils qpdf
+  libxlsxwriter-dev python3-openpyxl python3-pypdf libreoffice-calc-nogui
 "
 
 missing=""

@@ -10,6 +10,7 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QRegularExpression>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextLayout>
@@ -178,6 +179,93 @@ void PaintReportPage(QPainter &APainter, const TReportPreparedPage &APage, doubl
   P.restore();
 }
 
+namespace {
+
+// A PDF text string: UTF-16BE with a byte-order mark, as hex.
+QByteArray PdfTextString(const QString &AText)
+{
+  QByteArray out("<FEFF");
+  for (QChar c : AText)
+    out += QByteArray::number(c.unicode() + 0x10000, 16).mid(1).toUpper();
+  out += '>';
+  return out;
+}
+
+// The value after AKey in a dictionary text ("/Root 3 0 R" gives "3 0 R").
+QByteArray PdfDictEntry(const QByteArray &ADict, const QByteArray &AKey, bool AReference)
+{
+  static const QRegularExpression ref(QStringLiteral("^\\s*(\\d+\\s+\\d+\\s+R)"));
+  static const QRegularExpression num(QStringLiteral("^\\s*(\\d+)"));
+  static const QRegularExpression arr(QStringLiteral("^\\s*(\\[[^\\]]*\\])"));
+  int pos = 0;
+  while ((pos = ADict.indexOf(AKey, pos)) >= 0) {
+    pos += AKey.size();
+    const QChar next = pos < ADict.size() ? QChar::fromLatin1(ADict.at(pos)) : QChar();
+    if (next.isLetterOrNumber())
+      continue; // "/Rootx"
+    const QString rest = QString::fromLatin1(ADict.mid(pos, 200));
+    const auto m = (AReference ? ref : AKey == "/ID" ? arr : num).match(rest);
+    return m.hasMatch() ? m.captured(1).toLatin1() : QByteArray();
+  }
+  return {};
+}
+
+} // namespace
+
+// QPdfWriter writes only title and creator: an incremental update appends
+// an Info dictionary with all four, readers take the last trailer.
+bool AppendPDFInfo(const QString &AFileName, const TReportPDFInfo &AInfo, QString *AError)
+{
+  auto fail = [&] {
+    if (AError)
+      *AError = QStringLiteral("Die Dokumentinformationen können nicht in „%1“ geschrieben werden.").arg(AFileName);
+    return false;
+  };
+  QFile f(AFileName);
+  if (!f.open(QIODevice::ReadWrite))
+    return fail();
+  const QByteArray pdf = f.readAll();
+  const qsizetype sx = pdf.lastIndexOf("startxref");
+  const qsizetype tr = pdf.lastIndexOf("trailer", sx);
+  if (sx < 0 || tr < 0)
+    return fail();
+  bool ok = false;
+  const qint64 prevXref = pdf.mid(sx + 9, 40).trimmed().split('\n').value(0).trimmed().toLongLong(&ok);
+  const QByteArray trailer = pdf.mid(tr, sx - tr);
+  const qint64 size = PdfDictEntry(trailer, "/Size", false).toLongLong();
+  const QByteArray root = PdfDictEntry(trailer, "/Root", true);
+  if (!ok || size <= 0 || root.isEmpty())
+    return fail();
+  const QByteArray id = PdfDictEntry(trailer, "/ID", false);
+
+  QByteArray upd;
+  if (!pdf.endsWith('\n'))
+    upd += '\n';
+  const qint64 objOffset = pdf.size() + upd.size();
+  upd += QByteArray::number(size) + " 0 obj\n<<";
+  auto add = [&](const char *AKey, const QString &AValue) {
+    if (!AValue.isEmpty())
+      upd += QByteArray("\n/") + AKey + ' ' + PdfTextString(AValue);
+  };
+  add("Title", AInfo.Title);
+  add("Author", AInfo.Author);
+  add("Subject", AInfo.Subject);
+  add("Creator", AInfo.Creator);
+  add("Producer", AInfo.Creator);
+  upd += "\n>>\nendobj\n";
+  const qint64 xref = pdf.size() + upd.size();
+  upd += "xref\n" + QByteArray::number(size) + " 1\n";
+  upd += QByteArray::number(objOffset).rightJustified(10, '0') + " 00000 n \n";
+  upd += "trailer\n<< /Size " + QByteArray::number(size + 1) + " /Root " + root + " /Info " +
+         QByteArray::number(size) + " 0 R /Prev " + QByteArray::number(prevXref);
+  if (!id.isEmpty())
+    upd += " /ID " + id;
+  upd += " >>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
+  if (!f.seek(pdf.size()) || f.write(upd) != upd.size() || !f.flush())
+    return fail();
+  return true;
+}
+
 bool ExportReportPDF(const TReport &AReport, const QString &AFileName, const TReportPDFInfo &AInfo, QString *AError)
 {
   const auto &pages = AReport.PreparedPages();
@@ -212,7 +300,7 @@ bool ExportReportPDF(const TReport &AReport, const QString &AFileName, const TRe
       *AError = QStringLiteral("Die Datei „%1“ kann nicht geschrieben werden.").arg(AFileName);
     return false;
   }
-  return true;
+  return AppendPDFInfo(AFileName, AInfo, AError);
 }
 
 bool ExportReportPNG(const TReport &AReport, int APage, const QString &AFileName, int ADpi, QString *AError)

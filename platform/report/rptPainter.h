@@ -27,6 +27,9 @@ struct TReportPDFInfo
 // file could not be written.
 bool ExportReportPDF(const TReport &AReport, const QString &AFileName, const TReportPDFInfo &AInfo,
                      QString *AError = nullptr);
+// Appends an Info dictionary with the four fields to a written PDF (an
+// incremental update); false with AError.
+bool AppendPDFInfo(const QString &AFileName, const TReportPDFInfo &AInfo, QString *AError = nullptr);
 // One page as a PNG at ADpi; false with AError.
 bool ExportReportPNG(const TReport &AReport, int APage, const QString &AFileName, int ADpi = 96,
                      QString *AError = nullptr);

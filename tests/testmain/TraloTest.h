@@ -69,6 +69,10 @@ inline void Keep(QWidget *AWidget, const QString &AName)
     QVERIFY(Image.save(Dir + QLatin1Char('/') + AName + QStringLiteral(".png")));
 }
 
+// Converts AFile with LibreOffice headless into AFormat ("pdf", "csv") in
+// AOutDir; the converted file's path, empty with AError when that failed.
+QString OfficeConvert(const QString &AFile, const QString &AFormat, const QString &AOutDir, QString &AError);
+
 } // namespace TraloTest
 
 #define TRALO_TEST(Class)                                                                         \

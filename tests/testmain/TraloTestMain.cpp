@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QUrl>
 #include <cstdio>
 #include <map>
 
@@ -102,6 +103,24 @@ int RunProgram(const QString &AProgram, const QStringList &AArgs, QByteArray *AO
   if (AErr)
     *AErr = p.readAllStandardError();
   return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+}
+
+QString OfficeConvert(const QString &AFile, const QString &AFormat, const QString &AOutDir, QString &AError)
+{
+  const QString profile = SandboxFolder(QStringLiteral("lo-profile"));
+  QByteArray out, err;
+  const int rc = RunProgram(
+      QStringLiteral("soffice"),
+      {QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(profile).toString(), QStringLiteral("--headless"),
+       QStringLiteral("--convert-to"), AFormat, QStringLiteral("--outdir"), AOutDir, AFile},
+      &out, &err, {}, 180000);
+  const QString ext = AFormat.section(QLatin1Char(':'), 0, 0);
+  const QString result = AOutDir + QLatin1Char('/') + QFileInfo(AFile).completeBaseName() + QLatin1Char('.') + ext;
+  if (rc != 0 || !QFile::exists(result)) {
+    AError = QStringLiteral("soffice rc=%1: %2 %3").arg(rc).arg(QString::fromUtf8(out), QString::fromUtf8(err));
+    return QString();
+  }
+  return result;
 }
 
 } // namespace TraloTest
