@@ -2,6 +2,7 @@
 #include "database/ui/uBCSpinner.h"
 #include "database/ui/uDBBrowser.h"
 #include "documents/ufrxTraloQuery.h"
+#include "documents/ui/uPrintOptionsRaumbuch.h"
 #include "documents/ui/ubfwPrintSystemUI.h"
 #include "documents/ubfwPrintSystem.h"
 #include "documents/ubfwRVFunctionItemInfo.h"
@@ -128,6 +129,7 @@ int main(int argc, char **argv)
     bfwInstallSkinApplier();
     InstallDebugMessageBox();
     RegisterPrintSystemWindows();
+    RegisterCalculationPrintOptions();
     // The pick dialog of the lookups, and the list text of persons they show.
     RegisterBrowserDialog<TBrowse>();
     RegisterSpinnerPlaceholder(QStringLiteral("PersonListfield"),

@@ -1,6 +1,7 @@
 #include "ubfwPrintSystemUI.h"
 
 #include "documents/ubfwPrintSystem.h"
+#include "documents/ui/ubfwPrintOptions.h"
 #include "platform/report/rptPainter.h"
 #include "platform/report/rptReport.h"
 
@@ -94,4 +95,5 @@ void RegisterPrintSystemWindows()
   if (!h.Preview)
     h.Preview = ShowReportPreview;
   h.Print = PrintReport;
+  h.OptionsDialog = ShowPrintOptionsDialog;
 }
