@@ -72,15 +72,21 @@ QToolButton *TRibbonGroup::AddLargeButton(QAction *AAction)
 
 QToolButton *TRibbonGroup::AddSmallButton(QAction *AAction)
 {
+  QToolButton *b = NewButton(AAction, false);
+  AddSmallWidget(b);
+  return b;
+}
+
+void TRibbonGroup::AddSmallWidget(QWidget *AWidget)
+{
   if (!FSmall || FSmallCount == 3) {
     FSmall = new QGridLayout;
     FSmall->setSpacing(0);
     FRow->addLayout(FSmall);
     FSmallCount = 0;
   }
-  QToolButton *b = NewButton(AAction, false);
-  FSmall->addWidget(b, FSmallCount++, 0, Qt::AlignLeft | Qt::AlignTop);
-  return b;
+  AWidget->setParent(this);
+  FSmall->addWidget(AWidget, FSmallCount++, 0, Qt::AlignLeft | Qt::AlignTop);
 }
 
 void TRibbonGroup::AddWidget(QWidget *AWidget)

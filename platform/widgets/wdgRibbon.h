@@ -37,6 +37,8 @@ public:
   // A control of its own (a font box, a gallery) in the row; small
   // buttons after it start a new column.
   void AddWidget(QWidget *AWidget);
+  // A control (combo, spin box) in the column of small buttons.
+  void AddSmallWidget(QWidget *AWidget);
   QList<QToolButton *> Buttons() const { return FButtons; }
 
 private:

@@ -1,0 +1,468 @@
+#include "ubfwPrintPreview.h"
+
+#include "documents/ubfwPrintSystem.h"
+#include "documents/ubfwReportExport.h"
+#include "documents/ui/ubfwPrintSystemUI.h"
+#include "framework/ubfwMessages.h"
+#include "framework/ubfwWindows.h"
+#include "framework/ui/ubfwStyleManagerUI.h"
+#include "platform/os/osShellFolders.h"
+#include "platform/widgets/wdgRibbon.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QEvent>
+#include <QFileDialog>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QPrintDialog>
+#include <QPrintPreviewWidget>
+#include <QSpinBox>
+
+namespace {
+
+const double kMinZoom = 0.1, kMaxZoom = 10.0;
+
+std::function<bool(QPrinter &)> &PrintDialogHook()
+{
+  static std::function<bool(QPrinter &)> hook;
+  return hook;
+}
+std::function<QString(const QString &, const QString &, const QString &)> &SaveDialogHook()
+{
+  static std::function<QString(const QString &, const QString &, const QString &)> hook;
+  return hook;
+}
+std::function<bool(const QString &)> &OpenDocumentHook()
+{
+  static std::function<bool(const QString &)> hook;
+  return hook;
+}
+
+QAction *NewAction(QObject *AOwner, const QString &AText, const char *AName)
+{
+  auto *a = new QAction(AText, AOwner);
+  a->setObjectName(QLatin1String(AName));
+  return a;
+}
+
+} // namespace
+
+void TbfwPrintPreview::SetPrintDialogHook(std::function<bool(QPrinter &)> AHook)
+{
+  PrintDialogHook() = std::move(AHook);
+}
+void TbfwPrintPreview::SetSaveDialogHook(std::function<QString(const QString &, const QString &, const QString &)> AHook)
+{
+  SaveDialogHook() = std::move(AHook);
+}
+void TbfwPrintPreview::SetOpenDocumentHook(std::function<bool(const QString &)> AHook)
+{
+  OpenDocumentHook() = std::move(AHook);
+}
+
+TbfwPrintPreview::TbfwPrintPreview(QObject *AOwner) : QObject(AOwner), FPrinter(QPrinter::HighResolution)
+{
+  FViewer = new QPrintPreviewWidget(&FPrinter);
+  FViewer->setObjectName(QStringLiteral("frxPreview"));
+  FViewer->hide();
+  connect(FViewer, &QPrintPreviewWidget::paintRequested, this, [this](QPrinter *APrinter) {
+    if (FReport && FReport->Report())
+      PrintReportPages(*FReport->Report(), *APrinter);
+  });
+  connect(FViewer, &QPrintPreviewWidget::previewChanged, this, &TbfwPrintPreview::UpdateControls);
+
+  actDrucken = NewAction(this, QStringLiteral("Drucken"), "actDrucken");
+  actWord = NewAction(this, QStringLiteral("Word"), "actWord");
+  actExcel = NewAction(this, QStringLiteral("Excel"), "actExcel");
+  actPDF = NewAction(this, QStringLiteral("PDF"), "actPDF");
+  act100 = NewAction(this, QStringLiteral("100%"), "act100");
+  actSeitenbreite = NewAction(this, QStringLiteral("Seitenbreite"), "actSeitenbreite");
+  actGanzeSeite = NewAction(this, QStringLiteral("Ganze Seite"), "actGanzeSeite");
+  actErsteSeite = NewAction(this, QStringLiteral("Erste Seite"), "actErsteSeite");
+  actVorherigeSeite = NewAction(this, QStringLiteral("Vorherige Seite"), "actVorherigeSeite");
+  actNaechsteSeite = NewAction(this, QStringLiteral("Nächste Seite"), "actNaechsteSeite");
+  actLetzteSeite = NewAction(this, QStringLiteral("Letzte Seite"), "actLetzteSeite");
+  actSchliessen = NewAction(this, QStringLiteral("Druckvorschau schliessen"), "actSchliessen");
+
+  cbZoom = new QComboBox;
+  cbZoom->setObjectName(QStringLiteral("cbZoom"));
+  cbZoom->setEditable(true);
+  cbZoom->setInsertPolicy(QComboBox::NoInsert);
+  cbZoom->addItems({QStringLiteral("200%"), QStringLiteral("100%"), QStringLiteral("50%"), QStringLiteral("25%"),
+                    QStringLiteral("Seitenbreite"), QStringLiteral("Ganze Seite")});
+  sePage = new QSpinBox;
+  sePage->setObjectName(QStringLiteral("sePage"));
+  sePage->setPrefix(QStringLiteral("Seite "));
+  sePage->setMinimum(1);
+  sePage->setMaximum(1);
+
+  connect(actDrucken, &QAction::triggered, this, &TbfwPrintPreview::Print);
+  connect(actWord, &QAction::triggered, this, &TbfwPrintPreview::ExportWord);
+  connect(actExcel, &QAction::triggered, this, &TbfwPrintPreview::ExportExcel);
+  connect(actPDF, &QAction::triggered, this, &TbfwPrintPreview::ExportPDF);
+  connect(act100, &QAction::triggered, this, [this] { SetZoom(1.0); });
+  connect(actSeitenbreite, &QAction::triggered, this, [this] { FViewer->fitToWidth(); UpdateControls(); });
+  connect(actGanzeSeite, &QAction::triggered, this, [this] { FViewer->fitInView(); UpdateControls(); });
+  connect(actErsteSeite, &QAction::triggered, this, [this] { FViewer->setCurrentPage(1); UpdateControls(); });
+  connect(actVorherigeSeite, &QAction::triggered, this,
+          [this] { FViewer->setCurrentPage(qMax(1, FViewer->currentPage() - 1)); UpdateControls(); });
+  connect(actNaechsteSeite, &QAction::triggered, this, [this] {
+    FViewer->setCurrentPage(qMin(FViewer->pageCount(), FViewer->currentPage() + 1));
+    UpdateControls();
+  });
+  connect(actLetzteSeite, &QAction::triggered, this, [this] { FViewer->setCurrentPage(FViewer->pageCount()); UpdateControls(); });
+  connect(actSchliessen, &QAction::triggered, this, &TbfwPrintPreview::ClosePreview);
+  // Typed text counts when it is confirmed; chosen items at once.
+  connect(cbZoom, &QComboBox::textActivated, this, &TbfwPrintPreview::ZoomTextChanged);
+  connect(sePage, &QSpinBox::valueChanged, this, [this](int APage) {
+    if (!FUpdatingControls) {
+      FViewer->setCurrentPage(APage);
+      UpdateControls();
+    }
+  });
+
+  const QString color = bfwSkinFormContentColor();
+  if (!color.isEmpty())
+    FViewer->setStyleSheet(QStringLiteral("QGraphicsView { background: %1; }").arg(color));
+}
+
+TbfwPrintPreview::~TbfwPrintPreview()
+{
+  qApp->removeEventFilter(this);
+  if (FRibbonTab && !FRibbonTab->parent())
+    delete FRibbonTab;
+  // Controls never placed into a window are ours to free.
+  if (!FViewer->parent())
+    delete FViewer;
+  if (!cbZoom->parent())
+    delete cbZoom;
+  if (!sePage->parent())
+    delete sePage;
+}
+
+void TbfwPrintPreview::IntegrateInMainform(QWidget *AForm, TRibbon *ARibbon)
+{
+  FMainForm = AForm;
+  FRibbon = ARibbon;
+  auto *main = qobject_cast<QMainWindow *>(AForm);
+  FHost = main && main->centralWidget() ? main->centralWidget() : AForm;
+  FViewer->hide();
+  FViewer->setParent(FHost);
+  FHost->installEventFilter(this);
+  PlaceViewer();
+  if (!ARibbon)
+    return;
+  FRibbonTab = ARibbon->AddTab(QStringLiteral("Seitenansicht"));
+  FRibbonTab->setObjectName(QStringLiteral("rbMainAllgemein"));
+  TRibbonGroup *g = FRibbonTab->AddGroup(QStringLiteral("Drucken"));
+  g->AddLargeButton(actDrucken);
+  g->AddLargeButton(actWord);
+  g->AddLargeButton(actExcel);
+  g->AddLargeButton(actPDF);
+  g = FRibbonTab->AddGroup(QStringLiteral("Zoom"));
+  g->AddLargeButton(act100);
+  g->AddLargeButton(actSeitenbreite);
+  g->AddLargeButton(actGanzeSeite);
+  g->AddSmallWidget(cbZoom);
+  g = FRibbonTab->AddGroup(QStringLiteral("Vorschau"));
+  g->AddLargeButton(actErsteSeite);
+  g->AddLargeButton(actVorherigeSeite);
+  g->AddLargeButton(actNaechsteSeite);
+  g->AddLargeButton(actLetzteSeite);
+  g->AddSmallWidget(sePage);
+  g->AddLargeButton(actSchliessen);
+  ARibbon->SetTabVisible(FRibbonTab, false);
+}
+
+void TbfwPrintPreview::PlaceViewer()
+{
+  if (FHost)
+    FViewer->setGeometry(FHost->rect());
+}
+
+int TbfwPrintPreview::ShowReport(std::unique_ptr<TbfwPrintSystemReport> AReport)
+{
+  if (FReport)
+    ClosePreview();
+  const int built = AReport ? AReport->Build() : psrBuildFailed;
+  if (built != psrOK)
+    return built;
+  FReport = std::move(AReport);
+  FPrinter.setFullPage(true);
+  FPrinter.setDocName(FReport->Title());
+  FViewer->updatePreview();
+  InitPreview();
+  return psrOK;
+}
+
+void TbfwPrintPreview::InitPreview()
+{
+  FFocusedControlBeforePreview = QApplication::focusWidget();
+  SetActive(true);
+  if (FMainForm)
+    FMainForm->update();
+  actDrucken->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
+  actNaechsteSeite->setShortcut(QKeySequence(Qt::Key_PageDown));
+  actVorherigeSeite->setShortcut(QKeySequence(Qt::Key_PageUp));
+  actSchliessen->setShortcut(QKeySequence(Qt::Key_Escape));
+  FViewer->setFocus();
+  UpdateControls();
+}
+
+void TbfwPrintPreview::SetActive(bool AValue)
+{
+  if (FActive == AValue)
+    return;
+  FActive = AValue;
+  if (FRibbon && FRibbonTab) {
+    if (AValue) {
+      FRibbonTabActiveBefore = FRibbon->ActiveTab();
+      FRibbon->SetTabVisible(FRibbonTab, true);
+      FRibbon->SetActiveTab(FRibbonTab);
+      for (TRibbonTab *t : FRibbon->Tabs())
+        if (t != FRibbonTab)
+          FRibbon->SetTabVisible(t, false);
+    } else {
+      for (TRibbonTab *t : FRibbon->Tabs())
+        if (t != FRibbonTab && !t->IsContextual())
+          FRibbon->SetTabVisible(t, true);
+      FRibbon->SetActiveTab(FRibbonTabActiveBefore);
+      FRibbon->SetTabVisible(FRibbonTab, false);
+    }
+  }
+  // Everything on the window but the ribbon and the viewer.
+  auto enable = [&](QWidget *AParent) {
+    if (!AParent)
+      return;
+    for (QObject *o : AParent->children()) {
+      auto *w = qobject_cast<QWidget *>(o);
+      if (!w || w == FViewer || w == FHost || w->isWindow() || w->isAncestorOf(FRibbon) || w == FRibbon)
+        continue;
+      if (FRibbon && (FRibbon->isAncestorOf(w)))
+        continue;
+      w->setEnabled(!AValue);
+    }
+  };
+  enable(FHost);
+  if (FMainForm != FHost)
+    enable(FMainForm);
+  if (AValue) {
+    PlaceViewer();
+    FViewer->raise();
+    FViewer->show();
+    qApp->installEventFilter(this);
+  } else {
+    FViewer->hide();
+    qApp->removeEventFilter(this);
+  }
+  Q_EMIT OnReportPreviewChange();
+}
+
+void TbfwPrintPreview::ClosePreview()
+{
+  SetActive(false);
+  FReport.reset();
+  FViewer->updatePreview(); // nothing to show any more
+  DonePreview();
+}
+
+void TbfwPrintPreview::DonePreview()
+{
+  for (QAction *a : {actDrucken, actNaechsteSeite, actVorherigeSeite, actSchliessen})
+    a->setShortcut(QKeySequence());
+  if (FFocusedControlBeforePreview && FFocusedControlBeforePreview->isEnabled())
+    FFocusedControlBeforePreview->setFocus();
+}
+
+void TbfwPrintPreview::SetZoom(double AFactor)
+{
+  // Out of range the viewer would show nothing or run out of memory.
+  FViewer->setZoomFactor(qBound(kMinZoom, AFactor, kMaxZoom));
+  UpdateControls();
+}
+
+void TbfwPrintPreview::ZoomTextChanged(const QString &AText)
+{
+  if (FUpdatingControls)
+    return;
+  const QString t = AText.trimmed();
+  if (t == QLatin1String("Seitenbreite")) {
+    actSeitenbreite->trigger();
+    return;
+  }
+  if (t == QLatin1String("Ganze Seite")) {
+    actGanzeSeite->trigger();
+    return;
+  }
+  QString n = t;
+  const int pct = int(n.indexOf(QLatin1Char('%')));
+  if (pct >= 0)
+    n.remove(pct, 1);
+  bool ok = false;
+  int v = n.trimmed().toInt(&ok);
+  if (!ok)
+    v = 100;
+  SetZoom(v / 100.0);
+}
+
+void TbfwPrintPreview::UpdateControls()
+{
+  FUpdatingControls = true;
+  sePage->setMaximum(qMax(1, FViewer->pageCount()));
+  sePage->setValue(qMax(1, FViewer->currentPage()));
+  cbZoom->setEditText(QString::number(qRound(FViewer->zoomFactor() * 1000) / 10.0) + QLatin1Char('%'));
+  FUpdatingControls = false;
+}
+
+bool TbfwPrintPreview::eventFilter(QObject *AWatched, QEvent *AEvent)
+{
+  if (AWatched == FHost && AEvent->type() == QEvent::Resize) {
+    PlaceViewer();
+    return false;
+  }
+  if (!FActive || AEvent->type() != QEvent::KeyPress)
+    return false;
+  auto *w = qobject_cast<QWidget *>(AWatched);
+  if (!w || !FMainForm || w->window() != FMainForm->window() || w == cbZoom || cbZoom->isAncestorOf(w) ||
+      sePage->isAncestorOf(w) || w == sePage)
+    return false;
+  auto *k = static_cast<QKeyEvent *>(AEvent);
+  const bool ctrl = k->modifiers() & Qt::ControlModifier;
+  const bool keypad = k->modifiers() & Qt::KeypadModifier;
+  QAction *act = nullptr;
+  switch (k->key()) {
+  case Qt::Key_PageUp:
+    act = actVorherigeSeite;
+    break;
+  case Qt::Key_PageDown:
+    act = actNaechsteSeite;
+    break;
+  case Qt::Key_Home:
+    act = ctrl ? actErsteSeite : nullptr;
+    break;
+  case Qt::Key_End:
+    act = ctrl ? actLetzteSeite : nullptr;
+    break;
+  case Qt::Key_Space:
+    act = ctrl ? nullptr : actNaechsteSeite;
+    break;
+  case Qt::Key_Escape:
+    act = actSchliessen;
+    break;
+  case Qt::Key_P:
+    act = ctrl ? actDrucken : nullptr;
+    break;
+  case Qt::Key_Plus:
+    if (keypad) {
+      SetZoom(FViewer->zoomFactor() + 0.2);
+      return true;
+    }
+    break;
+  case Qt::Key_Minus:
+    if (keypad) {
+      SetZoom(FViewer->zoomFactor() - 0.2);
+      return true;
+    }
+    break;
+  default:
+    break;
+  }
+  if (!act)
+    return false;
+  act->trigger();
+  return true;
+}
+
+void TbfwPrintPreview::Print()
+{
+  if (!FReport || !FReport->Report())
+    return;
+  TReport &report = *FReport->Report();
+  report.ShowPrintDialog = true;
+  QPrinter printer(QPrinter::HighResolution);
+  printer.setDocName(FReport->Title());
+  if (!report.PrinterName.isEmpty())
+    printer.setPrinterName(report.PrinterName);
+  bool go = false;
+  if (PrintDialogHook()) {
+    go = PrintDialogHook()(printer);
+  } else {
+    QPrintDialog dialog(&printer, FMainForm);
+    dialog.setWindowTitle(FReport->Title());
+    go = dialog.exec() == QDialog::Accepted;
+  }
+  if (go && !PrintReportPages(report, printer))
+    ShowMessageDialog(QStringLiteral("Der Bericht konnte nicht gedruckt werden."), mtError, mbOK);
+}
+
+QString TbfwPrintPreview::ExportFile(const QString &ASuffix, const QString &AFilter)
+{
+  const TReportPDFInfo info = ReportExportInfo(*FReport->Options(), FReport->Title());
+  const QString suggested = GetSpecialFolder(CSIDL_PERSONAL) + QLatin1Char('/') +
+                            ReportExportFileName(info.Title, info.Subject) + QLatin1Char('.') + ASuffix;
+  QString file;
+  if (SaveDialogHook()) {
+    file = SaveDialogHook()(suggested, AFilter, ASuffix);
+  } else {
+    QFileDialog dialog(FMainForm, QStringLiteral("Speichern unter"), suggested, AFilter);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setDefaultSuffix(ASuffix);
+    dialog.selectFile(suggested);
+    if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
+      file = dialog.selectedFiles().constFirst();
+  }
+  return file;
+}
+
+void TbfwPrintPreview::FinishExport(bool AOK, const QString &AFileName, const QString &AError)
+{
+  // The preview closes after every export, also a cancelled one.
+  ClosePreview();
+  if (AFileName.isEmpty())
+    return;
+  if (!AOK) {
+    ShowMessageDialog(AError, mtError, mbOK);
+    return;
+  }
+  if (OpenDocumentHook())
+    OpenDocumentHook()(AFileName);
+  else
+    TbfwWindows::OpenDocument(AFileName);
+}
+
+void TbfwPrintPreview::ExportWord()
+{
+  if (!FReport)
+    return;
+  const QString file = ExportFile(QStringLiteral("doc"), QStringLiteral("Word-Dokument (*.doc *.rtf)"));
+  QString err;
+  const bool ok = !file.isEmpty() &&
+                  ExportReportRTF(*FReport->Report(), file, ReportExportInfo(*FReport->Options(), FReport->Title()), &err);
+  FinishExport(ok, file, err);
+}
+
+void TbfwPrintPreview::ExportExcel()
+{
+  if (!FReport)
+    return;
+  const QString file = ExportFile(QStringLiteral("xlsx"), QStringLiteral("Excel-Arbeitsmappe (*.xlsx)"));
+  QString err;
+  const bool ok = !file.isEmpty() &&
+                  ExportReportXLSX(*FReport->Report(), file, ReportExportInfo(*FReport->Options(), FReport->Title()), &err);
+  FinishExport(ok, file, err);
+}
+
+void TbfwPrintPreview::ExportPDF()
+{
+  if (!FReport)
+    return;
+  // No dialog: into the documents folder, as the PDF component did into the current one.
+  const TReportPDFInfo info = ReportExportInfo(*FReport->Options(), FReport->Title());
+  const QString file = GetSpecialFolder(CSIDL_PERSONAL) + QLatin1Char('/') +
+                       ReportExportFileName(info.Title, info.Subject) + QStringLiteral(".pdf");
+  QString err;
+  const bool ok = ExportReportPDF(*FReport->Report(), file, info, &err);
+  FinishExport(ok, file, err);
+}
