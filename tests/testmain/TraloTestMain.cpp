@@ -87,6 +87,9 @@ int RunProgram(const QString &AProgram, const QStringList &AArgs, QByteArray *AO
                const QByteArray &AStdIn, int ATimeoutMs)
 {
   QProcess p;
+  // Outside tools may drop files into their working folder (unrtf writes the
+  // pictures of a document there); keep them out of the source tree.
+  p.setWorkingDirectory(SandboxFolder(QStringLiteral("run")));
   p.start(AProgram, AArgs);
   if (!p.waitForStarted(30000))
     return -1;
