@@ -11,9 +11,10 @@
 
 namespace QuoteTest {
 
-// A fresh copy of the filled database named AName in AFolder; empty when
-// making it failed.
-inline QString NewQuoteDatabase(const QString &AFolder, const QString &AName)
+// A fresh copy of the filled database named AName in AFolder (filled from
+// AFixture, a file of tests/fixtures); empty when making it failed.
+inline QString NewQuoteDatabase(const QString &AFolder, const QString &AName,
+                                const QString &AFixture = QStringLiteral("quote.sql"))
 {
   const QString Folder = TraloTest::SandboxFolder(AFolder);
   const QString File = Folder + QLatin1Char('/') + AName;
@@ -21,10 +22,10 @@ inline QString NewQuoteDatabase(const QString &AFolder, const QString &AName)
   QFile::remove(TbfwSQLiteDataModule::LockFileName(File));
   if (OfferteTest::NewDatabase(File).isEmpty())
     return QString();
-  const QByteArray Script = TraloTest::ReadFile(TraloTest::Fixture(QStringLiteral("quote.sql")));
+  const QByteArray Script = TraloTest::ReadFile(TraloTest::Fixture(AFixture));
   const SQLiteTest::TSqlite3Run Run = SQLiteTest::Sqlite3Run({QStringLiteral("-batch"), File}, Script);
   if (Script.isEmpty() || Run.Rc != 0 || !Run.Err.isEmpty()) {
-    qWarning("quote.sql: %s", Run.Err.constData());
+    qWarning("%s: %s", qPrintable(AFixture), Run.Err.constData());
     return QString();
   }
   return File;
