@@ -992,6 +992,7 @@ bool TOfferteController::AskSaveChanges(TOfferteSaveGuard ACommand)
     case sgTranslate:
     case sgPrintDocuments:
     case sgCloseWindow:
+    case sgExport:
       break;
     }
     return true;

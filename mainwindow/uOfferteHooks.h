@@ -103,6 +103,19 @@ public:
     Q_UNUSED(AFileName);
     return false;
   }
+  // A save dialog for a file of the program's exports: the chosen name
+  // (with ASuffix when the user typed none; the dialog asks before
+  // overwriting), false when cancelled. AInitialFile names folder and file.
+  virtual bool SaveFileDialog(const QString &ATitle, const QString &AFilter, const QString &ASuffix,
+                              const QString &AInitialFile, QString &AFileName)
+  {
+    Q_UNUSED(ATitle);
+    Q_UNUSED(AFilter);
+    Q_UNUSED(ASuffix);
+    Q_UNUSED(AInitialFile);
+    Q_UNUSED(AFileName);
+    return false;
+  }
   // The hourglass; calls nest.
   virtual void BeginBusy() {}
   virtual void EndBusy() {}

@@ -60,5 +60,6 @@ enum TOfferteSaveGuard {
   sgCloseQuote,      // No closes without saving
   sgTranslate,       // No goes on
   sgPrintDocuments,  // No goes on
-  sgCloseWindow      // No goes on (closes)
+  sgCloseWindow,     // No goes on (closes)
+  sgExport           // No goes on (exports the saved state)
 };

@@ -7,6 +7,7 @@
 #include "framework/ubfwApplication.h"
 #include "framework/ubfwStyleManager.h"
 #include "mainwindow/uOfferteController.h"
+#include "mainwindow/uOfferteDatenExport.h"
 #include "mainwindow/uOfferteSession.h"
 #include "mainwindow/ui/uOfferteDialogs.h"
 #include "mainwindow/ui/uOffertePage.h"
@@ -76,6 +77,7 @@ TChldOfferteUH::TChldOfferteUH(QWidget *AParent) : TBaseChild(AParent)
   FController = new TOfferteController(FUserInterface.get(), this);
   // Freed by hand before the controller, whose room-book table it uses.
   FSession = new TOfferteSession(*FController);
+  new TOfferteDatenExport(*FSession);
   // The client lives as long as the window; the login runs through it and
   // closing a database ends its connection.
   FAppClient = new TTraloApplicationClient(11, this);

@@ -67,6 +67,22 @@ bool TOfferteWindowUserInterface::SaveDatabaseDialog(const QString &AInitialFold
   return true;
 }
 
+bool TOfferteWindowUserInterface::SaveFileDialog(const QString &ATitle, const QString &AFilter,
+                                                 const QString &ASuffix, const QString &AInitialFile,
+                                                 QString &AFileName)
+{
+  QFileDialog Dialog(FOwner, ATitle, AInitialFile, AFilter);
+  Dialog.setObjectName(QStringLiteral("DlgSaveFile"));
+  Dialog.setAcceptMode(QFileDialog::AcceptSave);
+  Dialog.setFileMode(QFileDialog::AnyFile);
+  Dialog.setDefaultSuffix(ASuffix);
+  Dialog.selectFile(AInitialFile);
+  if (Dialog.exec() != QDialog::Accepted || Dialog.selectedFiles().isEmpty())
+    return false;
+  AFileName = Dialog.selectedFiles().constFirst();
+  return true;
+}
+
 void TOfferteWindowUserInterface::BeginBusy() { QApplication::setOverrideCursor(Qt::WaitCursor); }
 
 void TOfferteWindowUserInterface::EndBusy() { QApplication::restoreOverrideCursor(); }

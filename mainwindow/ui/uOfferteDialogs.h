@@ -31,6 +31,8 @@ public:
   QString OpenDatabaseDialog() override;
   bool Login(const TbfwURI &AURI, QString &AConnectionString) override;
   bool SaveDatabaseDialog(const QString &AInitialFolder, QString &AFileName) override;
+  bool SaveFileDialog(const QString &ATitle, const QString &AFilter, const QString &ASuffix,
+                      const QString &AInitialFile, QString &AFileName) override;
   void BeginBusy() override;
   void EndBusy() override;
   void HideSplash() override;

@@ -39,6 +39,8 @@ public:
   QStringList LoginURIs;
   QStringList SaveAnswers; // an empty text cancels
   QStringList SaveFolders;
+  QStringList SaveFileAnswers; // an empty text cancels
+  QStringList SaveFileInitials;
   int Busy = 0;
   int BusyCalls = 0;
   int HideSplashCalls = 0;
@@ -61,6 +63,16 @@ public:
   {
     SaveFolders << AInitialFolder;
     AFileName = SaveAnswers.isEmpty() ? QString() : SaveAnswers.takeFirst();
+    return !AFileName.isEmpty();
+  }
+  bool SaveFileDialog(const QString &ATitle, const QString &AFilter, const QString &ASuffix,
+                      const QString &AInitialFile, QString &AFileName) override
+  {
+    Q_UNUSED(ATitle);
+    Q_UNUSED(AFilter);
+    Q_UNUSED(ASuffix);
+    SaveFileInitials << AInitialFile;
+    AFileName = SaveFileAnswers.isEmpty() ? QString() : SaveFileAnswers.takeFirst();
     return !AFileName.isEmpty();
   }
   void BeginBusy() override

@@ -7,6 +7,7 @@
 
 #include "framework/ubfwClipboard.h"
 #include "mainwindow/uOfferteClipboard.h"
+#include "mainwindow/uOfferteDatenExport.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -196,6 +197,34 @@ private Q_SLOTS:
     QCOMPARE(Sql(File, QStringLiteral("SELECT COUNT(*) FROM tObjektVertragLV")), QStringLiteral("12"));
     QCOMPARE(Q.S.qReinigungsgruppe()->RecordCount(), Count);
     QCOMPARE(Q.S.qReinigungsgruppe()->State(), dsBrowse);
+  }
+
+  // The entry commands of the pages "Reinigungsgruppen" and "Dokumente".
+  void entryCommands_data()
+  {
+    QTest::addColumn<int>("page");
+    QTest::addColumn<QString>("count");
+    QTest::newRow("cleaning groups") << int(pgiSdReinigungsgruppen)
+                                     << "SELECT COUNT(*) FROM tObjektVertragReinigungsgruppe WHERE orgNr = '1K'";
+    QTest::newRow("documents") << int(pgiUnterlagen)
+                               << "SELECT COUNT(*) FROM tObjektVertragPosition WHERE ovpBezeichnung = 'Offerte'";
+  }
+  void entryCommands()
+  {
+    QFETCH(int, page);
+    QFETCH(QString, count);
+    const QString File = ClipboardDatabase(QStringLiteral("Entry.qldb"));
+    QVERIFY(!File.isEmpty());
+    TQuote Q(File);
+    QCOMPARE(Q.S.OpenQuote(12), 0);
+    new TOfferteDatenExport(Q.S);
+    Q.C.SwitchView(page);
+    QCOMPARE(Q.C.ActivePage(), page);
+    const QString Before = Sql(File, count);
+    QVERIFY(Q.C.Commands().Click(QStringLiteral("mbEintragKopieren")));
+    QVERIFY(bfwClipboard().HasTraloFormat());
+    QVERIFY(Q.C.Commands().Click(QStringLiteral("mbEintragEinfuegen")));
+    QCOMPARE(Sql(File, count).toInt(), Before.toInt() + 1);
   }
 
   // Two programs under one X server: one copies a group of its database

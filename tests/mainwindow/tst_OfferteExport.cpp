@@ -5,7 +5,9 @@
 #include "QuoteTestSupport.h"
 
 #include "framework/ubfwStrings.h"
+#include "mainwindow/uOfferteDatenExport.h"
 #include "mainwindow/uOfferteExport.h"
+#include "platform/os/osShellFolders.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -202,6 +204,123 @@ private Q_SLOTS:
     QVERIFY(Texts[QStringLiteral("Tätigkeiten")].contains(QStringLiteral("Grundreinigung")));
     QVERIFY(Texts[QStringLiteral("Disposition")].contains(QStringLiteral("Wöchentlich")));
     QVERIFY(Texts[QStringLiteral("Bodenbeläge")].contains(QStringLiteral("Sonderbelag")));
+  }
+
+  // "Daten exportieren" on the open quote: save prompt, save dialog, the
+  // export with the window's progress, the workbook opened.
+  void commandExportsAndOpens()
+  {
+    TQuote Q(FFile);
+    QCOMPARE(Q.S.OpenQuote(12), 0);
+    auto *X = new TOfferteDatenExport(Q.S);
+    QStringList Opened;
+    TOfferteDatenExport::OpenDocumentHook() = [&Opened](const QString &AFile) {
+      Opened << AFile;
+      return true;
+    };
+    const QString Target = TraloTest::NewSandboxFile(Folder(), QStringLiteral("Befehl.xlsx"));
+    Q.UI.SaveFileAnswers << Target;
+    QVERIFY(Q.C.Commands().IsEnabled(QStringLiteral("mbDatenExport")));
+    QVERIFY(Q.C.Commands().Click(QStringLiteral("mbDatenExport")));
+    TOfferteDatenExport::OpenDocumentHook() = {};
+    QCOMPARE(Q.UI.SaveFileInitials,
+             QStringList{GetSpecialFolder(CSIDL_PERSONAL) + QStringLiteral("/Kalkulation 240501-10.xlsx")});
+    QCOMPARE(Opened, QStringList{Target});
+    QVERIFY2(Q.Messages.Questions.isEmpty(), qPrintable(Q.Messages.Questions.value(0).Describe()));
+    QCOMPARE(Q.UI.Busy, 0);
+    QVERIFY(Q.UI.BusyCalls > 0);
+    QVERIFY(!Q.C.ProgressShown());
+    CheckWorkbook(Target, FFile, 12, false);
+    delete X;
+    QVERIFY(!Q.C.Commands().IsEnabled(QStringLiteral("mbDatenExport")));
+  }
+
+  void commandOutcomes_data()
+  {
+    QTest::addColumn<QString>("target"); // empty: the dialog is cancelled
+    QTest::addColumn<bool>("opens");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("cancelled") << QString() << true << QString();
+    QTest::newRow("nothing opens it") << TraloTest::SandboxFolder(Folder()) + QStringLiteral("/Ohne.xlsx") << false
+                                      << QStringLiteral("Die Arbeitsmappe \"%1\" wurde gespeichert.");
+    QTest::newRow("not written") << QStringLiteral("/proc/Kalkulation.xlsx") << true
+                                 << QStringLiteral("Beim Einfügen ist ein Fehler aufgetreten.\nDie Datei");
+  }
+  void commandOutcomes()
+  {
+    QFETCH(QString, target);
+    QFETCH(bool, opens);
+    QFETCH(QString, message);
+    TQuote Q(FFile);
+    QCOMPARE(Q.S.OpenQuote(12), 0);
+    new TOfferteDatenExport(Q.S);
+    int Calls = 0;
+    TOfferteDatenExport::OpenDocumentHook() = [&](const QString &) {
+      ++Calls;
+      return opens;
+    };
+    if (!target.isEmpty())
+      QFile::remove(target);
+    Q.UI.SaveFileAnswers << target;
+    Q.C.Commands().Click(QStringLiteral("mbDatenExport"));
+    TOfferteDatenExport::OpenDocumentHook() = {};
+    QCOMPARE(Q.UI.Busy, 0);
+    if (message.isEmpty()) {
+      QVERIFY(Q.Messages.Questions.isEmpty());
+      QCOMPARE(Calls, 0);
+      return;
+    }
+    QCOMPARE(Q.Messages.Questions.size(), 1);
+    const QString Text = Q.Messages.Questions.at(0).Content + Q.Messages.Questions.at(0).Instruction;
+    QVERIFY2(Text.startsWith(message.contains(QLatin1String("%1")) ? message.arg(target) : message), qPrintable(Text));
+  }
+
+  void commandAsksToSaveFirst_data()
+  {
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<QString>("title"); // of the exported workbook; empty: none
+    QTest::addColumn<QString>("saved");
+    QTest::newRow("yes saves, then exports") << int(mrYes) << "Kalkulation 240501-99 - Raumbuch" << "240501-99";
+    QTest::newRow("no exports the saved state") << int(mrNo) << "Kalkulation 240501-10 - Raumbuch" << "240501-10";
+    QTest::newRow("cancel stops") << int(mrCancel) << QString() << "240501-10";
+  }
+  void commandAsksToSaveFirst()
+  {
+    QFETCH(int, answer);
+    QFETCH(QString, title);
+    QFETCH(QString, saved);
+    const QString File = NewQuoteDatabase(Folder(), QStringLiteral("Prompt.qldb"), QStringLiteral("quote-export.sql"));
+    QVERIFY(!File.isEmpty());
+    TQuote Q(File);
+    QCOMPARE(Q.S.OpenQuote(12), 0);
+    new TOfferteDatenExport(Q.S);
+    TOfferteDatenExport::OpenDocumentHook() = [](const QString &) { return true; };
+    Q.S.qObjektVertrag()->Edit();
+    Q.S.qObjektVertrag()->FieldByName(QStringLiteral("ObjektVertragNr")).SetAsString(QStringLiteral("240501-99"));
+    QVERIFY(Q.C.Modifications() != 0);
+    const QString Target = TraloTest::NewSandboxFile(Folder(), QStringLiteral("Prompt.xlsx"));
+    Q.UI.SaveFileAnswers << Target;
+    Q.Messages.AddAnswer(answer);
+    Q.C.Commands().Click(QStringLiteral("mbDatenExport"));
+    TOfferteDatenExport::OpenDocumentHook() = {};
+    QVERIFY(!Q.Messages.Questions.isEmpty());
+    QCOMPARE(Q.Messages.Questions.at(0).Content + Q.Messages.Questions.at(0).Instruction,
+             QStringLiteral("Wollen Sie die Änderungen speichern?"));
+    QCOMPARE(Sqlite3Value(File, QStringLiteral("SELECT ObjektVertragNr FROM tObjektVertrag WHERE ObjektVertragID = 12"))
+                 .trimmed(),
+             saved);
+    QCOMPARE(QFile::exists(Target), !title.isEmpty());
+    if (title.isEmpty())
+      return;
+    QByteArray Out, Err;
+    const int Rc = TraloTest::RunProgram(
+        TraloTest::Python3(),
+        {QStringLiteral("-c"), QStringLiteral("import sys, openpyxl\n"
+                                              "v = openpyxl.load_workbook(sys.argv[1]).active['A1'].value\n"
+                                              "assert v == sys.argv[2], v\n"),
+         Target, title},
+        &Out, &Err);
+    QVERIFY2(Rc == 0, Err.constData());
   }
 
   void sheetNames_data()
