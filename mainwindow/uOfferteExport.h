@@ -1,6 +1,6 @@
 #pragma once
 // "Daten exportieren": the open quote as an .xlsx workbook, one sheet each
-// for the room book, the cleaning groups, the service specification
+// for the room book, the cleaning groups, the service list
 // (activities x cleaning groups), the activities, the deployment plans and
 // the floor coverings, read from the database by the contract's key.
 //
@@ -12,7 +12,7 @@
 // All or nothing: the workbook is written to a temporary file beside the
 // target and renamed over it only when it is complete, so a failure leaves
 // the target as it was. Formats are made once per combination, rows and
-// columns of the service specification are found through hash maps, so
+// columns of the service list are found through hash maps, so
 // large room books stay linear.
 #include "framework/ubfwProgress.h"
 

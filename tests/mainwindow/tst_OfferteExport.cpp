@@ -136,7 +136,7 @@ private Q_SLOTS:
     QTest::addColumn<QStringList>("sheets");
     QTest::newRow("plans and coverings") << (OfferteExportItem(eiDispo) | OfferteExportItem(eiBodenbelaege))
                                          << QStringList{QStringLiteral("Disposition"), QStringLiteral("Bodenbeläge")};
-    QTest::newRow("service specification") << OfferteExportItem(eiLeistungsverzeichnis)
+    QTest::newRow("service list") << OfferteExportItem(eiLeistungsverzeichnis)
                                            << QStringList{QStringLiteral("Leistungsverzeichnis")};
     QTest::newRow("master data writes no sheet") << (OfferteExportItem(eiStammdaten) | OfferteExportItem(eiTaetigkeiten))
                                                  << QStringList{QStringLiteral("Tätigkeiten")};
