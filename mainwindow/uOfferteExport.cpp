@@ -90,7 +90,7 @@ TOfferteExport::~TOfferteExport()
 {
   CloseQueries();
   if (FExcelWorkbook)
-    workbook_close(FExcelWorkbook);
+    lxw_workbook_free(FExcelWorkbook);
 }
 
 QString TOfferteExport::ValidSheetName(const QString &AName)
@@ -172,7 +172,8 @@ bool TOfferteExport::Execute(TOfferteExportFormat AFormat, TOfferteExportOptions
   }
   CloseQueries();
   if (FExcelWorkbook) {
-    workbook_close(FExcelWorkbook);
+    // A half workbook is not written out; the temporary file goes with Temp.
+    lxw_workbook_free(FExcelWorkbook);
     FExcelWorkbook = nullptr;
     FExcelSheet = nullptr;
   }
@@ -220,8 +221,9 @@ void TOfferteExport::Export()
 lxw_format *TOfferteExport::CellFormat(bool ABold, TOfferteExportAlignment AAlign, const QString &ANumFormat,
                                        int ARotation, double ASize)
 {
-  const QString Key = QStringLiteral("%1|%2|%3|%4|%5").arg(ASize).arg(int(ABold)).arg(int(AAlign)).arg(ARotation).arg(
-      ANumFormat);
+  // Looked up for every cell, so the key is cheap to make.
+  const QPair<int, QString> Key((qRound(ASize * 4) << 12) | (int(ABold) << 11) | (int(AAlign) << 9) | (ARotation & 0x1FF),
+                                ANumFormat);
   if (lxw_format *F = FFormats.value(Key))
     return F;
   lxw_format *F = workbook_add_format(FExcelWorkbook);
@@ -568,8 +570,8 @@ void TOfferteExport::ExportBodenbelaege()
   Fields.AddField(&Q.FieldByName(QStringLiteral("obtBezeichnung")), Tr("Bezeichnung"));
   Fields.AddField(&Q.FieldByName(QStringLiteral("obtKurz")), Tr("Code"));
   Fields.AddField(&Q.FieldByName(QStringLiteral("obtNr")), Tr("Nummer"));
-  const TField &Typ = Q.FieldByName(QStringLiteral("obtFkBelagstyp"));
-  Fields.AddField(const_cast<TField *>(&Typ), Tr("Typ"));
+  TField &Typ = Q.FieldByName(QStringLiteral("obtFkBelagstyp"));
+  Fields.AddField(&Typ, Tr("Typ"));
   int Row = 2;
   WriteHeader(Row, Fields);
   WriteString(Row, 4, Tr("Typ") + QLatin1Char(' ') + Tr("Bezeichnung"));

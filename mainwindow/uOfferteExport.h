@@ -17,6 +17,7 @@
 #include "framework/ubfwProgress.h"
 
 #include <QHash>
+#include <QPair>
 #include <QSet>
 #include <QString>
 #include <memory>
@@ -148,7 +149,7 @@ private:
   bool FShiftPressed = false;
   QString FLastErrorMsg;
 
-  QHash<QString, lxw_format *> FFormats;
+  QHash<QPair<int, QString>, lxw_format *> FFormats;
   QSet<int> FBoldRows;
   std::vector<int> FWidths; // longest shown text per column, in characters
   std::vector<QByteArray> FSheetNames;
