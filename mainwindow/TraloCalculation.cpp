@@ -12,6 +12,7 @@
 #include "framework/ubfwApplication.h"
 #include "framework/ubfwClipboard.h"
 #include "framework/ubfwDebug.h"
+#include "framework/ubfwStrings.h"
 #include "framework/ubfwHTMLHelp.h"
 #include "framework/ubfwWindows.h"
 #include "framework/ubfwlocApp.h"
@@ -128,6 +129,8 @@ int main(int argc, char **argv)
     bfwInstallProgressWindow();
     bfwInstallSkinApplier();
     InstallDebugMessageBox();
+    // Commands that change what they do while Shift is held ask the keyboard.
+    SetShiftPressedProvider([] { return bool(QGuiApplication::queryKeyboardModifiers() & Qt::ShiftModifier); });
     RegisterPrintSystemWindows();
     RegisterCalculationPrintOptions();
     // The pick dialog of the lookups, and the list text of persons they show.
