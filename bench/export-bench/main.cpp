@@ -1,79 +1,69 @@
-// export-bench [ROWS]: the room-book report of a contract with ROWS rows
-// (default 12,000), prepared once, then exported as the preview does to
-// Word, Excel and PDF: export-bench.rtf, export-bench.xlsx and
-// export-bench.pdf in the current folder.
+// export-bench [N] [--report | --quote]
 //
-// Output: "rows=... pages=... rtf_s=... xlsx_s=... pdf_s=... peak_mb=..."
-#include "../RoomBookReport.h"
+// --report: the report exports of a room-book report with N rows (default
+//   12,000): "rows=... pages=... rtf_s=... xlsx_s=... pdf_s=... peak_mb=..."
+// --quote: the quote workbook of a contract with N room-book nodes (default
+//   100,000) against openpyxl:
+//   "nodes=... cells=... ours_s=... openpyxl_s=... ratio=... peak_mb=..."
+// Without a choice both run, each in a child process of its own, so that
+// each peak_mb is that half's own.
+#include "ExportBench.h"
 
-#include "documents/ubfwReportExport.h"
-
-#include <QDir>
-#include <QElapsedTimer>
-#include <QGuiApplication>
 #include <cstdio>
 #include <cstdlib>
-#include <sys/resource.h>
+#include <cstring>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
-double PeakMB()
+int Usage()
 {
-  rusage u{};
-  getrusage(RUSAGE_SELF, &u);
-  return double(u.ru_maxrss) / 1024.0;
+  std::fprintf(stderr, "usage: export-bench [N] [--report | --quote]\n");
+  return 2;
 }
 
-int Fail(const QString &AMessage)
+int RunInChild(int (*AHalf)(int, char **, long), int argc, char **argv, long AN)
 {
-  std::fprintf(stderr, "export-bench: %s\n", qPrintable(AMessage));
-  return 1;
+  std::fflush(nullptr);
+  const pid_t pid = fork();
+  if (pid < 0)
+    return 1;
+  if (pid == 0) {
+    const int rc = AHalf(argc, argv, AN);
+    std::fflush(nullptr);
+    _exit(rc);
+  }
+  int status = 0;
+  if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
+    return 1;
+  return WEXITSTATUS(status);
 }
+
+int Report(int argc, char **argv, long AN) { return ReportExportBench(argc, argv, AN > 0 ? AN : 12000); }
+int Quote(int argc, char **argv, long AN) { return QuoteExportBench(argc, argv, AN > 0 ? int(AN) : 100000); }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-  long rows = 12000;
-  if (argc > 1) {
-    char *end = nullptr;
-    rows = std::strtol(argv[1], &end, 10);
-    if (!end || *end || rows < 111)
-      return Fail(QStringLiteral("ROWS must be a number of at least 111"));
+  long n = 0;
+  bool report = false, quote = false;
+  for (int i = 1; i < argc; ++i) {
+    if (!std::strcmp(argv[i], "--report"))
+      report = true;
+    else if (!std::strcmp(argv[i], "--quote"))
+      quote = true;
+    else {
+      char *end = nullptr;
+      n = std::strtol(argv[i], &end, 10);
+      if (!end || *end || n < 1 || n > 100000000)
+        return Usage();
+    }
   }
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-  QGuiApplication app(argc, argv);
-  QTemporaryDir tmp;
-  if (!tmp.isValid())
-    return Fail(QStringLiteral("no temporary folder"));
-  TbfwSQLiteDataModule data;
-  QString error;
-  std::unique_ptr<TbfwPrintSystemReport> report = Bench::RoomBookReport(data, tmp, rows, error);
-  if (!report)
-    return Fail(error);
-  if (report->Build() != 0)
-    return Fail(QStringLiteral("preparation failed: ") + report->Report()->LastError());
-  TReport &r = *report->Report();
-  const TReportPDFInfo info = ReportExportInfo(*report->Options(), QStringLiteral("Raumbuch"));
-
-  QElapsedTimer t;
-  t.start();
-  if (!ExportReportRTF(r, QDir::current().absoluteFilePath(QStringLiteral("export-bench.rtf")), info, &error))
-    return Fail(error);
-  const double rtf = t.nsecsElapsed() / 1e9;
-  t.restart();
-  if (!ExportReportXLSX(r, QDir::current().absoluteFilePath(QStringLiteral("export-bench.xlsx")), info, &error))
-    return Fail(error);
-  const double xlsx = t.nsecsElapsed() / 1e9;
-  t.restart();
-  if (!ExportReportPDF(r, QDir::current().absoluteFilePath(QStringLiteral("export-bench.pdf")), info, &error))
-    return Fail(error);
-  const double pdf = t.nsecsElapsed() / 1e9;
-  std::printf("rows=%ld pages=%d rtf_s=%.3f xlsx_s=%.3f pdf_s=%.3f peak_mb=%.1f\n", rows, r.PageCount(), rtf, xlsx,
-              pdf, PeakMB());
-  report.reset();
-  bfwPrintSystem().SetData(nullptr);
-  bfwPrintSystemFree();
-  return 0;
+  if (report != quote)
+    return report ? Report(argc, argv, n) : Quote(argc, argv, n);
+  const int rc = RunInChild(Report, argc, argv, n);
+  const int rc2 = RunInChild(Quote, argc, argv, n);
+  return rc ? rc : rc2;
 }

@@ -1,4 +1,4 @@
-// quote-export-bench N: a contract with a room book of N nodes (sites,
+// The quote workbook: a contract with a room book of N nodes (sites,
 // buildings, floors, rooms with three plans, a cleaning group and a floor
 // covering, outdoor areas), 40 cleaning groups, 300 activities and their
 // service rows, written by the sqlite3 program from generated SQL; the
@@ -9,6 +9,8 @@
 // Output: "nodes=... cells=... ours_s=... openpyxl_s=... ratio=... peak_mb=..."
 // (peak_mb: this process, which holds the export; cells: the cells of our
 // workbook).
+#include "ExportBench.h"
+
 #include "mainwindow/uOfferteController.h"
 #include "mainwindow/uOfferteExport.h"
 
@@ -105,7 +107,7 @@ QByteArray QuoteSQL(int ANodes)
 
 int Fail(const char *AText, const QByteArray &ADetails = {})
 {
-  std::fprintf(stderr, "quote-export-bench: %s %s\n", AText, ADetails.constData());
+  std::fprintf(stderr, "export-bench: %s %s\n", AText, ADetails.constData());
   return 1;
 }
 
@@ -126,7 +128,7 @@ qint64 CountCells(const QString &AFile)
 
 } // namespace
 
-int main(int argc, char **argv)
+int QuoteExportBench(int argc, char **argv, int Nodes)
 {
   QTemporaryDir Dir;
   if (!Dir.isValid())
@@ -134,7 +136,6 @@ int main(int argc, char **argv)
   qputenv("XDG_CONFIG_HOME", QFile::encodeName(Dir.filePath(QStringLiteral("config"))));
   qputenv("XDG_DATA_HOME", QFile::encodeName(Dir.filePath(QStringLiteral("data"))));
   QCoreApplication App(argc, argv);
-  const int Nodes = argc > 1 ? std::max(1, atoi(argv[1])) : 100000;
 
   const QString File = Dir.filePath(QStringLiteral("quote.qldb"));
   const QString URI = QStringLiteral("file://") + File;

@@ -1,4 +1,4 @@
-"""The quote workbook of quote-export-bench written by openpyxl in
+"""The quote workbook of export-bench --quote written by openpyxl in
 write-only mode: the same sheets, cells and styles from the same SQL,
 read with Python's sqlite3 module.
 
