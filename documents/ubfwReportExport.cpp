@@ -151,8 +151,8 @@ QByteArray TRTFExport::MemoText(const QString &AText)
 // object's text is evaluated again with markers for Page# and TotalPages#.
 QByteArray TRTFExport::FrameText(const TReportItem &AItem)
 {
-  static const QString pageMarker = QStringLiteral("\xE001Page\xE001");
-  static const QString countMarker = QStringLiteral("\xE001Count\xE001");
+  static const QString pageMarker = QStringLiteral("\uE001Page\uE001");
+  static const QString countMarker = QStringLiteral("\uE001Count\uE001");
   class TMarkerContext : public TReportExprContext
   {
   public:
