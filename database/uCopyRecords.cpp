@@ -1,0 +1,239 @@
+#include "database/uCopyRecords.h"
+
+#include "platform/data/dataSet.h"
+#include "platform/rtl/rtlDateTime.h"
+#include "platform/rtl/rtlFormat.h"
+#include "platform/rtl/rtlVariant.h"
+#include "platform/sql/sqlQueryBase.h"
+
+#include <QDateTime>
+#include <QLocale>
+#include <QSet>
+
+namespace {
+
+QString DateTimeText(const QDateTime &ADateTime)
+{
+  return ADateTime.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
+}
+
+} // namespace
+
+QString TCopyRecords::ValueText(const QVariant &AValue)
+{
+  if (VarIsNull(AValue) || VarIsEmpty(AValue))
+    return QString();
+  if (VarIsDate(AValue))
+    return DateTimeText(DateTimeToQDateTime(VarToDateTime(AValue)));
+  switch (AValue.metaType().id()) {
+  case QMetaType::QDateTime: return DateTimeText(AValue.toDateTime());
+  case QMetaType::QDate: return AValue.toDate().toString(Qt::ISODate);
+  case QMetaType::Double:
+  case QMetaType::Float: {
+    // Shortest text that reads back as the same double; the fields read
+    // numbers with the program's decimal separator.
+    QString S = QString::number(AValue.toDouble(), 'g', QLocale::FloatingPointShortest);
+    S.replace(QLatin1Char('.'), DefaultFormatSettings().DecimalSeparator);
+    return S;
+  }
+  default: break;
+  }
+  return VarToStr(AValue);
+}
+
+void TCopyRecords::SetFieldText(TField &AField, const QString &AText)
+{
+  if (AText.isEmpty())
+    AField.Clear();
+  else
+    AField.SetAsString(AText);
+}
+
+void TCopyRecords::ExcludeField(const QString &AFieldName)
+{
+  if (!AFieldName.isEmpty())
+    FExcludeFields << AFieldName;
+}
+
+void TCopyRecords::AddChange(const QString &AFieldName, const QVariant &ANewValue)
+{
+  const QString Text = ValueText(ANewValue);
+  for (auto &Change : FChanges)
+    if (Change.first.compare(AFieldName, Qt::CaseInsensitive) == 0) {
+      // Also an empty value replaces: the field is then cleared, not copied.
+      Change.second = Text;
+      return;
+    }
+  FChanges.emplace_back(AFieldName, Text);
+}
+
+void TCopyRecords::AddForeignKey(const QString &AFieldName, TCopyRecordLog *ACopyRecordLog)
+{
+  FForeignKey.emplace_back(AFieldName, ACopyRecordLog);
+}
+
+void TCopyRecords::AddForeignFilter(const QString &AFieldName, TCopyRecordLog *ACopyRecordLog,
+                                    TCopyRecordsFilter AMode)
+{
+  FFilter.push_back({AFieldName, AMode, ACopyRecordLog});
+}
+
+int TCopyRecords::Execute()
+{
+  LastError.clear();
+  FParentMap.clear();
+  ExcludeField(FKeyFieldname);
+  if (!FSource || !FSource->Active() || FSource->FieldCount() > MaxFields)
+    return -1;
+  return WriteDestination(FSource->FieldCount());
+}
+
+int TCopyRecords::WriteDestination(int AFieldCount)
+{
+  TDataSet &Src = *FSource;
+  if (!FDestination || FDestination->FieldCount() != AFieldCount)
+    return -1;
+  TDataSet &Dst = *FDestination;
+
+  // The source holds its whole result, so its records are read by bookmark.
+  // Only when it is the destination itself do the values have to be taken
+  // first: the new rows would otherwise join the rows being read.
+  const std::vector<TBookmark> Rows = Src.VisibleRecords();
+  std::vector<QVariant> Copy;
+  const bool Same = &Src == &Dst;
+  if (Same) {
+    Src.CheckBrowseMode();
+    Copy.reserve(Rows.size() * size_t(AFieldCount));
+    for (TBookmark Row : Rows)
+      for (int i = 0; i < AFieldCount; ++i)
+        Copy.push_back(Src.RecordCell(Row, i));
+  }
+
+  // What to do with each column, looked up once.
+  struct TColumn
+  {
+    TField *Source;
+    TField *Target;
+    bool Excluded;
+    TCopyRecordLog *ForeignKey;
+    const TFilterEntry *Filter;
+  };
+  auto FirstOf = [](const auto &AList, const QString &AName, auto AGetName) -> decltype(&AList.front()) {
+    for (const auto &Entry : AList)
+      if (AGetName(Entry).compare(AName, Qt::CaseInsensitive) == 0)
+        return &Entry;
+    return nullptr;
+  };
+  std::vector<TColumn> Columns;
+  Columns.reserve(size_t(AFieldCount));
+  int KeyColumn = -1;
+  for (int i = 0; i < AFieldCount; ++i) {
+    TField &Target = Dst.Fields(i);
+    const QString &Name = Target.FieldName();
+    const auto *Fk = FirstOf(FForeignKey, Name, [](const auto &E) { return E.first; });
+    TColumn C{&Src.Fields(i), &Target, FExcludeFields.contains(Name, Qt::CaseInsensitive),
+              Fk ? Fk->second : nullptr,
+              FirstOf(FFilter, Name, [](const TFilterEntry &E) { return E.FieldName; })};
+    if (KeyColumn < 0 && !FKeyFieldname.isEmpty() && Name.compare(FKeyFieldname, Qt::CaseInsensitive) == 0)
+      KeyColumn = i;
+    Columns.push_back(C);
+  }
+  std::vector<std::pair<TField *, QString>> Changes;
+  for (const auto &[Name, Text] : FChanges)
+    Changes.emplace_back(Dst.FindField(Name), Text);
+  const bool SecondPass = !FParentFieldName.isEmpty() && !FKeyFieldname.isEmpty();
+
+  try {
+    for (size_t r = 0; r < Rows.size(); ++r) {
+      auto Cell = [&](int i) { return Same ? Copy[r * size_t(AFieldCount) + size_t(i)] : Src.RecordCell(Rows[r], i); };
+      Dst.Append();
+      bool Keep = true;
+      QString OldKey;
+      for (int i = 0; i < AFieldCount; ++i) {
+        const TColumn &C = Columns[size_t(i)];
+        const QVariant Value = Cell(i);
+        if (i == KeyColumn)
+          OldKey = C.Source->CanonicalToText(Value);
+        if (!C.Excluded) {
+          if (C.ForeignKey) {
+            const QString NewKey = C.ForeignKey->GetNewKey(C.Source->CanonicalToText(Value));
+            if (!NewKey.isEmpty())
+              C.Target->SetAsString(NewKey);
+          } else
+            C.Target->SetValue(C.Source->FromCanonical(Value));
+        }
+        if (C.Filter && C.Filter->Log) {
+          const bool Copied = !C.Filter->Log->GetNewKey(C.Source->CanonicalToText(Value)).isEmpty();
+          if (C.Filter->Mode == crfInclude ? Copied : !Copied)
+            Keep = false;
+        }
+      }
+      for (const auto &[Field, Text] : Changes) {
+        if (!Field)
+          continue; // an unknown field is skipped
+        try {
+          SetFieldText(*Field, Text);
+        } catch (const Exception &) {
+          // A value the field cannot take is skipped; the row is still copied.
+        }
+      }
+      if (!Keep) {
+        Dst.Cancel();
+        continue;
+      }
+      Dst.Post();
+      if (KeyColumn >= 0) {
+        const QString NewKey = Dst.Fields(KeyColumn).AsString();
+        if (FLog)
+          FLog->RegisterKey(OldKey, NewKey);
+        if (SecondPass && !OldKey.isEmpty())
+          FParentMap.insert(OldKey.toCaseFolded(), NewKey);
+      }
+    }
+    if (SecondPass)
+      ReparentCopies();
+  } catch (const std::exception &E) {
+    const auto *Ex = dynamic_cast<const Exception *>(&E);
+    LastError = Ex ? Ex->Message() : QString::fromLocal8Bit(E.what());
+    if (Dst.State() == dsInsert || Dst.State() == dsEdit)
+      Dst.Cancel();
+    return -3;
+  }
+  return 0;
+}
+
+void TCopyRecords::ReparentCopies()
+{
+  TDataSet &Dst = *FDestination;
+  // An SQL destination runs its query again; a memory table would lose its
+  // rows on closing, and it holds every row already.
+  if (dynamic_cast<TSQLQueryBase *>(&Dst)) {
+    Dst.Close();
+    Dst.Open();
+  }
+  TField *Key = Dst.FindField(FKeyFieldname);
+  TField *Parent = Dst.FindField(FParentFieldName);
+  if (!Key || !Parent)
+    return;
+  // Only the copies are re-parented: the destination's query may return
+  // older rows of the same table, whose parents are not this copy's keys.
+  QSet<QString> NewKeys;
+  NewKeys.reserve(FParentMap.size());
+  for (const QString &NewKey : std::as_const(FParentMap))
+    NewKeys.insert(NewKey.toCaseFolded());
+  const std::vector<TBookmark> Rows = Dst.VisibleRecords();
+  for (TBookmark Row : Rows) {
+    if (!NewKeys.contains(Key->CanonicalToText(Dst.RecordCell(Row, Key->Index())).toCaseFolded()))
+      continue;
+    if (!Dst.GotoBookmark(Row))
+      continue;
+    const QString NewParent = FParentMap.value(Parent->AsString().toCaseFolded());
+    if (NewParent.isEmpty() && Parent->IsNull())
+      continue;
+    if (!NewParent.isEmpty() && Parent->AsString() == NewParent)
+      continue;
+    Dst.Edit();
+    SetFieldText(*Parent, NewParent);
+    Dst.Post();
+  }
+}
