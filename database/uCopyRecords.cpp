@@ -7,10 +7,45 @@
 #include "platform/sql/sqlQueryBase.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QLocale>
 #include <QSet>
 
 namespace {
+
+// Copies a cell between fields of one type with typed reads and writes, no
+// variants on the way (the copy's hot path); false for other pairs.
+bool CopyTyped(const TDataSet &ASource, TBookmark ARow, const TField &AFrom, TField &ATo)
+{
+  if (AFrom.DataType() != ATo.DataType())
+    return false;
+  const int i = AFrom.Index();
+  if (ASource.RecordIsNull(ARow, i)) {
+    ATo.Clear();
+    return true;
+  }
+  switch (ATo.DataType()) {
+  case ftShortint:
+  case ftByte:
+  case ftSmallint:
+  case ftWord:
+  case ftInteger:
+  case ftAutoInc: ATo.SetAsInteger(int(ASource.RecordInt(ARow, i))); return true;
+  case ftLargeint: ATo.SetAsLargeInt(ASource.RecordInt(ARow, i)); return true;
+  case ftFloat:
+  case ftExtended:
+  case ftDateTime:
+  case ftTimeStamp: ATo.SetAsFloat(ASource.RecordFloat(ARow, i)); return true;
+  case ftBoolean: ATo.SetAsBoolean(ASource.RecordInt(ARow, i) != 0); return true;
+  case ftCurrency: ATo.SetAsCurrency(Currency::FromScaled(ASource.RecordInt(ARow, i))); return true;
+  case ftString:
+  case ftWideString:
+  case ftMemo:
+  case ftWideMemo:
+  case ftFmtMemo: ATo.SetAsString(ASource.RecordString(ARow, i)); return true;
+  default: return false;
+  }
+}
 
 QString DateTimeText(const QDateTime &ADateTime)
 {
@@ -82,6 +117,7 @@ int TCopyRecords::Execute()
 {
   LastError.clear();
   FParentMap.clear();
+  FSecondPassNSecs = 0;
   ExcludeField(FKeyFieldname);
   if (!FSource || !FSource->Active() || FSource->FieldCount() > MaxFields)
     return -1;
@@ -151,16 +187,18 @@ int TCopyRecords::WriteDestination(int AFieldCount)
       QString OldKey;
       for (int i = 0; i < AFieldCount; ++i) {
         const TColumn &C = Columns[size_t(i)];
+        const bool Plain = !C.Excluded && !C.ForeignKey;
+        if (Plain && !Same && i != KeyColumn && !C.Filter && CopyTyped(Src, Rows[r], *C.Source, *C.Target))
+          continue;
         const QVariant Value = Cell(i);
         if (i == KeyColumn)
           OldKey = C.Source->CanonicalToText(Value);
-        if (!C.Excluded) {
-          if (C.ForeignKey) {
-            const QString NewKey = C.ForeignKey->GetNewKey(C.Source->CanonicalToText(Value));
-            if (!NewKey.isEmpty())
-              C.Target->SetAsString(NewKey);
-          } else
-            C.Target->SetValue(C.Source->FromCanonical(Value));
+        if (Plain)
+          C.Target->SetValue(C.Source->FromCanonical(Value));
+        else if (!C.Excluded) {
+          const QString NewKey = C.ForeignKey->GetNewKey(C.Source->CanonicalToText(Value));
+          if (!NewKey.isEmpty())
+            C.Target->SetAsString(NewKey);
         }
         if (C.Filter && C.Filter->Log) {
           const bool Copied = !C.Filter->Log->GetNewKey(C.Source->CanonicalToText(Value)).isEmpty();
@@ -190,8 +228,12 @@ int TCopyRecords::WriteDestination(int AFieldCount)
           FParentMap.insert(OldKey.toCaseFolded(), NewKey);
       }
     }
-    if (SecondPass)
+    if (SecondPass) {
+      QElapsedTimer Timer;
+      Timer.start();
       ReparentCopies();
+      FSecondPassNSecs = Timer.nsecsElapsed();
+    }
   } catch (const std::exception &E) {
     const auto *Ex = dynamic_cast<const Exception *>(&E);
     LastError = Ex ? Ex->Message() : QString::fromLocal8Bit(E.what());

@@ -74,6 +74,9 @@ public:
   // failing row's insert is cancelled and the destination browses.
   int Execute();
 
+  // How long the last Execute spent in the parent pass (benchmarks).
+  qint64 SecondPassNSecs() const { return FSecondPassNSecs; }
+
   // The text a fixed value is kept as, which any field reads back as the
   // same value: floats in the shortest exact form, dates as date and time,
   // Booleans "True"/"False", Currency with four decimals at most. Null ""
@@ -102,4 +105,5 @@ private:
   std::vector<TFilterEntry> FFilter;
   // Old key -> new key of the rows this copy inserted, for the second pass.
   QHash<QString, QString> FParentMap;
+  qint64 FSecondPassNSecs = 0;
 };

@@ -153,12 +153,20 @@ QDateTime TSQLQueryBase::DateTimeFromText(const QString &AText, Qt::DateFormat A
   return dt;
 }
 
+const QString &TSQLQueryBase::QuotedOrigin(int AField) const
+{
+  TColumnInfo &C = FColumns[size_t(AField)];
+  if (C.Quoted.isEmpty())
+    C.Quoted = QuoteName(C.Origin);
+  return C.Quoted;
+}
+
 QString TSQLQueryBase::KeyCondition() const
 {
   const QString match = QLatin1Char(' ') + KeyOperator() + QStringLiteral(" ?");
   QStringList parts;
   for (int i : FKeyFields)
-    parts << QuoteName(FColumns[size_t(i)].Origin) + match;
+    parts << QuotedOrigin(i) + match;
   return parts.join(QStringLiteral(" AND "));
 }
 
@@ -190,7 +198,7 @@ void TSQLQueryBase::InternalPost(bool AInserting)
         columns += QLatin1Char(',');
         marks += QLatin1Char(',');
       }
-      columns += QuoteName(FColumns[size_t(i)].Origin);
+      columns += QuotedOrigin(i);
       marks += QLatin1Char('?');
       values << BindValue(f.DataType(), f.Value());
     }
@@ -216,7 +224,7 @@ void TSQLQueryBase::InternalPost(bool AInserting)
       continue;
     if (!values.isEmpty())
       assignments += QLatin1Char(',');
-    assignments += QuoteName(FColumns[size_t(i)].Origin) + QStringLiteral(" = ?");
+    assignments += QuotedOrigin(i) + QStringLiteral(" = ?");
     values << BindValue(f.DataType(), now);
   }
   if (values.isEmpty())

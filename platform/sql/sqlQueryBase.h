@@ -59,6 +59,7 @@ protected:
   {
     QString Origin;        // the column's name in the update table
     bool Writable = false; // belongs to the update table
+    QString Quoted;        // Origin quoted, made on first use (every post needs it)
   };
 
   // --- what each engine supplies
@@ -102,13 +103,14 @@ protected:
   QHash<QString, QVariant> FNamedParams;
   QString FFixedUpdateTable;
   QString FUpdateTable;
-  std::vector<TColumnInfo> FColumns; // per field
+  mutable std::vector<TColumnInfo> FColumns; // per field
   std::vector<int> FKeyFields;       // field indexes of the key columns
   int FGeneratedKeyField = -1;       // the field the engine numbers
   bool FGeneratedKeyUpdatable = false;
 
 private:
   QString KeyCondition() const;
+  const QString &QuotedOrigin(int AField) const;
   void CheckOneRowChanged(qint64 AChanges) const;
 };
 
