@@ -1,5 +1,6 @@
 #include "calculation/uOfferteDaten.h"
 
+#include "database/uObjektVertragBL.h"
 #include "database/ubfwDataModule.h"
 #include "platform/data/dataSet.h"
 
@@ -22,6 +23,29 @@ int TOfferteDaten::ObjektVertragID() const
     return 0;
   const TField *Id = Vertrag->FindField(QStringLiteral("ObjektVertragID"));
   return Id ? Id->AsInteger() : 0;
+}
+
+void TOfferteDaten::LoadGroupings(TGruppierungen &AGroupings) const
+{
+  const TBLObjektVertrag *BL = ObjektVertragBL();
+  TStringList Groups;
+  Groups.SetCommaText(BL ? BL->GetBearbeitungsoption(QLatin1String(kRaumbuchGruppierungOption)) : QString());
+  for (int i = 0; i < kRaumbuchGruppierungCount; ++i)
+    AGroupings[size_t(i)].LoadFromGroups(Groups, i + 1);
+}
+
+bool TOfferteDaten::OperatingWeeksShown() const
+{
+  const TDataSet *Vertrag = ObjektVertrag();
+  const TField *Weeks = Vertrag && Vertrag->Active() ? Vertrag->FindField(QStringLiteral("Betriebswochen")) : nullptr;
+  return Weeks && Weeks->AsInteger() != 0;
+}
+
+std::vector<TOfferteDaten::TComboItem> TOfferteDaten::OperatingWeeksItems() const
+{
+  const TDataSet *Vertrag = ObjektVertrag();
+  const TField *Weeks = Vertrag && Vertrag->Active() ? Vertrag->FindField(QStringLiteral("Betriebswochen")) : nullptr;
+  return {{0, QString()}, {-1, Weeks ? Weeks->AsString() : QString()}};
 }
 
 void TOfferteDaten::InstallRaumZusatzTypDeleteHook()

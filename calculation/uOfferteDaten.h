@@ -9,7 +9,13 @@
 //   SetCurrentOfferteDaten(&Session);   // when the quote is open
 //   ...
 //   SetCurrentOfferteDaten(nullptr);    // before the session's datasets go
+#include "calculation/uRaumbuchGruppierung.h"
+
+#include <QString>
+#include <QVariant>
 #include <QtGlobal>
+#include <array>
+#include <vector>
 
 class TBLObjektVertrag;
 class TDataSet;
@@ -28,8 +34,36 @@ public:
   // and its calculation read them.
   virtual TDataSet *RaumZusatzTypen() const = 0;
 
+  // The room book: one row per node (treeID, treeParent), positioned at
+  // the node a dialog edits. Null where the implementation has none.
+  virtual TDataSet *Raumdaten() const { return nullptr; }
+  // The editable copy of the contract's room additions; its GridRecID
+  // numbers the rows (they point to nodes by treeID).
+  virtual TDataSet *RaumZusatzCopy() const { return nullptr; }
+  // The contract's deployment plans, floor coverings and cleaning groups.
+  virtual TDataSet *Dispositionsplaene() const { return nullptr; }
+  virtual TDataSet *Bodenbelaege() const { return nullptr; }
+  virtual TDataSet *Reinigungsgruppen() const { return nullptr; }
+
   // The contract id (ObjektVertragID of the contract row); 0 without one.
   int ObjektVertragID() const;
+
+  // The five room-book groupings from the contract's processing option.
+  using TGruppierungen = std::array<TRaumbuchGruppierung, kRaumbuchGruppierungCount>;
+  void LoadGroupings(TGruppierungen &AGroupings) const;
+
+  // The operating weeks of a node: offered when the contract's
+  // Betriebswochen is not 0; the items are 0 (no text) and -1 (the
+  // contract's weeks, which a node with -1 uses). The room-book column and
+  // the room dialog both read these.
+  struct TComboItem
+  {
+    QVariant Value;
+    QString Text;
+    bool operator==(const TComboItem &) const = default;
+  };
+  bool OperatingWeeksShown() const;
+  std::vector<TComboItem> OperatingWeeksItems() const;
 
   // Makes deleting a type from RaumZusatzTypen() first delete its room
   // additions (tObjektVertragRaumZusatz) through the data module; a failing

@@ -106,6 +106,10 @@ TOfferteSession::~TOfferteSession()
 
 TMemTable &TOfferteSession::qRaumdaten() const { return FController.qRaumdaten(); }
 
+TDataSet *TOfferteSession::Raumdaten() const { return Loaded() ? &qRaumdaten() : nullptr; }
+
+TDataSet *TOfferteSession::RaumZusatzCopy() const { return FRaumZusatzSync.get(); }
+
 TbfwDataModule *TOfferteSession::DataModule() const { return FVertrag ? FController.DataModule() : nullptr; }
 
 void TOfferteSession::InstallHooks()

@@ -128,6 +128,11 @@ public:
   TDataSet *ObjektVertrag() const override { return FVertrag.get(); }
   TBLObjektVertrag *ObjektVertragBL() const override { return FBLObjektVertrag.get(); }
   TDataSet *RaumZusatzTypen() const override { return FRaumZusatzTyp.get(); }
+  TDataSet *Raumdaten() const override;
+  TDataSet *RaumZusatzCopy() const override;
+  TDataSet *Dispositionsplaene() const override { return FDispo.get(); }
+  TDataSet *Bodenbelaege() const override { return FBodenbelag.get(); }
+  TDataSet *Reinigungsgruppen() const override { return FReinigungsgruppe.get(); }
 
   // --- data sources (for the session's lifetime) and their datasets
   TDataSource dsData, dsObjekt, dsDispo, dsBodenbelag, dsReinigungsgruppe, dsRessourcenTyp, dsRessourcen,
