@@ -393,6 +393,8 @@ private Q_SLOTS:
   // The additions copy written back in a transaction, read by sqlite3.
   void writtenBackToTheFile()
   {
+    GoToNode(104); // its addition of a vanished type goes
+    TRaumDetails(Q->S).Load();
     GoToNode(103);
     {
       TRaumDetails P(Q->S);
