@@ -66,6 +66,14 @@ QPixmap Draw(int AIndex)
     p.setBrush(QColor(60, 160, 70));
     p.drawRect(QRectF(11, 9, 1.5, 4));
     break;
+  case 163: // holds entries (a tab with content): a green dot with a tick
+    p.setPen(QColor(30, 120, 50));
+    p.setBrush(QColor(70, 180, 90));
+    p.drawEllipse(QRectF(2.5, 2.5, 11, 11));
+    p.setPen(QPen(Qt::white, 1.6));
+    p.drawLine(QPointF(5, 8.5), QPointF(7, 10.5));
+    p.drawLine(QPointF(7, 10.5), QPointF(11, 5.5));
+    break;
   default:
     return QPixmap();
   }
