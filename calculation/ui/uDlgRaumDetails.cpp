@@ -387,6 +387,7 @@ TDlgRaumDetails::TDlgRaumDetails(TOfferteDaten &AQuote, QWidget *AParent)
   for (QLabel *L : {lBezeichnung, lNr, lReinigungsgruppe, lBodenbelag, lFlaeche, lDispo, lBerechnung, lText,
                     lNotizen, lBetriebswochen})
     bfwAddLabel(Group, L, L->buddy(), ipNormal, ioAccelerator | ioColon);
+  btnOK->setText(tr("Speichern"));
   Group->AddButton(btnOK);
   FAccelerators.ApplyAccelerators();
 
