@@ -363,3 +363,15 @@ QString FormatLeistungHint(const QVariant &AKind, const QVariant &AValue, const 
   return QStringLiteral("Richtleistung: ") + FormatFloat(QStringLiteral("#,0.00\" m²/h\""), g) +
          QStringLiteral("\r\nMusteraufwand: ") + MinutenAlsZeit(m) + Musterraum + dritte;
 }
+
+bool LeistungTextGueltig(const QString &AText, QVariant &AKind, QVariant &AValue, QVariant &ACount)
+{
+  ParseLeistungText(AText, AKind, AValue, ACount);
+  if (!AKind.isValid())
+    return true;
+  // "abc" or "0:00" would otherwise become an own performance of 0 over the
+  // activity's default.
+  if (!AValue.isValid() || !(AValue.toDouble() > 0))
+    return false;
+  return !ACount.isValid() || ACount.toDouble() > 0;
+}

@@ -174,6 +174,11 @@ enum { ltRichtleistung = 1, ltMusteraufwand = 2, ltMusteraufwandMehrfach = 3 };
 // Reads a typed text: "12.5" (kind 1), "1:30" or "0:01:30" (kind 2),
 // "2 * 0:01:30" (kind 3). Null parts stay invalid variants. Always True.
 bool ParseLeistungText(const QString &AText, QVariant &AKind, QVariant &AValue, QVariant &ACount);
+// ParseLeistungText for an editor: True with the parsed parts, or with all
+// three Null for an empty text (the row's own values are cleared); False for
+// a non-empty text whose value is missing or not above 0, which the editor
+// refuses with "Falsche Eingabe".
+bool LeistungTextGueltig(const QString &AText, QVariant &AKind, QVariant &AValue, QVariant &ACount);
 // Display form ("12.50 m²/h", "00:01:30 / 20m²", "2 * 00:01:30 / 20m²") or
 // edit form (without the units); empty for a Null kind.
 QString FormatLeistungText(const QVariant &AKind, const QVariant &AValue, const QVariant &ACount, bool AEdit);

@@ -27,6 +27,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <array>
 #include <functional>
 #include <memory>
 
@@ -70,6 +71,18 @@ struct TOfferteCaptions
   bool operator==(const TOfferteCaptions &) const = default;
 };
 
+// The room book's plan columns FkObjektDispositionsplan, ...2, ...3: shown
+// as the dispo-group buttons are, captioned "Dispo" with fewer than two
+// tabs, else by the group names with the styles stRaumdatenDispo1..3.
+struct TRaumbuchDispoSpalten
+{
+  std::array<bool, 3> Visible{true, false, false};
+  std::array<QString, 3> Caption{QStringLiteral("Dispo"), QString(), QString()};
+  std::array<QString, 3> Style;
+
+  bool operator==(const TRaumbuchDispoSpalten &) const = default;
+};
+
 // Where later units hook in; empty hooks do nothing.
 struct TOfferteSessionHooks
 {
@@ -99,6 +112,8 @@ struct TOfferteSessionHooks
   std::function<int()> NewQuoteWizard;
   // Throws the service-list pivot away and rebuilds it.
   std::function<void()> DiscardLeistungsverzeichnis;
+  // The room book's plan columns after the dispo-group names changed.
+  std::function<void(const TRaumbuchDispoSpalten &AColumns)> RaumbuchDispoSpalten;
   // Recounts the usage flags inside the save's transaction.
   std::function<void(TOfferteUsageKinds AKinds)> RecountUsage;
   // The quote closes: later units free what they loaded for it.

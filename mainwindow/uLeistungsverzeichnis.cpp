@@ -1,0 +1,578 @@
+#include "mainwindow/uLeistungsverzeichnis.h"
+
+#include "calculation/uMaxDispo.h"
+#include "calculation/uRichtleistungBerechnen.h"
+#include "database/uObjektVertragBL.h"
+#include "framework/ubfwSortOrder.h"
+#include "mainwindow/uOfferteController.h"
+#include "platform/data/dataSet.h"
+#include "platform/sql/sqlQueryBase.h"
+
+#include <QCoreApplication>
+#include <QHash>
+#include <QSet>
+#include <algorithm>
+
+namespace {
+
+QString Tr(const char *AText) { return QCoreApplication::translate("TLeistungsverzeichnis", AText); }
+
+qint64 PairKey(int ATaetigkeit, int AGruppe) { return (qint64(ATaetigkeit) << 32) | quint32(AGruppe); }
+
+// Posts AValue into AField of the current row only when it differs: the
+// counters run on every save, and most flags stay as they were.
+void SetIfChanged(TDataSet &ADataSet, TField &AField, int AValue)
+{
+  if (!AField.IsNull() && AField.AsInteger() == AValue)
+    return;
+  ADataSet.Edit();
+  AField.SetAsInteger(AValue);
+  ADataSet.Post();
+}
+
+} // namespace
+
+TLeistungsverzeichnis::TLeistungsverzeichnis(TCalcDataAccess &AData) : FData(AData) { FqLV.Name = QStringLiteral("qLV"); }
+
+TLeistungsverzeichnis::~TLeistungsverzeichnis() = default;
+
+QString TLeistungsverzeichnis::EmptyText()
+{
+  return Tr("Bitte erfassen Sie zuerst die Tätigkeiten und Reinigungsgruppen.");
+}
+
+// ---------------------------------------------------------------- the pivot
+
+void TLeistungsverzeichnis::BuildServiceSpecification(int ADispoGruppe, bool AShift, int AClientWidth)
+{
+  FDispoGruppe = ADispoGruppe;
+  const bool KR = FQuelle.Kontrollreinigung;
+  FqLV.DisableControls();
+  FqLV.Close();
+  FqLV.ClearFields();
+  FSpalten.clear();
+  FFirstGroupField = -1;
+  FqLV.AddField(QStringLiteral("oltID"), ftInteger);
+  FqLV.AddField(QStringLiteral("oltBezeichnung"), ftString, 255);
+  FqLV.AddField(QStringLiteral("oltSortierung"), ftInteger);
+  FqLV.AddField(QStringLiteral("olkBezeichnung"), ftString, 255);
+  FqLV.AddField(QStringLiteral("olkSortierung"), ftInteger);
+  // Category group rows are keyed by sort value and id, so that two
+  // categories of equal sort value keep their own headings.
+  FqLV.AddField(QStringLiteral("olkID"), ftInteger);
+  const int Fixed = FqLV.FieldCount();
+
+  FPlanCodes.clear();
+  if (FQuelle.Plaene && FQuelle.Plaene->Active()) {
+    TDataSet &P = *FQuelle.Plaene;
+    const int Id = P.FieldByName(QStringLiteral("ObjektDispositionsplanID")).Index();
+    const int Code = P.FieldByName(QStringLiteral("Code")).Index();
+    for (TBookmark B : P.VisibleRecords())
+      FPlanCodes.append({P.RecordValue(B, Id).toInt(), P.RecordString(B, Code)});
+  }
+
+  struct TGruppe
+  {
+    int ID;
+    QString Nr, Bezeichnung;
+    bool Benutzt;
+  };
+  std::vector<TGruppe> Alle;
+  if (FQuelle.Gruppen && FQuelle.Gruppen->Active()) {
+    TDataSet &G = *FQuelle.Gruppen;
+    const int Id = G.FieldByName(QStringLiteral("orgID")).Index();
+    const int Nr = G.FieldByName(QStringLiteral("orgNr")).Index();
+    const int Bez = G.FieldByName(QStringLiteral("orgBezeichnung")).Index();
+    const int Ben = G.FieldByName(QStringLiteral("orgBenutzt")).Index();
+    for (TBookmark B : G.VisibleRecords())
+      Alle.push_back({G.RecordValue(B, Id).toInt(), G.RecordString(B, Nr), G.RecordString(B, Bez),
+                      G.RecordValue(B, Ben).toInt() != 0});
+  }
+  std::stable_sort(Alle.begin(), Alle.end(), [](const TGruppe &A, const TGruppe &B) {
+    return QString::compare(A.Nr, B.Nr, Qt::CaseInsensitive) < 0;
+  });
+  std::vector<TGruppe> Gewaehlt;
+  if (!AShift)
+    std::copy_if(Alle.begin(), Alle.end(), std::back_inserter(Gewaehlt), [](const TGruppe &G) { return G.Benutzt; });
+  if (Gewaehlt.empty())
+    Gewaehlt = Alle;
+
+  const int n = int(Gewaehlt.size());
+  FAutoWidth = n > 0;
+  const int Width = n * 60 + 180 < AClientWidth ? 60 : 30;
+  QStringList Keys;
+  QHash<int, int> FieldOfGroup;
+  for (const TGruppe &G : Gewaehlt) {
+    if (FFirstGroupField < 0)
+      FFirstGroupField = FqLV.FieldCount();
+    const QString R = QStringLiteral("R") + QString::number(G.ID);
+    FieldOfGroup.insert(G.ID, FqLV.FieldCount());
+    FqLV.AddField(R, ftInteger);
+    FSpalten.push_back({R, G.Nr + QLatin1Char(' ') + G.Bezeichnung, G.Bezeichnung, Width, Width, G.ID,
+                        KR ? lsBold : lsNormal});
+    if (KR) {
+      const QString F = QStringLiteral("KR") + QString::number(G.ID);
+      FqLV.AddField(F, ftInteger);
+      const QString Caption = Tr("KR") + QStringLiteral("    ") + Tr("davon Kontrollreinigung") + QStringLiteral(": ") +
+                              G.Nr + QLatin1Char(' ') + G.Bezeichnung;
+      FSpalten.push_back({F, Caption, Caption, 30, 30, -G.ID, lsKontrollreinigung});
+    }
+    Keys << QString::number(G.ID);
+  }
+  FKeyList = Keys.isEmpty() ? QStringLiteral("-1") : Keys.join(QLatin1Char(','));
+  FqLV.Open();
+
+  // Whole rows first, then one append each.
+  std::vector<QVariantList> Rows;
+  QHash<int, int> RowOfActivity;
+  auto Q = FData.CreateQuery(
+      QStringLiteral("SELECT oltID, oltBezeichnung, oltSortierung, olkBezeichnung, olkSortierung, olkID "
+                     "FROM tObjektVertragLVTaetigkeit INNER JOIN tObjektVertragLVKategorie ON oltFkKategorie = olkID "
+                     "WHERE olkFkObjektVertrag = ? ORDER BY olkSortierung, olkID, oltSortierung, oltID"),
+      {FQuelle.ObjektVertragID});
+  for (Q->First(); !Q->Eof(); Q->Next()) {
+    QVariantList Row;
+    Row.reserve(FqLV.FieldCount());
+    for (int i = 0; i < Fixed; ++i)
+      Row << Q->Fields(i).Value();
+    for (int i = Fixed; i < FqLV.FieldCount(); ++i)
+      Row << QVariant();
+    RowOfActivity.insert(Q->Fields(0).AsInteger(), int(Rows.size()));
+    Rows.push_back(std::move(Row));
+  }
+  // The key list holds numbers only.
+  auto L = FData.CreateQuery(
+      QStringLiteral("SELECT tObjektVertragLV.* FROM tObjektVertragLV INNER JOIN tObjektVertragReinigungsgruppe "
+                     "ON olvFkReinigungsgruppe = orgID WHERE olvFkReinigungsgruppe in (%1) AND olvDispoGruppe = ? ")
+          .arg(FKeyList),
+      {ADispoGruppe});
+  const TField &Taetigkeit = L->FieldByName(QStringLiteral("olvFkTaetigkeit"));
+  const TField &Gruppe = L->FieldByName(QStringLiteral("olvFkReinigungsgruppe"));
+  const TField &Plan = L->FieldByName(QStringLiteral("olvFkObjektDispositionsplan"));
+  const TField &PlanKR = L->FieldByName(QStringLiteral("olvFkObjektDispositionsplanKR"));
+  for (L->First(); !L->Eof(); L->Next()) {
+    const auto R = RowOfActivity.constFind(Taetigkeit.AsInteger());
+    const auto F = FieldOfGroup.constFind(Gruppe.AsInteger());
+    if (R == RowOfActivity.constEnd() || F == FieldOfGroup.constEnd())
+      continue;
+    QVariantList &Row = Rows[size_t(R.value())];
+    Row[F.value()] = Plan.Value();
+    if (KR)
+      Row[F.value() + 1] = PlanKR.Value();
+  }
+  for (const QVariantList &Row : Rows)
+    FqLV.AppendRecord(Row);
+  FqLV.First();
+  FqLV.EnableControls();
+}
+
+void TLeistungsverzeichnis::SaveServiceSpecification()
+{
+  FqLV.CheckBrowseMode();
+  if (!FqLV.Active())
+    return;
+  const bool KR = FQuelle.Kontrollreinigung;
+  CalcRunInTransaction(FData, [&] {
+    TMaxDispo MaxDispo(FQuelle.Plaene);
+    auto L = FData.CreateQuery(QStringLiteral("SELECT tObjektVertragLV.* FROM tObjektVertragLV "
+                                              "WHERE olvFkReinigungsgruppe IN (%1) AND olvDispoGruppe = ? ")
+                                   .arg(FKeyList),
+                               {FDispoGruppe});
+    TField &Taetigkeit = L->FieldByName(QStringLiteral("olvFkTaetigkeit"));
+    TField &Gruppe = L->FieldByName(QStringLiteral("olvFkReinigungsgruppe"));
+    TField &Dispo = L->FieldByName(QStringLiteral("olvDispoGruppe"));
+    TField &Qualitaet = L->FieldByName(QStringLiteral("olvQualitaetsstandard"));
+    TField &Plan = L->FieldByName(QStringLiteral("olvFkObjektDispositionsplan"));
+    TField &PlanKR = L->FieldByName(QStringLiteral("olvFkObjektDispositionsplanKR"));
+    // The table's key is (group, activity, dispo group): a stored row of any
+    // quality standard is the cell's row.
+    QHash<qint64, TBookmark> Stored;
+    for (L->First(); !L->Eof(); L->Next())
+      Stored.insert(PairKey(Taetigkeit.AsInteger(), Gruppe.AsInteger()), L->GetBookmark());
+
+    std::vector<std::pair<int, int>> GroupFields; // field index, orgID
+    for (const TLVSpalte &S : FSpalten)
+      if (S.Tag > 0)
+        GroupFields.emplace_back(FqLV.FieldByName(S.FieldName).Index(), S.Tag);
+    const int ID = FqLV.FieldByName(QStringLiteral("oltID")).Index();
+    QSet<qint64> Keep;
+    for (TBookmark B : FqLV.AllRecords()) {
+      const int Activity = FqLV.RecordValue(B, ID).toInt();
+      for (const auto &[Field, Group] : GroupFields) {
+        const QVariant Value = FqLV.RecordValue(B, Field);
+        if (!Value.isValid() || Value.toInt() == 0)
+          continue;
+        const qint64 Key = PairKey(Activity, Group);
+        const auto It = Stored.constFind(Key);
+        if (It != Stored.constEnd() && L->GotoBookmark(It.value()))
+          L->Edit();
+        else {
+          L->Append();
+          Taetigkeit.SetAsInteger(Activity);
+          Gruppe.SetAsInteger(Group);
+          Dispo.SetAsInteger(FDispoGruppe);
+          Qualitaet.SetAsInteger(0);
+        }
+        Plan.SetValue(Value);
+        if (KR)
+          PlanKR.SetValue(FqLV.RecordValue(B, Field + 1));
+        L->Post();
+        MaxDispo.CheckLeistungsverzeichnisRecord(*L);
+        Keep.insert(Key);
+      }
+    }
+    // Cells the user emptied.
+    L->First();
+    while (!L->Eof()) {
+      if (Keep.contains(PairKey(Taetigkeit.AsInteger(), Gruppe.AsInteger())))
+        L->Next();
+      else
+        L->Delete();
+    }
+    if (FQuelle.Gruppen && FQuelle.Gruppen->Active()) {
+      TDataSet &G = *FQuelle.Gruppen;
+      const TBookmark Current = G.GetBookmark();
+      G.DisableControls();
+      try {
+        MaxDispo.SaveReinigungsgruppen(G, mdsoQualitaetsstandard1);
+      } catch (...) {
+        G.EnableControls();
+        throw;
+      }
+      G.GotoBookmark(Current);
+      G.EnableControls();
+    }
+  });
+}
+
+void TLeistungsverzeichnis::RollbackSave()
+{
+  if (auto *G = dynamic_cast<TSQLQueryBase *>(FQuelle.Gruppen)) {
+    if (G->State() != dsBrowse)
+      G->Cancel();
+    G->Refresh();
+  }
+}
+
+// --------------------------------------------------------------------- tabs
+
+TLVDispoTabs TLeistungsverzeichnis::UpdateDispoGroupTabs(const TDataSet &AVertrag, int AButtonDown)
+{
+  TLVDispoTabs T;
+  T.ButtonDown = AButtonDown;
+  for (int i = 0; i < 3; ++i) {
+    QString Name = AVertrag.FieldByName(QStringLiteral("DispoGruppe%1").arg(i + 1)).AsString().trimmed();
+    if (i == 0 && Name.isEmpty())
+      Name = Tr("Standard");
+    T.ButtonCaption[size_t(i)] = Name;
+    T.ButtonVisible[size_t(i)] = !Name.isEmpty();
+    if (!Name.isEmpty()) {
+      T.Tabs << Name;
+      T.TabGroups << i + 1;
+    } else if (T.ButtonDown == i + 1)
+      T.ButtonDown = 1;
+  }
+  T.TabsVisible = T.Tabs.size() >= 2;
+  for (int i = 0; i < 3; ++i) {
+    T.Raumbuch.Visible[size_t(i)] = T.ButtonVisible[size_t(i)];
+    T.Raumbuch.Caption[size_t(i)] = T.TabsVisible ? T.ButtonCaption[size_t(i)] : QStringLiteral("Dispo");
+    T.Raumbuch.Style[size_t(i)] = T.TabsVisible ? QStringLiteral("stRaumdatenDispo%1").arg(i + 1) : QString();
+  }
+  return T;
+}
+
+bool TLeistungsverzeichnis::TabChanging(bool AModified, const std::function<int()> &AAsk,
+                                        const std::function<bool()> &ASave)
+{
+  if (!AModified)
+    return true;
+  switch (AAsk ? AAsk() : int(ltfAbbrechen)) {
+  case ltfJa:
+    return ASave && ASave();
+  case ltfNein:
+    return true;
+  default:
+    return false;
+  }
+}
+
+// ----------------------------------------------------------------- counters
+
+void TLeistungsverzeichnis::UpdateUsageCounters(TOfferteUsageKinds AKinds)
+{
+  // One transaction: the flags of hundreds of rows are one write.
+  CalcRunInTransaction(FData, [&] { CountUsage(AKinds); });
+  if (auto *T = dynamic_cast<TSQLQueryBase *>(FTaetigkeit.get()); T && T->State() == dsBrowse && (AKinds & ukTaetigkeiten))
+    T->Refresh();
+}
+
+void TLeistungsverzeichnis::CountUsage(TOfferteUsageKinds AKinds)
+{
+  const int Vertrag = FQuelle.ObjektVertragID;
+  if (AKinds & ukTaetigkeiten) {
+    QSet<int> Used;
+    auto C = FData.CreateQuery(
+        QStringLiteral("SELECT oltID, Count(*)  AS Anzahl FROM tObjektVertragLV INNER JOIN tObjektVertragLVTaetigkeit "
+                       "ON olvFkTaetigkeit = oltID INNER JOIN tObjektVertragLVKategorie ON oltFkKategorie = olkID "
+                       "WHERE olkFkObjektVertrag = ? GROUP BY oltID"),
+        {Vertrag});
+    for (C->First(); !C->Eof(); C->Next())
+      Used.insert(C->Fields(0).AsInteger());
+    QHash<int, int> PerCategory;
+    auto A = FData.CreateQuery(QStringLiteral("SELECT * FROM tObjektVertragLVTaetigkeit WHERE oltFkKategorie IN "
+                                              "(SELECT olkID FROM tObjektVertragLVKategorie WHERE olkFkObjektVertrag = ?)"),
+                               {Vertrag});
+    TField &ID = A->FieldByName(QStringLiteral("oltID"));
+    TField &Kat = A->FieldByName(QStringLiteral("oltFkKategorie"));
+    TField &Benutzt = A->FieldByName(QStringLiteral("oltBenutzt"));
+    for (A->First(); !A->Eof(); A->Next()) {
+      const bool U = Used.contains(ID.AsInteger());
+      SetIfChanged(*A, Benutzt, U ? 1 : 0);
+      if (U)
+        ++PerCategory[Kat.AsInteger()];
+    }
+    std::unique_ptr<TDataSet> Own;
+    TDataSet *K = FQuelle.Kategorien;
+    if (!K || !K->Active()) {
+      Own = FData.CreateQuery(QStringLiteral("SELECT * FROM tObjektVertragLVKategorie WHERE olkFkObjektVertrag = ?"),
+                              {Vertrag});
+      K = Own.get();
+    }
+    K->CheckBrowseMode();
+    const TBookmark Current = K->GetBookmark();
+    TField &KID = K->FieldByName(QStringLiteral("olkID"));
+    TField &KBenutzt = K->FieldByName(QStringLiteral("olkBenutzt"));
+    for (K->First(); !K->Eof(); K->Next())
+      SetIfChanged(*K, KBenutzt, PerCategory.value(KID.AsInteger()));
+    K->GotoBookmark(Current);
+  }
+  if (AKinds & (ukReinigungsgruppen | ukDispositionsplaene | ukBodenbelaege)) {
+    QSet<int> Gruppen, Belaege;
+    QHash<int, int> Dispo;
+    auto R = FData.CreateQuery(
+        QStringLiteral("SELECT FkObjektVertragReinigungsgruppe, FkObjektDispositionsplan, FkObjektDispositionsplan2, "
+                       "FkObjektDispositionsplan3, FkObjektVertragBodenbelag FROM tArbeitsposition "
+                       "WHERE FkObjektVertrag = ? "),
+        {Vertrag});
+    for (R->First(); !R->Eof(); R->Next()) {
+      if (!R->Fields(0).IsNull())
+        Gruppen.insert(R->Fields(0).AsInteger());
+      for (int i = 0; i < 3; ++i)
+        if (!R->Fields(1 + i).IsNull())
+          Dispo[R->Fields(1 + i).AsInteger()] |= 1 << i;
+      if (!R->Fields(4).IsNull())
+        Belaege.insert(R->Fields(4).AsInteger());
+    }
+    auto Mark = [](TDataSet *D, const QString &AKey, const QString &AFlag, const std::function<int(int)> &AValue) {
+      if (!D || !D->Active())
+        return;
+      D->CheckBrowseMode();
+      const TBookmark Current = D->GetBookmark();
+      TField &Key = D->FieldByName(AKey);
+      TField &Flag = D->FieldByName(AFlag);
+      for (D->First(); !D->Eof(); D->Next())
+        SetIfChanged(*D, Flag, AValue(Key.AsInteger()));
+      D->GotoBookmark(Current);
+    };
+    if (AKinds & ukReinigungsgruppen)
+      Mark(FQuelle.Gruppen, QStringLiteral("orgID"), QStringLiteral("orgBenutzt"),
+           [&](int AID) { return Gruppen.contains(AID) ? 1 : 0; });
+    if (AKinds & ukBodenbelaege)
+      Mark(FQuelle.Bodenbelaege, QStringLiteral("obtID"), QStringLiteral("obtBenutzt"),
+           [&](int AID) { return Belaege.contains(AID) ? 1 : 0; });
+    if (AKinds & ukDispositionsplaene) {
+      auto V = FData.CreateQuery(
+          QStringLiteral("SELECT olvFkObjektDispositionsplan FROM tObjektVertragLV INNER JOIN "
+                         "tObjektVertragReinigungsgruppe ON olvFkReinigungsgruppe = orgID WHERE orgFkObjektVertrag = ?"),
+          {Vertrag});
+      for (V->First(); !V->Eof(); V->Next())
+        if (!V->Fields(0).IsNull())
+          Dispo[V->Fields(0).AsInteger()] |= 8;
+      Mark(FQuelle.Plaene, QStringLiteral("ObjektDispositionsplanID"), QStringLiteral("DispoBenutzt"),
+           [&](int AID) { return Dispo.value(AID); });
+    }
+  }
+}
+
+// -------------------------------------------------------------- activities
+
+TDataSet *TLeistungsverzeichnis::LoadActivities(TDataSet *AKategorien)
+{
+  const bool Enabled = AKategorien && AKategorien->Active() && !AKategorien->IsEmpty() &&
+                       (AKategorien->State() == dsBrowse || AKategorien->State() == dsEdit);
+  if (!Enabled)
+    return nullptr;
+  if (FTaetigkeit)
+    FTaetigkeit->CheckBrowseMode();
+  FTaetigkeit = FData.CreateQuery(QStringLiteral("SELECT * FROM tObjektVertragLVTaetigkeit WHERE oltFkKategorie = ?"),
+                                  {AKategorien->FieldByName(QStringLiteral("olkID")).AsInteger()});
+  return FTaetigkeit.get();
+}
+
+QString TLeistungsverzeichnis::LeistungText(const TDataSet &ATaetigkeit)
+{
+  return FormatLeistungText(ATaetigkeit.FieldByName(QStringLiteral("oltBerechnungtyp")).Value(),
+                            ATaetigkeit.FieldByName(QStringLiteral("oltBerechnungParam1")).Value(),
+                            ATaetigkeit.FieldByName(QStringLiteral("oltBerechnungParam2")).Value(), false);
+}
+
+QString TLeistungsverzeichnis::LeistungEditText(const TDataSet &ATaetigkeit)
+{
+  return FormatLeistungText(ATaetigkeit.FieldByName(QStringLiteral("oltBerechnungtyp")).Value(),
+                            ATaetigkeit.FieldByName(QStringLiteral("oltBerechnungParam1")).Value(),
+                            ATaetigkeit.FieldByName(QStringLiteral("oltBerechnungParam2")).Value(), true);
+}
+
+QString TLeistungsverzeichnis::LeistungHint(const TDataSet &ATaetigkeit)
+{
+  return FormatLeistungHint(ATaetigkeit.FieldByName(QStringLiteral("oltBerechnungtyp")).Value(),
+                            ATaetigkeit.FieldByName(QStringLiteral("oltBerechnungParam1")).Value(),
+                            ATaetigkeit.FieldByName(QStringLiteral("oltBerechnungParam2")).Value());
+}
+
+bool TLeistungsverzeichnis::SetLeistungText(TDataSet &ATaetigkeit, const QString &AText)
+{
+  QVariant Kind, Value, Count;
+  if (!LeistungTextGueltig(AText, Kind, Value, Count))
+    return false;
+  if (ATaetigkeit.State() == dsBrowse)
+    ATaetigkeit.Edit();
+  ATaetigkeit.FieldByName(QStringLiteral("oltBerechnungtyp")).SetValue(Kind);
+  ATaetigkeit.FieldByName(QStringLiteral("oltBerechnungParam1")).SetValue(Value);
+  ATaetigkeit.FieldByName(QStringLiteral("oltBerechnungParam2")).SetValue(Count);
+  return true;
+}
+
+void TLeistungsverzeichnis::DropSortOrder(TDataSet &ADataSet, const QString &AKeyField, const QString &ASortField,
+                                          qint64 ADragged, qint64 ATarget)
+{
+  ADataSet.CheckBrowseMode();
+  const int Key = ADataSet.FieldByName(AKeyField).Index();
+  QList<qint64> Shown;
+  for (TBookmark B : ADataSet.VisibleRecords())
+    Shown << ADataSet.RecordValue(B, Key).toLongLong();
+  const QHash<qint64, int> New = bfwSortOrderDrop(Shown, ADragged, ATarget);
+  if (New.isEmpty())
+    return;
+  TField &KeyField = ADataSet.FieldByName(AKeyField);
+  TField &Sort = ADataSet.FieldByName(ASortField);
+  ADataSet.DisableControls();
+  for (ADataSet.First(); !ADataSet.Eof(); ADataSet.Next()) {
+    const auto It = New.constFind(KeyField.Value().toLongLong());
+    if (It == New.constEnd() || (!Sort.IsNull() && Sort.AsInteger() == It.value()))
+      continue;
+    ADataSet.Edit();
+    Sort.SetAsInteger(It.value());
+    ADataSet.Post();
+  }
+  ADataSet.Locate(AKeyField, ADragged);
+  ADataSet.EnableControls();
+}
+
+// ------------------------------------------------------------------ binding
+
+namespace {
+
+// The session's service-list save part.
+class TLVSavePart : public TOfferteSavePart
+{
+public:
+  explicit TLVSavePart(TLeistungsverzeichnis &ALV) : FLV(ALV) {}
+  bool Save() override
+  {
+    FLV.SaveServiceSpecification();
+    return true;
+  }
+  void Rollback() override { FLV.RollbackSave(); }
+
+private:
+  TLeistungsverzeichnis &FLV;
+};
+
+} // namespace
+
+TLeistungsverzeichnisBinding::TLeistungsverzeichnisBinding(TOfferteSession &ASession, TLeistungsverzeichnis &ALV)
+    : FSession(ASession), FLV(ALV)
+{
+  FSession.dsLV.SetDataSet(&FLV.qLV());
+  FSession.LeistungsverzeichnisPart = std::make_unique<TLVSavePart>(FLV);
+  FSession.Hooks.RecountUsage = [this](TOfferteUsageKinds AKinds) {
+    Refresh();
+    FLV.UpdateUsageCounters(AKinds);
+  };
+  FSession.Hooks.DiscardLeistungsverzeichnis = [this] { Build(); };
+  // Whoever listened before keeps listening.
+  FSession.Hooks.ContractLoaded = [this, Before = FSession.Hooks.ContractLoaded] {
+    if (Before)
+      Before();
+    Refresh();
+    const TLVDispoTabs T = Tabs();
+    if (FSession.Hooks.RaumbuchDispoSpalten)
+      FSession.Hooks.RaumbuchDispoSpalten(T.Raumbuch);
+  };
+}
+
+TLeistungsverzeichnisBinding::~TLeistungsverzeichnisBinding()
+{
+  FSession.Hooks.RecountUsage = nullptr;
+  FSession.Hooks.DiscardLeistungsverzeichnis = nullptr;
+  FSession.Hooks.ContractLoaded = nullptr;
+  FSession.LeistungsverzeichnisPart.reset();
+  FSession.dsLV.SetDataSet(nullptr);
+}
+
+void TLeistungsverzeichnisBinding::Refresh()
+{
+  TLeistungsverzeichnis::TQuelle Q;
+  Q.ObjektVertragID = FSession.ObjektVertragID();
+  Q.Gruppen = FSession.qReinigungsgruppe();
+  Q.Plaene = FSession.qDispo();
+  Q.Vertrag = FSession.qObjektVertrag();
+  Q.Kategorien = FSession.qTaetigkeitKat();
+  Q.Bodenbelaege = FSession.qBodenbelag();
+  Q.Kontrollreinigung = FSession.ObjektVertragBL() &&
+                        FSession.ObjektVertragBL()->GetBearbeitungsoption(QStringLiteral("kontrollreinigung-aktiv")) ==
+                            QStringLiteral("1");
+  FLV.SetQuelle(Q);
+}
+
+TLVDispoTabs TLeistungsverzeichnisBinding::Tabs() const
+{
+  if (!FSession.qObjektVertrag())
+    return {};
+  return TLeistungsverzeichnis::UpdateDispoGroupTabs(*FSession.qObjektVertrag(), FDispoGruppe);
+}
+
+void TLeistungsverzeichnisBinding::Build(bool AShift)
+{
+  Refresh();
+  const int Old = FSession.Tag(FSession.dsLV);
+  FSession.SetTag(FSession.dsLV, 1);
+  try {
+    if (FSession.Loaded())
+      FLV.BuildServiceSpecification(FDispoGruppe, AShift, ClientWidth);
+  } catch (...) {
+    FSession.SetTag(FSession.dsLV, Old);
+    throw;
+  }
+  FSession.SetTag(FSession.dsLV, Old);
+  FSession.Controller().SetModifications(FSession.Controller().Modifications() & ~miLeistungsverzeichnis);
+  if (OnBuilt)
+    OnBuilt();
+}
+
+bool TLeistungsverzeichnisBinding::ChangeTab(int ADispoGruppe, const std::function<int()> &AAsk, bool AShift)
+{
+  TOfferteController &C = FSession.Controller();
+  const bool Modified = C.Modifications() & miLeistungsverzeichnis;
+  const bool Allowed = TLeistungsverzeichnis::TabChanging(Modified, AAsk, [this] {
+    // Only the pivot is saved here; the session's save writes it and recounts.
+    return FSession.SaveRecord();
+  });
+  if (!Allowed)
+    return false;
+  FDispoGruppe = ADispoGruppe;
+  // A No drops the edits with the rebuild, and so their mark.
+  Build(AShift);
+  return true;
+}
