@@ -632,6 +632,12 @@ void TGridGroupProxy::SetGroupColumn(int ASource)
   Rebuild();
 }
 
+void TGridGroupProxy::SetCaptionColumn(int ASource)
+{
+  FCaptionColumn = ASource;
+  Rebuild();
+}
+
 bool TGridGroupProxy::IsGroupRow(int ARow) const
 {
   return ARow >= 0 && ARow < int(FRows.size()) && FRows[size_t(ARow)].Source < 0;
@@ -639,7 +645,7 @@ bool TGridGroupProxy::IsGroupRow(int ARow) const
 
 void TGridGroupProxy::SetExpanded(int ARow, bool AExpanded)
 {
-  if (!IsGroupRow(ARow))
+  if (!IsGroupRow(ARow) || (!AExpanded && CollapseRefused))
     return;
   const TGroup &g = FGroups[size_t(FRows[size_t(ARow)].Group)];
   if (FExpanded.contains(g.Text) == AExpanded)
@@ -683,6 +689,8 @@ void TGridGroupProxy::FullExpand()
 
 void TGridGroupProxy::FullCollapse()
 {
+  if (CollapseRefused)
+    return;
   FExpanded.clear();
   Rebuild();
 }
@@ -730,7 +738,12 @@ QVariant TGridGroupProxy::data(const QModelIndex &AIndex, int ARole) const
   switch (ARole) {
   case grGroupRow: return true;
   case grGroupExpanded: return FExpanded.contains(g.Text);
-  case Qt::DisplayRole: return AIndex.column() == 0 ? QVariant(g.Text) : QVariant();
+  case Qt::DisplayRole:
+    if (AIndex.column() != 0)
+      return QVariant();
+    if (FCaptionColumn >= 0 && !g.Rows.empty())
+      return sourceModel()->index(g.Rows.front(), FCaptionColumn).data(Qt::DisplayRole);
+    return g.Text;
   default: return QVariant();
   }
 }

@@ -233,6 +233,11 @@ public:
   // Groups by the text of that source column; -1 ends grouping.
   void SetGroupColumn(int ASource);
   int GroupColumn() const { return FGroupColumn; }
+  // Group rows show that source column's text of their first record instead
+  // of the grouping text (for grouping by a key); -1: the grouping text.
+  void SetCaptionColumn(int ASource);
+  // Groups once opened stay open (a click on a group row does nothing then).
+  bool CollapseRefused = false;
   bool IsGroupRow(int ARow) const;
   int GroupCount() const { return int(FGroups.size()); }
   void SetExpanded(int ARow, bool AExpanded); // a group row
@@ -265,6 +270,7 @@ private:
   void Connect() override;
 
   int FGroupColumn = -1;
+  int FCaptionColumn = -1;
   std::vector<TGroup> FGroups;
   std::vector<TRow> FRows;
   std::vector<int> FProxyOfSource;

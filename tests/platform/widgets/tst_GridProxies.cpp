@@ -111,6 +111,26 @@ private Q_SLOTS:
     QCOMPARE(g.index(2, 0).data().toString(), QStringLiteral("Grob"));
   }
 
+  // Grouped by a key, captioned by another column of the first record; a
+  // group once open stays open when collapsing is refused.
+  void GroupProxyCaptionAndNoCollapse()
+  {
+    QStandardItemModel source;
+    Fill(source);
+    source.item(2, 1)->setText(QStringLiteral("Bern "));
+    TGridGroupProxy g;
+    QAbstractItemModelTester tester(&g, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    g.setSourceModel(&source);
+    g.SetGroupColumn(2);
+    g.SetCaptionColumn(1);
+    QCOMPARE(Column(g, 0), QStringList({"Bern", "Thun", "Bern "}));
+    g.CollapseRefused = true;
+    g.FullExpand();
+    g.SetExpanded(0, false);
+    g.FullCollapse();
+    QCOMPARE(g.rowCount(), 6);
+  }
+
   void GroupRowsSpanTheTable()
   {
     QStandardItemModel source;
