@@ -221,32 +221,38 @@ void TReinigungsgruppePresenter::SetLVGeaendert(bool AValue)
     OnLVGeaendert(AValue);
 }
 
-QString TReinigungsgruppePresenter::LeistungText() const
+QVariant TReinigungsgruppePresenter::Wert(TBookmark ARecord, const QString &AField) const
 {
-  const bool Own = !FqLV.FieldByName(QStringLiteral("olvBerechnungTyp")).IsNull();
-  const QString P = Own ? QStringLiteral("olv") : QStringLiteral("olt");
-  return FormatLeistungText(FqLV.FieldByName(P + QStringLiteral("BerechnungTyp")).Value(),
-                            FqLV.FieldByName(P + QStringLiteral("BerechnungParam1")).Value(),
-                            FqLV.FieldByName(P + QStringLiteral("BerechnungParam2")).Value(), false);
+  if (ARecord < 0)
+    return FqLV.FieldByName(AField).Value();
+  return FqLV.RecordValue(ARecord, FqLV.FieldByName(AField).Index());
 }
 
-bool TReinigungsgruppePresenter::LeistungIstVorgabe() const
+QString TReinigungsgruppePresenter::LeistungText(TBookmark ARecord) const
 {
-  return FqLV.FieldByName(QStringLiteral("olvBerechnungTyp")).IsNull();
+  const QString P = LeistungIstVorgabe(ARecord) ? QStringLiteral("olt") : QStringLiteral("olv");
+  return FormatLeistungText(Wert(ARecord, P + QStringLiteral("BerechnungTyp")),
+                            Wert(ARecord, P + QStringLiteral("BerechnungParam1")),
+                            Wert(ARecord, P + QStringLiteral("BerechnungParam2")), false);
 }
 
-QString TReinigungsgruppePresenter::LeistungEditText() const
+bool TReinigungsgruppePresenter::LeistungIstVorgabe(TBookmark ARecord) const
 {
-  return FormatLeistungText(FqLV.FieldByName(QStringLiteral("olvBerechnungTyp")).Value(),
-                            FqLV.FieldByName(QStringLiteral("olvBerechnungParam1")).Value(),
-                            FqLV.FieldByName(QStringLiteral("olvBerechnungParam2")).Value(), true);
+  return !Wert(ARecord, QStringLiteral("olvBerechnungTyp")).isValid();
 }
 
-QString TReinigungsgruppePresenter::LeistungHint() const
+QString TReinigungsgruppePresenter::LeistungEditText(TBookmark ARecord) const
 {
-  return FormatLeistungHint(FqLV.FieldByName(QStringLiteral("olvBerechnungTyp")).Value(),
-                            FqLV.FieldByName(QStringLiteral("olvBerechnungParam1")).Value(),
-                            FqLV.FieldByName(QStringLiteral("olvBerechnungParam2")).Value());
+  return FormatLeistungText(Wert(ARecord, QStringLiteral("olvBerechnungTyp")),
+                            Wert(ARecord, QStringLiteral("olvBerechnungParam1")),
+                            Wert(ARecord, QStringLiteral("olvBerechnungParam2")), true);
+}
+
+QString TReinigungsgruppePresenter::LeistungHint(TBookmark ARecord) const
+{
+  return FormatLeistungHint(Wert(ARecord, QStringLiteral("olvBerechnungTyp")),
+                            Wert(ARecord, QStringLiteral("olvBerechnungParam1")),
+                            Wert(ARecord, QStringLiteral("olvBerechnungParam2")));
 }
 
 QString TReinigungsgruppePresenter::FalscheEingabe() { return Tr("Falsche Eingabe"); }

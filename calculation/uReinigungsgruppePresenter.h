@@ -126,12 +126,13 @@ public:
   // Every post of qLV sets it; LoadLV and a saved service list clear it.
   void SetLVGeaendert(bool AValue);
   std::function<void(bool AGeaendert)> OnLVGeaendert;
-  // The column "Leistung" on the current row of qLV.
-  QString LeistungText() const;
+  // The column "Leistung" on a record of qLV (-1: the current row); reading
+  // never moves the cursor, so a grid may paint while a row is edited.
+  QString LeistungText(TBookmark ARecord = -1) const;
   // True when the row shows the activity's default (style styParent).
-  bool LeistungIstVorgabe() const;
-  QString LeistungEditText() const;
-  QString LeistungHint() const;
+  bool LeistungIstVorgabe(TBookmark ARecord = -1) const;
+  QString LeistungEditText(TBookmark ARecord = -1) const;
+  QString LeistungHint(TBookmark ARecord = -1) const;
   // Writes the row's own values (posting the row); False when the text is
   // refused, and nothing changed.
   bool SetLeistungText(const QString &AText);
@@ -159,6 +160,7 @@ public:
 
 private:
   int orgID() const;
+  QVariant Wert(TBookmark ARecord, const QString &AField) const;
   void OpenLV();
   void SaveLVRows();
   void BerechnenRun(bool ATransfer);

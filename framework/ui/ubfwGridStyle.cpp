@@ -5,6 +5,7 @@
 #include "platform/rtl/rtlSysUtils.h"
 #include "platform/widgets/wdgGrid.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QHeaderView>
@@ -139,7 +140,14 @@ protected:
   }
 
 private:
-  bool Editing() const { return GridDelegate(FView)->ActiveEditor() != nullptr; }
+  bool Editing() const
+  {
+    if (GridDelegate(FView)->ActiveEditor())
+      return true;
+    // An editor of a column's own delegate lives in the viewport as well.
+    const QWidget *Focus = QApplication::focusWidget();
+    return Focus && FView->viewport()->isAncestorOf(Focus);
+  }
 
   bool CanEdit(const QModelIndex &AIndex) const
   {
