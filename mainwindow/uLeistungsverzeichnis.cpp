@@ -3,6 +3,7 @@
 #include "calculation/uMaxDispo.h"
 #include "calculation/uRichtleistungBerechnen.h"
 #include "database/uObjektVertragBL.h"
+#include "database/ubfwDataModule.h"
 #include "framework/ubfwSortOrder.h"
 #include "mainwindow/uOfferteController.h"
 #include "platform/data/dataSet.h"
@@ -468,6 +469,25 @@ void TLeistungsverzeichnis::DropSortOrder(TDataSet &ADataSet, const QString &AKe
   ADataSet.Locate(AKeyField, ADragged);
   ADataSet.EnableControls();
 }
+
+// ------------------------------------------------------------- data access
+
+TbfwDataModule &TOfferteCalcDataAccess::Data() const
+{
+  TbfwDataModule *D = FSession.Controller().DataModule();
+  if (!D)
+    throw Exception(Tr("Es ist keine Datenbank geöffnet."));
+  return *D;
+}
+
+std::unique_ptr<TDataSet> TOfferteCalcDataAccess::CreateQuery(const QString &ASQL, const QVariantList &AParams)
+{
+  return Data().CreateQuery(ASQL, AParams);
+}
+
+bool TOfferteCalcDataAccess::TransBegin() { return Data().TransBegin(); }
+bool TOfferteCalcDataAccess::TransCommit() { return Data().TransCommit(); }
+bool TOfferteCalcDataAccess::TransRollback() { return Data().TransRollback(); }
 
 // ------------------------------------------------------------------ binding
 

@@ -30,6 +30,7 @@
 #include <vector>
 
 class TDataSet;
+class TbfwDataModule;
 
 // Content styles of the pivot's group columns.
 enum TLVSpaltenStil { lsNormal, lsBold, lsKontrollreinigung };
@@ -148,6 +149,22 @@ private:
   int FFirstGroupField = -1;
   int FDispoGruppe = 1;
   std::unique_ptr<TDataSet> FTaetigkeit;
+};
+
+// The calculators' data access on the data module the session's quote is
+// open in; raises while no database is open.
+class TOfferteCalcDataAccess : public TCalcDataAccess
+{
+public:
+  explicit TOfferteCalcDataAccess(TOfferteSession &ASession) : FSession(ASession) {}
+  std::unique_ptr<TDataSet> CreateQuery(const QString &ASQL, const QVariantList &AParams) override;
+  bool TransBegin() override;
+  bool TransCommit() override;
+  bool TransRollback() override;
+
+private:
+  TbfwDataModule &Data() const;
+  TOfferteSession &FSession;
 };
 
 // Binds a TLeistungsverzeichnis to the quote session: dsLV shows its qLV

@@ -9,9 +9,12 @@
 #include "mainwindow/uOfferteController.h"
 #include "mainwindow/uOfferteDatenExport.h"
 #include "mainwindow/uOfferteSession.h"
+#include "mainwindow/uLeistungsverzeichnis.h"
 #include "mainwindow/ui/uOfferteDialogs.h"
 #include "mainwindow/ui/uOffertePage.h"
 #include "mainwindow/ui/uOffertePageAllgemein.h"
+#include "mainwindow/ui/uOffertePageLeistungsverzeichnis.h"
+#include "mainwindow/ui/uOffertePageReinigungsgruppen.h"
 #include "platform/widgets/wdgIcons.h"
 
 #include <QAction>
@@ -27,6 +30,7 @@
 #include <QShowEvent>
 #include <QStackedWidget>
 #include <QStatusBar>
+#include <QTableView>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -78,6 +82,9 @@ TChldOfferteUH::TChldOfferteUH(QWidget *AParent) : TBaseChild(AParent)
   // Freed by hand before the controller, whose room-book table it uses.
   FSession = new TOfferteSession(*FController);
   new TOfferteDatenExport(*FSession);
+  FCalcAccess = std::make_unique<TOfferteCalcDataAccess>(*FSession);
+  FLV = std::make_unique<TLeistungsverzeichnis>(*FCalcAccess);
+  FLVBinding = std::make_unique<TLeistungsverzeichnisBinding>(*FSession, *FLV);
   // The client lives as long as the window; the login runs through it and
   // closing a database ends its connection.
   FAppClient = new TTraloApplicationClient(11, this);
@@ -161,6 +168,11 @@ TChldOfferteUH::~TChldOfferteUH()
 {
   // The quote's datasets go before the data module.
   FPageAllgemein->BindQuote(nullptr);
+  // The pages that show the pivot go before it.
+  Page(pgiLeistungsverzeichnis)->SetContent(nullptr);
+  Page(pgiSdReinigungsgruppen)->SetContent(nullptr);
+  FLVBinding.reset();
+  FLV.reset();
   delete FSession;
   FController->FormDestroy();
   TfraOptionsCorporateIdentity::SetDatabaseOptions(nullptr);
@@ -408,6 +420,16 @@ void TChldOfferteUH::CreateContent()
   Page(pgiLeer)->setAutoFillBackground(false);
   FPageAllgemein = new TOffertePageAllgemein;
   Page(pgiAllgemein)->SetContent(FPageAllgemein);
+  FPageLV = new TOffertePageLeistungsverzeichnis(*FLVBinding, *FLV);
+  Page(pgiLeistungsverzeichnis)->SetContent(FPageLV);
+  Page(pgiLeistungsverzeichnis)->RegisterGrid(FPageLV->gvLV, glHotTrackEditable);
+  Page(pgiLeistungsverzeichnis)->OnRefresh = [this] { FPageLV->Rebuild(); };
+  FPageRG = new TOffertePageReinigungsgruppen(*FSession, *FCalcAccess);
+  Page(pgiSdReinigungsgruppen)->SetContent(FPageRG);
+  Page(pgiSdReinigungsgruppen)->RegisterGrid(FPageRG->gvReinigungsgruppen, glHotTrack);
+  Page(pgiSdReinigungsgruppen)->OnRefresh = [this] { FPageRG->Refresh(); };
+  Page(pgiSdReinigungsgruppen)->SetEntryAction(eaNeu, [this] { FPageRG->Edit(true); });
+  Page(pgiSdReinigungsgruppen)->SetEntryAction(eaDetails, [this] { FPageRG->Edit(false); });
   Col->addWidget(pcMain, 1);
   SetClientWidget(Client);
 }

@@ -30,6 +30,11 @@ class TOfferteController;
 class TOfferteSession;
 class TOffertePage;
 class TOffertePageAllgemein;
+class TOffertePageLeistungsverzeichnis;
+class TOffertePageReinigungsgruppen;
+class TLeistungsverzeichnis;
+class TLeistungsverzeichnisBinding;
+class TCalcDataAccess;
 class TOfferteWindowUserInterface;
 class TTraloApplicationClient;
 
@@ -52,6 +57,9 @@ public:
   // The action of a controller command; null for an unknown name.
   QAction *Action(const QString &ACommand) const { return FActions.value(ACommand); }
   TOffertePageAllgemein *PageAllgemein() const { return FPageAllgemein; }
+  TOffertePageLeistungsverzeichnis *PageLeistungsverzeichnis() const { return FPageLV; }
+  TOffertePageReinigungsgruppen *PageReinigungsgruppen() const { return FPageRG; }
+  TLeistungsverzeichnis &Leistungsverzeichnis() const { return *FLV; }
   // Version check, updater and the application resource database.
   TOfferteFrameworkServices &FrameworkServices() { return FFrameworkServices; }
 
@@ -109,6 +117,13 @@ private:
   QMultiHash<QAction *, QToolButton *> FButtons;
   QList<TOffertePage *> FPages;
   TOffertePageAllgemein *FPageAllgemein = nullptr;
+  // The service specification: the calculators' data access on the window's
+  // database, the pivot and its binding to the session.
+  std::unique_ptr<TCalcDataAccess> FCalcAccess;
+  std::unique_ptr<TLeistungsverzeichnis> FLV;
+  std::unique_ptr<TLeistungsverzeichnisBinding> FLVBinding;
+  TOffertePageLeistungsverzeichnis *FPageLV = nullptr;
+  TOffertePageReinigungsgruppen *FPageRG = nullptr;
   TRibbonGroup *FFilterGroup = nullptr;
   bool FShown = false;
 };

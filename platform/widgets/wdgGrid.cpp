@@ -540,6 +540,8 @@ QVariant TGridColumnProxy::headerData(int ASection, Qt::Orientation AOrientation
   const TColumn &c = FColumns[size_t(ASection)];
   if (ARole == Qt::DisplayRole && (!c.Caption.isEmpty() || c.Source < 0))
     return c.Caption;
+  if (ARole == Qt::ToolTipRole && !c.Hint.isEmpty())
+    return c.Hint;
   return c.Source < 0 ? QVariant() : sourceModel()->headerData(c.Source, AOrientation, ARole);
 }
 

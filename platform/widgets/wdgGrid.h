@@ -188,6 +188,7 @@ public:
     bool Image = false; // shows Images.Icon(source value), DefaultImage for Null
     int DefaultImage = 0;
     QString FieldName;  // the field the column is bound to, also when it is missing
+    QString Hint;       // the header's tooltip; empty: none
   };
 
   explicit TGridColumnProxy(QObject *AParent = nullptr);

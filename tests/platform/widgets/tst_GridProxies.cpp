@@ -49,7 +49,9 @@ private Q_SLOTS:
     nr.Source = 2;
     name.Source = 0;
     none.Caption = QStringLiteral("Fehlt");
+    name.Hint = QStringLiteral("Der Name");
     p.SetColumns({nr, name, none});
+    QCOMPARE(p.headerData(1, Qt::Horizontal, Qt::ToolTipRole).toString(), QStringLiteral("Der Name"));
     QCOMPARE(p.columnCount(), 3);
     QCOMPARE(p.headerData(0, Qt::Horizontal).toString(), QStringLiteral("Nr"));
     QCOMPARE(p.headerData(2, Qt::Horizontal).toString(), QStringLiteral("Fehlt"));

@@ -1,0 +1,92 @@
+#include "mainwindow/ui/uOffertePageReinigungsgruppen.h"
+
+#include "calculation/ui/uDlgReinigungsgruppe.h"
+#include "database/uObjektVertragBL.h"
+#include "framework/ui/ucxGrid.h"
+#include "mainwindow/uOfferteSession.h"
+#include "platform/data/dataItemModel.h"
+
+#include <QHeaderView>
+#include <QTableView>
+#include <QVBoxLayout>
+
+TOffertePageReinigungsgruppen::TOffertePageReinigungsgruppen(TOfferteSession &ASession, TCalcDataAccess &AData,
+                                                             QWidget *AParent)
+    : QWidget(AParent), FSession(ASession), FData(AData)
+{
+  setObjectName(QStringLiteral("pgReinigungsgruppen"));
+  auto *Layout = new QVBoxLayout(this);
+  Layout->setContentsMargins(0, 0, 0, 0);
+  gvReinigungsgruppen = new QTableView(this);
+  gvReinigungsgruppen->setObjectName(QStringLiteral("gvReinigungsgruppen"));
+  gvReinigungsgruppen->verticalHeader()->hide();
+  gvReinigungsgruppen->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  gvReinigungsgruppen->setSelectionBehavior(QAbstractItemView::SelectRows);
+  Layout->addWidget(gvReinigungsgruppen);
+  connect(gvReinigungsgruppen, &QTableView::doubleClicked, this, [this] { Edit(false); });
+  connect(&FSession, &TOfferteSession::QuoteClosing, this, [this] {
+    gvReinigungsgruppen->setModel(nullptr);
+    FModel.reset();
+  });
+}
+
+TOffertePageReinigungsgruppen::~TOffertePageReinigungsgruppen() { gvReinigungsgruppen->setModel(nullptr); }
+
+void TOffertePageReinigungsgruppen::Refresh()
+{
+  gvReinigungsgruppen->setModel(nullptr);
+  FModel.reset();
+  TDataSet *G = FSession.qReinigungsgruppe();
+  if (!G)
+    return;
+  FModel = std::make_unique<TDataSetItemModel>(G);
+  gvReinigungsgruppen->setModel(FModel.get());
+  TCXGridFunctions Grid(gvReinigungsgruppen);
+  Grid.CreateColumns(G, QStringLiteral("orgID"), QString(),
+                     QStringLiteral("orgNr,orgBezeichnung,orgKategorie,orgRichtleistungBelag1,orgRichtleistungBelag2"));
+  if (TGridColumnProxy *Columns = Grid.Columns()) {
+    const QStringList Captions = {tr("Nr"), tr("Bezeichnung"), tr("Kategorie"), tr("Richtleistung A"),
+                                  tr("Richtleistung B")};
+    std::vector<TGridColumnProxy::TColumn> List;
+    for (int c = 0; c < Columns->ColumnCount(); ++c) {
+      TGridColumnProxy::TColumn C = Columns->Column(c);
+      C.Caption = Captions.value(c);
+      List.push_back(C);
+    }
+    Columns->SetColumns(List);
+  }
+  gvReinigungsgruppen->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
+}
+
+bool TOffertePageReinigungsgruppen::Edit(bool ANeu)
+{
+  TDataSet *G = FSession.qReinigungsgruppe();
+  TDataSet *Vertrag = FSession.qObjektVertrag();
+  TDataSet *Plaene = FSession.qDispo();
+  if (!G || !Vertrag || !Plaene)
+    return false;
+  if (ANeu) {
+    G->Append();
+    TField &Fk = G->FieldByName(QStringLiteral("orgFkObjektVertrag"));
+    if (Fk.IsNull())
+      Fk.SetAsInteger(FSession.ObjektVertragID());
+  } else {
+    if (FModel) {
+      const QModelIndex Source = GridSourceIndex(gvReinigungsgruppen->currentIndex());
+      if (Source.isValid())
+        G->GotoBookmark(FModel->BookmarkOf(Source));
+    }
+    if (G->IsEmpty())
+      return false;
+  }
+  TReinigungsgruppeOptionen Optionen;
+  if (TBLObjektVertrag *BL = FSession.ObjektVertragBL()) {
+    Optionen.RichtleistungenBerechnen =
+        BL->GetBearbeitungsoption(QStringLiteral("richtleistungenberechnen-aktiv")) == QStringLiteral("1");
+    Optionen.Kontrollreinigung = BL->GetBearbeitungsoption(QStringLiteral("kontrollreinigung-aktiv")) == QStringLiteral("1");
+  }
+  TDlgReinigungsgruppe Dlg(FData, *Vertrag, *Plaene, Optionen, this);
+  const bool Ok = Dlg.Execute(G);
+  Refresh();
+  return Ok;
+}

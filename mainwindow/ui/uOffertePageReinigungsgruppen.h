@@ -1,0 +1,35 @@
+#pragma once
+// The content of the page "Reinigungsgruppen": the open quote's cleaning
+// groups in a grid; "Neu" and "Bearbeiten" open the dialog
+// "Reinigungsgruppe" on the group, which saves the group and its service
+// list itself.
+//
+//   auto *P = new TOffertePageReinigungsgruppen(Session, Access, Parent);
+//   Page(pgiSdReinigungsgruppen)->SetEntryAction(eaDetails, [P] { P->Edit(false); });
+#include <QWidget>
+#include <memory>
+
+class QTableView;
+class TCalcDataAccess;
+class TDataSetItemModel;
+class TOfferteSession;
+
+class TOffertePageReinigungsgruppen : public QWidget
+{
+  Q_OBJECT
+public:
+  TOffertePageReinigungsgruppen(TOfferteSession &ASession, TCalcDataAccess &AData, QWidget *AParent = nullptr);
+  ~TOffertePageReinigungsgruppen() override;
+
+  // Shows the quote's groups again.
+  void Refresh();
+  // The dialog on a new group (ANeu) or on the focused one; true on OK.
+  bool Edit(bool ANeu);
+
+  QTableView *gvReinigungsgruppen;
+
+private:
+  TOfferteSession &FSession;
+  TCalcDataAccess &FData;
+  std::unique_ptr<TDataSetItemModel> FModel;
+};

@@ -1,0 +1,162 @@
+// The page "Leistungsverzeichnis" and the cleaning-group dialog in the real
+// window, offscreen: the fixture's quote 14 opens, the pivot shows its
+// groups and categories, a cell set as the user does is saved with
+// "Speichern" and read back by sqlite3; a group edited in its dialog is
+// written as well.
+#include "tests/mainwindow/QuoteTestSupport.h"
+
+#include "calculation/ui/uDlgReinigungsgruppe.h"
+#include "framework/ui/ubfwStyleManagerUI.h"
+#include "mainwindow/uLeistungsverzeichnis.h"
+#include "mainwindow/ui/uOfferte.h"
+#include "mainwindow/ui/uOffertePage.h"
+#include "mainwindow/ui/uOffertePageLeistungsverzeichnis.h"
+#include "mainwindow/ui/uOffertePageReinigungsgruppen.h"
+#include "platform/widgets/wdgGrid.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTabBar>
+#include <QTableView>
+#include <QTimer>
+#include <QToolButton>
+
+using namespace OfferteTest;
+
+namespace {
+
+QString NewLVDatabase(const QString &AName)
+{
+  const QString File = QuoteTest::NewQuoteDatabase(QStringLiteral("lv-window"), AName);
+  if (File.isEmpty())
+    return File;
+  const SQLiteTest::TSqlite3Run Run = SQLiteTest::Sqlite3Run(
+      {QStringLiteral("-batch"), File}, TraloTest::ReadFile(TraloTest::Fixture(QStringLiteral("cleaning-groups.sql"))));
+  return Run.Rc == 0 && Run.Err.isEmpty() ? File : QString();
+}
+
+TChldOfferteUH *StartWindow(const QString &AFile)
+{
+  SetArguments({AFile});
+  auto *W = new TChldOfferteUH;
+  W->show();
+  (void)QTest::qWaitFor([W] { return !W->tmStart->isActive(); }, 20000);
+  return W;
+}
+
+// The view index of a cell: the row whose "Bezeichnung" is AName.
+QModelIndex Cell(QTableView *AView, const QString &AName, int AColumn);
+
+// What the cell shows: the code of its plan.
+QString Shown(QTableView *AView, const QString &AName, int AColumn)
+{
+  const TGridColumnEditor *E = GridDelegate(AView)->ColumnEditor(AColumn);
+  const TGridComboItem *I = E ? E->ItemOf(Cell(AView, AName, AColumn).data()) : nullptr;
+  return I ? I->Description : QString();
+}
+
+QModelIndex Cell(QTableView *AView, const QString &AName, int AColumn)
+{
+  QAbstractItemModel *M = AView->model();
+  for (int r = 0; r < M->rowCount(); ++r)
+    if (M->index(r, 3).data().toString() == AName)
+      return M->index(r, AColumn);
+  return QModelIndex();
+}
+
+} // namespace
+
+class ServiceSpecificationWindow : public QObject
+{
+  Q_OBJECT
+
+private Q_SLOTS:
+  void initTestCase()
+  {
+    FillIdentity();
+    TbfwWindows::SetMyFilename(TraloTest::SandboxFolder(QStringLiteral("programm")) + QStringLiteral("/TraloCalculation"));
+    bfwInstallSkinApplier();
+    bfwStyleManager()->SetSkin(QStringLiteral("Standard"));
+  }
+
+  void cleanup() { SetArguments({}); }
+
+  void PivotCellSaved()
+  {
+    const QString File = NewLVDatabase(QStringLiteral("pivot.qldb"));
+    QVERIFY(!File.isEmpty());
+    TbfwRecordingMessageHandler Messages;
+    QPointer<TChldOfferteUH> W = StartWindow(File);
+    QTRY_COMPARE(W->Controller().OpenState(), osDB);
+    QCOMPARE(W->Session().OpenQuote(14), 0);
+    QVERIFY(W->Action(QStringLiteral("mbLeistungsverzeichnis"))->isEnabled());
+    W->Action(QStringLiteral("mbLeistungsverzeichnis"))->trigger();
+    QTRY_COMPARE(W->pcMain->currentWidget(), W->Page(pgiLeistungsverzeichnis));
+    TOffertePageLeistungsverzeichnis *P = W->PageLeistungsverzeichnis();
+    QTRY_VERIFY(P->gvLV->isVisible());
+    // Two named dispo groups: tabs shown; used groups 1 and 3 with "KR".
+    QVERIFY(P->tcLV->isVisible());
+    QCOMPARE(P->tcLV->count(), 2);
+    QVERIFY(!P->mbDispoGruppe[2]->isVisible());
+    QAbstractItemModel *M = P->gvLV->model();
+    QCOMPARE(M->columnCount(), 8);
+    QCOMPARE(M->headerData(4, Qt::Horizontal).toString(), QStringLiteral("1 Büro"));
+    QCOMPARE(M->headerData(4, Qt::Horizontal, Qt::ToolTipRole).toString(), QStringLiteral("Büro"));
+    QVERIFY(M->index(0, 0).data(grGroupRow).toBool());
+    QCOMPARE(M->index(0, 0).data().toString(), QStringLiteral("Boden"));
+    // Cells show the plan's code.
+    QCOMPARE(Shown(P->gvLV, QStringLiteral("Saugen"), 4), QStringLiteral("W"));
+
+    QVERIFY(M->setData(Cell(P->gvLV, QStringLiteral("Spiegel reinigen"), 6), 142));
+    QVERIFY(W->Controller().Modifications() & miLeistungsverzeichnis);
+    QVERIFY(W->Action(QStringLiteral("mbSpeichern"))->isEnabled());
+    W->Action(QStringLiteral("mbSpeichern"))->trigger();
+    QTRY_COMPARE(W->Controller().Modifications() & miLeistungsverzeichnis, 0);
+    QCOMPARE(Sqlite3Value(File, QStringLiteral("SELECT olvFkObjektDispositionsplan, olvDispoGruppe FROM tObjektVertragLV "
+                                               "WHERE olvFkReinigungsgruppe = 173 AND olvFkTaetigkeiT = 166;")),
+             QStringLiteral("142|1"));
+    QVERIFY(Messages.Questions.isEmpty());
+
+    // The second tab shows dispo group 2.
+    P->tcLV->setCurrentIndex(1);
+    QCOMPARE(W->Leistungsverzeichnis().DispoGruppe(), 2);
+    QCOMPARE(Shown(P->gvLV, QStringLiteral("Saugen"), 4), QStringLiteral("M"));
+    W->close();
+    QTRY_VERIFY(!W);
+  }
+
+  void GroupEditedInItsDialog()
+  {
+    const QString File = NewLVDatabase(QStringLiteral("group.qldb"));
+    QVERIFY(!File.isEmpty());
+    TbfwRecordingMessageHandler Messages;
+    QPointer<TChldOfferteUH> W = StartWindow(File);
+    QTRY_COMPARE(W->Controller().OpenState(), osDB);
+    QCOMPARE(W->Session().OpenQuote(14), 0);
+    TOffertePageReinigungsgruppen *P = W->PageReinigungsgruppen();
+    P->Refresh();
+    P->gvReinigungsgruppen->setCurrentIndex(P->gvReinigungsgruppen->model()->index(2, 0));
+    bool Seen = false;
+    QTimer::singleShot(0, [&] {
+      QTRY_VERIFY(qobject_cast<TDlgReinigungsgruppe *>(QApplication::activeModalWidget()));
+      auto *D = qobject_cast<TDlgReinigungsgruppe *>(QApplication::activeModalWidget());
+      Seen = D->windowTitle() == QStringLiteral("Reinigungsgruppe - 3, WC");
+      D->eBezeichnung->setText(QStringLiteral("WC Damen"));
+      D->btnOK->click();
+    });
+    QVERIFY(P->Edit(false));
+    QVERIFY(Seen);
+    QCOMPARE(Sqlite3Value(File, QStringLiteral("SELECT orgBezeichnung, orgFkDispositionsplanStandard FROM "
+                                               "tObjektVertragReinigungsgruppe WHERE orgID = 173;")),
+             QStringLiteral("WC Damen|141"));
+    W->close();
+    QTRY_VERIFY(!W);
+  }
+};
+
+TRALO_TEST(ServiceSpecificationWindow)
+#include "tst_ServiceSpecificationWindow.moc"
