@@ -444,6 +444,39 @@ bool TLeistungsverzeichnis::SetLeistungText(TDataSet &ATaetigkeit, const QString
   return true;
 }
 
+TLeistungsverzeichnis::TLeistungDialogWerte TLeistungsverzeichnis::LeistungFuerDialog(const TDataSet &ATaetigkeit)
+{
+  TLeistungDialogWerte W;
+  const TField &Kind = ATaetigkeit.FieldByName(QStringLiteral("oltBerechnungtyp"));
+  const double Value = ATaetigkeit.FieldByName(QStringLiteral("oltBerechnungParam1")).AsFloat();
+  const TField &Count = ATaetigkeit.FieldByName(QStringLiteral("oltBerechnungParam2"));
+  if (Kind.IsNull() || Kind.AsInteger() == ltRichtleistung) {
+    W.Wert = Value;
+    return W;
+  }
+  W.Richtleistung = false;
+  W.Anzahl = Kind.AsInteger() == ltMusteraufwandMehrfach && Count.AsFloat() >= 1 ? int(Count.AsFloat()) : 1;
+  // The stored value of repeated executions is their total.
+  W.Zeit = FormatLeistungText(int(ltMusteraufwand), Value / W.Anzahl, QVariant(), true);
+  return W;
+}
+
+QString TLeistungsverzeichnis::LeistungAusDialog(const TLeistungDialogWerte &AWerte)
+{
+  if (AWerte.Richtleistung)
+    return QString::number(AWerte.Wert, 'g', 15);
+  return AWerte.Anzahl > 1 ? QString::number(AWerte.Anzahl) + QStringLiteral(" * ") + AWerte.Zeit : AWerte.Zeit;
+}
+
+QString TLeistungsverzeichnis::VerwendenAufText(int AValue, const QStringList &AItems)
+{
+  QStringList Names;
+  for (int i = 0; i < AItems.size() && i < 16; ++i)
+    if (AValue & (1 << i))
+      Names << AItems.at(i);
+  return Names.join(QStringLiteral(", "));
+}
+
 void TLeistungsverzeichnis::DropSortOrder(TDataSet &ADataSet, const QString &AKeyField, const QString &ASortField,
                                           qint64 ADragged, qint64 ATarget)
 {

@@ -131,6 +131,20 @@ public:
   // Writes kind and parameters (edit state, not posted); false with
   // nothing changed for a refused text ("Falsche Eingabe").
   static bool SetLeistungText(TDataSet &ATaetigkeit, const QString &AText);
+  // The dialog "Leistung" of the column's cell button: what it starts with
+  // (a guideline, or count and time of one execution as "hh:mm:ss") and
+  // the text its choice makes for SetLeistungText.
+  struct TLeistungDialogWerte
+  {
+    bool Richtleistung = true;
+    double Wert = 0;
+    int Anzahl = 1;
+    QString Zeit = QStringLiteral("00:00:00");
+  };
+  static TLeistungDialogWerte LeistungFuerDialog(const TDataSet &ATaetigkeit);
+  static QString LeistungAusDialog(const TLeistungDialogWerte &AWerte);
+  // "Verwenden auf": the names of the set bits (bit 1 the first item).
+  static QString VerwendenAufText(int AValue, const QStringList &AItems);
   // A drop in a sorted grid: every row of the dataset in its order gets
   // (index + 1) x 10, the dragged row target - 1 or + 1. Rows are posted.
   static void DropSortOrder(TDataSet &ADataSet, const QString &AKeyField, const QString &ASortField,

@@ -15,6 +15,7 @@
 #include "mainwindow/ui/uOffertePageAllgemein.h"
 #include "mainwindow/ui/uOffertePageLeistungsverzeichnis.h"
 #include "mainwindow/ui/uOffertePageReinigungsgruppen.h"
+#include "mainwindow/ui/uOffertePageTaetigkeiten.h"
 #include "platform/widgets/wdgIcons.h"
 
 #include <QAction>
@@ -171,6 +172,7 @@ TChldOfferteUH::~TChldOfferteUH()
   // The pages that show the pivot go before it.
   Page(pgiLeistungsverzeichnis)->SetContent(nullptr);
   Page(pgiSdReinigungsgruppen)->SetContent(nullptr);
+  Page(pgiSdTaetigkeiten)->SetContent(nullptr);
   FLVBinding.reset();
   FLV.reset();
   delete FSession;
@@ -430,6 +432,11 @@ void TChldOfferteUH::CreateContent()
   Page(pgiSdReinigungsgruppen)->OnRefresh = [this] { FPageRG->Refresh(); };
   Page(pgiSdReinigungsgruppen)->SetEntryAction(eaNeu, [this] { FPageRG->Edit(true); });
   Page(pgiSdReinigungsgruppen)->SetEntryAction(eaDetails, [this] { FPageRG->Edit(false); });
+  FPageTaetigkeiten = new TOffertePageTaetigkeiten(*FSession, *FLV);
+  Page(pgiSdTaetigkeiten)->SetContent(FPageTaetigkeiten);
+  Page(pgiSdTaetigkeiten)->RegisterGrid(FPageTaetigkeiten->gvTaetigkeitenKat, glHotTrackEditable);
+  Page(pgiSdTaetigkeiten)->RegisterGrid(FPageTaetigkeiten->gvTaetigkeiten, glHotTrackEditable);
+  Page(pgiSdTaetigkeiten)->OnRefresh = [this] { FPageTaetigkeiten->Refresh(); };
   Col->addWidget(pcMain, 1);
   SetClientWidget(Client);
 }

@@ -32,6 +32,7 @@ class TOffertePage;
 class TOffertePageAllgemein;
 class TOffertePageLeistungsverzeichnis;
 class TOffertePageReinigungsgruppen;
+class TOffertePageTaetigkeiten;
 class TLeistungsverzeichnis;
 class TLeistungsverzeichnisBinding;
 class TCalcDataAccess;
@@ -59,6 +60,7 @@ public:
   TOffertePageAllgemein *PageAllgemein() const { return FPageAllgemein; }
   TOffertePageLeistungsverzeichnis *PageLeistungsverzeichnis() const { return FPageLV; }
   TOffertePageReinigungsgruppen *PageReinigungsgruppen() const { return FPageRG; }
+  TOffertePageTaetigkeiten *PageTaetigkeiten() const { return FPageTaetigkeiten; }
   TLeistungsverzeichnis &Leistungsverzeichnis() const { return *FLV; }
   // Version check, updater and the application resource database.
   TOfferteFrameworkServices &FrameworkServices() { return FFrameworkServices; }
@@ -124,6 +126,7 @@ private:
   std::unique_ptr<TLeistungsverzeichnisBinding> FLVBinding;
   TOffertePageLeistungsverzeichnis *FPageLV = nullptr;
   TOffertePageReinigungsgruppen *FPageRG = nullptr;
+  TOffertePageTaetigkeiten *FPageTaetigkeiten = nullptr;
   TRibbonGroup *FFilterGroup = nullptr;
   bool FShown = false;
 };

@@ -357,6 +357,49 @@ private Q_SLOTS:
              order);
   }
 
+  void PerformanceDialogValues_data()
+  {
+    QTest::addColumn<QVariant>("kind");
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<QVariant>("count");
+    QTest::addColumn<QString>("zeit");
+    QTest::addColumn<int>("anzahl");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("none") << QVariant() << QVariant() << QVariant() << "00:00:00" << 1 << "0";
+    QTest::newRow("guideline") << QVariant(1) << QVariant(12.5) << QVariant() << "00:00:00" << 1 << "12.5";
+    QTest::newRow("time") << QVariant(2) << QVariant(1.5) << QVariant() << "00:01:30" << 1 << "00:01:30";
+    QTest::newRow("repeated") << QVariant(3) << QVariant(3.0) << QVariant(2.0) << "00:01:30" << 2 << "2 * 00:01:30";
+  }
+
+  void PerformanceDialogValues()
+  {
+    QFETCH(QVariant, kind);
+    QFETCH(QVariant, value);
+    QFETCH(QVariant, count);
+    QFETCH(QString, zeit);
+    QFETCH(int, anzahl);
+    QFETCH(QString, text);
+    TMemTable T;
+    T.AddField(QStringLiteral("oltBerechnungtyp"), ftSmallint);
+    T.AddField(QStringLiteral("oltBerechnungParam1"), ftFloat);
+    T.AddField(QStringLiteral("oltBerechnungParam2"), ftFloat);
+    T.Open();
+    T.AppendRecord({kind, value, count});
+    const TLeistungsverzeichnis::TLeistungDialogWerte W = TLeistungsverzeichnis::LeistungFuerDialog(T);
+    QCOMPARE(W.Richtleistung, !kind.isValid() || kind.toInt() == 1);
+    QCOMPARE(W.Zeit, zeit);
+    QCOMPARE(W.Anzahl, anzahl);
+    const QString Text = TLeistungsverzeichnis::LeistungAusDialog(W);
+    QCOMPARE(Text, text);
+    // What the dialog gives back reads as the same performance.
+    if (kind.isValid()) {
+      QVERIFY(TLeistungsverzeichnis::SetLeistungText(T, Text));
+      QCOMPARE(T.FieldByName(QStringLiteral("oltBerechnungtyp")).AsInteger(), kind.toInt());
+      QCOMPARE(T.FieldByName(QStringLiteral("oltBerechnungParam1")).AsFloat(), value.toDouble());
+      T.Cancel();
+    }
+  }
+
   void ActivityPerformance()
   {
     TPage P;

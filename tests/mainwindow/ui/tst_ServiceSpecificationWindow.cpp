@@ -12,9 +12,13 @@
 #include "mainwindow/ui/uOffertePage.h"
 #include "mainwindow/ui/uOffertePageLeistungsverzeichnis.h"
 #include "mainwindow/ui/uOffertePageReinigungsgruppen.h"
+#include "mainwindow/ui/uOffertePageTaetigkeiten.h"
+#include "calculation/ui/uDlgLeistungBerechnen.h"
 #include "platform/widgets/wdgGrid.h"
 
 #include <QAction>
+#include <QDoubleSpinBox>
+#include <QRadioButton>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -153,6 +157,66 @@ private Q_SLOTS:
     QCOMPARE(Sqlite3Value(File, QStringLiteral("SELECT orgBezeichnung, orgFkDispositionsplanStandard FROM "
                                                "tObjektVertragReinigungsgruppe WHERE orgID = 173;")),
              QStringLiteral("WC Damen|141"));
+    W->close();
+    QTRY_VERIFY(!W);
+  }
+
+  // Page "Tätigkeiten": the activities of the chosen category, ordered by
+  // a drop, the performance chosen in the dialog of the cell button.
+  void Activities()
+  {
+    const QString File = NewLVDatabase(QStringLiteral("activities.qldb"));
+    QVERIFY(!File.isEmpty());
+    TbfwRecordingMessageHandler Messages;
+    QPointer<TChldOfferteUH> W = StartWindow(File);
+    QTRY_COMPARE(W->Controller().OpenState(), osDB);
+    QCOMPARE(W->Session().OpenQuote(14), 0);
+    W->Action(QStringLiteral("mbTaetigkeiten"))->trigger();
+    QTRY_COMPARE(W->pcMain->currentWidget(), W->Page(pgiSdTaetigkeiten));
+    TOffertePageTaetigkeiten *P = W->PageTaetigkeiten();
+    QTRY_VERIFY(P->gvTaetigkeitenKat->model() && P->gvTaetigkeitenKat->model()->rowCount() == 2);
+    P->gvTaetigkeitenKat->setCurrentIndex(P->gvTaetigkeitenKat->model()->index(0, 0));
+    QTRY_VERIFY(P->gvTaetigkeiten->model() && P->gvTaetigkeiten->model()->rowCount() == 4);
+    QCOMPARE(P->gvTaetigkeiten->model()->index(0, 0).data().toString(), QStringLiteral("Saugen"));
+
+    // The fourth activity dropped onto the second.
+    P->DropRow(P->gvTaetigkeiten, 3, 1);
+    QCOMPARE(Sqlite3Value(File, QStringLiteral("SELECT group_concat(OLTID || ':' || oltSortierung) FROM (SELECT OLTID, "
+                                               "oltSortierung FROM tObjektVertragLVTaetigkeit WHERE oltFkKategorie = 151 "
+                                               "ORDER BY 1);")),
+             QStringLiteral("161:10,162:20,163:30,164:19"));
+    QCOMPARE(P->gvTaetigkeiten->model()->index(1, 0).data().toString(), QStringLiteral("Pflegen"));
+
+    // "Verwenden auf" names the floor types of its bits.
+    P->SetVerwendenAufItems({QStringLiteral("Teppich"), QStringLiteral("Parkett")});
+    QCOMPARE(TLeistungsverzeichnis::VerwendenAufText(
+                 P->gvTaetigkeiten->model()->index(2, 2).data(Qt::EditRole).toInt(), P->VerwendenAufItems()),
+             QStringLiteral("Teppich, Parkett"));
+
+    // The cell button's dialog sets a guideline of 250 m²/h for "Saugen".
+    P->gvTaetigkeiten->setFocus();
+    const QModelIndex C = P->gvTaetigkeiten->model()->index(0, 1);
+    P->gvTaetigkeiten->setCurrentIndex(C);
+    P->gvTaetigkeiten->edit(C);
+    QToolButton *B = nullptr;
+    QTRY_VERIFY((B = P->gvTaetigkeiten->findChild<QToolButton *>(QStringLiteral("btnLeistung"))) != nullptr);
+    QLineEdit *E = P->gvTaetigkeiten->findChild<QLineEdit *>(QStringLiteral("eLeistung"));
+    QCOMPARE(E->text(), QStringLiteral("200"));
+    QTimer::singleShot(0, [] {
+      auto *D = qobject_cast<TDlgLeistungBerechnen *>(QApplication::activeModalWidget());
+      if (!D)
+        return;
+      D->rbRichtleistung->setChecked(true);
+      D->eRichtleistung->setValue(250);
+      D->btnOK->click();
+    });
+    B->click();
+    QCOMPARE(E->text(), QStringLiteral("250"));
+    QTest::keyClick(E, Qt::Key_Return);
+    QTRY_COMPARE(Sqlite3Value(File, QStringLiteral("SELECT oltBerechnungtyp, oltBerechnungParam1 FROM "
+                                                   "tObjektVertragLVTaetigkeit WHERE OLTID = 161;")),
+                 QStringLiteral("1|250.0"));
+    QVERIFY(Messages.Questions.isEmpty());
     W->close();
     QTRY_VERIFY(!W);
   }
