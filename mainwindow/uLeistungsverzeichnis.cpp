@@ -559,9 +559,12 @@ TLeistungsverzeichnisBinding::TLeistungsverzeichnisBinding(TOfferteSession &ASes
     if (Before)
       Before();
     Refresh();
-    const TLVDispoTabs T = Tabs();
-    if (FSession.Hooks.RaumbuchDispoSpalten)
-      FSession.Hooks.RaumbuchDispoSpalten(T.Raumbuch);
+    TabsChanged();
+  };
+  FSession.Hooks.ContractStateChanged = [this, Before = FSession.Hooks.ContractStateChanged] {
+    if (Before)
+      Before();
+    TabsChanged();
   };
 }
 
@@ -570,6 +573,7 @@ TLeistungsverzeichnisBinding::~TLeistungsverzeichnisBinding()
   FSession.Hooks.RecountUsage = nullptr;
   FSession.Hooks.DiscardLeistungsverzeichnis = nullptr;
   FSession.Hooks.ContractLoaded = nullptr;
+  FSession.Hooks.ContractStateChanged = nullptr;
   FSession.LeistungsverzeichnisPart.reset();
   FSession.dsLV.SetDataSet(nullptr);
 }
@@ -587,6 +591,18 @@ void TLeistungsverzeichnisBinding::Refresh()
                         FSession.ObjektVertragBL()->GetBearbeitungsoption(QStringLiteral("kontrollreinigung-aktiv")) ==
                             QStringLiteral("1");
   FLV.SetQuelle(Q);
+}
+
+void TLeistungsverzeichnisBinding::TabsChanged()
+{
+  const TLVDispoTabs T = Tabs();
+  // A group whose name was cleared has no tab any more.
+  if (!T.TabGroups.contains(FDispoGruppe) && !T.TabGroups.isEmpty())
+    FDispoGruppe = T.TabGroups.first();
+  if (FSession.Hooks.RaumbuchDispoSpalten)
+    FSession.Hooks.RaumbuchDispoSpalten(T.Raumbuch);
+  if (OnTabsChanged)
+    OnTabsChanged();
 }
 
 TLVDispoTabs TLeistungsverzeichnisBinding::Tabs() const

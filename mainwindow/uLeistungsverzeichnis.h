@@ -204,6 +204,10 @@ public:
   TLVDispoTabs Tabs() const;
   // The window's rebuild of the columns after each build.
   std::function<void()> OnBuilt;
+  // The contract's group names may have changed: tabs, buttons and the
+  // room book's plan columns (through the session's hook) follow.
+  std::function<void()> OnTabsChanged;
+  void TabsChanged();
 
 private:
   TOfferteSession &FSession;

@@ -62,11 +62,13 @@ TOffertePageLeistungsverzeichnis::TOffertePageLeistungsverzeichnis(TLeistungsver
       UpdateDispoGroupTabs();
   });
   FBinding.OnBuilt = [this] { BuildColumns(); };
+  FBinding.OnTabsChanged = [this] { UpdateDispoGroupTabs(); };
 }
 
 TOffertePageLeistungsverzeichnis::~TOffertePageLeistungsverzeichnis()
 {
   FBinding.OnBuilt = nullptr;
+  FBinding.OnTabsChanged = nullptr;
   gvLV->setModel(nullptr);
 }
 

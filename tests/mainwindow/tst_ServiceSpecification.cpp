@@ -291,6 +291,36 @@ private Q_SLOTS:
     QCOMPARE(T.ButtonCaption[0], names.startsWith(QLatin1Char('|')) ? QStringLiteral("Standard") : QStringLiteral("Unterhalt"));
   }
 
+  // Opening the quote tells the room book its plan columns; a contract
+  // whose second dispo group lost its name follows.
+  void RoomBookPlanColumns()
+  {
+    TPage P;
+    TRaumbuchDispoSpalten Got;
+    int Calls = 0;
+    P.File = NewDatabase(QStringLiteral("roombook.qldb"));
+    QVERIFY(!P.File.isEmpty());
+    P.Q = std::make_unique<TQuote>(P.File);
+    P.Access = std::make_unique<TCalcDataModuleAccess>(*P.Q->C.DataModule());
+    P.LV = std::make_unique<TLeistungsverzeichnis>(*P.Access);
+    P.B = std::make_unique<TLeistungsverzeichnisBinding>(P.Q->S, *P.LV);
+    P.Q->S.Hooks.RaumbuchDispoSpalten = [&](const TRaumbuchDispoSpalten &AColumns) {
+      Got = AColumns;
+      ++Calls;
+    };
+    QCOMPARE(P.Q->S.OpenQuote(14), 0);
+    QVERIFY(Calls > 0);
+    QCOMPARE(Got.Caption[1], QStringLiteral("Kontrolle"));
+    QCOMPARE(Got.Visible, (std::array<bool, 3>{true, true, false}));
+    QCOMPARE(Got.Style[0], QStringLiteral("stRaumdatenDispo1"));
+    TDataSet &V = *P.Q->S.qObjektVertrag();
+    V.Edit();
+    V.FieldByName(QStringLiteral("DispoGruppe2")).Clear();
+    V.Post();
+    QCOMPARE(Got.Caption[0], QStringLiteral("Dispo"));
+    QCOMPARE(Got.Visible, (std::array<bool, 3>{true, false, false}));
+  }
+
   // The counters equal what sqlite3 counts with the same questions.
   void Counters()
   {
