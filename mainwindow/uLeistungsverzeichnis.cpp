@@ -4,7 +4,6 @@
 #include "calculation/uRichtleistungBerechnen.h"
 #include "database/uObjektVertragBL.h"
 #include "database/ubfwDataModule.h"
-#include "framework/ubfwSortOrder.h"
 #include "mainwindow/uOfferteController.h"
 #include "platform/data/dataSet.h"
 #include "platform/sql/sqlQueryBase.h"
@@ -477,32 +476,6 @@ QString TLeistungsverzeichnis::VerwendenAufText(int AValue, const QStringList &A
   return Names.join(QStringLiteral(", "));
 }
 
-void TLeistungsverzeichnis::DropSortOrder(TDataSet &ADataSet, const QString &AKeyField, const QString &ASortField,
-                                          qint64 ADragged, qint64 ATarget)
-{
-  ADataSet.CheckBrowseMode();
-  const int Key = ADataSet.FieldByName(AKeyField).Index();
-  QList<qint64> Shown;
-  for (TBookmark B : ADataSet.VisibleRecords())
-    Shown << ADataSet.RecordValue(B, Key).toLongLong();
-  const QHash<qint64, int> New = bfwSortOrderDrop(Shown, ADragged, ATarget);
-  if (New.isEmpty())
-    return;
-  TField &KeyField = ADataSet.FieldByName(AKeyField);
-  TField &Sort = ADataSet.FieldByName(ASortField);
-  ADataSet.DisableControls();
-  for (ADataSet.First(); !ADataSet.Eof(); ADataSet.Next()) {
-    const auto It = New.constFind(KeyField.Value().toLongLong());
-    if (It == New.constEnd() || (!Sort.IsNull() && Sort.AsInteger() == It.value()))
-      continue;
-    ADataSet.Edit();
-    Sort.SetAsInteger(It.value());
-    ADataSet.Post();
-  }
-  ADataSet.Locate(AKeyField, ADragged);
-  ADataSet.EnableControls();
-}
-
 // ------------------------------------------------------------- data access
 
 TbfwDataModule &TOfferteCalcDataAccess::Data() const
@@ -526,19 +499,48 @@ bool TOfferteCalcDataAccess::TransRollback() { return Data().TransRollback(); }
 
 namespace {
 
+// A progress of our own with the hourglass, unless one is shown already.
+class TLVProgress
+{
+public:
+  TLVProgress(TOfferteController &AController, const QString &AText, int AMax) : FController(AController)
+  {
+    FOwn = !FController.ProgressShown();
+    if (FOwn) {
+      FController.ProgressBegin(AText, AMax);
+      FController.UserInterface().BeginBusy();
+    }
+  }
+  ~TLVProgress()
+  {
+    if (FOwn) {
+      FController.UserInterface().EndBusy();
+      FController.ProgressEnd();
+    }
+  }
+  TLVProgress(const TLVProgress &) = delete;
+  TLVProgress &operator=(const TLVProgress &) = delete;
+
+private:
+  TOfferteController &FController;
+  bool FOwn = false;
+};
+
 // The session's service-list save part.
 class TLVSavePart : public TOfferteSavePart
 {
 public:
-  explicit TLVSavePart(TLeistungsverzeichnis &ALV) : FLV(ALV) {}
+  TLVSavePart(TOfferteController &AController, TLeistungsverzeichnis &ALV) : FController(AController), FLV(ALV) {}
   bool Save() override
   {
+    TLVProgress Progress(FController, Tr("Leistungsverzeichnis speichern"), FLV.qLV().RecordCount() + 5);
     FLV.SaveServiceSpecification();
     return true;
   }
   void Rollback() override { FLV.RollbackSave(); }
 
 private:
+  TOfferteController &FController;
   TLeistungsverzeichnis &FLV;
 };
 
@@ -548,9 +550,10 @@ TLeistungsverzeichnisBinding::TLeistungsverzeichnisBinding(TOfferteSession &ASes
     : FSession(ASession), FLV(ALV)
 {
   FSession.dsLV.SetDataSet(&FLV.qLV());
-  FSession.LeistungsverzeichnisPart = std::make_unique<TLVSavePart>(FLV);
+  FSession.LeistungsverzeichnisPart = std::make_unique<TLVSavePart>(FSession.Controller(), FLV);
   FSession.Hooks.RecountUsage = [this](TOfferteUsageKinds AKinds) {
     Refresh();
+    TLVProgress Progress(FSession.Controller(), Tr("Zähler neu berechnen") + QStringLiteral("..."), 0);
     FLV.UpdateUsageCounters(AKinds);
   };
   FSession.Hooks.DiscardLeistungsverzeichnis = [this] { Build(); };
@@ -618,6 +621,7 @@ void TLeistungsverzeichnisBinding::Build(bool AShift)
   const int Old = FSession.Tag(FSession.dsLV);
   FSession.SetTag(FSession.dsLV, 1);
   try {
+    TLVProgress Progress(FSession.Controller(), Tr("Leistungsverzeichnis laden") + QStringLiteral("..."), 0);
     if (FSession.Loaded())
       FLV.BuildServiceSpecification(FDispoGruppe, AShift, ClientWidth);
   } catch (...) {

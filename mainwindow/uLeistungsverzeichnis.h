@@ -145,10 +145,6 @@ public:
   static QString LeistungAusDialog(const TLeistungDialogWerte &AWerte);
   // "Verwenden auf": the names of the set bits (bit 1 the first item).
   static QString VerwendenAufText(int AValue, const QStringList &AItems);
-  // A drop in a sorted grid: every row of the dataset in its order gets
-  // (index + 1) x 10, the dragged row target - 1 or + 1. Rows are posted.
-  static void DropSortOrder(TDataSet &ADataSet, const QString &AKeyField, const QString &ASortField,
-                            qint64 ADragged, qint64 ATarget);
 
 private:
   void CountUsage(TOfferteUsageKinds AKinds);

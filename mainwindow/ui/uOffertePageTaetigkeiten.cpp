@@ -3,6 +3,7 @@
 #include "calculation/ui/uDlgLeistungBerechnen.h"
 #include "framework/ubfwMessages.h"
 #include "framework/ui/ucxGrid.h"
+#include "framework/ubfwSortOrder.h"
 #include "mainwindow/uLeistungsverzeichnis.h"
 #include "mainwindow/uOfferteSession.h"
 #include "platform/data/dataItemModel.h"
@@ -282,7 +283,7 @@ void TOffertePageTaetigkeiten::DropRow(QTableView *AGrid, int ADragged, int ATar
   if (From < 0 || To < 0)
     return;
   try {
-    TLeistungsverzeichnis::DropSortOrder(*D, Key, Sort, D->RecordValue(From, KeyIndex).toLongLong(),
+    bfwSortOrderDropDataSet(*D, Key, Sort, D->RecordValue(From, KeyIndex).toLongLong(),
                                          D->RecordValue(To, KeyIndex).toLongLong());
     D->SortOn(Sort + QLatin1Char(';') + Key);
   } catch (const std::exception &E) {

@@ -1,6 +1,7 @@
 // Reordering by drag and drop: shown rows numbered by tens, the dragged row
 // just above or below its target.
 #include "framework/ubfwSortOrder.h"
+#include "platform/data/dataMemTable.h"
 #include "tests/testmain/TraloTest.h"
 
 class SortOrder : public QObject
@@ -34,6 +35,24 @@ private Q_SLOTS:
     QCOMPARE(Got, positions);
   }
 
+  // On a dataset: the rows it shows are the view; only changed values are
+  // posted, and the dragged row is current afterwards.
+  void dragReorderDataSet()
+  {
+    TMemTable T;
+    T.AddField(QStringLiteral("ID"), ftInteger);
+    T.AddField(QStringLiteral("Sort"), ftInteger);
+    T.Open();
+    for (int i = 1; i <= 4; ++i)
+      T.AppendRecord({i, i * 10});
+    int Posts = 0;
+    T.AfterPost = [&Posts](TDataSet &) { ++Posts; };
+    QVERIFY(bfwSortOrderDropDataSet(T, QStringLiteral("ID"), QStringLiteral("Sort"), 4, 2));
+    QCOMPARE(Posts, 1);
+    QCOMPARE(T.FieldByName(QStringLiteral("ID")).AsInteger(), 4);
+    QCOMPARE(T.FieldByName(QStringLiteral("Sort")).AsInteger(), 19);
+    QVERIFY(!bfwSortOrderDropDataSet(T, QStringLiteral("ID"), QStringLiteral("Sort"), 4, 4));
+  }
 };
 
 TRALO_TEST(SortOrder)

@@ -5,6 +5,7 @@
 #include "tests/mainwindow/QuoteTestSupport.h"
 
 #include "calculation/uCalcDataModuleAccess.h"
+#include "framework/ubfwSortOrder.h"
 #include "mainwindow/uLeistungsverzeichnis.h"
 #include "platform/data/dataMemTable.h"
 
@@ -379,7 +380,7 @@ private Q_SLOTS:
     TDataSet *A = P.LV->LoadActivities(P.Q->S.qTaetigkeitKat());
     QVERIFY(A);
     QCOMPARE(A->RecordCount(), 4);
-    TLeistungsverzeichnis::DropSortOrder(*A, QStringLiteral("oltID"), QStringLiteral("oltSortierung"), dragged, target);
+    bfwSortOrderDropDataSet(*A, QStringLiteral("oltID"), QStringLiteral("oltSortierung"), dragged, target);
     QCOMPARE(A->FieldByName(QStringLiteral("oltID")).AsInteger(), dragged);
     QCOMPARE(Sql(P.File, QStringLiteral("SELECT group_concat(OLTID || ':' || oltSortierung) FROM (SELECT OLTID, "
                                         "oltSortierung FROM tObjektVertragLVTaetigkeit WHERE oltFkKategorie = 151 "
