@@ -56,6 +56,14 @@ void TOffertePageReinigungsgruppen::Refresh()
     Columns->SetColumns(List);
   }
   gvReinigungsgruppen->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
+  // The focused group is the current row, for the commands of the page.
+  connect(gvReinigungsgruppen->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+          [this](const QModelIndex &ACurrent) {
+            TDataSet *D = FSession.qReinigungsgruppe();
+            const QModelIndex Source = GridSourceIndex(ACurrent);
+            if (D && FModel && Source.isValid() && D->State() == dsBrowse)
+              D->GotoBookmark(FModel->BookmarkOf(Source));
+          });
 }
 
 bool TOffertePageReinigungsgruppen::Edit(bool ANeu)
