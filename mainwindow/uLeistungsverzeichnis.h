@@ -1,6 +1,6 @@
 #pragma once
-// The page "Leistungsverzeichnis" without a window: the service
-// specification of the open quote as a pivot (one row per activity, one
+// The page "Leistungsverzeichnis" without a window: the service list
+// of the open quote as a pivot (one row per activity, one
 // column per cleaning group, the deployment plan in each cell) for one
 // disposition group, its save into tObjektVertragLV with the groups'
 // standard plans derived by TMaxDispo, the disposition-group tabs, the usage

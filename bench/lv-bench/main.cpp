@@ -1,7 +1,7 @@
 // lv-bench A G [--keep FILE]: a contract with A activities in A/10
 // categories, G cleaning groups and 10 deployment plans, every cell and
 // control-cleaning cell of dispo group 1 filled (written by the sqlite3
-// program), then the service-specification pivot is built, every cell
+// program), then the service-list pivot is built, every cell
 // changed and saved, and the four usage counters recounted.
 //
 // Output: "activities=... groups=... cells=... build_s=... save_s=...

@@ -119,7 +119,7 @@ private:
   QMultiHash<QAction *, QToolButton *> FButtons;
   QList<TOffertePage *> FPages;
   TOffertePageAllgemein *FPageAllgemein = nullptr;
-  // The service specification: the calculators' data access on the window's
+  // The service list: the calculators' data access on the window's
   // database, the pivot and its binding to the session.
   std::unique_ptr<TCalcDataAccess> FCalcAccess;
   std::unique_ptr<TLeistungsverzeichnis> FLV;

@@ -18,7 +18,7 @@ QString Sql(const QString &AFile, const QString &ASQL) { return Sqlite3Value(AFi
 
 QString NewDatabase(const QString &AName, const QString &AExtraSQL = QString())
 {
-  const QString File = NewQuoteDatabase(QStringLiteral("service-spec"), AName);
+  const QString File = NewQuoteDatabase(QStringLiteral("service-list"), AName);
   if (File.isEmpty())
     return File;
   QByteArray Script = TraloTest::ReadFile(TraloTest::Fixture(QStringLiteral("cleaning-groups.sql")));
@@ -69,7 +69,7 @@ const QString LVRows = QStringLiteral(
 
 } // namespace
 
-class ServiceSpecification : public QObject
+class ServiceList : public QObject
 {
   Q_OBJECT
 
@@ -450,5 +450,5 @@ private Q_SLOTS:
   }
 };
 
-TRALO_TEST(ServiceSpecification)
-#include "tst_ServiceSpecification.moc"
+TRALO_TEST(ServiceList)
+#include "tst_ServiceList.moc"

@@ -74,7 +74,7 @@ QModelIndex Cell(QTableView *AView, const QString &AName, int AColumn)
 
 } // namespace
 
-class ServiceSpecificationWindow : public QObject
+class ServiceListWindow : public QObject
 {
   Q_OBJECT
 
@@ -222,5 +222,5 @@ private Q_SLOTS:
   }
 };
 
-TRALO_TEST(ServiceSpecificationWindow)
-#include "tst_ServiceSpecificationWindow.moc"
+TRALO_TEST(ServiceListWindow)
+#include "tst_ServiceListWindow.moc"
