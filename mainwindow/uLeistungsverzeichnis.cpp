@@ -150,7 +150,11 @@ void TLeistungsverzeichnis::BuildServiceSpecification(int ADispoGruppe, bool ASh
   const TField &Gruppe = L->FieldByName(QStringLiteral("olvFkReinigungsgruppe"));
   const TField &Plan = L->FieldByName(QStringLiteral("olvFkObjektDispositionsplan"));
   const TField &PlanKR = L->FieldByName(QStringLiteral("olvFkObjektDispositionsplanKR"));
+  if (OnProgressMax)
+    OnProgressMax(L->RecordCount());
   for (L->First(); !L->Eof(); L->Next()) {
+    if (OnProgressStep)
+      OnProgressStep();
     const auto R = RowOfActivity.constFind(Taetigkeit.AsInteger());
     const auto F = FieldOfGroup.constFind(Gruppe.AsInteger());
     if (R == RowOfActivity.constEnd() || F == FieldOfGroup.constEnd())
@@ -197,6 +201,8 @@ void TLeistungsverzeichnis::SaveServiceSpecification()
     const int ID = FqLV.FieldByName(QStringLiteral("oltID")).Index();
     QSet<qint64> Keep;
     for (TBookmark B : FqLV.AllRecords()) {
+      if (OnProgressStep)
+        OnProgressStep();
       const int Activity = FqLV.RecordValue(B, ID).toInt();
       for (const auto &[Field, Group] : GroupFields) {
         const QVariant Value = FqLV.RecordValue(B, Field);
@@ -499,30 +505,60 @@ bool TOfferteCalcDataAccess::TransRollback() { return Data().TransRollback(); }
 
 namespace {
 
-// A progress of our own with the hourglass, unless one is shown already.
+// A progress of our own with the hourglass, unless one is shown already;
+// while it lives it follows the pivot's rows.
 class TLVProgress
 {
 public:
-  TLVProgress(TOfferteController &AController, const QString &AText, int AMax) : FController(AController)
+  TLVProgress(TOfferteController &AController, TLeistungsverzeichnis &ALV, const QString &AText, int AMax)
+      : FController(AController), FLV(ALV), FText(AText), FMax(AMax)
   {
     FOwn = !FController.ProgressShown();
-    if (FOwn) {
-      FController.ProgressBegin(AText, AMax);
-      FController.UserInterface().BeginBusy();
-    }
+    if (!FOwn)
+      return;
+    FController.ProgressBegin(AText, AMax);
+    FController.UserInterface().BeginBusy();
+    FLV.OnProgressMax = [this](int AMax) {
+      // The save's maximum is set up front; the build learns its row count.
+      if (FMax > 0)
+        return;
+      FMax = AMax;
+      FController.ProgressBegin(FText, AMax);
+    };
+    FLV.OnProgressStep = [this] { Step(); };
   }
   ~TLVProgress()
   {
-    if (FOwn) {
-      FController.UserInterface().EndBusy();
-      FController.ProgressEnd();
-    }
+    if (!FOwn)
+      return;
+    FLV.OnProgressMax = nullptr;
+    FLV.OnProgressStep = nullptr;
+    FController.UserInterface().EndBusy();
+    FController.ProgressEnd();
   }
   TLVProgress(const TLVProgress &) = delete;
   TLVProgress &operator=(const TLVProgress &) = delete;
 
 private:
+  // The bar repaints: only when it moves by a hundredth.
+  void Step()
+  {
+    ++FPosition;
+    if (FMax <= 0)
+      return;
+    const int Percent = int(qint64(FPosition) * 100 / FMax);
+    if (Percent == FPercent)
+      return;
+    FPercent = Percent;
+    FController.ProgressStep(FPosition);
+  }
+
   TOfferteController &FController;
+  TLeistungsverzeichnis &FLV;
+  QString FText;
+  int FMax = 0;
+  int FPosition = 0;
+  int FPercent = -1;
   bool FOwn = false;
 };
 
@@ -533,7 +569,7 @@ public:
   TLVSavePart(TOfferteController &AController, TLeistungsverzeichnis &ALV) : FController(AController), FLV(ALV) {}
   bool Save() override
   {
-    TLVProgress Progress(FController, Tr("Leistungsverzeichnis speichern"), FLV.qLV().RecordCount() + 5);
+    TLVProgress Progress(FController, FLV, Tr("Leistungsverzeichnis speichern"), FLV.qLV().RecordCount() + 5);
     FLV.SaveServiceSpecification();
     return true;
   }
@@ -553,7 +589,7 @@ TLeistungsverzeichnisBinding::TLeistungsverzeichnisBinding(TOfferteSession &ASes
   FSession.LeistungsverzeichnisPart = std::make_unique<TLVSavePart>(FSession.Controller(), FLV);
   FSession.Hooks.RecountUsage = [this](TOfferteUsageKinds AKinds) {
     Refresh();
-    TLVProgress Progress(FSession.Controller(), Tr("Zähler neu berechnen") + QStringLiteral("..."), 0);
+    TLVProgress Progress(FSession.Controller(), FLV, Tr("Zähler neu berechnen") + QStringLiteral("..."), 0);
     FLV.UpdateUsageCounters(AKinds);
   };
   FSession.Hooks.DiscardLeistungsverzeichnis = [this] { Build(); };
@@ -621,7 +657,7 @@ void TLeistungsverzeichnisBinding::Build(bool AShift)
   const int Old = FSession.Tag(FSession.dsLV);
   FSession.SetTag(FSession.dsLV, 1);
   try {
-    TLVProgress Progress(FSession.Controller(), Tr("Leistungsverzeichnis laden") + QStringLiteral("..."), 0);
+    TLVProgress Progress(FSession.Controller(), FLV, Tr("Leistungsverzeichnis laden") + QStringLiteral("..."), 0);
     if (FSession.Loaded())
       FLV.BuildServiceSpecification(FDispoGruppe, AShift, ClientWidth);
   } catch (...) {

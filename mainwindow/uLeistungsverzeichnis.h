@@ -108,6 +108,11 @@ public:
   // After a failed save: the group rows as the file holds them again.
   void RollbackSave();
 
+  // Progress of the build and the save: the maximum once known (the rows
+  // to be read or written), then one step per row.
+  std::function<void(int)> OnProgressMax;
+  std::function<void()> OnProgressStep;
+
   // --- tabs
   static TLVDispoTabs UpdateDispoGroupTabs(const TDataSet &AVertrag, int AButtonDown);
   // The tab change (tcLVChanging): true when it may happen. AModified:

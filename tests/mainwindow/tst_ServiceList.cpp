@@ -184,6 +184,45 @@ private Q_SLOTS:
              QStringLiteral("1"));
   }
 
+  // Build and save show the rows they work through, and the bar is gone
+  // afterwards.
+  void Progress()
+  {
+    TPage P;
+    QVERIFY(P.Open(QStringLiteral("progress.qldb")));
+    struct TSeen
+    {
+      QString Text;
+      int Max = 0, Position = 0;
+    };
+    QList<TSeen> Seen;
+    connect(&P.Q->C, &TOfferteController::ProgressChanged, this, [&] {
+      const TOfferteProgress &G = P.Q->C.Progress();
+      if (G.BarVisible)
+        Seen.append({G.Text, G.Max, G.Position});
+    });
+    P.B->Build(true);
+    const int Stored = Sql(P.File, QStringLiteral("SELECT Count(*) FROM tObjektVertragLV WHERE olvDispoGruppe = 1 "
+                                                  "AND olvFkReinigungsgruppe IN (171,172,173);"))
+                           .toInt();
+    QVERIFY(Stored > 0);
+    QVERIFY(!Seen.isEmpty());
+    QCOMPARE(Seen.last().Text, QStringLiteral("Leistungsverzeichnis laden..."));
+    QCOMPARE(Seen.last().Max, Stored);
+    QCOMPARE(Seen.last().Position, Stored);
+    QVERIFY(!P.Q->C.ProgressShown());
+
+    Seen.clear();
+    P.SetCell(162, QStringLiteral("R171"), 141);
+    QVERIFY(P.Q->S.SaveRecord());
+    const int Rows = P.qLV().RecordCount();
+    QVERIFY(!Seen.isEmpty());
+    QCOMPARE(Seen.first().Text, QStringLiteral("Leistungsverzeichnis speichern"));
+    QCOMPARE(Seen.first().Max, Rows + 5);
+    QCOMPARE(Seen.last().Position, Rows);
+    QVERIFY(!P.Q->C.ProgressShown());
+  }
+
   void FailedSaveKeepsEdits()
   {
     TPage P;
