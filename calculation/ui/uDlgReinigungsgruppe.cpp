@@ -373,6 +373,7 @@ void TDlgReinigungsgruppe::Bind()
                                     QStringLiteral("orgDispoplanGruppeFaktor%1").arg(i + 1), bvFloat);
     // A zero factor counts as 100 %.
     B->SetDisplayFormat(QStringLiteral("#,0.00 \"%\";-#,0.00 \"%\";\"100 %\""));
+    B->SetEditFormat(QStringLiteral("#0.00"));
     FBindings << B;
   }
 }

@@ -75,7 +75,12 @@ void TbcxDBEditBinding::Show()
       FMemo->setPlainText(Text);
   } else if (!FPending) {
     FFormatted = !FDisplayFormat.isEmpty() && F && !F->IsNull() && !FEdit->hasFocus();
-    const QString Text = FFormatted ? FormatFloat(FDisplayFormat, F->AsFloat()) : F ? F->Text() : QString();
+    const bool EditForm = !FFormatted && !FEditFormat.isEmpty() && F && !F->IsNull();
+    const QString Text = FFormatted  ? FormatFloat(FDisplayFormat, F->AsFloat())
+                         : EditForm ? FormatFloat(FEditFormat, F->AsFloat())
+                         : F        ? F->Text()
+                                    : QString();
+    FEditShown = EditForm ? Text : QString();
     if (FEdit->text() != Text)
       FEdit->setText(Text);
   }
@@ -100,6 +105,13 @@ void TbcxDBEditBinding::SetDisplayFormat(const QString &AFormat)
     Show();
 }
 
+void TbcxDBEditBinding::SetEditFormat(const QString &AFormat)
+{
+  FEditFormat = AFormat;
+  if (FEdit)
+    Show();
+}
+
 bool TbcxDBEditBinding::eventFilter(QObject *AWatched, QEvent *AEvent)
 {
   // Typing happens in the plain form, reading in the display form.
@@ -117,7 +129,8 @@ bool TbcxDBEditBinding::eventFilter(QObject *AWatched, QEvent *AEvent)
 bool TbcxDBEditBinding::Commit()
 {
   const TField *F = FLink.Field();
-  if (!F || FFormatted)
+  // Neither the display form nor an untouched edit form is a value.
+  if (!F || FFormatted || (FEdit && !FEditShown.isEmpty() && FEdit->text() == FEditShown))
     return true;
   // An unchecked box and a Null flag say the same; the row stays untouched.
   if (FBox)

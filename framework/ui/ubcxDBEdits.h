@@ -38,6 +38,11 @@ public:
   // focus (empty: the field's edit text always).
   QString DisplayFormat() const { return FDisplayFormat; }
   void SetDisplayFormat(const QString &AFormat);
+  // A FormatFloat pattern for the number while it is edited (empty: the
+  // field's edit text). Leaving the editor untouched never writes the
+  // rounded form back.
+  QString EditFormat() const { return FEditFormat; }
+  void SetEditFormat(const QString &AFormat);
   // Writes the editor's value when the field holds another one; false when
   // the dataset refused it (the editor shows the field again). A numeric
   // editor whose text is no number ("'" may group digits) says so in a
@@ -61,6 +66,8 @@ private:
   TbcxFieldDataLink FLink;
   bool FShowing = false;
   QString FDisplayFormat;
+  QString FEditFormat;
+  QString FEditShown;      // the edit form Show put there, until typed over
   bool FPending = false;   // typed text that is no number yet: kept until Commit
   bool FFormatted = false; // the edit shows the display form, not a typed value
 };

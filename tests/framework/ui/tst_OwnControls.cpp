@@ -190,6 +190,18 @@ private Q_SLOTS:
     QCOMPARE(t.FieldByName(QStringLiteral("Preis")).AsFloat(), 12.5);
     QVERIFY(bFlag.Commit());
     QVERIFY(t.FieldByName(QStringLiteral("Flag")).IsNull());
+    // The edit form rounds what is shown, never the value unless typed over.
+    t.FieldByName(QStringLiteral("Preis")).SetAsFloat(1.2345);
+    bPreis.SetDisplayFormat(QString());
+    bPreis.SetEditFormat(QStringLiteral("#0.00"));
+    QCOMPARE(Preis.text(), QStringLiteral("1.23"));
+    QVERIFY(bPreis.Commit());
+    QCOMPARE(t.FieldByName(QStringLiteral("Preis")).AsFloat(), 1.2345);
+    Preis.selectAll();
+    QTest::keyClicks(&Preis, QStringLiteral("2.5"));
+    QCOMPARE(t.FieldByName(QStringLiteral("Preis")).AsFloat(), 2.5);
+    QVERIFY(bPreis.Commit());
+    QCOMPARE(Preis.text(), QStringLiteral("2.5"));
     Flag.click();
     QCOMPARE(t.FieldByName(QStringLiteral("Flag")).AsInteger(), 1);
     t.Post();
