@@ -436,6 +436,36 @@ QString TLeistungsverzeichnis::LeistungHint(const TDataSet &ATaetigkeit)
                             ATaetigkeit.FieldByName(QStringLiteral("oltBerechnungParam2")).Value());
 }
 
+namespace {
+
+// The three fields of a performance of record ARecord; the current record
+// from its fields, as an edit shows it.
+std::array<QVariant, 3> LeistungWerte(const TDataSet &ATaetigkeit, TBookmark ARecord)
+{
+  const TField *F[3] = {&ATaetigkeit.FieldByName(QStringLiteral("oltBerechnungtyp")),
+                        &ATaetigkeit.FieldByName(QStringLiteral("oltBerechnungParam1")),
+                        &ATaetigkeit.FieldByName(QStringLiteral("oltBerechnungParam2"))};
+  std::array<QVariant, 3> W;
+  const bool Current = ARecord == ATaetigkeit.GetBookmark();
+  for (size_t i = 0; i < 3; ++i)
+    W[i] = Current ? F[i]->Value() : ATaetigkeit.RecordValue(ARecord, F[i]->Index());
+  return W;
+}
+
+} // namespace
+
+QString TLeistungsverzeichnis::LeistungText(const TDataSet &ATaetigkeit, TBookmark ARecord)
+{
+  const auto W = LeistungWerte(ATaetigkeit, ARecord);
+  return FormatLeistungText(W[0], W[1], W[2], false);
+}
+
+QString TLeistungsverzeichnis::LeistungHint(const TDataSet &ATaetigkeit, TBookmark ARecord)
+{
+  const auto W = LeistungWerte(ATaetigkeit, ARecord);
+  return FormatLeistungHint(W[0], W[1], W[2]);
+}
+
 bool TLeistungsverzeichnis::SetLeistungText(TDataSet &ATaetigkeit, const QString &AText)
 {
   QVariant Kind, Value, Count;

@@ -133,6 +133,10 @@ public:
   static QString LeistungText(const TDataSet &ATaetigkeit);
   static QString LeistungEditText(const TDataSet &ATaetigkeit);
   static QString LeistungHint(const TDataSet &ATaetigkeit);
+  // The same of record ARecord, read without moving the dataset (painting
+  // and hints must not change the current row or post its edit).
+  static QString LeistungText(const TDataSet &ATaetigkeit, TBookmark ARecord);
+  static QString LeistungHint(const TDataSet &ATaetigkeit, TBookmark ARecord);
   // Writes kind and parameters (edit state, not posted); false with
   // nothing changed for a refused text ("Falsche Eingabe").
   static bool SetLeistungText(TDataSet &ATaetigkeit, const QString &AText);

@@ -19,7 +19,9 @@
 #include <QSplitter>
 #include <QStyledItemDelegate>
 #include <QTableView>
+#include <QHelpEvent>
 #include <QToolButton>
+#include <QToolTip>
 
 namespace {
 
@@ -43,8 +45,25 @@ protected:
   void initStyleOption(QStyleOptionViewItem *AOption, const QModelIndex &AIndex) const override
   {
     QStyledItemDelegate::initStyleOption(AOption, AIndex);
-    TDataSet *D = Goto(AIndex);
-    AOption->text = D ? TLeistungsverzeichnis::LeistungText(*D) : QString();
+    TDataSet *D = FDataSet();
+    const TBookmark B = RecordOf(FModel(), AIndex);
+    AOption->text = D && B >= 0 ? TLeistungsverzeichnis::LeistungText(*D, B) : QString();
+  }
+  bool helpEvent(QHelpEvent *AEvent, QAbstractItemView *AView, const QStyleOptionViewItem &AOption,
+                 const QModelIndex &AIndex) override
+  {
+    TDataSet *D = FDataSet();
+    const TBookmark B = RecordOf(FModel(), AIndex);
+    if (AEvent->type() != QEvent::ToolTip || !D || B < 0)
+      return QStyledItemDelegate::helpEvent(AEvent, AView, AOption, AIndex);
+    const QString Hint = TLeistungsverzeichnis::LeistungHint(*D, B);
+    if (Hint.isEmpty())
+      QToolTip::hideText();
+    else
+      // One row below the cell, as in the cleaning-group dialog.
+      QToolTip::showText(AView->viewport()->mapToGlobal(AOption.rect.bottomLeft() + QPoint(0, AOption.rect.height())),
+                         Hint, AView);
+    return true;
   }
 
 public:

@@ -187,6 +187,14 @@ private Q_SLOTS:
              QStringLiteral("161:10,162:20,163:30,164:19"));
     QCOMPARE(P->gvTaetigkeiten->model()->index(1, 0).data().toString(), QStringLiteral("Pflegen"));
 
+    // Painting every row's performance keeps the activities' current row.
+    TDataSet *T = W->Leistungsverzeichnis().Taetigkeiten();
+    QVERIFY(T);
+    T->First();
+    const TBookmark Current = T->GetBookmark();
+    P->gvTaetigkeiten->grab();
+    QCOMPARE(T->GetBookmark(), Current);
+
     // "Verwenden auf" names the floor types of its bits.
     P->SetVerwendenAufItems({QStringLiteral("Teppich"), QStringLiteral("Parkett")});
     QCOMPARE(TLeistungsverzeichnis::VerwendenAufText(
