@@ -96,8 +96,11 @@ void TOffertePageLeistungsverzeichnis::UpdateDispoGroupTabs()
   FSyncing = true;
   while (tcLV->count() > 0)
     tcLV->removeTab(0);
-  for (const QString &Name : T.Tabs)
-    tcLV->addTab(Name);
+  // Each tab carries its button's image.
+  for (int t = 0; t < T.Tabs.size(); ++t) {
+    const int Group = t < T.TabGroups.size() ? T.TabGroups.at(t) : t + 1;
+    tcLV->addTab(mbDispoGruppe[size_t(qBound(1, Group, 3) - 1)]->icon(), T.Tabs.at(t));
+  }
   tcLV->setCurrentIndex(qMax(0, int(T.TabGroups.indexOf(FBinding.DispoGruppe()))));
   for (int i = 0; i < 3; ++i) {
     QToolButton *B = mbDispoGruppe[size_t(i)];
