@@ -11,40 +11,6 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
-#include <new>
-#include <sys/mman.h>
-
-namespace {
-constexpr size_t KHugePage = size_t(2) << 20;
-constexpr size_t KLargeBlock = size_t(4) << 20;
-} // namespace
-
-template <class T>
-void *TLargeBlockAllocator<T>::LargeBlockAllocate(size_t ABytes)
-{
-  if (ABytes < KLargeBlock) {
-    void *p = std::malloc(ABytes ? ABytes : 1);
-    if (!p)
-      throw std::bad_alloc();
-    return p;
-  }
-  const size_t size = (ABytes + KHugePage - 1) / KHugePage * KHugePage;
-  void *p = std::aligned_alloc(KHugePage, size);
-  if (!p)
-    throw std::bad_alloc();
-#ifdef MADV_HUGEPAGE
-  madvise(p, size, MADV_HUGEPAGE);
-#endif
-  return p;
-}
-
-template <class T>
-void TLargeBlockAllocator<T>::LargeBlockFree(void *APointer, size_t) noexcept
-{
-  std::free(APointer);
-}
-
-template struct TLargeBlockAllocator<TObjektProgrammCalculatorRecord>;
 
 bool IstGruppierungsknoten(int AFkArt)
 {
@@ -175,6 +141,7 @@ public:
   }
 
   QString Text(TBookmark ARow) const { return FDataSet->RecordString(ARow, FIndex); }
+  int Index() const { return FIndex; }
 
 private:
   const TDataSet *FDataSet = nullptr;
@@ -330,8 +297,9 @@ void TObjektProgrammCalculatorRecordList::Clear()
   FIndexDense.clear();
   FDenseIDs = false;
   FZusatzDense.clear();
-  FChecksumIndex.clear();
+  ClearChecksumIndex();
   FKeys.clear();
+  FKeyOfText.clear();
   FKeyDense.clear();
   FKeyByID.clear();
   FNutzungKeys.clear();
@@ -343,7 +311,7 @@ void TObjektProgrammCalculatorRecordList::Clear()
   FPlanIndex.clear();
   FZusatzTypen.clear();
   FZusaetze.clear();
-  FZusatzRange.clear();
+  FZusatzBereiche.clear();
 }
 
 
@@ -375,10 +343,12 @@ void TObjektProgrammCalculatorRecordList::LinkRecords()
         slot = i;
     }
     // Additions of IDs outside the room book's can belong to no node.
-    FZusatzDense.assign(FIndexDense.size(), {0, 0});
-    for (auto it = FZusatzRange.cbegin(); it != FZusatzRange.cend(); ++it)
-      if (it.key() >= minID && it.key() <= maxID)
-        FZusatzDense[size_t(qint64(it.key()) - minID)] = it.value();
+    FZusatzDense.assign(FIndexDense.size(), -1);
+    for (size_t k = 0; k < FZusatzBereiche.size(); ++k) {
+      const int node = FZusatzBereiche[k].Node;
+      if (node >= minID && node <= maxID)
+        FZusatzDense[size_t(qint64(node) - minID)] = int(k);
+    }
   } else {
     FIndexByID.reserve(n);
     for (int i = 0; i < n; ++i)
@@ -386,24 +356,31 @@ void TObjektProgrammCalculatorRecordList::LinkRecords()
         FIndexByID.insert(FList[size_t(i)].FTreeID, i);
   }
 
-  std::vector<int> counts(size_t(n) + 1, 0);
+  // Children are counted in FChildCount first.
+  int parents = 0;
   for (int i = 0; i < n; ++i) {
     Touch(i);
     TObjektProgrammCalculatorRecord &r = FList[size_t(i)];
-    if (r.FTreeParent == 0 || r.FParent >= 0)
+    const int treeParent = r.FFirstChild;
+    if (treeParent == 0 || r.FParent >= 0)
       continue;
-    const int p = IndexOfID(r.FTreeParent);
+    const int p = IndexOfID(treeParent);
     if (p < 0)
       throw Exception(QStringLiteral("Fehler beim Finden des Parent-Records"));
     r.FParent = p;
-    ++counts[size_t(p)];
+    if (FList[size_t(p)].FChildCount++ == 0)
+      ++parents;
   }
+  // Every node with children keeps its day-kind sums: room for all at once.
+  FTagSummen.reserve(size_t(parents));
   // Children as one index array in dataset order, each record owning a range.
   int start = 0;
   for (int i = 0; i < n; ++i) {
-    FList[size_t(i)].FFirstChild = start;
-    FList[size_t(i)].FChildCount = 0;
-    start += counts[size_t(i)];
+    TObjektProgrammCalculatorRecord &r = FList[size_t(i)];
+    const int count = r.FChildCount;
+    r.FFirstChild = start;
+    r.FChildCount = 0;
+    start += count;
   }
   FChildIndex.assign(size_t(start), 0);
   for (int i = 0; i < n; ++i) {
@@ -432,9 +409,9 @@ void TObjektProgrammCalculatorRecordList::Step1(int ATop)
     TObjektProgrammCalculatorRecord &N = FList[size_t(ni)];
     IncProgress();
     Touch(ni);
-    if (N.FTreeParent == 0) {
+    if (N.FParent < 0) {
       FLastLVNr = 0;
-      FChecksumIndex.clear();
+      ClearChecksumIndex();
       FKeyByID.clear();
       FKeyDense.clear();
     }
@@ -465,7 +442,7 @@ void TObjektProgrammCalculatorRecordList::Step1(int ATop)
         const auto written = std::to_chars(number, number + sizeof(number), plan);
         text += QLatin1StringView(number, written.ptr - number);
         text += u'#';
-        text += C.FBezeichnung;
+        text += FNamen->RecordString(C.FRow, FNamenFeld);
         spans.emplace_back(from, text.size() - from);
         length += text.size() - from + 3;
         order.push_back(k);
@@ -485,13 +462,30 @@ void TObjektProgrammCalculatorRecordList::Step1(int ATop)
       key.reserve(length);
       for (int k : order)
         AppendCommaItem(key, entry(text, k));
-      N.FKey = int(FKeys.size());
-      FKeys.push_back(std::move(key));
+      N.FKey = AddKey(std::move(key));
       SetKeyOfID(N.FTreeID, N.FKey);
     }
     for (int k = cc - 1; k >= 0; --k)
       stack.push_back(FChildIndex[size_t(N.FFirstChild + k)]);
   }
+}
+
+int TObjektProgrammCalculatorRecordList::AddKey(QString &&AKey)
+{
+  const auto it = FKeyOfText.constFind(AKey);
+  if (it != FKeyOfText.constEnd())
+    return *it;
+  const int k = int(FKeys.size());
+  FKeyOfText.insert(AKey, k);
+  FKeys.push_back(std::move(AKey));
+  return k;
+}
+
+void TObjektProgrammCalculatorRecordList::ClearChecksumIndex()
+{
+  FChecksumIndex.clear();
+  FLVNrOfKey.clear();
+  FLVNrOfEmptyKey = -1;
 }
 
 int TObjektProgrammCalculatorRecordList::KeyOfID(int ATreeID) const
@@ -630,6 +624,13 @@ void TObjektProgrammCalculatorRecordList::Step2(int ATop)
   CalcTotals(ATop);
 }
 
+std::pair<int, int> TObjektProgrammCalculatorRecordList::ZusatzZeilen(int ATreeID) const
+{
+  const auto it = std::lower_bound(FZusatzBereiche.begin(), FZusatzBereiche.end(), ATreeID,
+                                   [](const TZusatzBereich &b, int id) { return b.Node < id; });
+  return it != FZusatzBereiche.end() && it->Node == ATreeID ? it->Zeilen : std::pair<int, int>{0, 0};
+}
+
 TObjektProgrammCalculatorRecordList::TZusatzErgebnis
 TObjektProgrammCalculatorRecordList::Raumzusaetze(const TObjektProgrammCalculatorRecord &ANode, double AWochenfaktor) const
 {
@@ -637,13 +638,10 @@ TObjektProgrammCalculatorRecordList::Raumzusaetze(const TObjektProgrammCalculato
   std::pair<int, int> zeilen{0, 0};
   if (FDenseIDs) {
     const qint64 k = qint64(ANode.FTreeID) - FIDBase;
-    if (k >= 0 && k < qint64(FZusatzDense.size()))
-      zeilen = FZusatzDense[size_t(k)];
-  } else {
-    const auto it = FZusatzRange.constFind(ANode.FTreeID);
-    if (it != FZusatzRange.constEnd())
-      zeilen = *it;
-  }
+    if (k >= 0 && k < qint64(FZusatzDense.size()) && FZusatzDense[size_t(k)] >= 0)
+      zeilen = FZusatzBereiche[size_t(FZusatzDense[size_t(k)])].Zeilen;
+  } else
+    zeilen = ZusatzZeilen(ANode.FTreeID);
   if (zeilen.second == 0)
     return r;
   const auto *range = &zeilen;
@@ -863,16 +861,15 @@ void TObjektProgrammCalculatorRecordList::FinishTotals(TObjektProgrammCalculator
 
     // The key; "***" + the room use is one key per use.
     if (N.FFkDetailTyp == 1) {
-      const auto k = FNutzungKeys.constFind(N.FFkRaumnutzungsart);
+      const auto k = FNutzungKeys.constFind(N.FFkDetailBezug);
       if (k != FNutzungKeys.constEnd())
         N.FKey = *k;
       else {
-        N.FKey = int(FKeys.size());
-        FKeys.push_back(QStringLiteral("***") + QString::number(N.FFkRaumnutzungsart));
-        FNutzungKeys.insert(N.FFkRaumnutzungsart, N.FKey);
+        N.FKey = AddKey(QStringLiteral("***") + QString::number(N.FFkDetailBezug));
+        FNutzungKeys.insert(N.FFkDetailBezug, N.FKey);
       }
     } else if (N.FFkDetailTyp == 2)
-      N.FKey = KeyOfID(N.FFkGleicheArbeitenWie);
+      N.FKey = KeyOfID(N.FFkDetailBezug);
 
     N.FJahrTotalMinuten = 0;
     N.FJahrTotalBetrag = Currency();
@@ -895,16 +892,29 @@ void TObjektProgrammCalculatorRecordList::FinishTotals(TObjektProgrammCalculator
 
     // Service-list number: rooms with the same key (without regard to case)
     // share one; all rooms with an empty key share one as well.
-    static const QString emptyKey;
-    const QString &key = N.FKey < 0 ? emptyKey : FKeys[size_t(N.FKey)];
-    const auto it = FChecksumIndex.find(key);
-    if (it != FChecksumIndex.end()) {
-      N.FLVNr = it->second;
-      N.FLVTyp = 2;
+    // Each key is looked up once; later rooms with it take the number kept.
+    int *known = &FLVNrOfEmptyKey;
+    if (N.FKey >= 0) {
+      if (FLVNrOfKey.size() < FKeys.size())
+        FLVNrOfKey.resize(FKeys.size(), -1);
+      known = &FLVNrOfKey[size_t(N.FKey)];
+    }
+    if (*known < 0) {
+      static const QString emptyKey;
+      const QString &key = N.FKey < 0 ? emptyKey : FKeys[size_t(N.FKey)];
+      const auto it = FChecksumIndex.find(key);
+      if (it != FChecksumIndex.end()) {
+        N.FLVNr = it->second;
+        N.FLVTyp = 2;
+      } else {
+        N.FLVNr = ++FLastLVNr;
+        N.FLVTyp = 1;
+        FChecksumIndex.emplace(key, N.FLVNr);
+      }
+      *known = N.FLVNr;
     } else {
-      N.FLVNr = ++FLastLVNr;
-      N.FLVTyp = 1;
-      FChecksumIndex.emplace(key, N.FLVNr);
+      N.FLVNr = *known;
+      N.FLVTyp = 2;
     }
     return;
   }
@@ -1060,23 +1070,27 @@ void TObjektProgrammCalculatorDataset::LoadFromDataset(TDataSet &ADataset, TData
     const TDataSet &ds = *ARaumZusatz;
     const TColumn node(ds, "orzFkArbeitsposition"), typ(ds, "orzFkTyp"), menge(ds, "orzMenge"), preis(ds, "orzEinzelpreis"),
         intervall(ds, "orzFkIntervall");
-    std::vector<std::pair<int, TZusatz>> rows;
-    for (TBookmark row : ds.AllRecords()) {
+    TLargeVector<std::pair<int, TZusatz>> rows;
+    rows.reserve(size_t(ds.AllRecordCount()));
+    ds.ForEachRecord([&](TBookmark row) {
       if (node.IsNull(row))
-        continue;
+        return;
       TZusatz z;
       z.Typ = typ.IsNull(row) ? -1 : typIndex.value(typ.Int(row), -1);
       z.Menge = menge.Float(row);
       z.Einzelpreis = preis.Float(row);
       z.Intervall = intervall.Int(row);
       rows.emplace_back(node.Int(row), z);
-    }
-    std::stable_sort(rows.begin(), rows.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    });
+    // Tables kept in node order need no sort (and no sort buffer).
+    const auto byNode = [](const auto &a, const auto &b) { return a.first < b.first; };
+    if (!std::is_sorted(rows.begin(), rows.end(), byNode))
+      std::stable_sort(rows.begin(), rows.end(), byNode);
     FZusaetze.reserve(rows.size());
     for (size_t i = 0; i < rows.size(); ++i) {
       if (i == 0 || rows[i].first != rows[i - 1].first)
-        FZusatzRange.insert(rows[i].first, {int(i), 0});
-      ++FZusatzRange[rows[i].first].second;
+        FZusatzBereiche.push_back({rows[i].first, {int(i), 0}});
+      ++FZusatzBereiche.back().Zeilen.second;
       FZusaetze.push_back(rows[i].second);
     }
   }
@@ -1092,14 +1106,17 @@ void TObjektProgrammCalculatorDataset::LoadFromDataset(TDataSet &ADataset, TData
       cWochen(ADataset, "Betriebswochen"), cBezeichnung(ADataset, "Bezeichnung"),
       cNutzung(ADataset, "FkRaumnutzungsart"), cLVNr(ADataset, "LVNr");
   const TColumn *planSpalten[3] = {&cPlan1, &cPlan2, &cPlan3};
+  // The names stay in the table; Step1 reads them from there.
+  FNamen = &ADataset;
+  FNamenFeld = cBezeichnung.Index();
 
-  const std::vector<TBookmark> rows = ADataset.VisibleRecords();
-  FList.reserve(rows.size());
-  for (TBookmark row : rows) {
+  FList.reserve(size_t(ADataset.RecordCount()));
+  ADataset.ForEachVisibleRecord([&](TBookmark row) {
     IncProgress();
     Touch(Count());
     TObjektProgrammCalculatorRecord &r = Add();
-    r.FTreeParent = cTreeParent.Int(row);
+    const int treeParent = cTreeParent.Int(row);
+    r.FFirstChild = treeParent; // until linked
     r.FTreeID = cTreeID.Int(row);
     r.FFkArt = cFkArt.Int(row);
     r.FAnzahl = cAnzahl.Float(row);
@@ -1109,11 +1126,9 @@ void TObjektProgrammCalculatorDataset::LoadFromDataset(TDataSet &ADataset, TData
     r.FFkAufwandberechnungsart = cMethode.Int(row);
     r.FInaktiv = cInaktiv.Bool(row);
     r.FFkDetailTyp = cDetailTyp.Int(row);
-    r.FFkGleicheArbeitenWie = cGleich.Int(row);
+    const int gleicheArbeitenWie = cGleich.Int(row);
     r.FFkDispoplanOfferte = cPlanOfferte.Int(row);
     r.FFkDispoPlan = cPlan1.Int(row);
-    r.FFkDispoPlan2 = cPlan2.Int(row);
-    r.FFkDispoPlan3 = cPlan3.Int(row);
     for (int g = 0; g < 3; ++g) {
       if (planSpalten[g]->IsNull(row))
         continue;
@@ -1130,8 +1145,12 @@ void TObjektProgrammCalculatorDataset::LoadFromDataset(TDataSet &ADataset, TData
       }
     }
     r.FBetriebswochen = qint16(cWochen.Int(row));
-    r.FBezeichnung = cBezeichnung.Text(row);
-    r.FFkRaumnutzungsart = cNutzung.Int(row);
+    r.FRow = int(row);
+    const int nutzung = cNutzung.Int(row);
+    if (r.FFkDetailTyp == 1)
+      r.FFkDetailBezug = nutzung;
+    else if (r.FFkDetailTyp == 2)
+      r.FFkDetailBezug = gleicheArbeitenWie;
     r.FLVNr = cLVNr.Int(row);
 
     if (!verschmutzung.isEmpty())
@@ -1163,9 +1182,9 @@ void TObjektProgrammCalculatorDataset::LoadFromDataset(TDataSet &ADataset, TData
       r.FRichtleistungFlaecheProStd = richtleistung;
     }
 
-    if (FTopNode < 0 && r.FTreeParent == 0)
+    if (FTopNode < 0 && treeParent == 0)
       FTopNode = Count() - 1;
-  }
+  });
   LinkRecords();
 }
 
@@ -1190,23 +1209,25 @@ void TObjektProgrammCalculatorDataset::SaveToDataset(TDataSet &ADataset)
 
   // Every row must have its record before the first one is written, so that
   // a changed table fails without being half written.
-  const std::vector<TBookmark> rows = ADataset.VisibleRecords();
-  std::vector<int> records(rows.size());
-  for (size_t i = 0; i < rows.size(); ++i) {
-    records[i] = IndexOfID(cTreeID.Int(rows[i]));
-    if (records[i] < 0)
+  // Row and record of each visible row.
+  TLargeVector<std::pair<TBookmark, int>> rows;
+  rows.reserve(size_t(ADataset.RecordCount()));
+  ADataset.ForEachVisibleRecord([&](TBookmark row) {
+    const int record = IndexOfID(cTreeID.Int(row));
+    if (record < 0)
       throw Exception(QStringLiteral("Beim Speichern konnte die ID nicht gefunden werden."));
-  }
+    rows.emplace_back(row, record);
+  });
 
-  for (size_t i = 0; i < rows.size(); ++i) {
+  for (const auto &[row, record] : rows) {
     IncProgress();
-    Touch(records[i]);
-    if (!ADataset.GotoBookmark(rows[i]))
+    Touch(record);
+    if (!ADataset.GotoBookmark(row))
       throw Exception(QStringLiteral("Beim Speichern konnte die ID nicht gefunden werden."));
-    const TObjektProgrammCalculatorRecord &r = FList[size_t(records[i])];
-    const double anzahlProJahr = AnzahlProJahr(records[i]);
+    const TObjektProgrammCalculatorRecord &r = FList[size_t(record)];
+    const double anzahlProJahr = AnzahlProJahr(record);
     std::array<double, 5> tagMinuten, tagBetrag;
-    JahrTotalTagesarten(records[i], tagMinuten, tagBetrag);
+    JahrTotalTagesarten(record, tagMinuten, tagBetrag);
     ADataset.Edit();
     try {
       fJahrTotalBetrag->SetAsFloat(r.FJahrTotalBetrag.ToDouble());

@@ -19,6 +19,7 @@
 //
 // Records live in one contiguous vector and refer to each other by index, so
 // a run over 100,000 nodes touches memory in order and allocates little.
+#include "platform/data/dataLargeBlock.h"
 #include "platform/rtl/rtlCurrency.h"
 
 #include <QHash>
@@ -32,28 +33,6 @@
 class TDataSet;
 class TObjektProgrammCalculatorRecordList;
 
-// Allocator for the large record arrays of a run: blocks of several
-// megabytes are asked to be backed by huge pages, since faulting in a fresh
-// array page by page costs as much as the calculation itself.
-template <class T>
-struct TLargeBlockAllocator
-{
-  using value_type = T;
-  TLargeBlockAllocator() = default;
-  template <class U>
-  TLargeBlockAllocator(const TLargeBlockAllocator<U> &) noexcept
-  {
-  }
-  T *allocate(size_t ACount) { return static_cast<T *>(LargeBlockAllocate(ACount * sizeof(T))); }
-  void deallocate(T *APointer, size_t ACount) noexcept { LargeBlockFree(APointer, ACount * sizeof(T)); }
-  template <class U>
-  bool operator==(const TLargeBlockAllocator<U> &) const noexcept
-  {
-    return true;
-  }
-  static void *LargeBlockAllocate(size_t ABytes);
-  static void LargeBlockFree(void *APointer, size_t ABytes) noexcept;
-};
 
 // Node kinds (FkArt) as the calculation treats them.
 enum TArbeitspositionArt {
@@ -86,21 +65,19 @@ class TObjektProgrammCalculatorRecord
 {
 public:
   int treeID() const { return FTreeID; }
-  int treeParent() const { return FTreeParent; }
   int FkArt() const { return FFkArt; }
   // Index of the parent in the owning list; -1 for a top row.
   int ParentIndex() const { return FParent; }
   double RichtleistungFlaecheProStd() const { return FRichtleistungFlaecheProStd; }
   bool Inaktiv() const { return FInaktiv; }
   int FkDetailTyp() const { return FFkDetailTyp; }
-  int FkGleicheArbeitenWie() const { return FFkGleicheArbeitenWie; }
+  // The node a detail type 2 works like; 0 for other detail types.
+  int FkGleicheArbeitenWie() const { return FFkDetailTyp == 2 ? FFkDetailBezug : 0; }
   double JahrTotalMinuten() const { return FJahrTotalMinuten; }
   Currency JahrTotalBetrag() const { return FJahrTotalBetrag; }
-  const QString &Bezeichnung() const { return FBezeichnung; }
-  int FkRaumnutzungsart() const { return FFkRaumnutzungsart; }
+  // The room use of a detail type 1; 0 for other detail types.
+  int FkRaumnutzungsart() const { return FFkDetailTyp == 1 ? FFkDetailBezug : 0; }
   int FkDispoplan() const { return FFkDispoPlan; }
-  int FkDispoplan2() const { return FFkDispoPlan2; }
-  int FkDispoplan3() const { return FFkDispoPlan3; }
   int FkDispoplanOfferte() const { return FFkDispoplanOfferte; }
   int LVNr() const { return FLVNr; }
   int LVTyp() const { return FLVTyp; }
@@ -124,20 +101,19 @@ private:
   // How the day-kind sums of a record are found.
   enum : int { KTagNull = -1, KTagRaum = -2 }; // all 0; derived from the room's own minutes; else an index
 
-  int FTreeParent = 0;
   int FTreeID = 0;
+  int FRow = -1; // the row it was loaded from
   int FParent = -1;
-  int FFirstChild = 0; // into the list's child index
+  int FFirstChild = 0; // into the list's child index; the parent's treeID until linked
   int FChildCount = 0;
   int FFkArt = 0;
   int FFkAufwandberechnungsart = 0;
   int FFkDetailTyp = 0;
-  int FFkGleicheArbeitenWie = 0;
-  int FFkRaumnutzungsart = 0;
+  // What the detail type refers to: the room use (1), the node worked like
+  // (2); only one of them is ever read.
+  int FFkDetailBezug = 0;
   int FFkDispoPlan = 0;
   int FFkDispoplanOfferte = 0;
-  int FFkDispoPlan2 = 0;
-  int FFkDispoPlan3 = 0;
   // The plans as indexes into the list's plans instead of 15 executions.
   std::array<int, 3> FPlan{-1, -1, -1};
   int FGruppe = -1;      // index into the list's group factors; -1: 100 %
@@ -162,7 +138,6 @@ private:
   double FJahrMinuten = 0;
   double FJahrTotalMinuten = 0;
   Currency FJahrTotalBetrag;
-  QString FBezeichnung;
 };
 
 // All records of one calculation, in dataset order, with the tree links,
@@ -282,22 +257,28 @@ protected:
   };
   TZusatzErgebnis Raumzusaetze(const TObjektProgrammCalculatorRecord &ANode, double AWochenfaktor) const;
 
-  std::vector<TObjektProgrammCalculatorRecord, TLargeBlockAllocator<TObjektProgrammCalculatorRecord>> FList;
-  std::vector<int> FChildIndex;
+  TLargeVector<TObjektProgrammCalculatorRecord> FList;
+  // The table the records were loaded from, and its name column.
+  const TDataSet *FNamen = nullptr;
+  int FNamenFeld = -1;
+  TLargeVector<int> FChildIndex;
   Currency FStundensatz;
   std::vector<std::pair<double, double>> FGruppenFaktoren; // dispo groups 2 and 3 in percent, per group
   // treeID -> first record: a plain array when the IDs are dense (database
   // keys are), so that a large room book needs no hashing; else a hash.
   bool FDenseIDs = false;
   int FIDBase = 0; // the smallest treeID: FIndexDense[0]
-  std::vector<int> FIndexDense;
+  TLargeVector<int> FIndexDense;
   QHash<int, int> FIndexByID;
   bool FIstOfferte = false;
   int FLastLVNr = 0;
   // Service-content keys of the nodes that have one, and which treeID Step1
   // gave which key (the last node of a treeID wins).
+  // Each text once: nodes with the same children share one entry.
   std::vector<QString> FKeys;
-  std::vector<int> FKeyDense; // by treeID - FIDBase with dense IDs; -1 = none
+  QHash<QString, int> FKeyOfText;
+  int AddKey(QString &&AKey);
+  TLargeVector<int> FKeyDense; // by treeID - FIDBase with dense IDs; -1 = none
   QHash<int, int> FKeyByID;
   QHash<int, int> FNutzungKeys; // room use -> its key "***<use>"
   int KeyOfID(int ATreeID) const;
@@ -313,17 +294,29 @@ protected:
     bool operator()(const QString &A, const QString &B) const noexcept;
   };
   std::unordered_map<QString, int, TFoldedHash, TFoldedEqual> FChecksumIndex;
+  // The number each key found in FChecksumIndex (-1: not looked up yet),
+  // and that of the empty key; both follow FChecksumIndex.
+  std::vector<int> FLVNrOfKey;
+  int FLVNrOfEmptyKey = -1;
+  void ClearChecksumIndex();
   // Day-kind sums (minutes, then amounts) of the nodes that gather them
   // from their children.
-  std::vector<std::array<double, 10>> FTagSummen;
+  TLargeVector<std::array<double, 10>> FTagSummen;
 
   std::vector<TPlan> FPlaene;
   std::vector<double> FPlanTage; // executions per year of each day kind, five per plan
   QHash<int, int> FPlanIndex; // ObjektDispositionsplanID -> FPlaene
   std::vector<TZusatzTyp> FZusatzTypen;
-  std::vector<TZusatz> FZusaetze;                // grouped by node, table order within a node
-  QHash<int, std::pair<int, int>> FZusatzRange; // orzFkArbeitsposition -> (first, count)
-  std::vector<std::pair<int, int>> FZusatzDense; // the same by treeID - FIDBase with dense IDs; count 0 = none
+  TLargeVector<TZusatz> FZusaetze; // grouped by node, table order within a node
+  // orzFkArbeitsposition -> (first, count) of its additions, sorted by node.
+  struct TZusatzBereich
+  {
+    int Node;
+    std::pair<int, int> Zeilen;
+  };
+  TLargeVector<TZusatzBereich> FZusatzBereiche;
+  std::pair<int, int> ZusatzZeilen(int ATreeID) const;
+  TLargeVector<int> FZusatzDense; // index into FZusatzBereiche by treeID - FIDBase with dense IDs; -1 = none
 
 private:
   void CalcTotals(int ATop);

@@ -9,9 +9,13 @@
 // times of load, Step1, totals and save on further lines, and
 // ROOMBOOK_BENCH_TOTALS=1 the root's totals (to compare runs).
 //
-// roombook-bench --growth [N]: runs N (100,000 unless given) and 10 x N
-// nodes, each in a fresh child process, and adds "growth=..." (CPU time of the large run over the
-// small one), "growth_wall=..." and the growth of each phase.
+// roombook-bench --growth [N] [--repeat R]: runs N (100,000 unless given)
+// and 10 x N nodes, each in a fresh child process, R times each (3 unless
+// given; the sizes take turns), prints the quickest run of each size with
+// its phases and adds "growth=..." (CPU time of the large run over the
+// small one), "growth_wall=..." and the growth of each phase (the quickest
+// of each phase over the quickest). The phase lines also give user and
+// system time and the page faults.
 //
 // roombook-bench FILE CONTRACT [--scheme] [--guidelines]: loads that
 // contract of a calculation database as the main window does, calculates it
@@ -38,6 +42,7 @@
 #include <QElapsedTimer>
 #include <QLocale>
 #include <QString>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -60,6 +65,21 @@ qint64 CpuNanoseconds()
   timespec t{};
   clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
   return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+// User time, system time (seconds) and minor page faults of this thread.
+struct TUsage
+{
+  double User = 0, Sys = 0;
+  long Faults = 0;
+};
+
+TUsage ThreadUsage()
+{
+  rusage u{};
+  getrusage(RUSAGE_THREAD, &u);
+  return {double(u.ru_utime.tv_sec) + u.ru_utime.tv_usec / 1e6, double(u.ru_stime.tv_sec) + u.ru_stime.tv_usec / 1e6,
+          u.ru_minflt};
 }
 
 double PeakMB()
@@ -242,6 +262,7 @@ struct TSyntheticRun
   double Seconds = 0;    // elapsed
   double CpuSeconds = 0; // CPU time
   double Phases[4] = {0, 0, 0, 0}; // CPU time of load, Step1, totals, save
+  TUsage Usage[4];                  // user, system time and page faults of each phase
   double PeakMB = 0;
 };
 
@@ -269,28 +290,48 @@ TSyntheticRun RunSynthetic(int N, bool APrintTotals)
   // Phase marks from the progress steps: load, Step1, totals, write-back.
   const int rows = roomBook.RecordCount();
   qint64 marks[4] = {0, 0, 0, 0};
+  TUsage usage[5];
   qint64 cpuStart = 0;
   calc.OnProgress = [&](int APosition, int) {
     for (int k = 1; k <= 3; ++k)
-      if (APosition / 10 == (k * rows) / 10 && marks[k - 1] == 0)
+      if (APosition / 10 == (k * rows) / 10 && marks[k - 1] == 0) {
         marks[k - 1] = CpuNanoseconds() - cpuStart;
+        usage[k] = ThreadUsage();
+      }
   };
   timer.start();
+  usage[0] = ThreadUsage();
   cpuStart = CpuNanoseconds();
   calc.DoCalc();
   marks[3] = CpuNanoseconds() - cpuStart;
+  usage[4] = ThreadUsage();
 
   TSyntheticRun r;
   r.Seconds = double(timer.nsecsElapsed()) / 1e9;
   r.CpuSeconds = marks[3] / 1e9;
   r.Nodes = roomBook.RecordCount();
   r.PeakMB = PeakMB();
-  for (int k = 0; k < 4; ++k)
+  for (int k = 0; k < 4; ++k) {
     r.Phases[k] = (marks[k] - (k > 0 ? marks[k - 1] : 0)) / 1e9;
+    r.Usage[k] = {usage[k + 1].User - usage[k].User, usage[k + 1].Sys - usage[k].Sys, usage[k + 1].Faults - usage[k].Faults};
+  }
   if (APrintTotals) {
     const auto &top = calc.CalcDataset().Items(calc.CalcDataset().TopNode());
     std::printf("JahrTotalMinuten=%.17g\nJahrTotalBetrag=%s\nLVNr_last=%d\n", top.JahrTotalMinuten(),
                 qPrintable(top.JahrTotalBetrag().ToString()), calc.CalcDataset().LastLVNr());
+    // Every written cell of every row, folded into one number.
+    quint64 h = 1469598103934665603ull;
+    for (TBookmark row : roomBook.VisibleRecords())
+      for (int i = 0; i < roomBook.FieldCount(); ++i) {
+        const QByteArray cell = roomBook.RecordCell(row, i).toString().toUtf8() + (roomBook.RecordIsNull(row, i) ? "N" : "");
+        for (char c : cell) {
+          h ^= quint8(c);
+          h *= 1099511628211ull;
+        }
+        h ^= 0xff;
+        h *= 1099511628211ull;
+      }
+    std::printf("rows_hash=%016llx\n", static_cast<unsigned long long>(h));
   }
   return r;
 }
@@ -301,7 +342,8 @@ void PrintRun(const TSyntheticRun &ARun, bool APhases)
               ARun.PeakMB);
   if (APhases)
     for (int k = 0; k < 4; ++k)
-      std::printf("%s=%.4f\n", KPhaseNames[k], ARun.Phases[k]);
+      std::printf("%s=%.4f user=%.3f sys=%.3f faults=%ld\n", KPhaseNames[k], ARun.Phases[k], ARun.Usage[k].User,
+                  ARun.Usage[k].Sys, ARun.Usage[k].Faults);
 }
 
 // One run of N nodes in a child process, so that every size starts from a
@@ -336,16 +378,43 @@ bool RunInChild(int N, TSyntheticRun &ARun)
   return got == ssize_t(sizeof(ARun)) && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-int RunGrowth(int N)
+// The quickest of several runs of one size: the whole run by CPU time,
+// each phase and the elapsed time on their own (other work on the machine
+// slows single runs, never speeds them up).
+struct TBestRuns
 {
-  TSyntheticRun small, large;
-  if (!RunInChild(N, small) || !RunInChild(10 * N, large)) {
-    std::fprintf(stderr, "roombook-bench: a run failed\n");
-    return 1;
+  TSyntheticRun Run;
+  double Phases[4] = {0, 0, 0, 0};
+  double Seconds = 0;
+  int Count = 0;
+
+  void Add(const TSyntheticRun &ARun)
+  {
+    if (Count == 0 || ARun.CpuSeconds < Run.CpuSeconds)
+      Run = ARun;
+    for (int k = 0; k < 4; ++k)
+      Phases[k] = Count == 0 ? ARun.Phases[k] : std::min(Phases[k], ARun.Phases[k]);
+    Seconds = Count == 0 ? ARun.Seconds : std::min(Seconds, ARun.Seconds);
+    ++Count;
   }
-  PrintRun(small, true);
-  PrintRun(large, true);
-  std::printf("growth=%.2f\ngrowth_wall=%.2f\n", large.CpuSeconds / small.CpuSeconds, large.Seconds / small.Seconds);
+};
+
+int RunGrowth(int N, int ARepeat)
+{
+  TBestRuns small, large;
+  for (int i = 0; i < ARepeat; ++i) {
+    TSyntheticRun s, l;
+    if (!RunInChild(N, s) || !RunInChild(10 * N, l)) {
+      std::fprintf(stderr, "roombook-bench: a run failed\n");
+      return 1;
+    }
+    small.Add(s);
+    large.Add(l);
+  }
+  PrintRun(small.Run, true);
+  PrintRun(large.Run, true);
+  std::printf("runs=%d\ngrowth=%.2f\ngrowth_wall=%.2f\n", ARepeat, large.Run.CpuSeconds / small.Run.CpuSeconds,
+              large.Seconds / small.Seconds);
   for (int k = 0; k < 4; ++k)
     std::printf("growth_%s=%.2f\n", KPhaseNames[k], small.Phases[k] > 0 ? large.Phases[k] / small.Phases[k] : 0.0);
   return 0;
@@ -503,13 +572,20 @@ bool ParseNodes(const char *AText, int AMax, int &ANodes)
 
 int main(int argc, char **argv)
 {
-  if (argc >= 2 && std::strcmp(argv[1], "--growth") == 0 && argc <= 3) {
-    int n = 100000;
-    if (argc == 3 && !ParseNodes(argv[2], 5000000, n)) {
-      std::fprintf(stderr, "roombook-bench: N must be a number from 1 to 5000000\n");
-      return 2;
+  if (argc >= 2 && std::strcmp(argv[1], "--growth") == 0) {
+    int n = 100000, repeat = 3;
+    for (int i = 2; i < argc; ++i) {
+      if (std::strcmp(argv[i], "--repeat") == 0 && i + 1 < argc) {
+        if (!ParseNodes(argv[++i], 100, repeat)) {
+          std::fprintf(stderr, "roombook-bench: R must be a number from 1 to 100\n");
+          return 2;
+        }
+      } else if (!ParseNodes(argv[i], 5000000, n)) {
+        std::fprintf(stderr, "roombook-bench: N must be a number from 1 to 5000000\n");
+        return 2;
+      }
     }
-    return RunGrowth(n);
+    return RunGrowth(n, repeat);
   }
   if (argc == 2) {
     int n = 0;
@@ -546,7 +622,7 @@ int main(int argc, char **argv)
       return 1;
     }
   }
-  std::fprintf(stderr, "usage: roombook-bench N\n       roombook-bench --growth [N]\n"
+  std::fprintf(stderr, "usage: roombook-bench N\n       roombook-bench --growth [N] [--repeat R]\n"
                        "       roombook-bench FILE CONTRACT [--scheme] [--guidelines]\n");
   return 2;
 }

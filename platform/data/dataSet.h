@@ -11,6 +11,7 @@
 // (InternalOpen) and may write posts and deletes through to a database
 // (InternalPost, InternalDelete) before they reach the record store.
 #include "dataEvent.h"
+#include "dataLargeBlock.h"
 #include "dataRecordStore.h"
 #include "platform/rtl/rtlCurrency.h"
 #include "platform/rtl/rtlDateTime.h"
@@ -371,6 +372,22 @@ public:
   bool RecordPassesFilter(TBookmark ARecord) const;
   std::vector<TBookmark> VisibleRecords() const; // in dataset order
   std::vector<TBookmark> AllRecords() const;     // the same without the filter
+  // Call ACall with each record VisibleRecords or AllRecords would list,
+  // without building the list.
+  template <class TCall>
+  void ForEachVisibleRecord(TCall &&ACall) const
+  {
+    for (int s : FOrder)
+      if (Passes(s))
+        ACall(TBookmark(s));
+  }
+  template <class TCall>
+  void ForEachRecord(TCall &&ACall) const
+  {
+    for (int s : FOrder)
+      ACall(TBookmark(s));
+  }
+  int AllRecordCount() const { return int(FOrder.size()); }
   // Typed reads by bookmark for bulk readers, without building variants. A
   // gone record reads as Null. RecordFloat and RecordInt serve the numeric
   // kinds (integers, floats, booleans; currency as its scaled integer) and
@@ -513,7 +530,7 @@ private:
   QHash<QString, int> FFieldIndex; // case-folded name -> index
   TRecordStore FStore;
   std::vector<int> FOrder;             // slots in dataset order
-  mutable std::vector<int> FPosOfSlot; // slot -> position, rebuilt on demand
+  mutable TLargeVector<int> FPosOfSlot; // slot -> position, rebuilt on demand
   mutable bool FPositionsValid = true;
   // Deletes since FPosOfSlot was built: each moved the records behind it one
   // place forward, so a held position may be that many places too far.
