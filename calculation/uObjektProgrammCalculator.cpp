@@ -1070,8 +1070,11 @@ void TObjektProgrammCalculatorDataset::LoadFromDataset(TDataSet &ADataset, TData
     const TDataSet &ds = *ARaumZusatz;
     const TColumn node(ds, "orzFkArbeitsposition"), typ(ds, "orzFkTyp"), menge(ds, "orzMenge"), preis(ds, "orzEinzelpreis"),
         intervall(ds, "orzFkIntervall");
-    TLargeVector<std::pair<int, TZusatz>> rows;
-    rows.reserve(size_t(ds.AllRecordCount()));
+    // The additions and their nodes side by side; a table kept in node
+    // order (the usual case) needs no sort and no second copy.
+    TLargeVector<int> nodes;
+    nodes.reserve(size_t(ds.AllRecordCount()));
+    FZusaetze.reserve(size_t(ds.AllRecordCount()));
     ds.ForEachRecord([&](TBookmark row) {
       if (node.IsNull(row))
         return;
@@ -1080,18 +1083,29 @@ void TObjektProgrammCalculatorDataset::LoadFromDataset(TDataSet &ADataset, TData
       z.Menge = menge.Float(row);
       z.Einzelpreis = preis.Float(row);
       z.Intervall = intervall.Int(row);
-      rows.emplace_back(node.Int(row), z);
+      nodes.push_back(node.Int(row));
+      FZusaetze.push_back(z);
     });
-    // Tables kept in node order need no sort (and no sort buffer).
-    const auto byNode = [](const auto &a, const auto &b) { return a.first < b.first; };
-    if (!std::is_sorted(rows.begin(), rows.end(), byNode))
-      std::stable_sort(rows.begin(), rows.end(), byNode);
-    FZusaetze.reserve(rows.size());
-    for (size_t i = 0; i < rows.size(); ++i) {
-      if (i == 0 || rows[i].first != rows[i - 1].first)
-        FZusatzBereiche.push_back({rows[i].first, {int(i), 0}});
+    if (!std::is_sorted(nodes.begin(), nodes.end())) {
+      TLargeVector<int> order(nodes.size());
+      for (size_t i = 0; i < order.size(); ++i)
+        order[i] = int(i);
+      std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return nodes[size_t(a)] < nodes[size_t(b)]; });
+      TLargeVector<TZusatz> sorted;
+      TLargeVector<int> sortedNodes;
+      sorted.reserve(order.size());
+      sortedNodes.reserve(order.size());
+      for (int i : order) {
+        sorted.push_back(FZusaetze[size_t(i)]);
+        sortedNodes.push_back(nodes[size_t(i)]);
+      }
+      FZusaetze.swap(sorted);
+      nodes.swap(sortedNodes);
+    }
+    for (size_t i = 0; i < nodes.size(); ++i) {
+      if (i == 0 || nodes[i] != nodes[i - 1])
+        FZusatzBereiche.push_back({nodes[i], {int(i), 0}});
       ++FZusatzBereiche.back().Zeilen.second;
-      FZusaetze.push_back(rows[i].second);
     }
   }
 

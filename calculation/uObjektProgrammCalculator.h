@@ -244,9 +244,9 @@ protected:
   };
   struct TZusatz
   {
-    int Typ = -1; // index into FZusatzTypen; -1 when the type is missing
     double Menge = 0;
     double Einzelpreis = 0; // currency units
+    int Typ = -1; // index into FZusatzTypen; -1 when the type is missing
     int Intervall = 0;
   };
   struct TZusatzErgebnis

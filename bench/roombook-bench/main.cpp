@@ -9,13 +9,19 @@
 // times of load, Step1, totals and save on further lines, and
 // ROOMBOOK_BENCH_TOTALS=1 the root's totals (to compare runs).
 //
-// roombook-bench --growth [N] [--repeat R]: runs N (100,000 unless given)
-// and 10 x N nodes, each in a fresh child process, R times each (3 unless
-// given; the sizes take turns), prints the quickest run of each size with
-// its phases and adds "growth=..." (CPU time of the large run over the
-// small one), "growth_wall=..." and the growth of each phase (the quickest
-// of each phase over the quickest). The phase lines also give user and
-// system time and the page faults.
+// roombook-bench --growth [N] [--repeat R] [--warm MB]: runs N (100,000
+// unless given) and 10 x N nodes, each in a fresh child process, R times
+// each (3 unless given; the sizes take turns), prints the quickest run of
+// each size with its phases and adds "growth=..." (CPU time of the large
+// run over the small one), "growth_wall=..." and the growth of each phase
+// (the quickest of each phase over the quickest). The phase lines also give
+// user and system time and the page faults. --warm: each child first
+// writes and frees MB megabytes before its clock starts. On a virtual
+// machine whose host takes back memory the guest freed a while ago, a run
+// that needs more memory than was freed recently pays the host for every
+// page, which a run on real hardware does not; with --warm both sizes find
+// recently used memory. The run itself still allocates and faults in all
+// it needs.
 //
 // roombook-bench FILE CONTRACT [--scheme] [--guidelines]: loads that
 // contract of a calculation database as the main window does, calculates it
@@ -47,6 +53,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -82,8 +89,20 @@ TUsage ThreadUsage()
           u.ru_minflt};
 }
 
+// Peak resident memory: the kernel's high-water mark, which WarmMemory
+// resets after giving its block back; the run's maximum without that.
 double PeakMB()
 {
+  if (FILE *f = std::fopen("/proc/self/status", "r")) {
+    char line[256];
+    long kb = -1;
+    while (std::fgets(line, sizeof(line), f))
+      if (std::sscanf(line, "VmHWM: %ld kB", &kb) == 1)
+        break;
+    std::fclose(f);
+    if (kb >= 0)
+      return double(kb) / 1024.0;
+  }
   rusage u{};
   getrusage(RUSAGE_SELF, &u);
   return double(u.ru_maxrss) / 1024.0;
@@ -268,7 +287,28 @@ struct TSyntheticRun
 
 const char *const KPhaseNames[4] = {"load", "step1", "totals", "save"};
 
-TSyntheticRun RunSynthetic(int N, bool APrintTotals)
+// Writes AMegabytes of fresh memory and gives it back (see --warm).
+void WarmMemory(int AMegabytes)
+{
+  if (AMegabytes <= 0)
+    return;
+  const size_t n = size_t(AMegabytes) << 20;
+  void *p = mmap(nullptr, n, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (p == MAP_FAILED)
+    return;
+  madvise(p, n, MADV_HUGEPAGE);
+  for (size_t i = 0; i < n; i += 4096)
+    static_cast<volatile char *>(p)[i] = 1;
+  munmap(p, n);
+  // The block is not the run's: start the high-water mark anew (the room
+  // book built before stays resident, so it is still counted).
+  if (FILE *f = std::fopen("/proc/self/clear_refs", "w")) {
+    std::fputs("5", f);
+    std::fclose(f);
+  }
+}
+
+TSyntheticRun RunSynthetic(int N, bool APrintTotals, int AWarmMB = 0)
 {
   TContract contract;
   BuildContract(contract);
@@ -286,6 +326,7 @@ TSyntheticRun RunSynthetic(int N, bool APrintTotals)
   calc.SetBetriebswochen(48);
   calc.SetBetriebswochenAktiv(true);
 
+  WarmMemory(AWarmMB);
   QElapsedTimer timer;
   // Phase marks from the progress steps: load, Step1, totals, write-back.
   const int rows = roomBook.RecordCount();
@@ -349,7 +390,7 @@ void PrintRun(const TSyntheticRun &ARun, bool APhases)
 // One run of N nodes in a child process, so that every size starts from a
 // fresh heap as a separate start of the program would: a run in a heap that
 // a previous run left behind would skip the page faults the other pays for.
-bool RunInChild(int N, TSyntheticRun &ARun)
+bool RunInChild(int N, int AWarmMB, TSyntheticRun &ARun)
 {
   int fds[2];
   if (pipe(fds) != 0)
@@ -359,7 +400,7 @@ bool RunInChild(int N, TSyntheticRun &ARun)
     return false;
   if (child == 0) {
     close(fds[0]);
-    const TSyntheticRun r = RunSynthetic(N, false);
+    const TSyntheticRun r = RunSynthetic(N, false, AWarmMB);
     const bool ok = write(fds[1], &r, sizeof(r)) == ssize_t(sizeof(r));
     _exit(ok ? 0 : 1);
   }
@@ -399,12 +440,12 @@ struct TBestRuns
   }
 };
 
-int RunGrowth(int N, int ARepeat)
+int RunGrowth(int N, int ARepeat, int AWarmMB)
 {
   TBestRuns small, large;
   for (int i = 0; i < ARepeat; ++i) {
     TSyntheticRun s, l;
-    if (!RunInChild(N, s) || !RunInChild(10 * N, l)) {
+    if (!RunInChild(N, AWarmMB, s) || !RunInChild(10 * N, AWarmMB, l)) {
       std::fprintf(stderr, "roombook-bench: a run failed\n");
       return 1;
     }
@@ -413,7 +454,7 @@ int RunGrowth(int N, int ARepeat)
   }
   PrintRun(small.Run, true);
   PrintRun(large.Run, true);
-  std::printf("runs=%d\ngrowth=%.2f\ngrowth_wall=%.2f\n", ARepeat, large.Run.CpuSeconds / small.Run.CpuSeconds,
+  std::printf("runs=%d warm_mb=%d\ngrowth=%.2f\ngrowth_wall=%.2f\n", ARepeat, AWarmMB, large.Run.CpuSeconds / small.Run.CpuSeconds,
               large.Seconds / small.Seconds);
   for (int k = 0; k < 4; ++k)
     std::printf("growth_%s=%.2f\n", KPhaseNames[k], small.Phases[k] > 0 ? large.Phases[k] / small.Phases[k] : 0.0);
@@ -573,11 +614,16 @@ bool ParseNodes(const char *AText, int AMax, int &ANodes)
 int main(int argc, char **argv)
 {
   if (argc >= 2 && std::strcmp(argv[1], "--growth") == 0) {
-    int n = 100000, repeat = 3;
+    int n = 100000, repeat = 3, warm = 0;
     for (int i = 2; i < argc; ++i) {
       if (std::strcmp(argv[i], "--repeat") == 0 && i + 1 < argc) {
         if (!ParseNodes(argv[++i], 100, repeat)) {
           std::fprintf(stderr, "roombook-bench: R must be a number from 1 to 100\n");
+          return 2;
+        }
+      } else if (std::strcmp(argv[i], "--warm") == 0 && i + 1 < argc) {
+        if (!ParseNodes(argv[++i], 16384, warm)) {
+          std::fprintf(stderr, "roombook-bench: MB must be a number from 1 to 16384\n");
           return 2;
         }
       } else if (!ParseNodes(argv[i], 5000000, n)) {
@@ -585,7 +631,7 @@ int main(int argc, char **argv)
         return 2;
       }
     }
-    return RunGrowth(n, repeat);
+    return RunGrowth(n, repeat, warm);
   }
   if (argc == 2) {
     int n = 0;
@@ -622,7 +668,7 @@ int main(int argc, char **argv)
       return 1;
     }
   }
-  std::fprintf(stderr, "usage: roombook-bench N\n       roombook-bench --growth [N] [--repeat R]\n"
+  std::fprintf(stderr, "usage: roombook-bench N\n       roombook-bench --growth [N] [--repeat R] [--warm MB]\n"
                        "       roombook-bench FILE CONTRACT [--scheme] [--guidelines]\n");
   return 2;
 }
