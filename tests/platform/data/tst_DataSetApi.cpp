@@ -619,6 +619,14 @@ private Q_SLOTS:
       QCOMPARE(t.IsEmpty(), visible.empty());
       if (t.GetBookmark() >= 0)
         QCOMPARE(t.RecNo(), expectedRecNo);
+      // The walks without a list visit the same records in the same order.
+      std::vector<TBookmark> walked;
+      t.ForEachVisibleRecord([&walked](TBookmark r) { walked.push_back(r); });
+      QCOMPARE(walked, visible);
+      walked.clear();
+      t.ForEachRecord([&walked](TBookmark r) { walked.push_back(r); });
+      QCOMPARE(walked, t.AllRecords());
+      QCOMPARE(t.AllRecordCount(), int(walked.size()));
       if (t.RecordCount() < 10) // keep the table from running dry
         for (int i = 0; i < 20; ++i)
           t.AppendRecord({nextId++, random(3)});
