@@ -1102,6 +1102,11 @@ void TObjektProgrammCalculatorDataset::LoadFromDataset(TDataSet &ADataset, TData
       FZusaetze.swap(sorted);
       nodes.swap(sortedNodes);
     }
+    size_t bereiche = 0;
+    for (size_t i = 0; i < nodes.size(); ++i)
+      if (i == 0 || nodes[i] != nodes[i - 1])
+        ++bereiche;
+    FZusatzBereiche.reserve(bereiche);
     for (size_t i = 0; i < nodes.size(); ++i) {
       if (i == 0 || nodes[i] != nodes[i - 1])
         FZusatzBereiche.push_back({nodes[i], {int(i), 0}});
