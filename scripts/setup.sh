@@ -16,6 +16,7 @@ PACKAGES="
   unrtf libreoffice-writer-nogui
   poppler-utils qpdf
   libxlsxwriter-dev python3-openpyxl python3-pypdf libreoffice-calc-nogui
+  libfreexl-dev xlsx2csv
 "
 
 missing=""

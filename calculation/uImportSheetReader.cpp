@@ -1,0 +1,591 @@
+#include "calculation/uImportSheetReader.h"
+
+#include "framework/ZipMcpt.h"
+
+#include <QCoreApplication>
+#include <QDate>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QMap>
+#include <QRegularExpression>
+#include <climits>
+#include <cmath>
+#include <freexl.h>
+#include <functional>
+#include <libxml/xmlreader.h>
+
+namespace {
+
+QString Tr(const char *AText) { return QCoreApplication::translate("TImportSheetReader", AText); }
+
+// The sheets of a workbook hold at most this many cells in their used range
+// (rows without any value are not counted); a sheet above it is refused
+// before the rows are built.
+constexpr qint64 cMaxCells = 20'000'000;
+constexpr int cMaxXlsxRows = 1'048'576;
+constexpr int cMaxXlsxColumns = 16'384;
+
+QString FromX(const xmlChar *AText) { return AText ? QString::fromUtf8(reinterpret_cast<const char *>(AText)) : QString(); }
+
+QString TakeX(xmlChar *AText)
+{
+  const QString r = FromX(AText);
+  if (AText)
+    xmlFree(AText);
+  return r;
+}
+
+QString DateText(const QDate &ADate) { return ADate.toString(QStringLiteral("dd.MM.yyyy")); }
+
+// "YYYY-MM-DD" or "YYYY-MM-DD HH:MM:SS" / "YYYY-MM-DDTHH:MM:SS" as a date text;
+// the text itself when it is no such date.
+QString IsoDateText(const QString &AText)
+{
+  const QDate d = QDate::fromString(AText.left(10), QStringLiteral("yyyy-MM-dd"));
+  return d.isValid() ? DateText(d) : AText;
+}
+
+// The sparse cells of one sheet, made into the used range.
+class TCellCollector
+{
+public:
+  void Add(int ARow, int ACol, const QString &AText)
+  {
+    if (AText.isEmpty())
+      return;
+    FRows[ARow].insert(ACol, AText);
+    FMinCol = std::min(FMinCol, ACol);
+    FMaxCol = std::max(FMaxCol, ACol);
+  }
+
+  bool Build(QList<QStringList> &ARows, QString &AError) const
+  {
+    ARows.clear();
+    if (FRows.isEmpty())
+      return true;
+    const int Width = FMaxCol - FMinCol + 1;
+    if (qint64(Width) * FRows.size() > cMaxCells) {
+      AError = Tr("Das Tabellenblatt ist zu gross: es hat mehr als %1 Zellen.").arg(cMaxCells);
+      return false;
+    }
+    ARows.reserve(FRows.size());
+    for (auto It = FRows.cbegin(); It != FRows.cend(); ++It) {
+      QStringList Row;
+      Row.reserve(Width);
+      for (int C = 0; C < Width; ++C)
+        Row.append(QString());
+      for (auto Cell = It->cbegin(); Cell != It->cend(); ++Cell)
+        Row[Cell.key() - FMinCol] = Cell.value();
+      ARows.append(Row);
+    }
+    return true;
+  }
+
+private:
+  QMap<int, QMap<int, QString>> FRows;
+  int FMinCol = INT_MAX;
+  int FMaxCol = -1;
+};
+
+// A cell reference "B12" as 0-based column and row; false when it is none or
+// lies outside a worksheet.
+bool ParseCellRef(const QString &ARef, int &ACol, int &ARow)
+{
+  int I = 0;
+  qint64 Col = 0;
+  while (I < ARef.size() && ARef[I].isLetter() && ARef[I].unicode() < 128) {
+    Col = Col * 26 + (ARef[I].toUpper().unicode() - 'A' + 1);
+    if (Col > cMaxXlsxColumns)
+      return false;
+    ++I;
+  }
+  if (I == 0)
+    return false;
+  bool Ok = false;
+  const int Row = ARef.mid(I).toInt(&Ok);
+  if (!Ok || Row < 1 || Row > cMaxXlsxRows)
+    return false;
+  ACol = int(Col) - 1;
+  ARow = Row - 1;
+  return true;
+}
+
+// Built-in number formats that show dates.
+bool IsBuiltInDateFormat(int AId)
+{
+  return (AId >= 14 && AId <= 17) || AId == 22 || (AId >= 27 && AId <= 36) || (AId >= 50 && AId <= 58);
+}
+
+// A format code shows a date when it holds a day or year part outside quoted
+// text, escapes and brackets (colours, conditions, elapsed times).
+bool IsDateFormatCode(const QString &ACode)
+{
+  bool Quoted = false;
+  int Bracket = 0;
+  for (int I = 0; I < ACode.size(); ++I) {
+    const QChar Ch = ACode[I];
+    if (Quoted) {
+      Quoted = Ch != QLatin1Char('"');
+      continue;
+    }
+    if (Ch == QLatin1Char('"'))
+      Quoted = true;
+    else if (Ch == QLatin1Char('\\') || Ch == QLatin1Char('_') || Ch == QLatin1Char('*'))
+      ++I;
+    else if (Ch == QLatin1Char('['))
+      ++Bracket;
+    else if (Ch == QLatin1Char(']'))
+      Bracket = std::max(0, Bracket - 1);
+    else if (Bracket == 0 && (Ch == QLatin1Char('d') || Ch == QLatin1Char('D') || Ch == QLatin1Char('y') ||
+                              Ch == QLatin1Char('Y')))
+      return true;
+  }
+  return false;
+}
+
+// A relationship target resolved against the folder of the part that names it.
+QString ResolvePartName(const QString &ABaseFolder, const QString &ATarget)
+{
+  QString Path = ATarget.startsWith(QLatin1Char('/')) ? ATarget.mid(1) : ABaseFolder + ATarget;
+  QStringList Out;
+  for (const QString &P : Path.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+    if (P == QLatin1String("."))
+      continue;
+    if (P == QLatin1String("..")) {
+      if (!Out.isEmpty())
+        Out.removeLast();
+      continue;
+    }
+    Out.append(P);
+  }
+  return Out.join(QLatin1Char('/'));
+}
+
+QString FolderOf(const QString &APart)
+{
+  const int Slash = APart.lastIndexOf(QLatin1Char('/'));
+  return Slash < 0 ? QString() : APart.left(Slash + 1);
+}
+
+struct TRelationship
+{
+  QString Type;
+  QString Target;
+};
+
+// Structured errors of one streaming reader, without touching the global
+// handlers.
+void CollectReaderError(void *AContext, xmlErrorPtr AError)
+{
+  auto *Error = static_cast<QString *>(AContext);
+  if (!Error || !AError || AError->level < XML_ERR_ERROR || !Error->isEmpty())
+    return;
+  const QString Msg = QString::fromUtf8(AError->message ? AError->message : "").trimmed();
+  *Error = AError->line > 0 ? QStringLiteral("Zeile %1: %2").arg(AError->line).arg(Msg) : Msg;
+}
+
+} // namespace
+
+// ------------------------------------------------------------------ xlsx
+
+struct TImportSheetReader::TXlsx
+{
+  TMiniZip Zip;
+  QString WorkbookPart;
+  QStringList SheetParts;   // per sheet name, in tab order
+  QStringList SharedStrings;
+  QList<bool> DateStyles;   // per cellXfs index
+  bool Date1904 = false;
+  QString Error;
+
+  // Streams one part through AVisit (called on every node); false with Error
+  // when it is missing (ARequired), too large, not well-formed or has a
+  // DOCTYPE.
+  bool ParsePart(const QString &APart, bool ARequired, const std::function<void(xmlTextReaderPtr)> &AVisit)
+  {
+    int Index = -1;
+    if (!Zip.GetIndexFromFileName(APart, Index)) {
+      if (ARequired)
+        Error = Tr("Der Teil \"%1\" fehlt in der Arbeitsmappe.").arg(APart);
+      return !ARequired;
+    }
+    if (!Zip.ExtractFileToMemStream(APart)) {
+      Error = Zip.LastError();
+      return false;
+    }
+    const QByteArray Data = Zip.MemStream().data();
+    // Workbooks never carry a DTD; one here can only declare entities.
+    if (Data.contains("<!DOCTYPE")) {
+      Error = Tr("Der Teil \"%1\" enthält eine DTD und wird nicht gelesen.").arg(APart);
+      return false;
+    }
+    xmlTextReaderPtr R = xmlReaderForMemory(Data.constData(), int(Data.size()), nullptr, nullptr,
+                                            XML_PARSE_NONET | XML_PARSE_COMPACT | XML_PARSE_HUGE);
+    if (!R) {
+      Error = Tr("Der Teil \"%1\" kann nicht gelesen werden.").arg(APart);
+      return false;
+    }
+    QString ReaderError;
+    xmlTextReaderSetStructuredErrorHandler(R, &CollectReaderError, &ReaderError);
+    int Rc = 0;
+    while ((Rc = xmlTextReaderRead(R)) == 1) {
+      if (xmlTextReaderNodeType(R) == XML_READER_TYPE_DOCUMENT_TYPE) {
+        ReaderError = Tr("DTD");
+        Rc = -1;
+        break;
+      }
+      AVisit(R);
+    }
+    xmlFreeTextReader(R);
+    if (Rc != 0) {
+      Error = Tr("Der Teil \"%1\" ist fehlerhaft: %2").arg(APart, ReaderError);
+      return false;
+    }
+    return true;
+  }
+
+  bool ReadRelationships(const QString &APart, QHash<QString, TRelationship> &ARels, bool ARequired)
+  {
+    const QString RelsPart = FolderOf(APart) + QStringLiteral("_rels/") + APart.mid(FolderOf(APart).size()) +
+                             QStringLiteral(".rels");
+    const QString Base = FolderOf(APart);
+    return ParsePart(RelsPart, ARequired, [&](xmlTextReaderPtr R) {
+      if (xmlTextReaderNodeType(R) != XML_READER_TYPE_ELEMENT ||
+          FromX(xmlTextReaderConstLocalName(R)) != QLatin1String("Relationship"))
+        return;
+      TRelationship Rel;
+      Rel.Type = TakeX(xmlTextReaderGetAttribute(R, BAD_CAST "Type"));
+      Rel.Target = ResolvePartName(Base, TakeX(xmlTextReaderGetAttribute(R, BAD_CAST "Target")));
+      ARels.insert(TakeX(xmlTextReaderGetAttribute(R, BAD_CAST "Id")), Rel);
+    });
+  }
+
+  static QString FindByType(const QHash<QString, TRelationship> &ARels, const char *ATypeEnd)
+  {
+    for (const TRelationship &Rel : ARels)
+      if (Rel.Type.endsWith(QLatin1String(ATypeEnd)))
+        return Rel.Target;
+    return QString();
+  }
+
+  // Concatenated <t> texts below the current element, phonetic runs left out.
+  static QString ReadRichText(xmlTextReaderPtr R, const char *AEndName)
+  {
+    QString Text;
+    if (xmlTextReaderIsEmptyElement(R))
+      return Text;
+    bool Phonetic = false;
+    while (xmlTextReaderRead(R) == 1) {
+      const int Type = xmlTextReaderNodeType(R);
+      const QString Name = FromX(xmlTextReaderConstLocalName(R));
+      if (Type == XML_READER_TYPE_END_ELEMENT && Name == QLatin1String(AEndName))
+        break;
+      if (Name == QLatin1String("rPh") && !xmlTextReaderIsEmptyElement(R))
+        Phonetic = Type == XML_READER_TYPE_ELEMENT;
+      else if (Type == XML_READER_TYPE_ELEMENT && Name == QLatin1String("t") && !Phonetic)
+        Text += TakeX(xmlTextReaderReadString(R));
+    }
+    return Text;
+  }
+
+  bool Open()
+  {
+    QHash<QString, TRelationship> PackageRels;
+    if (!ReadRelationships(QString(), PackageRels, false))
+      return false;
+    WorkbookPart = FindByType(PackageRels, "/officeDocument");
+    if (WorkbookPart.isEmpty())
+      WorkbookPart = QStringLiteral("xl/workbook.xml");
+    QHash<QString, TRelationship> Rels;
+    if (!ReadRelationships(WorkbookPart, Rels, true))
+      return false;
+
+    QStringList Names;
+    SheetParts.clear();
+    if (!ParsePart(WorkbookPart, true, [&](xmlTextReaderPtr R) {
+          if (xmlTextReaderNodeType(R) != XML_READER_TYPE_ELEMENT)
+            return;
+          const QString Name = FromX(xmlTextReaderConstLocalName(R));
+          if (Name == QLatin1String("workbookPr")) {
+            const QString V = TakeX(xmlTextReaderGetAttribute(R, BAD_CAST "date1904"));
+            Date1904 = V == QLatin1String("1") || V.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
+          } else if (Name == QLatin1String("sheet")) {
+            QString Id;
+            // The relationship id's namespace prefix varies between writers.
+            for (int Ok = xmlTextReaderMoveToFirstAttribute(R); Ok == 1; Ok = xmlTextReaderMoveToNextAttribute(R))
+              if (FromX(xmlTextReaderConstLocalName(R)) == QLatin1String("id") &&
+                  FromX(xmlTextReaderConstNamespaceUri(R)).contains(QLatin1String("relationships")))
+                Id = FromX(xmlTextReaderConstValue(R));
+            xmlTextReaderMoveToElement(R);
+            const TRelationship Rel = Rels.value(Id);
+            if (!Rel.Type.endsWith(QLatin1String("/worksheet")))
+              return; // chart and dialog sheets hold no rows
+            Names.append(TakeX(xmlTextReaderGetAttribute(R, BAD_CAST "name")));
+            SheetParts.append(Rel.Target);
+          }
+        }))
+      return false;
+
+    // Shared strings.
+    SharedStrings.clear();
+    const QString SharedPart = FindByType(Rels, "/sharedStrings");
+    if (!SharedPart.isEmpty() && !ParsePart(SharedPart, false, [&](xmlTextReaderPtr R) {
+          if (xmlTextReaderNodeType(R) == XML_READER_TYPE_ELEMENT &&
+              FromX(xmlTextReaderConstLocalName(R)) == QLatin1String("si"))
+            SharedStrings.append(ReadRichText(R, "si"));
+        }))
+      return false;
+
+    // Which cell styles show dates.
+    DateStyles.clear();
+    const QString StylesPart = FindByType(Rels, "/styles");
+    QHash<int, bool> CustomDate;
+    bool InCellXfs = false;
+    if (!StylesPart.isEmpty() && !ParsePart(StylesPart, false, [&](xmlTextReaderPtr R) {
+          const int Type = xmlTextReaderNodeType(R);
+          const QString Name = FromX(xmlTextReaderConstLocalName(R));
+          if (Name == QLatin1String("cellXfs") && !xmlTextReaderIsEmptyElement(R))
+            InCellXfs = Type == XML_READER_TYPE_ELEMENT;
+          if (Type != XML_READER_TYPE_ELEMENT)
+            return;
+          if (Name == QLatin1String("numFmt")) {
+            const int Id = TakeX(xmlTextReaderGetAttribute(R, BAD_CAST "numFmtId")).toInt();
+            CustomDate.insert(Id, IsDateFormatCode(TakeX(xmlTextReaderGetAttribute(R, BAD_CAST "formatCode"))));
+          } else if (Name == QLatin1String("xf") && InCellXfs) {
+            const int Id = TakeX(xmlTextReaderGetAttribute(R, BAD_CAST "numFmtId")).toInt();
+            DateStyles.append(CustomDate.contains(Id) ? CustomDate.value(Id) : IsBuiltInDateFormat(Id));
+          }
+        }))
+      return false;
+    Sheets = Names;
+    return true;
+  }
+
+  QString NumberCell(const QString &AValue, int AStyle) const
+  {
+    bool Ok = false;
+    const double V = AValue.toDouble(&Ok);
+    if (!Ok)
+      return AValue;
+    if (AStyle >= 0 && AStyle < DateStyles.size() && DateStyles[AStyle] && V >= 0 && V < 2958466) {
+      const qint64 Days = qint64(std::floor(V));
+      QDate D;
+      if (Date1904)
+        D = QDate(1904, 1, 1).addDays(Days);
+      else // serial 60 is the 29 February 1900 that never was
+        D = Days < 60 ? QDate(1899, 12, 31).addDays(Days) : QDate(1899, 12, 30).addDays(Days);
+      return DateText(D);
+    }
+    return NumberText(V);
+  }
+
+  bool ReadSheet(int AIndex, QList<QStringList> &ARows)
+  {
+    TCellCollector Cells;
+    int Row = -1;
+    int Col = -1;
+    QString CellType;
+    int CellStyle = -1;
+    QString CellValue;
+    bool Bad = false;
+    const bool Ok = ParsePart(SheetParts.value(AIndex), true, [&](xmlTextReaderPtr R) {
+      if (Bad)
+        return;
+      const int Type = xmlTextReaderNodeType(R);
+      const QString Name = FromX(xmlTextReaderConstLocalName(R));
+      if (Type == XML_READER_TYPE_ELEMENT && Name == QLatin1String("row")) {
+        const QString Ref = TakeX(xmlTextReaderGetAttribute(R, BAD_CAST "r"));
+        bool NumOk = false;
+        const int N = Ref.toInt(&NumOk);
+        Row = NumOk ? N - 1 : Row + 1;
+        Col = -1;
+        if (Row < 0 || Row >= cMaxXlsxRows) {
+          Error = Tr("Ungültige Zeilennummer \"%1\".").arg(Ref);
+          Bad = true;
+        }
+      } else if (Type == XML_READER_TYPE_ELEMENT && Name == QLatin1String("c")) {
+        const QString Ref = TakeX(xmlTextReaderGetAttribute(R, BAD_CAST "r"));
+        int RefRow = Row;
+        if (Ref.isEmpty())
+          ++Col;
+        else if (!ParseCellRef(Ref, Col, RefRow)) {
+          Error = Tr("Ungültiger Zellbezug \"%1\".").arg(Ref);
+          Bad = true;
+          return;
+        }
+        Row = RefRow;
+        CellType = TakeX(xmlTextReaderGetAttribute(R, BAD_CAST "t"));
+        const QString Style = TakeX(xmlTextReaderGetAttribute(R, BAD_CAST "s"));
+        CellStyle = Style.isEmpty() ? 0 : Style.toInt();
+        CellValue.clear();
+        if (xmlTextReaderIsEmptyElement(R))
+          CellType = QStringLiteral("e"); // no value
+      } else if (Type == XML_READER_TYPE_ELEMENT && Name == QLatin1String("v")) {
+        CellValue = TakeX(xmlTextReaderReadString(R));
+      } else if (Type == XML_READER_TYPE_ELEMENT && Name == QLatin1String("is")) {
+        CellValue = ReadRichText(R, "is");
+      } else if (Type == XML_READER_TYPE_END_ELEMENT && Name == QLatin1String("c")) {
+        QString Text;
+        if (CellType == QLatin1String("s")) {
+          bool IdxOk = false;
+          const int Idx = CellValue.toInt(&IdxOk);
+          Text = IdxOk ? SharedStrings.value(Idx) : QString();
+        } else if (CellType == QLatin1String("inlineStr") || CellType == QLatin1String("str"))
+          Text = CellValue;
+        else if (CellType == QLatin1String("b"))
+          Text = (CellValue == QLatin1String("1") || CellValue.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0)
+                     ? QStringLiteral("1")
+                     : QStringLiteral("0");
+        else if (CellType == QLatin1String("e"))
+          Text.clear();
+        else if (CellType == QLatin1String("d"))
+          Text = IsoDateText(CellValue);
+        else if (!CellValue.isEmpty())
+          Text = NumberCell(CellValue, CellStyle);
+        Cells.Add(Row, Col, Text);
+      }
+    });
+    if (!Ok || Bad)
+      return false;
+    return Cells.Build(ARows, Error);
+  }
+
+  QStringList Sheets;
+};
+
+// ------------------------------------------------------------------ reader
+
+TImportSheetReader::TImportSheetReader() = default;
+
+TImportSheetReader::~TImportSheetReader() { Close(); }
+
+bool TImportSheetReader::IsWorkbookExtension(const QString &AExt)
+{
+  return AExt == QLatin1String("xls") || AExt == QLatin1String("xlsx");
+}
+
+QString TImportSheetReader::NumberText(double AValue)
+{
+  if (AValue == 0.0 || !std::isfinite(AValue))
+    return std::isfinite(AValue) ? QStringLiteral("0") : QString();
+  return QString::number(AValue, 'g', 15);
+}
+
+bool TImportSheetReader::Fail(const QString &AMessage)
+{
+  FLastError = AMessage;
+  return false;
+}
+
+void TImportSheetReader::Close()
+{
+  if (FXls)
+    freexl_close(FXls);
+  FXls = nullptr;
+  FXlsx.reset();
+  FSheetNames.clear();
+}
+
+bool TImportSheetReader::Open(const QString &AFileName)
+{
+  Close();
+  FLastError.clear();
+  const QString Ext = QFileInfo(AFileName).suffix().toLower();
+  if (Ext == QLatin1String("xls"))
+    return OpenXls(AFileName);
+  if (Ext == QLatin1String("xlsx"))
+    return OpenXlsx(AFileName);
+  return Fail(Tr("Diese Format wird nicht unterstützt."));
+}
+
+bool TImportSheetReader::ReadSheet(int AIndex, QList<QStringList> &ARows)
+{
+  ARows.clear();
+  FLastError.clear();
+  if (AIndex < 0 || AIndex >= FSheetNames.size())
+    return Fail(Tr("Das Tabellenblatt %1 gibt es nicht.").arg(AIndex + 1));
+  return FXls ? ReadXls(AIndex, ARows) : ReadXlsx(AIndex, ARows);
+}
+
+bool TImportSheetReader::OpenXlsx(const QString &AFileName)
+{
+  FXlsx = std::make_unique<TXlsx>();
+  FXlsx->Zip.SetMaxMemSize(FMaxPartSize);
+  if (!FXlsx->Zip.OpenZipfile(AFileName, false)) {
+    const QString Error = FXlsx->Zip.LastError();
+    FXlsx.reset();
+    return Fail(Error);
+  }
+  if (!FXlsx->Open()) {
+    const QString Error = FXlsx->Error;
+    FXlsx.reset();
+    return Fail(Error);
+  }
+  FSheetNames = FXlsx->Sheets;
+  return true;
+}
+
+bool TImportSheetReader::ReadXlsx(int AIndex, QList<QStringList> &ARows)
+{
+  FXlsx->Error.clear();
+  if (!FXlsx->ReadSheet(AIndex, ARows)) {
+    ARows.clear();
+    return Fail(FXlsx->Error);
+  }
+  return true;
+}
+
+bool TImportSheetReader::OpenXls(const QString &AFileName)
+{
+  const void *Handle = nullptr;
+  const int Rc = freexl_open(QFile::encodeName(AFileName).constData(), &Handle);
+  if (Rc != FREEXL_OK) {
+    if (Handle)
+      freexl_close(Handle);
+    return Fail(Tr("Die Datei ist keine lesbare Excel-Arbeitsmappe (Fehler %1).").arg(Rc));
+  }
+  FXls = Handle;
+  unsigned int Count = 0;
+  if (freexl_get_info(FXls, FREEXL_BIFF_SHEET_COUNT, &Count) != FREEXL_OK)
+    Count = 0;
+  for (unsigned int I = 0; I < Count && I < 65536; ++I) {
+    const char *Name = nullptr;
+    if (freexl_get_worksheet_name(FXls, (unsigned short)I, &Name) != FREEXL_OK)
+      break;
+    FSheetNames.append(QString::fromUtf8(Name ? Name : ""));
+  }
+  return true;
+}
+
+bool TImportSheetReader::ReadXls(int AIndex, QList<QStringList> &ARows)
+{
+  unsigned int Rows = 0;
+  unsigned short Cols = 0;
+  if (freexl_select_active_worksheet(FXls, (unsigned short)AIndex) != FREEXL_OK ||
+      freexl_worksheet_dimensions(FXls, &Rows, &Cols) != FREEXL_OK)
+    return Fail(Tr("Das Tabellenblatt \"%1\" kann nicht gelesen werden.").arg(FSheetNames.value(AIndex)));
+  TCellCollector Cells;
+  for (unsigned int R = 0; R < Rows; ++R)
+    for (unsigned short C = 0; C < Cols; ++C) {
+      FreeXL_CellValue V;
+      if (freexl_get_cell_value(FXls, R, C, &V) != FREEXL_OK)
+        return Fail(Tr("Die Zelle in Zeile %1, Spalte %2 kann nicht gelesen werden.").arg(R + 1).arg(C + 1));
+      QString Text;
+      switch (V.type) {
+      case FREEXL_CELL_INT: Text = QString::number(V.value.int_value); break;
+      case FREEXL_CELL_DOUBLE: Text = NumberText(V.value.double_value); break;
+      case FREEXL_CELL_TEXT:
+      case FREEXL_CELL_SST_TEXT: Text = QString::fromUtf8(V.value.text_value ? V.value.text_value : ""); break;
+      case FREEXL_CELL_DATE:
+      case FREEXL_CELL_DATETIME: Text = IsoDateText(QString::fromUtf8(V.value.text_value)); break;
+      case FREEXL_CELL_TIME: Text = QString::fromUtf8(V.value.text_value); break;
+      default: break;
+      }
+      Cells.Add(int(R), int(C), Text);
+    }
+  QString Error;
+  if (!Cells.Build(ARows, Error))
+    return Fail(Error);
+  return true;
+}

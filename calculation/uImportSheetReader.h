@@ -1,0 +1,63 @@
+#pragma once
+// TImportSheetReader: the worksheets of a workbook as rows of cell texts,
+// for the room-data import. .xls is read with FreeXL, .xlsx with TMiniZip and
+// libxml2's streaming reader (workbook, its relationships, shared and inline
+// strings, cell references; a part with a DOCTYPE is refused, a part above
+// 256 MB is refused before it is read).
+//
+//   TImportSheetReader R;
+//   if (!R.Open(File)) Warn(R.LastError());
+//   QList<QStringList> Rows;
+//   if (R.ReadSheet(R.SheetNames().indexOf(Name), Rows)) ...
+//
+// Cell texts: strings as stored; numbers with up to 15 significant digits and
+// "." (12.5, 30); date-formatted numbers "dd.MM.yyyy"; Booleans "1"/"0";
+// errors empty; formulas their cached value. ReadSheet returns the used
+// range: from the first to the last row and column that hold a non-empty
+// cell, every row as wide as the range.
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+class TImportSheetReader
+{
+public:
+  TImportSheetReader();
+  ~TImportSheetReader();
+  TImportSheetReader(const TImportSheetReader &) = delete;
+  TImportSheetReader &operator=(const TImportSheetReader &) = delete;
+
+  // True for the extensions read here ("xls", "xlsx", lower case).
+  static bool IsWorkbookExtension(const QString &AExt);
+
+  // Opens the workbook by its extension and reads the sheet list; false with
+  // LastError when it cannot be read.
+  bool Open(const QString &AFileName);
+  void Close();
+  // Every worksheet in tab order, names as they are.
+  QStringList SheetNames() const { return FSheetNames; }
+  bool ReadSheet(int AIndex, QList<QStringList> &ARows);
+  QString LastError() const { return FLastError; }
+
+  // Largest part of an .xlsx that is read (default 256 MB).
+  void SetMaxPartSize(qint64 ABytes) { FMaxPartSize = ABytes; }
+
+  // Number text as the reader writes it: up to 15 significant digits, "."
+  // and no exponent for ordinary magnitudes.
+  static QString NumberText(double AValue);
+
+private:
+  struct TXlsx;
+  bool Fail(const QString &AMessage);
+  bool OpenXls(const QString &AFileName);
+  bool OpenXlsx(const QString &AFileName);
+  bool ReadXls(int AIndex, QList<QStringList> &ARows);
+  bool ReadXlsx(int AIndex, QList<QStringList> &ARows);
+
+  QStringList FSheetNames;
+  QString FLastError;
+  const void *FXls = nullptr;
+  std::unique_ptr<TXlsx> FXlsx;
+  qint64 FMaxPartSize = qint64(256) << 20;
+};

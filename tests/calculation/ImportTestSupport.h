@@ -1,0 +1,116 @@
+#pragma once
+// Files for the room-data import tests, made at test time: text files by
+// Python (iconv for Windows-1252 and UTF-16), the room-list workbook by
+// openpyxl (tests/fixtures/room_workbook.py), turned into .xls and re-saved
+// as .xlsx by LibreOffice headless.
+#include "TraloTest.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace ImportTest {
+
+// Writes ABytes (UTF-8) into AFolder/AName, converted by iconv into
+// AEncoding unless that is empty; the path, empty when it failed.
+inline QString TextFile(const QString &AFolder, const QString &AName, const QByteArray &AUtf8,
+                        const QString &AEncoding = QString())
+{
+  const QString File = TraloTest::NewSandboxFile(AFolder, AName);
+  QByteArray Bytes = AUtf8;
+  if (!AEncoding.isEmpty()) {
+    QByteArray Out, Err;
+    if (TraloTest::RunProgram(QStringLiteral("iconv"), {QStringLiteral("-f"), QStringLiteral("UTF-8"),
+                                                        QStringLiteral("-t"), AEncoding},
+                              &Out, &Err, AUtf8) != 0) {
+      qWarning("iconv: %s", Err.constData());
+      return QString();
+    }
+    Bytes = Out;
+  }
+  return TraloTest::WriteFile(File, Bytes) ? File : QString();
+}
+
+// The workbooks of one folder: openpyxl's .xlsx, LibreOffice's .xls made
+// from it, and LibreOffice's .xlsx made from that .xls.
+struct TWorkbooks
+{
+  QString Xlsx, Xls, OfficeXlsx, Error;
+};
+
+// With ASource: that workbook with an entity declared in its shared strings.
+inline QString OpenpyxlWorkbook(const QString &AFolder, const QString &AName, const QString &ASource = QString())
+{
+  const QString File = TraloTest::NewSandboxFile(AFolder, AName);
+  QStringList Args{TraloTest::Fixture(QStringLiteral("room_workbook.py")), File};
+  if (!ASource.isEmpty())
+    Args << QStringLiteral("entity") << ASource;
+  QByteArray Err;
+  if (TraloTest::RunProgram(TraloTest::Python3(), Args, nullptr, &Err) != 0) {
+    qWarning("room_workbook.py: %s", Err.constData());
+    return QString();
+  }
+  return File;
+}
+
+inline TWorkbooks MakeWorkbooks(const QString &AFolder)
+{
+  TWorkbooks W;
+  W.Xlsx = OpenpyxlWorkbook(AFolder, QStringLiteral("raeume.xlsx"));
+  if (W.Xlsx.isEmpty()) {
+    W.Error = QStringLiteral("openpyxl failed");
+    return W;
+  }
+  W.Xls = TraloTest::OfficeConvert(W.Xlsx, QStringLiteral("xls"), TraloTest::SandboxFolder(AFolder), W.Error);
+  if (W.Xls.isEmpty())
+    return W;
+  W.OfficeXlsx = TraloTest::OfficeConvert(W.Xls, QStringLiteral("xlsx"),
+                                          TraloTest::SandboxFolder(AFolder + QStringLiteral("/office")), W.Error);
+  return W;
+}
+
+// xlsx2csv's rows of one sheet: dates as dd.MM.yyyy, Booleans as 1/0,
+// empty rows left out, trailing empty cells cut.
+inline QList<QStringList> Xlsx2csvRows(const QString &AFile, const QString &ASheet, QString &AError)
+{
+  QByteArray Out, Err;
+  const int Rc = TraloTest::RunProgram(QStringLiteral("xlsx2csv"),
+                                       {QStringLiteral("-d"), QStringLiteral("tab"), QStringLiteral("-i"),
+                                        QStringLiteral("-f"), QStringLiteral("%d.%m.%Y"), QStringLiteral("-n"), ASheet,
+                                        AFile},
+                                       &Out, &Err);
+  QList<QStringList> Rows;
+  if (Rc != 0) {
+    AError = QString::fromUtf8(Err);
+    return Rows;
+  }
+  for (const QString &Line : QString::fromUtf8(Out).split(QLatin1Char('\n'))) {
+    QString L = Line;
+    L.remove(QLatin1Char('\r'));
+    QStringList Cells = L.split(QLatin1Char('\t'));
+    for (QString &C : Cells)
+      if (C == QLatin1String("TRUE"))
+        C = QStringLiteral("1");
+      else if (C == QLatin1String("FALSE"))
+        C = QStringLiteral("0");
+    while (!Cells.isEmpty() && Cells.last().isEmpty())
+      Cells.removeLast();
+    if (!Cells.isEmpty())
+      Rows.append(Cells);
+  }
+  return Rows;
+}
+
+// The same cut applied to our rows.
+inline QList<QStringList> CutRows(QList<QStringList> ARows)
+{
+  QList<QStringList> Result;
+  for (QStringList R : ARows) {
+    while (!R.isEmpty() && R.last().isEmpty())
+      R.removeLast();
+    if (!R.isEmpty())
+      Result.append(R);
+  }
+  return Result;
+}
+
+} // namespace ImportTest

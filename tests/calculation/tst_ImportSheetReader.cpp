@@ -1,0 +1,165 @@
+// The workbook reader of the room-data import against files that openpyxl
+// and LibreOffice wrote, judged by xlsx2csv; damaged, hostile and oversized
+// workbooks.
+#include "TraloTest.h"
+
+#include "calculation/uImportSheetReader.h"
+#include "tests/calculation/ImportTestSupport.h"
+
+namespace {
+
+const QString kFolder = QStringLiteral("importsheet");
+
+} // namespace
+
+class ImportSheetReader : public QObject
+{
+  Q_OBJECT
+
+  ImportTest::TWorkbooks FBooks;
+
+private Q_SLOTS:
+  void initTestCase()
+  {
+    FBooks = ImportTest::MakeWorkbooks(kFolder);
+    QVERIFY2(!FBooks.OfficeXlsx.isEmpty(), qPrintable(FBooks.Error));
+  }
+
+  void sheetsInTabOrder_data()
+  {
+    QTest::addColumn<QString>("file");
+    QTest::newRow("openpyxl xlsx") << FBooks.Xlsx;
+    QTest::newRow("LibreOffice xls") << FBooks.Xls;
+    QTest::newRow("LibreOffice xlsx") << FBooks.OfficeXlsx;
+  }
+  void sheetsInTabOrder()
+  {
+    QFETCH(QString, file);
+    TImportSheetReader R;
+    QVERIFY2(R.Open(file), qPrintable(R.LastError()));
+    QCOMPARE(R.SheetNames(), (QStringList{QStringLiteral("Übersicht"), QStringLiteral("Räume 2"),
+                                          QStringLiteral("Leer")}));
+    QList<QStringList> Rows;
+    // The used range starts at the first cell with a value.
+    QVERIFY(R.ReadSheet(0, Rows));
+    QCOMPARE(Rows, (QList<QStringList>{{QStringLiteral("Raumliste")}}));
+    QVERIFY(R.ReadSheet(2, Rows));
+    QVERIFY(Rows.isEmpty());
+    QVERIFY(!R.ReadSheet(3, Rows));
+  }
+
+  // Every cell as xlsx2csv reads it; the .xls against LibreOffice's .xlsx of it.
+  void cellsAsXlsx2csv_data()
+  {
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("judged");
+    QTest::newRow("openpyxl xlsx") << FBooks.Xlsx << FBooks.Xlsx;
+    QTest::newRow("LibreOffice xlsx") << FBooks.OfficeXlsx << FBooks.OfficeXlsx;
+    QTest::newRow("LibreOffice xls") << FBooks.Xls << FBooks.OfficeXlsx;
+  }
+  void cellsAsXlsx2csv()
+  {
+    QFETCH(QString, file);
+    QFETCH(QString, judged);
+    TImportSheetReader R;
+    QVERIFY2(R.Open(file), qPrintable(R.LastError()));
+    for (int I = 0; I < R.SheetNames().size(); ++I) {
+      QList<QStringList> Rows;
+      QVERIFY2(R.ReadSheet(I, Rows), qPrintable(R.LastError()));
+      QString Error;
+      QList<QStringList> Expected = ImportTest::Xlsx2csvRows(judged, R.SheetNames()[I], Error);
+      QVERIFY2(Error.isEmpty(), qPrintable(Error));
+      // xlsx2csv starts every row in column A; ours start at the used range.
+      if (I == 0)
+        for (QStringList &Row : Expected)
+          Row.removeFirst();
+      // FreeXL reads neither Booleans nor formula results of .xls files:
+      // those cells (column "Ja", the formulas of the first two rooms) are
+      // empty there.
+      if (file.endsWith(QLatin1String(".xls")) && I == 1)
+        for (int R = 1; R < Expected.size(); ++R)
+          for (int C = 8; C < Expected[R].size(); ++C)
+            if (C == 8 || R <= 2)
+              Expected[R][C].clear();
+      if (file.endsWith(QLatin1String(".xls")) && I == 1)
+        Expected = ImportTest::CutRows(Expected);
+      QCOMPARE(ImportTest::CutRows(Rows), Expected);
+    }
+  }
+
+  void knownTexts()
+  {
+    TImportSheetReader R;
+    QVERIFY(R.Open(FBooks.OfficeXlsx));
+    QList<QStringList> Rows;
+    QVERIFY(R.ReadSheet(1, Rows));
+    // Header, four rooms: the empty row is no row; every row as wide as the range.
+    QCOMPARE(Rows.size(), 5);
+    for (const QStringList &Row : Rows)
+      QCOMPARE(Row.size(), 10);
+    QCOMPARE(Rows[0][3], QString());
+    QCOMPARE(Rows[1], (QStringList{QStringLiteral("Haus A"), QStringLiteral("EG"), QStringLiteral("Büro 1"),
+                                   QStringLiteral("x"), QStringLiteral("12.5"), QStringLiteral("Teppich"),
+                                   QStringLiteral("Büro"), QStringLiteral("05.03.2024"), QStringLiteral("1"),
+                                   QStringLiteral("25")}));
+    QCOMPARE(Rows[2][4], QStringLiteral("30"));
+    QCOMPARE(Rows[2][7], QStringLiteral("31.12.1999"));
+    QCOMPARE(Rows[2][8], QStringLiteral("0"));
+    QCOMPARE(Rows[3][2], QStringLiteral("Halle ")); // as stored
+    QCOMPARE(Rows[3][4], QStringLiteral("1234.75"));
+    QCOMPARE(Rows[4][4], QStringLiteral("-0.125"));
+    QCOMPARE(Rows[4][9], QStringLiteral("123456789012"));
+  }
+
+  void numberTexts_data()
+  {
+    QTest::addColumn<double>("value");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("decimal") << 12.5 << QStringLiteral("12.5");
+    QTest::newRow("integer") << 30.0 << QStringLiteral("30");
+    QTest::newRow("15 digits") << 0.1 + 0.2 << QStringLiteral("0.3");
+    QTest::newRow("negative") << -1234.75 << QStringLiteral("-1234.75");
+    QTest::newRow("zero") << -0.0 << QStringLiteral("0");
+    QTest::newRow("large") << 123456789012345.0 << QStringLiteral("123456789012345");
+  }
+  void numberTexts()
+  {
+    QFETCH(double, value);
+    QFETCH(QString, text);
+    QCOMPARE(TImportSheetReader::NumberText(value), text);
+  }
+
+  void damagedAndHostileFiles()
+  {
+    // A truncated workbook.
+    const QByteArray Whole = TraloTest::ReadFile(FBooks.Xlsx);
+    const QString Cut = TraloTest::NewSandboxFile(kFolder, QStringLiteral("cut.xlsx"));
+    QVERIFY(TraloTest::WriteFile(Cut, Whole.left(Whole.size() / 2)));
+    TImportSheetReader R;
+    QVERIFY(!R.Open(Cut));
+    QVERIFY(!R.LastError().isEmpty());
+    QVERIFY(R.SheetNames().isEmpty());
+
+    // Shared strings that declare an entity are not read at all.
+    const QString Entity = ImportTest::OpenpyxlWorkbook(kFolder, QStringLiteral("entity.xlsx"), FBooks.OfficeXlsx);
+    QVERIFY(!Entity.isEmpty());
+    QVERIFY(!R.Open(Entity));
+    QVERIFY2(R.LastError().contains(QLatin1String("DTD")), qPrintable(R.LastError()));
+
+    // A part above the limit is refused before it is read.
+    R.SetMaxPartSize(64);
+    QVERIFY(!R.Open(FBooks.Xlsx));
+    QVERIFY(!R.LastError().isEmpty());
+
+    // Not a workbook at all.
+    const QString Text = TraloTest::NewSandboxFile(kFolder, QStringLiteral("text.xls"));
+    QVERIFY(TraloTest::WriteFile(Text, "Raum;Fläche\n"));
+    TImportSheetReader X;
+    QVERIFY(!X.Open(Text));
+    QVERIFY(!X.LastError().isEmpty());
+    QVERIFY(!X.Open(TraloTest::SandboxFolder(kFolder) + QStringLiteral("/missing.xlsx")));
+  }
+};
+
+TRALO_TEST(ImportSheetReader)
+#include "tst_ImportSheetReader.moc"
