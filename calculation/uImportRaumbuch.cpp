@@ -158,8 +158,11 @@ TImportRaumbuch::TImportRaumbuch()
     T.Table->AddField(QLatin1String(T.Key), ftInteger);
     T.Table->Open();
   }
-  qVorschau.AddField(QStringLiteral("ID"), ftAutoInc);
+  qVorschau.AddField(QStringLiteral("ID"), ftAutoInc).Visible = false;
   qVorschau.Open();
+  qFelder.FieldByName(QStringLiteral("Herkunftsfeld")).SetDisplayLabel(Tr("Herkunftsfeld"));
+  qFelder.FieldByName(QStringLiteral("SourceBeispiel")).SetDisplayLabel(Tr("Beispiel"));
+  qFelder.FieldByName(QStringLiteral("FkDestinationIndex")).SetDisplayLabel(Tr("Zuordnung zu"));
 }
 
 TImportRaumbuch::~TImportRaumbuch() = default;
@@ -235,7 +238,7 @@ void TImportRaumbuch::ClearPreview()
 {
   qVorschau.Close();
   qVorschau.ClearFields();
-  qVorschau.AddField(QStringLiteral("ID"), ftAutoInc);
+  qVorschau.AddField(QStringLiteral("ID"), ftAutoInc).Visible = false;
   qVorschau.Open();
   qFelder.EmptyTable();
   FSourceColumns.clear();
@@ -355,13 +358,19 @@ TImportReadResult TImportRaumbuch::ReadText(const QString &AFileName)
 void TImportRaumbuch::BuildColumns(const QStringList &AHeaders, bool AHaveHeaders)
 {
   qVorschau.Close();
-  for (int C = 0; C < AHeaders.size(); ++C)
-    qVorschau.AddField(PreviewFieldName(C), ftString, 100);
+  auto SourceText = [&](int C, const QString &AName) {
+    return AName.isEmpty() ? Tr("Spalte") + QLatin1Char(' ') + QString::number(C + 1) : AName;
+  };
+  for (int C = 0; C < AHeaders.size(); ++C) {
+    // Grids show the source text as the column caption.
+    qVorschau.AddField(PreviewFieldName(C), ftString, 100)
+        .SetDisplayLabel(SourceText(C, AHaveHeaders ? Trim(AHeaders[C]) : QString()));
+  }
   qVorschau.Open();
   const auto Dest = Destinations();
   for (int C = 0; C < AHeaders.size(); ++C) {
     const QString Name = AHaveHeaders ? Trim(AHeaders[C]) : QString();
-    const QString Source = Name.isEmpty() ? Tr("Spalte") + QLatin1Char(' ') + QString::number(C + 1) : Name;
+    const QString Source = SourceText(C, Name);
     FSourceColumns.append(Source);
     qFelder.Append();
     qFelder.FieldByName(QStringLiteral("FkSourceIndex")).SetAsInteger(C);
