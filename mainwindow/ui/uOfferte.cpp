@@ -1,5 +1,6 @@
 #include "mainwindow/ui/uOfferte.h"
 
+#include "calculation/ui/uDlgImportRaumbuch.h"
 #include "database/uAppClient.h"
 #include "database/ubfwOptionsStorageDB.h"
 #include "documents/ui/uOptionsCorporateIdentity.h"
@@ -149,6 +150,7 @@ TChldOfferteUH::TChldOfferteUH(QWidget *AParent) : TBaseChild(AParent)
   });
   // Queued: the window may be inside one of its own handlers.
   connect(&C, &TOfferteController::CloseRequested, this, &QWidget::close, Qt::QueuedConnection);
+  Commands.Register(QStringLiteral("mbRaumdatenImportieren"), [this] { mbRaumdatenImportierenClick(); });
   Commands.Register(QStringLiteral("mbSkin"), [this] {
     FillSkinMenu();
     mbSkinMenu->popup(QCursor::pos());
@@ -191,6 +193,24 @@ TOffertePage *TChldOfferteUH::Page(int APageIndex) const
 void TChldOfferteUH::LoadRecord() { FSession->OpenQuote(RecordID()); }
 
 bool TChldOfferteUH::SaveRecord() { return FSession->SaveRecord(); }
+
+void TChldOfferteUH::mbRaumdatenImportierenClick()
+{
+  if (!FSession->Loaded())
+    return;
+  TDlgImportRaumbuch Dialog(this);
+  TImportRaumbuch &Import = Dialog.Import();
+  Import.Arbeitspositionen = &FSession->qRaumdaten();
+  Import.Dispoplan = FSession->qDispo();
+  Import.Bodenbelag = FSession->qBodenbelag();
+  Import.Reinigungsgruppe = FSession->qReinigungsgruppe();
+  Import.ObjektVertragID = FController->ObjektVertragID();
+  Import.DataModule = FController->DataModule();
+  if (!Dialog.Execute())
+    return;
+  FController->SetModifications(FController->Modifications() | miRaumbuch);
+  FSession->SaveRecord();
+}
 
 QAction *TChldOfferteUH::Act(const char *AName) const { return FActions.value(QString::fromLatin1(AName)); }
 

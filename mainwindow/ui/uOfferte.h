@@ -52,6 +52,8 @@ public:
   TOfferteSession &Session() const { return *FSession; }
   void LoadRecord() override;
   bool SaveRecord() override;
+  // "Raumdaten importieren": the wizard on the open quote, then the save.
+  void mbRaumdatenImportierenClick();
   // The window's application-server client (application id 11).
   TTraloApplicationClient *AppClient() const { return FAppClient; }
   TOffertePage *Page(int APageIndex) const;

@@ -12,6 +12,9 @@ namespace {
 
 const QString kFolder = QStringLiteral("importraumbuch");
 
+using ImportTest::Conversions;
+using ImportTest::Tree;
+
 using TRows = QList<QStringList>;
 
 TRows PreviewRows(TImportRaumbuch &I)
@@ -32,28 +35,6 @@ QStringList Column(TImportRaumbuch &I, const char *AField)
   const int F = I.qFelder.FieldByName(QLatin1String(AField)).Index();
   for (TBookmark B : I.qFelder.AllRecords())
     L << (I.qFelder.RecordIsNull(B, F) ? QStringLiteral("-") : I.qFelder.RecordValue(B, F).toString());
-  return L;
-}
-
-// The conversion rows as "value=id" ("value=-" without an id).
-QStringList Conversions(TMemTable &ATable)
-{
-  QStringList L;
-  for (TBookmark B : ATable.AllRecords())
-    L << ATable.RecordString(B, 1) + QLatin1Char('=') +
-             (ATable.RecordIsNull(B, 2) ? QStringLiteral("-") : QString::number(ATable.RecordInt(B, 2)));
-  return L;
-}
-
-// The room book as "parent>id:Art:Bezeichnung:Nr:Position" lines in table order.
-QStringList Tree(TDataSet &ABook)
-{
-  QStringList L;
-  for (TBookmark B : ABook.AllRecords()) {
-    auto V = [&](const char *F) { return ABook.RecordValue(B, ABook.FieldByName(QLatin1String(F)).Index()).toString(); };
-    L << V("treeParent") + QLatin1Char('>') + V("treeID") + QLatin1Char(':') + V("FkArt") + QLatin1Char(':') +
-             V("Bezeichnung") + QLatin1Char(':') + V("Nr") + QLatin1Char(':') + V("Position");
-  }
   return L;
 }
 
