@@ -32,6 +32,16 @@ int IndexOf(const TDataSet *ADataSet, const char *AName)
   return F ? F->Index() : -1;
 }
 
+// The grids only show the source texts and examples: their fields are
+// read-only for the user, and the import lifts that for its own writes.
+void SetShown(TField &AField, const QVariant &AValue)
+{
+  const bool ReadOnly = AField.ReadOnly;
+  AField.ReadOnly = false;
+  AField.SetValue(AValue);
+  AField.ReadOnly = ReadOnly;
+}
+
 void SetIfEmpty(TDataSet &ADataSet, const char *AField, int AValue)
 {
   if (TField *F = ADataSet.FindField(QLatin1String(AField)); F && F->IsNull())
@@ -162,6 +172,11 @@ TImportRaumbuch::TImportRaumbuch()
   qVorschau.Open();
   qFelder.FieldByName(QStringLiteral("Herkunftsfeld")).SetDisplayLabel(Tr("Herkunftsfeld"));
   qFelder.FieldByName(QStringLiteral("SourceBeispiel")).SetDisplayLabel(Tr("Beispiel"));
+  for (TDataSet *D : {static_cast<TDataSet *>(&qFelder), static_cast<TDataSet *>(&qBodenbelag),
+                      static_cast<TDataSet *>(&qDispo), static_cast<TDataSet *>(&qRG)})
+    for (int F = 0; F < D->FieldCount(); ++F)
+      D->Fields(F).ReadOnly = !D->Fields(F).FieldName().startsWith(QLatin1String("Fk"), Qt::CaseInsensitive) ||
+                              D->Fields(F).FieldName() == QLatin1String("FkSourceIndex");
   qFelder.FieldByName(QStringLiteral("FkDestinationIndex")).SetDisplayLabel(Tr("Zuordnung zu"));
 }
 
@@ -301,7 +316,7 @@ TImportReadResult TImportRaumbuch::ReadWorkbook(const QString &AFileName)
     for (int C = 0; C < FSourceColumns.size(); ++C)
       if (qFelder.Locate(QStringLiteral("FkSourceIndex"), C)) {
         qFelder.Edit();
-        qFelder.FieldByName(QStringLiteral("SourceBeispiel")).SetAsString(Trim(Rows[First].value(C)));
+        SetShown(qFelder.FieldByName(QStringLiteral("SourceBeispiel")), Trim(Rows[First].value(C)));
         qFelder.Post();
       }
   AppendRows(Rows, First);
@@ -348,7 +363,7 @@ TImportReadResult TImportRaumbuch::ReadText(const QString &AFileName)
   for (int C = 0; C < FSourceColumns.size() && C < Last.size(); ++C)
     if (qFelder.Locate(QStringLiteral("FkSourceIndex"), C)) {
       qFelder.Edit();
-      qFelder.FieldByName(QStringLiteral("SourceBeispiel")).SetAsString(Trim(Last[C]));
+      SetShown(qFelder.FieldByName(QStringLiteral("SourceBeispiel")), Trim(Last[C]));
       qFelder.Post();
     }
   AppendRows(Rows, ErsteZeileSpaltennamen ? 1 : 0);
@@ -373,8 +388,8 @@ void TImportRaumbuch::BuildColumns(const QStringList &AHeaders, bool AHaveHeader
     const QString Source = SourceText(C, Name);
     FSourceColumns.append(Source);
     qFelder.Append();
-    qFelder.FieldByName(QStringLiteral("FkSourceIndex")).SetAsInteger(C);
-    qFelder.FieldByName(QStringLiteral("Herkunftsfeld")).SetAsString(Source);
+    SetShown(qFelder.FieldByName(QStringLiteral("FkSourceIndex")), C);
+    SetShown(qFelder.FieldByName(QStringLiteral("Herkunftsfeld")), Source);
     // A column named like a destination is assigned to it.
     if (!Name.isEmpty())
       for (const auto &D : Dest)
@@ -406,6 +421,8 @@ void TImportRaumbuch::AppendRows(const QList<QStringList> &ARows, int AFirst)
     if (Any)
       qVorschau.AppendRecord(Values);
   }
+  for (int F = 0; F < qVorschau.FieldCount(); ++F)
+    qVorschau.Fields(F).ReadOnly = true;
   qVorschau.EnableControls();
   qVorschau.First();
 }
@@ -467,8 +484,10 @@ bool TImportRaumbuch::AnalyseData()
 
   QHash<QString, bool> SeenBelag, SeenDispo, SeenRG;
   auto AddConversion = [](TMemTable &ATable, const QString &AValue, const QVariant &AId) {
-    QVariantList Row{QVariant(), AValue, AId};
-    ATable.AppendRecord(Row);
+    ATable.Append();
+    SetShown(ATable.Fields(1), AValue);
+    ATable.Fields(2).SetValue(AId);
+    ATable.Post();
   };
   const int ColBelag = Assigned.value(idBodenbelag, -1);
   const int ColDispo = Assigned.value(idDispo, -1);
@@ -526,8 +545,8 @@ bool TImportRaumbuch::AnalyseData()
     if (C < 0 || C >= Columns || !qFelder.GotoBookmark(B))
       continue;
     qFelder.Edit();
-    qFelder.FieldByName(QStringLiteral("MaxLength")).SetAsInteger(MaxLength[C]);
-    qFelder.FieldByName(QStringLiteral("DataType")).SetAsInteger(Kind[C]);
+    SetShown(qFelder.FieldByName(QStringLiteral("MaxLength")), MaxLength[C]);
+    SetShown(qFelder.FieldByName(QStringLiteral("DataType")), Kind[C]);
     qFelder.Post();
   }
   qFelder.EnableControls();

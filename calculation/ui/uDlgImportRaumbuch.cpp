@@ -18,8 +18,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QShowEvent>
-#include <QStackedWidget>
-#include <QTabBar>
+#include <QTabWidget>
 #include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -119,8 +118,6 @@ TDlgImportRaumbuch::TDlgImportRaumbuch(QWidget *AParent) : TbfwDialogWizard(APar
     auto *Col = new QVBoxLayout(stepFelder);
     gridFelder = NewGrid(stepFelder, QStringLiteral("gridFelder"));
     Col->addWidget(gridFelder, 1);
-    for (const char *F : {"Herkunftsfeld", "SourceBeispiel"})
-      FImport.qFelder.FieldByName(QLatin1String(F)).ReadOnly = true;
     FFelderModel = std::make_unique<TDataSetItemModel>(&FImport.qFelder);
     gridFelder->setModel(FFelderModel.get());
     TCXGridFunctions Grid(gridFelder);
@@ -134,6 +131,8 @@ TDlgImportRaumbuch::TDlgImportRaumbuch(QWidget *AParent) : TbfwDialogWizard(APar
       Zuordnung.Items.push_back({D.first, D.second, -1, 0});
     GridDelegate(gridFelder)->SetColumnEditor(2, Zuordnung);
     MarkImportColumn(gridFelder, 2);
+    gridFelder->setColumnWidth(0, 160);
+    gridFelder->setColumnWidth(1, 160);
     gridFelder->horizontalHeader()->setStretchLastSection(true);
   }
 
@@ -144,26 +143,21 @@ TDlgImportRaumbuch::TDlgImportRaumbuch(QWidget *AParent) : TbfwDialogWizard(APar
   stepUmwandlung->setObjectName(QStringLiteral("stepUmwandlung"));
   {
     auto *Col = new QVBoxLayout(stepUmwandlung);
-    pagesUmwandlung = new QTabBar(stepUmwandlung);
+    pagesUmwandlung = new QTabWidget(stepUmwandlung);
     pagesUmwandlung->setObjectName(QStringLiteral("pagesUmwandlung"));
-    stackUmwandlung = new QStackedWidget(stepUmwandlung);
-    gridBodenbelag = NewGrid(stackUmwandlung, QStringLiteral("gridBodenbelag"));
-    gridDispo = NewGrid(stackUmwandlung, QStringLiteral("gridDispo"));
-    gridRG = NewGrid(stackUmwandlung, QStringLiteral("gridRG"));
+    gridBodenbelag = NewGrid(pagesUmwandlung, QStringLiteral("gridBodenbelag"));
+    gridDispo = NewGrid(pagesUmwandlung, QStringLiteral("gridDispo"));
+    gridRG = NewGrid(pagesUmwandlung, QStringLiteral("gridRG"));
     for (QTableView *G : {gridBodenbelag, gridDispo, gridRG})
-      stackUmwandlung->addWidget(G);
-    Col->addWidget(pagesUmwandlung);
-    Col->addWidget(stackUmwandlung, 1);
-    FImport.qBodenbelag.FieldByName(QStringLiteral("Bodenbelag")).ReadOnly = true;
-    FImport.qDispo.FieldByName(QStringLiteral("Dispo")).ReadOnly = true;
-    FImport.qRG.FieldByName(QStringLiteral("RG")).ReadOnly = true;
+      G->setVisible(false);
+    Col->addWidget(pagesUmwandlung, 1);
     FBelagModel = std::make_unique<TDataSetItemModel>(&FImport.qBodenbelag);
     FDispoModel = std::make_unique<TDataSetItemModel>(&FImport.qDispo);
     FRGModel = std::make_unique<TDataSetItemModel>(&FImport.qRG);
     gridBodenbelag->setModel(FBelagModel.get());
     gridDispo->setModel(FDispoModel.get());
     gridRG->setModel(FRGModel.get());
-    connect(pagesUmwandlung, &QTabBar::currentChanged, this, &TDlgImportRaumbuch::pagesUmwandlungChange);
+    connect(pagesUmwandlung, &QTabWidget::currentChanged, this, &TDlgImportRaumbuch::pagesUmwandlungChange);
   }
 
   // Importieren.
@@ -268,6 +262,7 @@ void TDlgImportRaumbuch::BindConversionGrid(QTableView *AGrid, TMemTable &ATable
                               ALookup->RecordValue(B, Text->Index()).toString(), -1, 0});
   GridDelegate(AGrid)->SetColumnEditor(1, Lookup);
   MarkImportColumn(AGrid, 1);
+  AGrid->setColumnWidth(0, 200);
   AGrid->horizontalHeader()->setStretchLastSection(true);
 }
 
@@ -292,8 +287,6 @@ void TDlgImportRaumbuch::ShowSheets()
   FFillingSheets = false;
   laSheet->setVisible(FImport.IsWorkbook());
   coSheet->setVisible(FImport.IsWorkbook());
-  for (int C = 0; C < FImport.qVorschau.FieldCount(); ++C)
-    FImport.qVorschau.Fields(C).ReadOnly = true;
   FVorschauModel->Reload();
   for (int C = 0; C < FVorschauModel->columnCount(); ++C)
     gridVorschau->setColumnWidth(C, 100);
@@ -320,9 +313,7 @@ void TDlgImportRaumbuch::ShowConversions()
   BindConversionGrid(gridRG, FImport.qRG, tr("Reinigungsgruppe"), FImport.Reinigungsgruppe, "orgID",
                      FImport.RGByNumber() ? "orgNr" : "orgBezeichnung");
   const QSignalBlocker Block(pagesUmwandlung);
-  while (pagesUmwandlung->count() > 0)
-    pagesUmwandlung->removeTab(0);
-  FTabGrids.clear();
+  pagesUmwandlung->clear();
   const struct
   {
     TMemTable *Table;
@@ -332,27 +323,24 @@ void TDlgImportRaumbuch::ShowConversions()
               {&FImport.qDispo, gridDispo, tr("Dispositionsplan")},
               {&FImport.qRG, gridRG, tr("Reinigungsgruppe")}};
   for (const auto &T : Tabs)
-    if (!T.Table->IsEmpty()) {
-      pagesUmwandlung->addTab(T.Caption);
-      FTabGrids << T.Grid;
-    }
-  pagesUmwandlung->setCurrentIndex(FTabGrids.isEmpty() ? -1 : 0);
-  if (!FTabGrids.isEmpty())
-    stackUmwandlung->setCurrentWidget(FTabGrids.first());
+    if (!T.Table->IsEmpty())
+      pagesUmwandlung->addTab(T.Grid, T.Caption);
+  pagesUmwandlung->setCurrentIndex(pagesUmwandlung->count() > 0 ? 0 : -1);
+  FTabGrid = qobject_cast<QTableView *>(pagesUmwandlung->currentWidget());
 }
 
 void TDlgImportRaumbuch::pagesUmwandlungChange(int AIndex)
 {
-  if (QTableView *Old = qobject_cast<QTableView *>(stackUmwandlung->currentWidget())) {
-    // The editor is closed first; focus and top row stay with each grid.
-    TGridItemDelegate *Delegate = GridDelegate(Old);
+  // The editor of the tab left is closed first; focus and top row stay with
+  // each grid.
+  if (FTabGrid) {
+    TGridItemDelegate *Delegate = GridDelegate(FTabGrid);
     if (QWidget *Editor = Delegate->ActiveEditor()) {
       Q_EMIT Delegate->commitData(Editor);
       Q_EMIT Delegate->closeEditor(Editor, QAbstractItemDelegate::NoHint);
     }
   }
-  if (AIndex >= 0 && AIndex < FTabGrids.size())
-    stackUmwandlung->setCurrentWidget(FTabGrids[AIndex]);
+  FTabGrid = qobject_cast<QTableView *>(pagesUmwandlung->widget(AIndex));
 }
 
 void TDlgImportRaumbuch::PageChanging(TbfwWizardPage *ACurrentPage, TbfwWizardPage *&ANewPage, bool AForward,

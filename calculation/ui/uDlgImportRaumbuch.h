@@ -19,8 +19,7 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QProgressBar;
-class QStackedWidget;
-class QTabBar;
+class QTabWidget;
 class QTableView;
 class QToolButton;
 class TDataSetItemModel;
@@ -50,8 +49,7 @@ public:
   QLabel *laSheet;
   QComboBox *coSheet;
   QTableView *gridFelder;
-  QTabBar *pagesUmwandlung;
-  QStackedWidget *stackUmwandlung;
+  QTabWidget *pagesUmwandlung;
   QTableView *gridBodenbelag;
   QTableView *gridDispo;
   QTableView *gridRG;
@@ -82,7 +80,7 @@ private:
 
   TImportRaumbuch FImport;
   std::unique_ptr<TDataSetItemModel> FVorschauModel, FFelderModel, FBelagModel, FDispoModel, FRGModel;
-  QList<QTableView *> FTabGrids; // the grid of each shown tab
+  QTableView *FTabGrid = nullptr; // the grid of the tab shown last
   bool FFillingSheets = false;
   bool FShown = false;
 };
