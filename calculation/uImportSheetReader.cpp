@@ -9,7 +9,9 @@
 #include <QHash>
 #include <QMap>
 #include <QRegularExpression>
+#include <algorithm>
 #include <climits>
+#include <cstring>
 #include <cmath>
 #include <freexl.h>
 #include <functional>
@@ -36,6 +38,13 @@ QString TakeX(xmlChar *AText)
   return r;
 }
 
+// The local name of the reader's node, compared without making a QString.
+bool NameIs(xmlTextReaderPtr R, const char *AName)
+{
+  const xmlChar *N = xmlTextReaderConstLocalName(R);
+  return N && std::strcmp(reinterpret_cast<const char *>(N), AName) == 0;
+}
+
 QString DateText(const QDate &ADate) { return ADate.toString(QStringLiteral("dd.MM.yyyy")); }
 
 // "YYYY-MM-DD" or "YYYY-MM-DD HH:MM:SS" / "YYYY-MM-DDTHH:MM:SS" as a date text;
@@ -54,36 +63,50 @@ public:
   {
     if (AText.isEmpty())
       return;
-    FRows[ARow].insert(ACol, AText);
+    FSorted = FSorted && (FCells.empty() || FCells.back().Row < ARow ||
+                          (FCells.back().Row == ARow && FCells.back().Col < ACol));
+    FCells.push_back({ARow, ACol, AText});
     FMinCol = std::min(FMinCol, ACol);
     FMaxCol = std::max(FMaxCol, ACol);
   }
 
-  bool Build(QList<QStringList> &ARows, QString &AError) const
+  bool Build(QList<QStringList> &ARows, QString &AError)
   {
     ARows.clear();
-    if (FRows.isEmpty())
+    if (FCells.empty())
       return true;
+    if (!FSorted)
+      std::stable_sort(FCells.begin(), FCells.end(),
+                       [](const TCell &A, const TCell &B) { return A.Row < B.Row || (A.Row == B.Row && A.Col < B.Col); });
+    qint64 RowCount = 0;
+    for (size_t I = 0; I < FCells.size(); ++I)
+      RowCount += I == 0 || FCells[I].Row != FCells[I - 1].Row;
     const int Width = FMaxCol - FMinCol + 1;
-    if (qint64(Width) * FRows.size() > cMaxCells) {
+    if (qint64(Width) * RowCount > cMaxCells) {
       AError = Tr("Das Tabellenblatt ist zu gross: es hat mehr als %1 Zellen.").arg(cMaxCells);
       return false;
     }
-    ARows.reserve(FRows.size());
-    for (auto It = FRows.cbegin(); It != FRows.cend(); ++It) {
-      QStringList Row;
-      Row.reserve(Width);
-      for (int C = 0; C < Width; ++C)
-        Row.append(QString());
-      for (auto Cell = It->cbegin(); Cell != It->cend(); ++Cell)
-        Row[Cell.key() - FMinCol] = Cell.value();
-      ARows.append(Row);
+    ARows.reserve(RowCount);
+    for (size_t I = 0; I < FCells.size(); ++I) {
+      if (I == 0 || FCells[I].Row != FCells[I - 1].Row) {
+        ARows.append(QStringList());
+        ARows.last().resize(Width);
+      }
+      // A cell written twice keeps its last value.
+      ARows.last()[FCells[I].Col - FMinCol] = FCells[I].Text;
     }
     return true;
   }
 
 private:
-  QMap<int, QMap<int, QString>> FRows;
+  struct TCell
+  {
+    int Row;
+    int Col;
+    QString Text;
+  };
+  std::vector<TCell> FCells;
+  bool FSorted = true;
   int FMinCol = INT_MAX;
   int FMaxCol = -1;
 };
@@ -252,7 +275,7 @@ struct TImportSheetReader::TXlsx
     const QString Base = FolderOf(APart);
     return ParsePart(RelsPart, ARequired, [&](xmlTextReaderPtr R) {
       if (xmlTextReaderNodeType(R) != XML_READER_TYPE_ELEMENT ||
-          FromX(xmlTextReaderConstLocalName(R)) != QLatin1String("Relationship"))
+          !NameIs(R, "Relationship"))
         return;
       TRelationship Rel;
       Rel.Type = TakeX(xmlTextReaderGetAttribute(R, BAD_CAST "Type"));
@@ -278,12 +301,11 @@ struct TImportSheetReader::TXlsx
     bool Phonetic = false;
     while (xmlTextReaderRead(R) == 1) {
       const int Type = xmlTextReaderNodeType(R);
-      const QString Name = FromX(xmlTextReaderConstLocalName(R));
-      if (Type == XML_READER_TYPE_END_ELEMENT && Name == QLatin1String(AEndName))
+      if (Type == XML_READER_TYPE_END_ELEMENT && NameIs(R, AEndName))
         break;
-      if (Name == QLatin1String("rPh") && !xmlTextReaderIsEmptyElement(R))
+      if (NameIs(R, "rPh") && !xmlTextReaderIsEmptyElement(R))
         Phonetic = Type == XML_READER_TYPE_ELEMENT;
-      else if (Type == XML_READER_TYPE_ELEMENT && Name == QLatin1String("t") && !Phonetic)
+      else if (Type == XML_READER_TYPE_ELEMENT && NameIs(R, "t") && !Phonetic)
         Text += TakeX(xmlTextReaderReadString(R));
     }
     return Text;
@@ -306,15 +328,14 @@ struct TImportSheetReader::TXlsx
     if (!ParsePart(WorkbookPart, true, [&](xmlTextReaderPtr R) {
           if (xmlTextReaderNodeType(R) != XML_READER_TYPE_ELEMENT)
             return;
-          const QString Name = FromX(xmlTextReaderConstLocalName(R));
-          if (Name == QLatin1String("workbookPr")) {
+              if (NameIs(R, "workbookPr")) {
             const QString V = TakeX(xmlTextReaderGetAttribute(R, BAD_CAST "date1904"));
             Date1904 = V == QLatin1String("1") || V.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
-          } else if (Name == QLatin1String("sheet")) {
+          } else if (NameIs(R, "sheet")) {
             QString Id;
             // The relationship id's namespace prefix varies between writers.
             for (int Ok = xmlTextReaderMoveToFirstAttribute(R); Ok == 1; Ok = xmlTextReaderMoveToNextAttribute(R))
-              if (FromX(xmlTextReaderConstLocalName(R)) == QLatin1String("id") &&
+              if (NameIs(R, "id") &&
                   FromX(xmlTextReaderConstNamespaceUri(R)).contains(QLatin1String("relationships")))
                 Id = FromX(xmlTextReaderConstValue(R));
             xmlTextReaderMoveToElement(R);
@@ -332,7 +353,7 @@ struct TImportSheetReader::TXlsx
     const QString SharedPart = FindByType(Rels, "/sharedStrings");
     if (!SharedPart.isEmpty() && !ParsePart(SharedPart, false, [&](xmlTextReaderPtr R) {
           if (xmlTextReaderNodeType(R) == XML_READER_TYPE_ELEMENT &&
-              FromX(xmlTextReaderConstLocalName(R)) == QLatin1String("si"))
+              NameIs(R, "si"))
             SharedStrings.append(ReadRichText(R, "si"));
         }))
       return false;
@@ -344,15 +365,14 @@ struct TImportSheetReader::TXlsx
     bool InCellXfs = false;
     if (!StylesPart.isEmpty() && !ParsePart(StylesPart, false, [&](xmlTextReaderPtr R) {
           const int Type = xmlTextReaderNodeType(R);
-          const QString Name = FromX(xmlTextReaderConstLocalName(R));
-          if (Name == QLatin1String("cellXfs") && !xmlTextReaderIsEmptyElement(R))
+              if (NameIs(R, "cellXfs") && !xmlTextReaderIsEmptyElement(R))
             InCellXfs = Type == XML_READER_TYPE_ELEMENT;
           if (Type != XML_READER_TYPE_ELEMENT)
             return;
-          if (Name == QLatin1String("numFmt")) {
+          if (NameIs(R, "numFmt")) {
             const int Id = TakeX(xmlTextReaderGetAttribute(R, BAD_CAST "numFmtId")).toInt();
             CustomDate.insert(Id, IsDateFormatCode(TakeX(xmlTextReaderGetAttribute(R, BAD_CAST "formatCode"))));
-          } else if (Name == QLatin1String("xf") && InCellXfs) {
+          } else if (NameIs(R, "xf") && InCellXfs) {
             const int Id = TakeX(xmlTextReaderGetAttribute(R, BAD_CAST "numFmtId")).toInt();
             DateStyles.append(CustomDate.contains(Id) ? CustomDate.value(Id) : IsBuiltInDateFormat(Id));
           }
@@ -393,8 +413,7 @@ struct TImportSheetReader::TXlsx
       if (Bad)
         return;
       const int Type = xmlTextReaderNodeType(R);
-      const QString Name = FromX(xmlTextReaderConstLocalName(R));
-      if (Type == XML_READER_TYPE_ELEMENT && Name == QLatin1String("row")) {
+      if (Type == XML_READER_TYPE_ELEMENT && NameIs(R, "row")) {
         const QString Ref = TakeX(xmlTextReaderGetAttribute(R, BAD_CAST "r"));
         bool NumOk = false;
         const int N = Ref.toInt(&NumOk);
@@ -404,7 +423,7 @@ struct TImportSheetReader::TXlsx
           Error = Tr("Ungültige Zeilennummer \"%1\".").arg(Ref);
           Bad = true;
         }
-      } else if (Type == XML_READER_TYPE_ELEMENT && Name == QLatin1String("c")) {
+      } else if (Type == XML_READER_TYPE_ELEMENT && NameIs(R, "c")) {
         const QString Ref = TakeX(xmlTextReaderGetAttribute(R, BAD_CAST "r"));
         int RefRow = Row;
         if (Ref.isEmpty())
@@ -421,11 +440,11 @@ struct TImportSheetReader::TXlsx
         CellValue.clear();
         if (xmlTextReaderIsEmptyElement(R))
           CellType = QStringLiteral("e"); // no value
-      } else if (Type == XML_READER_TYPE_ELEMENT && Name == QLatin1String("v")) {
+      } else if (Type == XML_READER_TYPE_ELEMENT && NameIs(R, "v")) {
         CellValue = TakeX(xmlTextReaderReadString(R));
-      } else if (Type == XML_READER_TYPE_ELEMENT && Name == QLatin1String("is")) {
+      } else if (Type == XML_READER_TYPE_ELEMENT && NameIs(R, "is")) {
         CellValue = ReadRichText(R, "is");
-      } else if (Type == XML_READER_TYPE_END_ELEMENT && Name == QLatin1String("c")) {
+      } else if (Type == XML_READER_TYPE_END_ELEMENT && NameIs(R, "c")) {
         QString Text;
         if (CellType == QLatin1String("s")) {
           bool IdxOk = false;
