@@ -1,5 +1,6 @@
 #include "calculation/uImportSheetReader.h"
 
+#include "calculation/uXlsCellExtras.h"
 #include "framework/ZipMcpt.h"
 
 #include <QCoreApplication>
@@ -565,6 +566,7 @@ bool TImportSheetReader::OpenXls(const QString &AFileName)
     return Fail(Tr("Die Datei ist keine lesbare Excel-Arbeitsmappe (Fehler %1).").arg(Rc));
   }
   FXls = Handle;
+  FXlsFile = AFileName;
   unsigned int Count = 0;
   if (freexl_get_info(FXls, FREEXL_BIFF_SHEET_COUNT, &Count) != FREEXL_OK)
     Count = 0;
@@ -584,6 +586,11 @@ bool TImportSheetReader::ReadXls(int AIndex, QList<QStringList> &ARows)
   if (freexl_select_active_worksheet(FXls, (unsigned short)AIndex) != FREEXL_OK ||
       freexl_worksheet_dimensions(FXls, &Rows, &Cols) != FREEXL_OK)
     return Fail(Tr("Das Tabellenblatt \"%1\" kann nicht gelesen werden.").arg(FSheetNames.value(AIndex)));
+  // Formula results and Booleans, which FreeXL does not deliver. A file that
+  // FreeXL read but these records do not is read without them.
+  QHash<quint32, QString> Extras;
+  QString ExtrasError;
+  ReadXlsCellExtras(FXlsFile, FSheetNames.value(AIndex), Extras, ExtrasError, &NumberText);
   TCellCollector Cells;
   for (unsigned int R = 0; R < Rows; ++R)
     for (unsigned short C = 0; C < Cols; ++C) {
@@ -599,7 +606,7 @@ bool TImportSheetReader::ReadXls(int AIndex, QList<QStringList> &ARows)
       case FREEXL_CELL_DATE:
       case FREEXL_CELL_DATETIME: Text = IsoDateText(QString::fromUtf8(V.value.text_value)); break;
       case FREEXL_CELL_TIME: Text = QString::fromUtf8(V.value.text_value); break;
-      default: break;
+      default: Text = Extras.value(R << 16 | C); break;
       }
       Cells.Add(int(R), int(C), Text);
     }

@@ -58,6 +58,7 @@ private:
   QStringList FSheetNames;
   QString FLastError;
   const void *FXls = nullptr;
+  QString FXlsFile;
   std::unique_ptr<TXlsx> FXlsx;
   qint64 FMaxPartSize = qint64(256) << 20;
 };

@@ -4,6 +4,7 @@
 #include "TraloTest.h"
 
 #include "calculation/uImportSheetReader.h"
+#include "calculation/uXlsCellExtras.h"
 #include "tests/calculation/ImportTestSupport.h"
 
 namespace {
@@ -73,16 +74,6 @@ private Q_SLOTS:
       if (I == 0)
         for (QStringList &Row : Expected)
           Row.removeFirst();
-      // FreeXL reads neither Booleans nor formula results of .xls files:
-      // those cells (column "Ja", the formulas of the first two rooms) are
-      // empty there.
-      if (file.endsWith(QLatin1String(".xls")) && I == 1)
-        for (int R = 1; R < Expected.size(); ++R)
-          for (int C = 8; C < Expected[R].size(); ++C)
-            if (C == 8 || R <= 2)
-              Expected[R][C].clear();
-      if (file.endsWith(QLatin1String(".xls")) && I == 1)
-        Expected = ImportTest::CutRows(Expected);
       QCOMPARE(ImportTest::CutRows(Rows), Expected);
     }
   }
@@ -158,6 +149,36 @@ private Q_SLOTS:
     QVERIFY(!X.Open(Text));
     QVERIFY(!X.LastError().isEmpty());
     QVERIFY(!X.Open(TraloTest::SandboxFolder(kFolder) + QStringLiteral("/missing.xlsx")));
+  }
+
+  // The .xls records FreeXL leaves out come from a compound file read here:
+  // damaged ones give an error or fewer cells, never a wild read.
+  void damagedXlsRecords()
+  {
+    QHash<quint32, QString> Cells;
+    QString Error;
+    QVERIFY(ReadXlsCellExtras(FBooks.Xls, QStringLiteral("Räume 2"), Cells, Error, &TImportSheetReader::NumberText));
+    QCOMPARE(Cells.value(1 << 16 | 8), QStringLiteral("1"));  // I2: TRUE
+    QCOMPARE(Cells.value(1 << 16 | 9), QStringLiteral("25")); // J2: =E2*2
+    QCOMPARE(Cells.value(3 << 16 | 8), QStringLiteral("0"));  // I4: FALSE
+
+    const QByteArray Whole = TraloTest::ReadFile(FBooks.Xls);
+    const QString File = TraloTest::NewSandboxFile(kFolder, QStringLiteral("mutated.xls"));
+    QVERIFY(TraloTest::WriteFile(File, Whole.left(Whole.size() / 3)));
+    QVERIFY(!ReadXlsCellExtras(File, QStringLiteral("Räume 2"), Cells, Error, &TImportSheetReader::NumberText));
+    QVERIFY(!Error.isEmpty());
+    // Bytes changed all over the file: every run ends.
+    quint32 Seed = 12345;
+    for (int Run = 0; Run < 300; ++Run) {
+      QByteArray Bytes = Whole;
+      for (int I = 0; I < 8; ++I) {
+        Seed = Seed * 1103515245u + 12345u;
+        const int At = int((Seed >> 8) % quint32(Run < 100 ? 512 : Bytes.size()));
+        Bytes[At] = char(Seed >> 24);
+      }
+      QVERIFY(TraloTest::WriteFile(File, Bytes));
+      ReadXlsCellExtras(File, QStringLiteral("Räume 2"), Cells, Error, &TImportSheetReader::NumberText);
+    }
   }
 };
 

@@ -14,6 +14,8 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QGuiApplication>
 #include <QImage>
 #include <QTextCursor>
@@ -311,6 +313,31 @@ static void RTFSeeds(const QString &ADir)
   PutAll(ADir, Items);
 }
 
+// A small room list as .xls and .xlsx, written by LibreOffice from a CSV;
+// the target's first byte says which kind the rest is.
+static void WorkbookSeeds(const QString &ADir)
+{
+  QTemporaryDir Tmp;
+  const QString Csv = Tmp.path() + QStringLiteral("/Tabelle1.csv");
+  QFile F(Csv);
+  if (!F.open(QIODevice::WriteOnly))
+    return;
+  F.write("Raum,Fläche,Ja,Formel\nBüro,12.5,TRUE,=B2*2\nWC,30,FALSE,=A3&\"x\"\n");
+  F.close();
+  int N = 0;
+  for (const char *Format : {"xls", "xlsx"}) {
+    QProcess P;
+    const QString Profile = QStringLiteral("-env:UserInstallation=file://") + Tmp.path() + QStringLiteral("/profile");
+    P.start(QStringLiteral("soffice"), QStringList{Profile, QStringLiteral("--headless"), QStringLiteral("--convert-to"),
+                                                   QString::fromLatin1(Format), QStringLiteral("--outdir"), Tmp.path(), Csv});
+    P.waitForFinished(180000);
+    QFile Out(Tmp.path() + QStringLiteral("/Tabelle1.") + QString::fromLatin1(Format));
+    if (Out.open(QIODevice::ReadOnly))
+      Put(ADir, QString("s%1").arg(N), QByteArray(1, char(QByteArray(Format) == "xls" ? 1 : 0)) + Out.readAll());
+    ++N;
+  }
+}
+
 int main(int argc, char **argv)
 {
   if (argc != 2)
@@ -340,6 +367,7 @@ int main(int argc, char **argv)
   Put(Root + "/fuzz_connection", "s1", "server://host:8080/doc");
   Put(Root + "/fuzz_connection", "s2", "file:///home/u/Objekt.qlte");
   ZipSeeds(Root + "/fuzz_zip");
+  WorkbookSeeds(Root + "/fuzz_workbook");
   AppServerSeeds(Root + "/fuzz_appserver");
   ClipboardSeeds(Root + "/fuzz_clipboard");
   MemDataSeeds(Root + "/fuzz_memdata");

@@ -1,0 +1,18 @@
+#pragma once
+// The cells of an .xls worksheet that FreeXL leaves empty: the cached
+// results of formulas and Boolean cells. Reads the workbook stream of the
+// compound file itself (regular and mini sectors) and walks the sheet's BIFF8
+// records FORMULA, STRING and BOOLERR; every offset and chain is checked
+// against the file, so a damaged file gives an error, never a wild read.
+//
+//   QHash<quint32, QString> Extras;   // key: row << 16 | column
+//   if (ReadXlsCellExtras(File, SheetName, Extras, Error)) ...
+//
+// Texts follow the workbook reader: numbers through ANumberText, Booleans
+// "1"/"0", errors empty. Workbooks older than BIFF8 give no extras.
+#include <QHash>
+#include <QString>
+#include <functional>
+
+bool ReadXlsCellExtras(const QString &AFileName, const QString &ASheetName, QHash<quint32, QString> &ACells,
+                       QString &AError, const std::function<QString(double)> &ANumberText);
