@@ -17,6 +17,9 @@
 #include <freexl.h>
 #include <functional>
 #include <libxml/xmlreader.h>
+#include <sys/wait.h>
+#include <cerrno>
+#include <unistd.h>
 
 namespace {
 
@@ -500,9 +503,8 @@ bool TImportSheetReader::Fail(const QString &AMessage)
 
 void TImportSheetReader::Close()
 {
-  if (FXls)
-    freexl_close(FXls);
-  FXls = nullptr;
+  FXls = false;
+  FXlsSheets.clear();
   FXlsx.reset();
   FSheetNames.clear();
 }
@@ -556,35 +558,188 @@ bool TImportSheetReader::ReadXlsx(int AIndex, QList<QStringList> &ARows)
   return true;
 }
 
+// FreeXL reads the file in a child process: a damaged workbook that upsets
+// it ends the child, not the program. The child writes its answer into a
+// pipe as length-prefixed UTF-8 texts.
+namespace {
+
+void PutText(QByteArray &AOut, const QByteArray &AText)
+{
+  const quint32 N = quint32(AText.size());
+  AOut.append(reinterpret_cast<const char *>(&N), sizeof N);
+  AOut.append(AText);
+}
+
+bool TakeText(const QByteArray &AIn, qint64 &AAt, QByteArray &AText)
+{
+  quint32 N = 0;
+  if (AAt + qint64(sizeof N) > AIn.size())
+    return false;
+  std::memcpy(&N, AIn.constData() + AAt, sizeof N);
+  AAt += sizeof N;
+  if (AAt + qint64(N) > AIn.size())
+    return false;
+  AText = AIn.mid(AAt, N);
+  AAt += N;
+  return true;
+}
+
+// Runs AWork in a child; true with its bytes when it ended normally.
+bool RunIsolated(const std::function<QByteArray()> &AWork, QByteArray &AOut)
+{
+  int Pipe[2];
+  if (pipe(Pipe) != 0)
+    return false;
+  const pid_t Pid = fork();
+  if (Pid < 0) {
+    close(Pipe[0]);
+    close(Pipe[1]);
+    return false;
+  }
+  if (Pid == 0) {
+    close(Pipe[0]);
+    const QByteArray Out = AWork();
+    const char *P = Out.constData();
+    qint64 Left = Out.size();
+    while (Left > 0) {
+      const ssize_t W = write(Pipe[1], P, size_t(std::min<qint64>(Left, 1 << 16)));
+      if (W <= 0)
+        _exit(2);
+      P += W;
+      Left -= W;
+    }
+    _exit(0);
+  }
+  close(Pipe[1]);
+  AOut.clear();
+  AOut.reserve(1 << 20);
+  char Buf[1 << 16];
+  for (;;) {
+    const ssize_t R = read(Pipe[0], Buf, sizeof Buf);
+    if (R > 0)
+      AOut.append(Buf, R);
+    else if (R == 0 || errno != EINTR)
+      break;
+  }
+  close(Pipe[0]);
+  int Status = 0;
+  while (waitpid(Pid, &Status, 0) < 0 && errno == EINTR) {
+  }
+  return WIFEXITED(Status) && WEXITSTATUS(Status) == 0;
+}
+
+QString XlsFailure() { return Tr("Die Datei ist keine lesbare Excel-Arbeitsmappe oder beschädigt."); }
+
+} // namespace
+
+// The cells of one sheet as "row, column, length" and the UTF-8 text; FreeXL
+// has read every sheet when it opens a file, so the child sends all of them.
+QByteArray XlsSheetCells(const void *AHandle, unsigned short AIndex, bool &AOk)
+{
+  QByteArray R;
+  unsigned int Rows = 0;
+  unsigned short Cols = 0;
+  AOk = freexl_select_active_worksheet(AHandle, AIndex) == FREEXL_OK &&
+        freexl_worksheet_dimensions(AHandle, &Rows, &Cols) == FREEXL_OK;
+  for (unsigned int Row = 0; AOk && Row < Rows; ++Row)
+    for (unsigned short Col = 0; AOk && Col < Cols; ++Col) {
+      FreeXL_CellValue V;
+      if (freexl_get_cell_value(AHandle, Row, Col, &V) != FREEXL_OK) {
+        AOk = false;
+        break;
+      }
+      QByteArray Text;
+      switch (V.type) {
+      case FREEXL_CELL_INT: Text = QByteArray::number(V.value.int_value); break;
+      case FREEXL_CELL_DOUBLE: Text = TImportSheetReader::NumberText(V.value.double_value).toUtf8(); break;
+      case FREEXL_CELL_TEXT:
+      case FREEXL_CELL_SST_TEXT:
+      case FREEXL_CELL_TIME: Text = QByteArray(V.value.text_value ? V.value.text_value : ""); break;
+      case FREEXL_CELL_DATE:
+      case FREEXL_CELL_DATETIME:
+        Text = IsoDateText(QString::fromUtf8(V.value.text_value ? V.value.text_value : "")).toUtf8();
+        break;
+      default: continue; // formula results and Booleans come from the records
+      }
+      if (Text.isEmpty())
+        continue;
+      const quint32 Cell[3] = {Row, Col, quint32(Text.size())};
+      R.append(reinterpret_cast<const char *>(Cell), sizeof Cell);
+      R.append(Text);
+    }
+  return R;
+}
+
 bool TImportSheetReader::OpenXls(const QString &AFileName)
 {
-  const void *Handle = nullptr;
-  const int Rc = freexl_open(QFile::encodeName(AFileName).constData(), &Handle);
-  if (Rc != FREEXL_OK) {
-    if (Handle)
-      freexl_close(Handle);
-    return Fail(Tr("Die Datei ist keine lesbare Excel-Arbeitsmappe (Fehler %1).").arg(Rc));
+  const QByteArray Path = QFile::encodeName(AFileName);
+  QByteArray Out;
+  const bool Ok = RunIsolated(
+      [&Path] {
+        QByteArray R;
+        R.reserve(1 << 20);
+        const void *Handle = nullptr;
+        const int Rc = freexl_open(Path.constData(), &Handle);
+        PutText(R, QByteArray::number(Rc));
+        if (Rc == FREEXL_OK) {
+          unsigned int Count = 0;
+          if (freexl_get_info(Handle, FREEXL_BIFF_SHEET_COUNT, &Count) != FREEXL_OK)
+            Count = 0;
+          QList<QByteArray> Names;
+          for (unsigned int I = 0; I < Count && I < 65536; ++I) {
+            const char *Name = nullptr;
+            if (freexl_get_worksheet_name(Handle, (unsigned short)I, &Name) != FREEXL_OK)
+              break;
+            Names << QByteArray(Name ? Name : "");
+          }
+          PutText(R, QByteArray::number(Names.size()));
+          for (const QByteArray &N : Names)
+            PutText(R, N);
+          for (int I = 0; I < Names.size(); ++I) {
+            bool SheetOk = false;
+            const QByteArray Cells = XlsSheetCells(Handle, (unsigned short)I, SheetOk);
+            PutText(R, SheetOk ? QByteArrayLiteral("1") : QByteArrayLiteral("0"));
+            PutText(R, Cells);
+          }
+        }
+        if (Handle)
+          freexl_close(Handle);
+        return R;
+      },
+      Out);
+  qint64 At = 0;
+  QByteArray Text;
+  if (!Ok || !TakeText(Out, At, Text))
+    return Fail(XlsFailure());
+  if (Text.toInt() != FREEXL_OK)
+    return Fail(Tr("Die Datei ist keine lesbare Excel-Arbeitsmappe (Fehler %1).").arg(QString::fromLatin1(Text)));
+  if (!TakeText(Out, At, Text))
+    return Fail(XlsFailure());
+  const int Count = Text.toInt();
+  QStringList Names;
+  for (int I = 0; I < Count; ++I) {
+    if (!TakeText(Out, At, Text))
+      return Fail(XlsFailure());
+    Names << QString::fromUtf8(Text);
   }
-  FXls = Handle;
+  FXlsSheets.clear();
+  for (int I = 0; I < Count; ++I) {
+    QByteArray Status, Cells;
+    if (!TakeText(Out, At, Status) || !TakeText(Out, At, Cells))
+      return Fail(XlsFailure());
+    // A sheet FreeXL could not read is kept as no data: null.
+    FXlsSheets << (Status == "1" ? (Cells.isNull() ? QByteArray("") : Cells) : QByteArray());
+  }
+  FSheetNames = Names;
   FXlsFile = AFileName;
-  unsigned int Count = 0;
-  if (freexl_get_info(FXls, FREEXL_BIFF_SHEET_COUNT, &Count) != FREEXL_OK)
-    Count = 0;
-  for (unsigned int I = 0; I < Count && I < 65536; ++I) {
-    const char *Name = nullptr;
-    if (freexl_get_worksheet_name(FXls, (unsigned short)I, &Name) != FREEXL_OK)
-      break;
-    FSheetNames.append(QString::fromUtf8(Name ? Name : ""));
-  }
+  FXls = true;
   return true;
 }
 
 bool TImportSheetReader::ReadXls(int AIndex, QList<QStringList> &ARows)
 {
-  unsigned int Rows = 0;
-  unsigned short Cols = 0;
-  if (freexl_select_active_worksheet(FXls, (unsigned short)AIndex) != FREEXL_OK ||
-      freexl_worksheet_dimensions(FXls, &Rows, &Cols) != FREEXL_OK)
+  const QByteArray Out = FXlsSheets.value(AIndex);
+  if (Out.isNull())
     return Fail(Tr("Das Tabellenblatt \"%1\" kann nicht gelesen werden.").arg(FSheetNames.value(AIndex)));
   // Formula results and Booleans, which FreeXL does not deliver. A file that
   // FreeXL read but these records do not is read without them.
@@ -592,24 +747,18 @@ bool TImportSheetReader::ReadXls(int AIndex, QList<QStringList> &ARows)
   QString ExtrasError;
   ReadXlsCellExtras(FXlsFile, FSheetNames.value(AIndex), Extras, ExtrasError, &NumberText);
   TCellCollector Cells;
-  for (unsigned int R = 0; R < Rows; ++R)
-    for (unsigned short C = 0; C < Cols; ++C) {
-      FreeXL_CellValue V;
-      if (freexl_get_cell_value(FXls, R, C, &V) != FREEXL_OK)
-        return Fail(Tr("Die Zelle in Zeile %1, Spalte %2 kann nicht gelesen werden.").arg(R + 1).arg(C + 1));
-      QString Text;
-      switch (V.type) {
-      case FREEXL_CELL_INT: Text = QString::number(V.value.int_value); break;
-      case FREEXL_CELL_DOUBLE: Text = NumberText(V.value.double_value); break;
-      case FREEXL_CELL_TEXT:
-      case FREEXL_CELL_SST_TEXT: Text = QString::fromUtf8(V.value.text_value ? V.value.text_value : ""); break;
-      case FREEXL_CELL_DATE:
-      case FREEXL_CELL_DATETIME: Text = IsoDateText(QString::fromUtf8(V.value.text_value)); break;
-      case FREEXL_CELL_TIME: Text = QString::fromUtf8(V.value.text_value); break;
-      default: Text = Extras.value(R << 16 | C); break;
-      }
-      Cells.Add(int(R), int(C), Text);
-    }
+  for (qint64 At = 0; At + 12 <= Out.size();) {
+    quint32 Cell[3]; // row, column, length of the text that follows
+    std::memcpy(Cell, Out.constData() + At, sizeof Cell);
+    At += sizeof Cell;
+    if (At + qint64(Cell[2]) > Out.size())
+      break;
+    Extras.remove(Cell[0] << 16 | Cell[1]);
+    Cells.Add(int(Cell[0]), int(Cell[1]), QString::fromUtf8(Out.constData() + At, Cell[2]));
+    At += Cell[2];
+  }
+  for (auto It = Extras.cbegin(); It != Extras.cend(); ++It)
+    Cells.Add(int(It.key() >> 16), int(It.key() & 0xFFFF), It.value());
   QString Error;
   if (!Cells.Build(ARows, Error))
     return Fail(Error);

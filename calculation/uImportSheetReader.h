@@ -15,6 +15,7 @@
 // errors empty; formulas their cached value. ReadSheet returns the used
 // range: from the first to the last row and column that hold a non-empty
 // cell, every row as wide as the range.
+#include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -57,8 +58,9 @@ private:
 
   QStringList FSheetNames;
   QString FLastError;
-  const void *FXls = nullptr;
+  bool FXls = false; // an .xls is open: FreeXL reads it in a child process
   QString FXlsFile;
+  QList<QByteArray> FXlsSheets; // per sheet its cells as the child sent them; null: unreadable
   std::unique_ptr<TXlsx> FXlsx;
   qint64 FMaxPartSize = qint64(256) << 20;
 };

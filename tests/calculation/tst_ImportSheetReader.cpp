@@ -151,6 +151,28 @@ private Q_SLOTS:
     QVERIFY(!X.Open(TraloTest::SandboxFolder(kFolder) + QStringLiteral("/missing.xlsx")));
   }
 
+  // A changed .xls on which FreeXL 1.0.6 writes outside a buffer (found by
+  // fuzzing): it reads in a child process, so this process goes on, with an
+  // error or with what could be read.
+  void workbookThatUpsetsFreeXL()
+  {
+    const QByteArray Bytes =
+        QByteArray::fromBase64(TraloTest::ReadFile(TraloTest::Fixture(QStringLiteral("xls/freexl-upset.xls.b64"))));
+    QVERIFY(Bytes.size() > 5000);
+    const QString File = TraloTest::NewSandboxFile(kFolder, QStringLiteral("upset.xls"));
+    QVERIFY(TraloTest::WriteFile(File, Bytes));
+    TImportSheetReader R;
+    if (!R.Open(File)) {
+      QVERIFY(!R.LastError().isEmpty());
+      return;
+    }
+    for (int I = 0; I < R.SheetNames().size(); ++I) {
+      QList<QStringList> Rows;
+      if (!R.ReadSheet(I, Rows))
+        QVERIFY(!R.LastError().isEmpty());
+    }
+  }
+
   // The .xls records FreeXL leaves out come from a compound file read here:
   // damaged ones give an error or fewer cells, never a wild read.
   void damagedXlsRecords()
