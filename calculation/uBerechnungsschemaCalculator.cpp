@@ -565,7 +565,7 @@ double TBerechnungsschemaCalculator::Zusatzmenge(TDataSet &APos, int ABasisTyp, 
 
 TBerechnungsschemaLauf BerechneStandardschema(TCalcDataAccess &AData, int AObjektVertragID, TDataSet &AObjektVertrag,
                                               TDataSet &ARaumbuch, TDataSet *AIntervall, TDataSet *ARaumzusatz,
-                                              TDataSet *ARaumZusatzTyp, int ATopTreeID)
+                                              TDataSet *ARaumZusatzTyp, int ATopTreeID, int AArbeitspositionID)
 {
   int schema = 0;
   {
@@ -581,8 +581,12 @@ TBerechnungsschemaLauf BerechneStandardschema(TCalcDataAccess &AData, int AObjek
     return bslKeinSchema;
   if (ATopTreeID == 0)
     return bslKeinKnoten;
+  if (AArbeitspositionID == 0)
+    return bslNichtGespeichert;
   TBerechnungsschemaCalculator calc(schema, &AData, &AObjektVertrag, &ARaumbuch, AIntervall, ARaumzusatz,
                                     ARaumZusatzTyp, ATopTreeID);
+  if (AArbeitspositionID > 0)
+    calc.Result().SetArbeitspositionID(AArbeitspositionID);
   if (calc.Calc() != TBerechnungsschemaCalculator::bscOK)
     return bslKeinKnoten;
   calc.Result().SaveToDataset(nullptr);

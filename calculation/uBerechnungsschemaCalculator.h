@@ -85,6 +85,8 @@ public:
 
   int Count() const { return int(FItems.size()); }
   TBerechnungsschemaCalculatorResultItem &Items(int AIndex) const { return *FItems[size_t(AIndex)]; }
+  // The stored room-book key the rows are written for.
+  void SetArbeitspositionID(int AValue) { FArbeitspositionID = AValue; }
   TBerechnungsschemaCalculatorResultItem &Add();
   void Clear() { FItems.clear(); }
   int ArbeitspositionID() const { return FArbeitspositionID; }
@@ -250,7 +252,12 @@ enum TBerechnungsschemaLauf {
   bslGespeichert,   // rows written
   bslKeinSchema,    // the contract has no standard scheme: nothing to do
   bslKeinKnoten,    // no top node, or it is not in the room book: nothing written
+  bslNichtGespeichert, // the top node has no stored key yet: nothing written
 };
+// The node is found by ATopTreeID; its rows are written for
+// AArbeitspositionID, the node's stored key (-1: the tree ID is the stored
+// key). A node not yet saved (0) is not evaluated: a new node's tree ID may
+// be another contract's key.
 TBerechnungsschemaLauf BerechneStandardschema(TCalcDataAccess &AData, int AObjektVertragID, TDataSet &AObjektVertrag,
                                               TDataSet &ARaumbuch, TDataSet *AIntervall, TDataSet *ARaumzusatz,
-                                              TDataSet *ARaumZusatzTyp, int ATopTreeID);
+                                              TDataSet *ARaumZusatzTyp, int ATopTreeID, int AArbeitspositionID = -1);

@@ -171,7 +171,9 @@ void TRichtleistungBerechnen::RunGruppe(int ANummer, int AAnzahl, bool ATransfer
                  FReinigungsgruppen->FieldByName(QStringLiteral("orgBezeichnung")).AsString());
   TRichtleistungBerechnenReinigungsgruppe worker(FData, FReinigungsgruppen, FDispo);
   worker.SetKontrollreinigungAktiv(FKontrollreinigungAktiv);
-  worker.SetKontrollreinigungsfaktor100(FKontrollreinigungsfaktor100);
+  // A group's own factor wins, as in the group dialog.
+  const TField *eigen = FReinigungsgruppen->FindField(QStringLiteral("orgFaktorKR"));
+  worker.SetKontrollreinigungsfaktor100(eigen && !eigen->IsNull() ? eigen->AsFloat() : FKontrollreinigungsfaktor100);
   worker.Run(ATransfer);
 }
 

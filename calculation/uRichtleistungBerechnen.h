@@ -6,7 +6,7 @@
 //
 //   TRichtleistungBerechnen calc(&data, &groups, &plans);
 //   calc.SetKontrollreinigungAktiv(option "kontrollreinigung-aktiv" == "1");
-//   calc.SetKontrollreinigungsfaktor100(contract "FaktorKR");
+//   calc.SetKontrollreinigungsfaktor100(contract "FaktorKR");   // a group's orgFaktorKR wins
 //   calc.Calc({groupID}, transfer);   // {} = every group
 #include "calculation/uCalcDataAccess.h"
 

@@ -9,6 +9,7 @@
 #include "framework/ubfwStyleManager.h"
 #include "mainwindow/uOfferteController.h"
 #include "mainwindow/uOfferteDatenExport.h"
+#include "mainwindow/uOfferteBerechnung.h"
 #include "mainwindow/uOfferteSession.h"
 #include "mainwindow/uLeistungsverzeichnis.h"
 #include "mainwindow/ui/uOfferteDialogs.h"
@@ -87,6 +88,7 @@ TChldOfferteUH::TChldOfferteUH(QWidget *AParent) : TBaseChild(AParent)
   FCalcAccess = std::make_unique<TOfferteCalcDataAccess>(*FSession);
   FLV = std::make_unique<TLeistungsverzeichnis>(*FCalcAccess);
   FLVBinding = std::make_unique<TLeistungsverzeichnisBinding>(*FSession, *FLV);
+  FBerechnung = std::make_unique<TOfferteBerechnung>(*FSession);
   // The client lives as long as the window; the login runs through it and
   // closing a database ends its connection.
   FAppClient = new TTraloApplicationClient(11, this);
@@ -116,6 +118,14 @@ TChldOfferteUH::TChldOfferteUH(QWidget *AParent) : TBaseChild(AParent)
   FAccelerators->ApplyAccelerators();
   FPageAllgemein->OnCaptionsChanged = [this] { FAccelerators->ApplyAccelerators(); };
   FPageAllgemein->BindQuote(FSession);
+  connect(FBerechnung.get(), &TOfferteBerechnung::FloorTypeLettersChanged, this,
+          [this](const TFloorTypeLetters &ALetters) {
+            QStringList Items;
+            for (const auto &Item : ALetters.CheckItems)
+              Items << Item.first;
+            if (FPageTaetigkeiten)
+              FPageTaetigkeiten->SetVerwendenAufItems(Items);
+          });
 
   tmStart = new QTimer(this);
   tmStart->setObjectName(QStringLiteral("tmStart"));
@@ -175,6 +185,7 @@ TChldOfferteUH::~TChldOfferteUH()
   Page(pgiLeistungsverzeichnis)->SetContent(nullptr);
   Page(pgiSdReinigungsgruppen)->SetContent(nullptr);
   Page(pgiSdTaetigkeiten)->SetContent(nullptr);
+  FBerechnung.reset();
   FLVBinding.reset();
   FLV.reset();
   delete FSession;

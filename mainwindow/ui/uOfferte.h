@@ -27,6 +27,7 @@ class QTimer;
 class QToolButton;
 class TbfwAcceleratorManager;
 class TOfferteController;
+class TOfferteBerechnung;
 class TOfferteSession;
 class TOffertePage;
 class TOffertePageAllgemein;
@@ -126,6 +127,8 @@ private:
   std::unique_ptr<TCalcDataAccess> FCalcAccess;
   std::unique_ptr<TLeistungsverzeichnis> FLV;
   std::unique_ptr<TLeistungsverzeichnisBinding> FLVBinding;
+  // "Berechnen" and the displays that follow the calculation.
+  std::unique_ptr<TOfferteBerechnung> FBerechnung;
   TOffertePageLeistungsverzeichnis *FPageLV = nullptr;
   TOffertePageReinigungsgruppen *FPageRG = nullptr;
   TOffertePageTaetigkeiten *FPageTaetigkeiten = nullptr;

@@ -332,6 +332,32 @@ private Q_SLOTS:
     QCOMPARE(F.Resultate.RecordCount(), 1);
   }
 
+  void RowsForTheStoredKey()
+  {
+    // The node is found by its tree ID; the rows belong to its stored key.
+    TSchemeFixture F;
+    F.BuildRoomBook();
+    F.BuildScheme();
+    F.ForeignRow();
+    QCOMPARE(BerechneStandardschema(F.Data, 7, F.Vertrag, F.Raumbuch, &F.Plaene, &F.ZusatzSync, &F.ZusatzTypSync, 1,
+                                    77),
+             bslGespeichert);
+    F.Resultate.SetFilter(QStringLiteral("apbFkArbeitsposition = 77"));
+    F.Resultate.SetFiltered(true);
+    QCOMPARE(F.Resultate.RecordCount(), 16);
+    F.Resultate.SetFilter(QStringLiteral("apbFkArbeitsposition = 1"));
+    QCOMPARE(F.Resultate.RecordCount(), 0);
+    F.Resultate.SetFiltered(false);
+
+    // A node not saved yet: nothing is evaluated or written.
+    F.Data.Log.clear();
+    const int Rows = F.Resultate.RecordCount();
+    QCOMPARE(BerechneStandardschema(F.Data, 7, F.Vertrag, F.Raumbuch, &F.Plaene, &F.ZusatzSync, &F.ZusatzTypSync, 1, 0),
+             bslNichtGespeichert);
+    QCOMPARE(F.Resultate.RecordCount(), Rows);
+    QCOMPARE(F.Data.Transactions(), QStringList());
+  }
+
   void FailedSaveRollsBack()
   {
     TSchemeFixture F;
