@@ -125,7 +125,20 @@ TChldOfferteUH::TChldOfferteUH(QWidget *AParent) : TBaseChild(AParent)
               Items << Item.first;
             if (FPageTaetigkeiten)
               FPageTaetigkeiten->SetVerwendenAufItems(Items);
+            if (FPageRG)
+              FPageRG->SetGuidelineColumns(QStringList(ALetters.Caption.begin(), ALetters.Caption.end()),
+                                           FBerechnung->CorrectedGuidelineBandVisible());
           });
+  connect(FBerechnung.get(), &TOfferteBerechnung::CorrectedGuidelineBandChanged, this, [this](bool ABand) {
+    if (FPageRG) {
+      const TFloorTypeLetters L = FBerechnung->CurrentFloorTypeLetters();
+      FPageRG->SetGuidelineColumns(QStringList(L.Caption.begin(), L.Caption.end()), ABand);
+    }
+  });
+  connect(FBerechnung.get(), &TOfferteBerechnung::GuidelinesChanged, this, [this] {
+    if (FPageRG)
+      FPageRG->Refresh();
+  });
 
   tmStart = new QTimer(this);
   tmStart->setObjectName(QStringLiteral("tmStart"));

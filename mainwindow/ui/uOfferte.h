@@ -63,6 +63,7 @@ public:
   TOffertePageAllgemein *PageAllgemein() const { return FPageAllgemein; }
   TOffertePageLeistungsverzeichnis *PageLeistungsverzeichnis() const { return FPageLV; }
   TOffertePageReinigungsgruppen *PageReinigungsgruppen() const { return FPageRG; }
+  TOfferteBerechnung &Berechnung() const { return *FBerechnung; }
   TOffertePageTaetigkeiten *PageTaetigkeiten() const { return FPageTaetigkeiten; }
   TLeistungsverzeichnis &Leistungsverzeichnis() const { return *FLV; }
   // Version check, updater and the application resource database.

@@ -42,11 +42,18 @@ void TOffertePageReinigungsgruppen::Refresh()
   FModel = std::make_unique<TDataSetItemModel>(G);
   gvReinigungsgruppen->setModel(FModel.get());
   TCXGridFunctions Grid(gvReinigungsgruppen);
-  Grid.CreateColumns(G, QStringLiteral("orgID"), QString(),
-                     QStringLiteral("orgNr,orgBezeichnung,orgKategorie,orgRichtleistungBelag1,orgRichtleistungBelag2"));
+  QStringList Fields{QStringLiteral("orgNr"), QStringLiteral("orgBezeichnung"), QStringLiteral("orgKategorie")};
+  QStringList Captions{tr("Nr"), tr("Bezeichnung"), tr("Kategorie")};
+  for (int I = 1; I <= 5; ++I) {
+    Fields << QStringLiteral("orgRichtleistungBelag%1").arg(I);
+    Captions << QStringLiteral("RL ") + QChar(u'A' + I - 1);
+  }
+  for (int I = 1; I <= 5; ++I) {
+    Fields << QStringLiteral("orgRichtleistungBelag%1B").arg(I);
+    Captions << QStringLiteral("RL ") + QChar(u'A' + I - 1);
+  }
+  Grid.CreateColumns(G, QStringLiteral("orgID"), QString(), Fields.join(QLatin1Char(',')));
   if (TGridColumnProxy *Columns = Grid.Columns()) {
-    const QStringList Captions = {tr("Nr"), tr("Bezeichnung"), tr("Kategorie"), tr("Richtleistung A"),
-                                  tr("Richtleistung B")};
     std::vector<TGridColumnProxy::TColumn> List;
     for (int c = 0; c < Columns->ColumnCount(); ++c) {
       TGridColumnProxy::TColumn C = Columns->Column(c);
@@ -55,6 +62,7 @@ void TOffertePageReinigungsgruppen::Refresh()
     }
     Columns->SetColumns(List);
   }
+  ShowGuidelineColumns();
   gvReinigungsgruppen->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
   // The focused group is the current row, for the commands of the page.
   connect(gvReinigungsgruppen->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
@@ -97,4 +105,53 @@ bool TOffertePageReinigungsgruppen::Edit(bool ANeu)
   const bool Ok = Dlg.Execute(G);
   Refresh();
   return Ok;
+}
+
+int TOffertePageReinigungsgruppen::ColumnOfField(const QString &AField) const
+{
+  if (!FModel)
+    return -1;
+  TCXGridFunctions Grid(gvReinigungsgruppen);
+  TGridColumnProxy *Columns = Grid.Columns();
+  if (!Columns)
+    return -1;
+  for (int c = 0; c < Columns->ColumnCount(); ++c)
+    if (Columns->Column(c).FieldName.compare(AField, Qt::CaseInsensitive) == 0)
+      return c;
+  return -1;
+}
+
+void TOffertePageReinigungsgruppen::SetGuidelineColumns(const QStringList &ACaptions, bool ABand)
+{
+  FLetters = ACaptions;
+  FBand = ABand;
+  ShowGuidelineColumns();
+}
+
+void TOffertePageReinigungsgruppen::ShowGuidelineColumns()
+{
+  TCXGridFunctions Grid(gvReinigungsgruppen);
+  TGridColumnProxy *Columns = FModel ? Grid.Columns() : nullptr;
+  if (!Columns)
+    return;
+  std::vector<TGridColumnProxy::TColumn> List;
+  for (int c = 0; c < Columns->ColumnCount(); ++c)
+    List.push_back(Columns->Column(c));
+  std::vector<std::pair<int, bool>> Hidden;
+  for (int I = 1; I <= 5; ++I) {
+    const QString Letter = FLetters.value(I - 1).trimmed();
+    for (const QString &Field :
+         {QStringLiteral("orgRichtleistungBelag%1").arg(I), QStringLiteral("orgRichtleistungBelag%1B").arg(I)}) {
+      const int c = ColumnOfField(Field);
+      if (c < 0)
+        continue;
+      const bool Corrected = Field.endsWith(QLatin1Char('B'));
+      Hidden.emplace_back(c, Letter.isEmpty() || (Corrected && !FBand));
+      if (!Letter.isEmpty())
+        List[size_t(c)].Caption = Letter;
+    }
+  }
+  Columns->SetColumns(List);
+  for (const auto &[c, Hide] : Hidden)
+    gvReinigungsgruppen->setColumnHidden(c, Hide);
 }

@@ -6,6 +6,7 @@
 //
 //   auto *P = new TOffertePageReinigungsgruppen(Session, Access, Parent);
 //   Page(pgiSdReinigungsgruppen)->SetEntryAction(eaDetails, [P] { P->Edit(false); });
+#include <QStringList>
 #include <QWidget>
 #include <memory>
 
@@ -26,10 +27,21 @@ public:
   // The dialog on a new group (ANeu) or on the focused one; true on OK.
   bool Edit(bool ANeu);
 
+  // The guideline columns "RL A".."RL E" named by the floor-type letters
+  // (hidden for a blank one) and, when ABand, their corrected twins.
+  void SetGuidelineColumns(const QStringList &ACaptions, bool ABand);
+  // The column of a field; -1 when the grid has none.
+  int ColumnOfField(const QString &AField) const;
+
   QTableView *gvReinigungsgruppen;
 
 private:
+  void ShowGuidelineColumns();
+
   TOfferteSession &FSession;
   TCalcDataAccess &FData;
   std::unique_ptr<TDataSetItemModel> FModel;
+  QStringList FLetters{QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C"), QStringLiteral("D"),
+                       QStringLiteral("E")};
+  bool FBand = false;
 };

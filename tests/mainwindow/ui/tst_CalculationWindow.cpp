@@ -1,0 +1,108 @@
+// "Berechnen" and the guideline columns in the real window, offscreen, on
+// quote 14 of tests/fixtures/cleaning-groups.sql with the schemes of
+// calculation-commands.sql.
+#include "tests/mainwindow/QuoteTestSupport.h"
+
+#include "framework/ui/ubfwStyleManagerUI.h"
+#include "mainwindow/uOfferteBerechnung.h"
+#include "mainwindow/ui/uOfferte.h"
+#include "mainwindow/ui/uOffertePageReinigungsgruppen.h"
+#include "platform/data/dataSet.h"
+
+#include <QAction>
+#include <QPointer>
+#include <QTableView>
+#include <QTimer>
+
+using namespace OfferteTest;
+
+namespace {
+
+QString NewCalcDatabase(const QString &AName)
+{
+  const QString File = QuoteTest::NewQuoteDatabase(QStringLiteral("calc-window"), AName);
+  if (File.isEmpty())
+    return File;
+  QByteArray Script = TraloTest::ReadFile(TraloTest::Fixture(QStringLiteral("cleaning-groups.sql")));
+  Script += TraloTest::ReadFile(TraloTest::Fixture(QStringLiteral("calculation-commands.sql")));
+  const SQLiteTest::TSqlite3Run Run = SQLiteTest::Sqlite3Run({QStringLiteral("-batch"), File}, Script);
+  return Run.Rc == 0 && Run.Err.isEmpty() ? File : QString();
+}
+
+TChldOfferteUH *StartWindow(const QString &AFile)
+{
+  SetArguments({AFile});
+  auto *W = new TChldOfferteUH;
+  W->show();
+  (void)QTest::qWaitFor([W] { return !W->tmStart->isActive(); }, 20000);
+  return W;
+}
+
+} // namespace
+
+class CalculationWindow : public QObject
+{
+  Q_OBJECT
+
+private Q_SLOTS:
+  void initTestCase()
+  {
+    FillIdentity();
+    TbfwWindows::SetMyFilename(TraloTest::SandboxFolder(QStringLiteral("programm")) + QStringLiteral("/TraloCalculation"));
+    bfwInstallSkinApplier();
+    bfwStyleManager()->SetSkin(QStringLiteral("Standard"));
+  }
+
+  void cleanup() { SetArguments({}); }
+
+  void BerechnenOnKalkulation()
+  {
+    const QString File = NewCalcDatabase(QStringLiteral("berechnen.qldb"));
+    QVERIFY(!File.isEmpty());
+    TbfwRecordingMessageHandler Messages;
+    QPointer<TChldOfferteUH> W = StartWindow(File);
+    QTRY_COMPARE(W->Controller().OpenState(), osDB);
+    QCOMPARE(W->Session().OpenQuote(12), 0);
+    QCOMPARE(W->Controller().ActivePage(), int(pgiAllgemein));
+    QAction *A = W->Action(QStringLiteral("mbBerechnen"));
+    QVERIFY(A);
+    QVERIFY(A->isEnabled());
+    A->trigger();
+    QTRY_VERIFY(W->Berechnung().BerechnungTotal() && W->Berechnung().BerechnungTotal()->RecordCount() == 3);
+    QCOMPARE(Sqlite3Value(File, QStringLiteral("SELECT COUNT(*) FROM tArbeitspositionBerechnung WHERE "
+                                               "apbFkArbeitsposition = 101;")).trimmed(),
+             QStringLiteral("3"));
+    QVERIFY(Messages.Questions.isEmpty());
+    W->close();
+    QTRY_VERIFY(!W);
+  }
+
+  void GuidelineColumnsByLetters()
+  {
+    const QString File = NewCalcDatabase(QStringLiteral("letters.qldb"));
+    QVERIFY(!File.isEmpty());
+    TbfwRecordingMessageHandler Messages;
+    QPointer<TChldOfferteUH> W = StartWindow(File);
+    QTRY_COMPARE(W->Controller().OpenState(), osDB);
+    QCOMPARE(W->Session().OpenQuote(14), 0);
+    TOffertePageReinigungsgruppen *P = W->PageReinigungsgruppen();
+    P->Refresh();
+    QTableView *G = P->gvReinigungsgruppen;
+    const int A = P->ColumnOfField(QStringLiteral("orgRichtleistungBelag1"));
+    const int C = P->ColumnOfField(QStringLiteral("orgRichtleistungBelag3"));
+    const int CB = P->ColumnOfField(QStringLiteral("orgRichtleistungBelag3B"));
+    const int AB = P->ColumnOfField(QStringLiteral("orgRichtleistungBelag1B"));
+    QVERIFY(A >= 0 && C >= 0 && CB >= 0 && AB >= 0);
+    QVERIFY(!G->isColumnHidden(A));
+    QCOMPARE(G->model()->headerData(A, Qt::Horizontal).toString(), QStringLiteral("Teppich"));
+    // "RL C" and its twin hide for the blank Belagstyp3; the band is off.
+    QVERIFY(G->isColumnHidden(C));
+    QVERIFY(G->isColumnHidden(CB));
+    QVERIFY(G->isColumnHidden(AB));
+    W->close();
+    QTRY_VERIFY(!W);
+  }
+};
+
+TRALO_TEST(CalculationWindow)
+#include "tst_CalculationWindow.moc"
