@@ -10,6 +10,7 @@
 #include "mainwindow/uOfferteController.h"
 #include "mainwindow/uOfferteDatenExport.h"
 #include "mainwindow/uOfferteBerechnung.h"
+#include "mainwindow/ui/uOfferteDetails.h"
 #include "mainwindow/uOfferteSession.h"
 #include "mainwindow/uLeistungsverzeichnis.h"
 #include "mainwindow/ui/uOfferteDialogs.h"
@@ -21,6 +22,8 @@
 #include "platform/widgets/wdgIcons.h"
 
 #include <QAction>
+#include <QGridLayout>
+#include <QLineEdit>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -118,6 +121,20 @@ TChldOfferteUH::TChldOfferteUH(QWidget *AParent) : TBaseChild(AParent)
   FAccelerators->ApplyAccelerators();
   FPageAllgemein->OnCaptionsChanged = [this] { FAccelerators->ApplyAccelerators(); };
   FPageAllgemein->BindQuote(FSession);
+  if (auto *Grid = qobject_cast<QGridLayout *>(FPageAllgemein->layout())) {
+    pagesDetails = new TOfferteDetails(*FSession, *FBerechnung, FPageAllgemein);
+    Grid->addWidget(pagesDetails, 2, 0, 1, 2);
+  }
+  connect(FBerechnung.get(), &TOfferteBerechnung::FlatRateLayoutChanged, this, [this](const TFlatRateLayout &L) {
+    FPageAllgemein->liPauschalbetrag->setVisible(L.BetragVisible);
+    FPageAllgemein->ePauschalBetrag->setVisible(L.BetragVisible);
+    FPageAllgemein->liPauschalbetrag->setEnabled(L.BetragEnabled);
+    FPageAllgemein->ePauschalBetrag->setEnabled(L.BetragEnabled);
+    FPageAllgemein->liPauschalAufwand->setVisible(L.AufwandVisible);
+    FPageAllgemein->ePauschalAufwand->setVisible(L.AufwandVisible);
+    FPageAllgemein->liPauschalAufwand->setEnabled(L.AufwandEnabled);
+    FPageAllgemein->ePauschalAufwand->setEnabled(L.AufwandEnabled);
+  });
   connect(FBerechnung.get(), &TOfferteBerechnung::FloorTypeLettersChanged, this,
           [this](const TFloorTypeLetters &ALetters) {
             QStringList Items;

@@ -28,6 +28,7 @@ class QToolButton;
 class TbfwAcceleratorManager;
 class TOfferteController;
 class TOfferteBerechnung;
+class TOfferteDetails;
 class TOfferteSession;
 class TOffertePage;
 class TOffertePageAllgemein;
@@ -64,6 +65,8 @@ public:
   TOffertePageLeistungsverzeichnis *PageLeistungsverzeichnis() const { return FPageLV; }
   TOffertePageReinigungsgruppen *PageReinigungsgruppen() const { return FPageRG; }
   TOfferteBerechnung &Berechnung() const { return *FBerechnung; }
+  // The details of the page "Kalkulation".
+  TOfferteDetails *pagesDetails = nullptr;
   TOffertePageTaetigkeiten *PageTaetigkeiten() const { return FPageTaetigkeiten; }
   TLeistungsverzeichnis &Leistungsverzeichnis() const { return *FLV; }
   // Version check, updater and the application resource database.

@@ -6,6 +6,7 @@
 #include "framework/ui/ubfwStyleManagerUI.h"
 #include "mainwindow/uOfferteBerechnung.h"
 #include "mainwindow/ui/uOfferte.h"
+#include "mainwindow/ui/uOfferteDetails.h"
 #include "mainwindow/ui/uOffertePageReinigungsgruppen.h"
 #include "platform/data/dataSet.h"
 
@@ -72,7 +73,14 @@ private Q_SLOTS:
     QCOMPARE(Sqlite3Value(File, QStringLiteral("SELECT COUNT(*) FROM tArbeitspositionBerechnung WHERE "
                                                "apbFkArbeitsposition = 101;")).trimmed(),
              QStringLiteral("3"));
+    // The result grid shows the rows in position order, titles styled.
+    QTableView *G = W->pagesDetails->gridBerechnungResultView;
+    QTRY_COMPARE(G->model() ? G->model()->rowCount() : -1, 3);
+    QCOMPARE(G->model()->index(0, 0).data().toString(), QStringLiteral("Titel"));
+    QCOMPARE(G->model()->index(2, 0).data().toString(), QStringLiteral("Summe"));
     QVERIFY(Messages.Questions.isEmpty());
+    // The scheme tab waits for its option.
+    QVERIFY(!W->pagesDetails->isTabVisible(W->pagesDetails->indexOf(W->pagesDetails->tabBerechnungsschema)));
     W->close();
     QTRY_VERIFY(!W);
   }
