@@ -9,6 +9,8 @@
 #include "framework/ubfwStyleManager.h"
 #include "mainwindow/uOfferteController.h"
 #include "mainwindow/uOfferteDatenExport.h"
+#include "calculation/ui/uDlgBerechnungsschemaPosition.h"
+#include "database/ubfwDataModule.h"
 #include "mainwindow/uOfferteBerechnung.h"
 #include "mainwindow/ui/uOfferteDetails.h"
 #include "mainwindow/uOfferteSession.h"
@@ -125,6 +127,19 @@ TChldOfferteUH::TChldOfferteUH(QWidget *AParent) : TBaseChild(AParent)
     pagesDetails = new TOfferteDetails(*FSession, *FBerechnung, FPageAllgemein);
     Grid->addWidget(pagesDetails, 2, 0, 1, 2);
   }
+  // The result row's position in "Berechnung bearbeiten".
+  FBerechnung->Hooks.EditSchemePosition = [this](int AObspID) {
+    TbfwDataModule *Data = FController->DataModule();
+    if (!Data)
+      return false;
+    std::unique_ptr<TDataSet> Pos =
+        Data->CreateQuery(QStringLiteral("SELECT * FROM tObjektVertragBerechnungsschemaPos WHERE obspID = ?"),
+                          QVariantList{AObspID});
+    if (Pos->IsEmpty() || !TDlgBerechnungsschemaPositionDefinitionEditor::CanShow(Pos.get()))
+      return false;
+    TDlgBerechnungsschemaPositionDefinitionEditor Dlg(Data, FController->ObjektVertragID(), this);
+    return Dlg.Execute(Pos.get());
+  };
   connect(FBerechnung.get(), &TOfferteBerechnung::FlatRateLayoutChanged, this, [this](const TFlatRateLayout &L) {
     FPageAllgemein->liPauschalbetrag->setVisible(L.BetragVisible);
     FPageAllgemein->ePauschalBetrag->setVisible(L.BetragVisible);
