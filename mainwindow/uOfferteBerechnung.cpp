@@ -63,6 +63,24 @@ private:
   TDataSet *FDataSet;
 };
 
+// The top node of the room book: its tree ID finds it, its stored key (0
+// while not saved) owns the scheme rows.
+void TopNode(TMemTable &ATable, int &ATreeID, int &AStored)
+{
+  ATreeID = AStored = 0;
+  const int Parent = ATable.FieldByName(QStringLiteral("treeParent")).Index();
+  const int Tree = ATable.FieldByName(QStringLiteral("treeID")).Index();
+  const int Key = ATable.FieldByName(QStringLiteral("ArbeitspositionID")).Index();
+  for (const TBookmark B : ATable.AllRecords()) {
+    const QVariant P = ATable.RecordValue(B, Parent);
+    if (P.isNull() || P.toInt() == 0) {
+      ATreeID = ATable.RecordValue(B, Tree).toInt();
+      AStored = ATable.RecordValue(B, Key).toInt();
+      return;
+    }
+  }
+}
+
 const char *const ResultSQL =
     "SELECT FkObjektVertrag, FkOrdner, apbID, obspBezeichnung, obspText, apbFkTyp, apbBeschreibung, "
     "apbBenutzerdefiniert1, apbBenutzerdefiniert2, apbAufwandStdJahr, apbBetragJahr, "
@@ -339,14 +357,7 @@ TOfferteBerechnung::TOfferteBerechnung(TOfferteSession &ASession, QObject *APare
             TCalcDataModuleAccess Access(*C.DataModule());
             TMemTable &T = FSession.qRaumdaten();
             int TreeID = 0, Stored = 0;
-            for (const TBookmark B : T.AllRecords()) {
-              const QVariant Parent = T.RecordValue(B, T.FieldByName(QStringLiteral("treeParent")).Index());
-              if (Parent.isNull() || Parent.toInt() == 0) {
-                TreeID = T.RecordValue(B, T.FieldByName(QStringLiteral("treeID")).Index()).toInt();
-                Stored = T.RecordValue(B, T.FieldByName(QStringLiteral("ArbeitspositionID")).Index()).toInt();
-                break;
-              }
-            }
+            TopNode(T, TreeID, Stored);
             BerechneStandardschema(Access, C.ObjektVertragID(), *FSession.qObjektVertrag(), T, FSession.qDispo(),
                                    FSession.qRaumZusatzSync(), FSession.qRaumZusatzTyp(), TreeID, Stored);
             ReloadSchemeResult();
@@ -484,17 +495,8 @@ void TOfferteBerechnung::CalculateScheme(bool AOnlyReload)
   if (!AOnlyReload) {
     TOfferteController &C = FSession.Controller();
     TMemTable &T = FSession.qRaumdaten();
-    // The top node: its tree ID finds it, its stored key owns the rows.
     int TreeID = 0, Stored = 0;
-    const int Parent = T.FieldByName(QStringLiteral("treeParent")).Index();
-    for (const TBookmark B : T.AllRecords()) {
-      const QVariant P = T.RecordValue(B, Parent);
-      if (P.isNull() || P.toInt() == 0) {
-        TreeID = T.RecordValue(B, T.FieldByName(QStringLiteral("treeID")).Index()).toInt();
-        Stored = T.RecordValue(B, T.FieldByName(QStringLiteral("ArbeitspositionID")).Index()).toInt();
-        break;
-      }
-    }
+    TopNode(T, TreeID, Stored);
     C.UserInterface().BeginBusy();
     if (Hooks.RoomBookBeginUpdate)
       Hooks.RoomBookBeginUpdate();

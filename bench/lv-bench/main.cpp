@@ -2,12 +2,16 @@
 // categories, G cleaning groups and 10 deployment plans, every cell and
 // control-cleaning cell of dispo group 1 filled (written by the sqlite3
 // program), then the service-list pivot is built, every cell
-// changed and saved, and the four usage counters recounted.
+// changed and saved, the four usage counters recounted, and the guideline
+// performances of every group calculated in one transaction, as "Berechnen"
+// on the page "Reinigungsgruppen" runs them.
 //
 // Output: "activities=... groups=... cells=... build_s=... save_s=...
-// counters_s=...". With --keep the database is FILE and stays there.
+// counters_s=... guidelines_s=...". With --keep the database is FILE and
+// stays there.
 #include "bench/BenchDatabase.h"
 #include "calculation/uCalcDataModuleAccess.h"
+#include "calculation/uRichtleistungBerechnen.h"
 #include "mainwindow/uLeistungsverzeichnis.h"
 #include "platform/data/dataSet.h"
 
@@ -148,8 +152,19 @@ int main(int argc, char **argv)
   LV.UpdateUsageCounters(ukTaetigkeiten | ukReinigungsgruppen | ukDispositionsplaene | ukBodenbelaege);
   const double Counters = T.nsecsElapsed() / 1e9;
 
-  std::printf("activities=%d groups=%d cells=%d build_s=%.3f save_s=%.3f counters_s=%.3f\n", Activities, Groups,
-              Activities * Groups, Build, Save, Counters);
+  T.restart();
+  try {
+    TRichtleistungBerechnen Calc(&Access, Gruppen.get(), Plaene.get());
+    Calc.SetKontrollreinigungAktiv(true);
+    Calc.SetKontrollreinigungsfaktor100(25);
+    CalcRunInTransaction(Access, [&] { Calc.Calc({}, false); });
+  } catch (const std::exception &E) {
+    return Fail(E.what());
+  }
+  const double Guidelines = T.nsecsElapsed() / 1e9;
+
+  std::printf("activities=%d groups=%d cells=%d build_s=%.3f save_s=%.3f counters_s=%.3f guidelines_s=%.3f\n",
+              Activities, Groups, Activities * Groups, Build, Save, Counters, Guidelines);
   Data.Disconnect();
   return 0;
 }

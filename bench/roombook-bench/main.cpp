@@ -23,6 +23,10 @@
 // recently used memory. The run itself still allocates and faults in all
 // it needs.
 //
+// roombook-bench --command N: "Berechnen" on an N-node quote through the
+// quote session with the room book in an expanded offscreen tree view;
+// prints "nodes=... command_s=... calc_s=... peak_mb=..." (command.cpp).
+//
 // roombook-bench FILE CONTRACT [--scheme] [--guidelines]: loads that
 // contract of a calculation database as the main window does, calculates it
 // and prints the root's annual totals and day-kind columns as "column=value"
@@ -611,8 +615,18 @@ bool ParseNodes(const char *AText, int AMax, int &ANodes)
 
 } // namespace
 
+int RunCommand(int ANodes); // command.cpp
+
 int main(int argc, char **argv)
 {
+  if (argc == 3 && std::strcmp(argv[1], "--command") == 0) {
+    int n = 0;
+    if (!ParseNodes(argv[2], 5000000, n)) {
+      std::fprintf(stderr, "roombook-bench: N must be a number from 1 to 5000000\n");
+      return 2;
+    }
+    return RunCommand(n);
+  }
   if (argc >= 2 && std::strcmp(argv[1], "--growth") == 0) {
     int n = 100000, repeat = 3, warm = 0;
     for (int i = 2; i < argc; ++i) {
