@@ -3,7 +3,9 @@
 #include "calculation/ui/uDlgReinigungsgruppe.h"
 #include "database/uObjektVertragBL.h"
 #include "framework/ui/ucxGrid.h"
+#include "mainwindow/uOfferteBerechnung.h"
 #include "mainwindow/uOfferteSession.h"
+#include "platform/widgets/wdgGrid.h"
 #include "platform/data/dataItemModel.h"
 
 #include <QHeaderView>
@@ -63,6 +65,31 @@ void TOffertePageReinigungsgruppen::Refresh()
     Columns->SetColumns(List);
   }
   ShowGuidelineColumns();
+  // The corrected guidelines: grey for groups entered by hand, red where
+  // they differ from the plain ones.
+  if (TGridItemDelegate *D = GridDelegate(gvReinigungsgruppen)) {
+    if (FStyleId)
+      D->RemoveContentStyle(FStyleId);
+    FStyleId = D->AddContentStyle([this](const QModelIndex &AIndex, QStyleOptionViewItem &AOption) {
+      TDataSet *G = FSession.qReinigungsgruppe();
+      const QModelIndex Source = GridSourceIndex(AIndex);
+      const TField *F = G && FModel && Source.isValid() ? FModel->FieldOfColumn(Source.column()) : nullptr;
+      if (!F || !F->FieldName().startsWith(QLatin1String("orgRichtleistungBelag"), Qt::CaseInsensitive) ||
+          !F->FieldName().endsWith(QLatin1Char('B')))
+        return;
+      const TField *Plain = G->FindField(F->FieldName().chopped(1));
+      const TField *Mode = G->FindField(QStringLiteral("orgRichtleistungsberechnung"));
+      if (!Plain)
+        return;
+      const TBookmark B = FModel->BookmarkOf(Source);
+      const QString Style = CorrectedGuidelineStyle(Mode ? G->RecordValue(B, Mode->Index()) : QVariant(),
+                                                    G->RecordValue(B, F->Index()), G->RecordValue(B, Plain->Index()));
+      if (Style == QLatin1String("styGray"))
+        AOption.palette.setColor(QPalette::Text, QColor(0x80, 0x80, 0x80));
+      else if (Style == QLatin1String("stNeuBerechnenNoetig"))
+        AOption.palette.setColor(QPalette::Text, Qt::red);
+    });
+  }
   gvReinigungsgruppen->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
   // The focused group is the current row, for the commands of the page.
   connect(gvReinigungsgruppen->selectionModel(), &QItemSelectionModel::currentRowChanged, this,

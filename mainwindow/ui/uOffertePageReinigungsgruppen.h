@@ -44,4 +44,5 @@ private:
   QStringList FLetters{QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C"), QStringLiteral("D"),
                        QStringLiteral("E")};
   bool FBand = false;
+  int FStyleId = 0; // the corrected guidelines' content style
 };
