@@ -224,7 +224,9 @@ private Q_SLOTS:
     QVERIFY(!probe.TryHoldRunningExclusive(other));
     holder.kill();
     holder.waitForFinished();
-    QVERIFY(!TInstanceLock::IsRunningIn(other, guid));
+    // The flock program that took the lock shares the descriptor until it
+    // has exited itself, which a loaded machine may delay.
+    QTRY_VERIFY_WITH_TIMEOUT(!TInstanceLock::IsRunningIn(other, guid), 60000);
     QVERIFY(probe.TryHoldRunningExclusive(other));
     QVERIFY(!TInstanceLock::IsRunningIn(other, QStringLiteral("../x")));
   }
