@@ -117,6 +117,9 @@ int TCopyRecords::Execute()
 {
   LastError.clear();
   FParentMap.clear();
+  FPendingKeys.clear();
+  FEarlyParents.clear();
+  FOldKeyRepeated = false;
   FSecondPassNSecs = 0;
   ExcludeField(FKeyFieldname);
   if (!FSource || !FSource->Active() || FSource->FieldCount() > MaxFields)
@@ -178,6 +181,20 @@ int TCopyRecords::WriteDestination(int AFieldCount)
   for (const auto &[Name, Text] : FChanges)
     Changes.emplace_back(Dst.FindField(Name), Text);
   const bool SecondPass = !FParentFieldName.isEmpty() && !FKeyFieldname.isEmpty();
+  // A copy whose parent was copied before it gets the parent's new key
+  // when it is written, so the second pass has little or nothing to update.
+  // Only where the outcome is the same: the destination's table is keyed
+  // by the key field alone (new keys unique) and parents are numbers
+  // (their text is the same before and after the round trip).
+  TField *EarlyParent = nullptr;
+  if (SecondPass) {
+    const auto *Sql = dynamic_cast<const TSQLQueryBase *>(&Dst);
+    TField *Parent = Dst.FindField(FParentFieldName);
+    const QStringList TableKey = Sql ? Sql->KeyFields() : QStringList();
+    if (Parent && IsIntegerType(Parent->DataType()) && TableKey.size() == 1 &&
+        TableKey[0].compare(FKeyFieldname, Qt::CaseInsensitive) == 0)
+      EarlyParent = Parent;
+  }
 
   try {
     for (size_t r = 0; r < Rows.size(); ++r) {
@@ -219,13 +236,35 @@ int TCopyRecords::WriteDestination(int AFieldCount)
         Dst.Cancel();
         continue;
       }
+      QString EarlyFrom;
+      if (EarlyParent && !FOldKeyRepeated && !OldKey.isEmpty() && !EarlyParent->IsNull()) {
+        const QString From = EarlyParent->AsString();
+        const auto It = FParentMap.constFind(From.toCaseFolded());
+        if (It != FParentMap.cend()) {
+          if (*It != From)
+            SetFieldText(*EarlyParent, *It);
+          EarlyFrom = From;
+        }
+      }
       Dst.Post();
       if (KeyColumn >= 0) {
         const QString NewKey = Dst.Fields(KeyColumn).AsString();
         if (FLog)
           FLog->RegisterKey(OldKey, NewKey);
-        if (SecondPass && !OldKey.isEmpty())
-          FParentMap.insert(OldKey.toCaseFolded(), NewKey);
+        if (SecondPass && !OldKey.isEmpty()) {
+          const QString Folded = OldKey.toCaseFolded();
+          auto It = FParentMap.find(Folded);
+          if (It == FParentMap.end())
+            FParentMap.insert(Folded, NewKey);
+          else {
+            *It = NewKey;
+            FOldKeyRepeated = true;
+          }
+          if (EarlyFrom.isEmpty())
+            FPendingKeys.push_back(NewKey.toCaseFolded());
+          else
+            FEarlyParents.emplace_back(NewKey.toCaseFolded(), EarlyFrom);
+        }
       }
     }
     if (SecondPass) {
@@ -263,15 +302,36 @@ void TCopyRecords::ReparentCopies()
   NewKeys.reserve(FParentMap.size());
   for (const QString &NewKey : std::as_const(FParentMap))
     NewKeys.insert(NewKey.toCaseFolded());
+  QSet<QString> Pending;
+  Pending.reserve(qsizetype(FPendingKeys.size()));
+  for (const QString &NewKey : FPendingKeys)
+    if (NewKeys.contains(NewKey))
+      Pending.insert(NewKey);
+  // Copies given their parent's new key on writing are right unless an old
+  // key came twice: the later copy's new key then counts, and a copy whose
+  // new key no longer counts keeps the parent it was read with.
+  QHash<QString, QString> Early;
+  if (FOldKeyRepeated)
+    for (const auto &[NewKey, From] : FEarlyParents)
+      Early.insert(NewKey, NewKeys.contains(NewKey) ? FParentMap.value(From.toCaseFolded()) : From);
+  if (Pending.isEmpty() && Early.isEmpty())
+    return;
   const std::vector<TBookmark> Rows = Dst.VisibleRecords();
   for (TBookmark Row : Rows) {
-    if (!NewKeys.contains(Key->CanonicalToText(Dst.RecordCell(Row, Key->Index())).toCaseFolded()))
+    const QString RowKey = Key->CanonicalToText(Dst.RecordCell(Row, Key->Index())).toCaseFolded();
+    const bool IsPending = Pending.contains(RowKey);
+    const auto EarlyIt = IsPending ? Early.cend() : Early.constFind(RowKey);
+    if (!IsPending && EarlyIt == Early.cend())
       continue;
     if (!Dst.GotoBookmark(Row))
       continue;
-    const QString NewParent = FParentMap.value(Parent->AsString().toCaseFolded());
-    if (NewParent.isEmpty() && Parent->IsNull())
-      continue;
+    QString NewParent;
+    if (IsPending) {
+      NewParent = FParentMap.value(Parent->AsString().toCaseFolded());
+      if (NewParent.isEmpty() && Parent->IsNull())
+        continue;
+    } else
+      NewParent = *EarlyIt;
     if (!NewParent.isEmpty() && Parent->AsString() == NewParent)
       continue;
     Dst.Edit();

@@ -105,5 +105,11 @@ private:
   std::vector<TFilterEntry> FFilter;
   // Old key -> new key of the rows this copy inserted, for the second pass.
   QHash<QString, QString> FParentMap;
+  // New keys (folded) of the copies the second pass has to look at.
+  std::vector<QString> FPendingKeys;
+  // Copies whose parent was mapped as they were written: new key (folded),
+  // parent as read. Looked at again only when an old key came twice.
+  std::vector<std::pair<QString, QString>> FEarlyParents;
+  bool FOldKeyRepeated = false;
   qint64 FSecondPassNSecs = 0;
 };

@@ -453,6 +453,9 @@ protected:
   // Writes a canonical value into the buffer bypassing ReadOnly.
   void SetBufferValue(int AFieldIndex, const QVariant &ACanonical);
   int CurrentSlot() const;
+  // The fields set since Edit, Insert or Append, in the order first set;
+  // the others hold what the record had (Null for a new one).
+  const std::vector<int> &EditedFields() const { return FBufDirty; }
   void NotifyDataSetChanged();
   void ResetCursorAfterLoad();
 

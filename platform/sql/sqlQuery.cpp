@@ -19,7 +19,7 @@ TSQLiteQuery::~TSQLiteQuery()
 {
   if (OnDestroy)
     OnDestroy(*this);
-  FStatements.clear();
+  DropStatements();
 }
 
 void TSQLiteQuery::SetConnection(TSQLiteConnection *AConnection)
@@ -27,19 +27,26 @@ void TSQLiteQuery::SetConnection(TSQLiteConnection *AConnection)
   if (AConnection == FConnection)
     return;
   Close();
-  FStatements.clear();
+  DropStatements();
   FConnection = AConnection;
 }
 
 void TSQLiteQuery::ReleaseStatements()
 {
+  DropStatements();
+}
+
+void TSQLiteQuery::DropStatements()
+{
+  FInsertStatement.reset();
+  FInsertStatementSQL.clear();
   FStatements.clear();
 }
 
 void TSQLiteQuery::Detach()
 {
   Close();
-  FStatements.clear();
+  DropStatements();
   FConnection = nullptr;
 }
 
@@ -85,6 +92,61 @@ qint64 TSQLiteQuery::ExecuteChange(const QString &ASQL, const QVariantList &AVal
 QVariant TSQLiteQuery::ExecuteInsert(const QString &ASQL, const QVariantList &AValues, const QString &AKeyColumn)
 {
   ExecuteChange(ASQL, AValues);
+  return AKeyColumn.isEmpty() ? QVariant() : QVariant(FConnection->LastInsertRowId());
+}
+
+namespace {
+
+// Holds the connection's lock across a run of engine calls, which then
+// take it again without waiting (it is recursive); none without a lock.
+class TEngineLock
+{
+public:
+  explicit TEngineLock(sqlite3 *ADB) : FMutex(sqlite3_db_mutex(ADB)) { sqlite3_mutex_enter(FMutex); }
+  ~TEngineLock() { sqlite3_mutex_leave(FMutex); }
+  TEngineLock(const TEngineLock &) = delete;
+  TEngineLock &operator=(const TEngineLock &) = delete;
+
+private:
+  sqlite3_mutex *FMutex;
+};
+
+} // namespace
+
+QVariant TSQLiteQuery::ExecuteInsertFields(const QString &ASQL, const std::vector<int> &AFields,
+                                           const QString &AKeyColumn)
+{
+  if (!FInsertStatement || FInsertStatementSQL != ASQL) {
+    auto it = FStatements.find(ASQL);
+    if (it == FStatements.end())
+      it = FStatements.insert(ASQL, std::shared_ptr<TSQLiteStatement>(FConnection->Prepare(ASQL)));
+    FInsertStatement = *it;
+    FInsertStatementSQL = ASQL;
+  }
+  TSQLiteStatement &st = *FInsertStatement;
+  TEngineLock lock(FConnection->Handle());
+  st.Reset();
+  // Every mark is bound below, so no binding of the last row is left.
+  for (size_t k = 0; k < AFields.size(); ++k) {
+    const TField &f = Fields(AFields[k]);
+    const int mark = int(k) + 1;
+    switch (f.DataType()) {
+    case ftShortint:
+    case ftByte:
+    case ftSmallint:
+    case ftWord:
+    case ftInteger:
+    case ftAutoInc:
+    case ftLargeint: st.BindInt64(mark, f.AsLargeInt()); break;
+    case ftBoolean: st.BindInt64(mark, f.AsBoolean() ? 1 : 0); break;
+    case ftFloat:
+    case ftExtended:
+    case ftCurrency:
+    case ftBCD: st.BindDouble(mark, f.AsFloat()); break;
+    default: st.Bind(mark, BindValueOf(f)); break;
+    }
+  }
+  st.Execute();
   return AKeyColumn.isEmpty() ? QVariant() : QVariant(FConnection->LastInsertRowId());
 }
 
@@ -224,6 +286,7 @@ void TSQLiteQuery::InternalOpen()
   }
   sqlite3_stmt *h = q->Handle();
   TRecordStore &store = Store();
+  TEngineLock lock(FConnection->Handle());
   for (; row; row = q->Step()) {
     const int slot = StoreNewSlot();
     for (int i = 0; i < n; ++i) {

@@ -64,12 +64,19 @@ protected:
   QVariant BindValue(TFieldType AType, const QVariant &AValue) const override;
   qint64 ExecuteChange(const QString &ASQL, const QVariantList &AValues) override;
   QVariant ExecuteInsert(const QString &ASQL, const QVariantList &AValues, const QString &AKeyColumn) override;
+  QVariant ExecuteInsertFields(const QString &ASQL, const std::vector<int> &AFields,
+                               const QString &AKeyColumn) override;
 
 private:
   TSQLiteStatement &Statement(const QString &ASQL);
   void BuildFields(TSQLiteStatement &AQuery);
   QVariant ReadCell(const TField &AField, TSQLiteStatement &AQuery, int AColumn) const;
 
+  void DropStatements();
+
   TSQLiteConnection *FConnection;
   QHash<QString, std::shared_ptr<TSQLiteStatement>> FStatements;
+  // The INSERT of the last appended row, found again without hashing its text.
+  std::shared_ptr<TSQLiteStatement> FInsertStatement;
+  QString FInsertStatementSQL;
 };

@@ -10,6 +10,7 @@ void TSQLQueryBase::SetSQL(const QString &ASQL)
   FSQL = ASQL;
   ClearFields();
   FColumns.clear();
+  FInsertSQL.clear();
   SQLChanged();
 }
 
@@ -82,6 +83,7 @@ void TSQLQueryBase::DefineFields(const QStringList &ANames, const std::function<
     same = Fields(i).FieldName().compare(ANames.at(i), Qt::CaseInsensitive) == 0;
   if (same)
     return;
+  FInsertSQL.clear();
   ClearFields();
   for (int i = 0; i < n; ++i) {
     int size = 0;
@@ -188,33 +190,38 @@ void TSQLQueryBase::InternalPost(bool AInserting)
   if (AInserting) {
     // Null columns are left out, so the table's defaults apply and the
     // engine numbers the generated key.
-    QString columns, marks;
-    QVariantList values;
-    for (int i = 0; i < n; ++i) {
-      const TField &f = Fields(i);
-      if (!FColumns[size_t(i)].Writable || f.IsNull())
-        continue;
-      if (!values.isEmpty()) {
-        columns += QLatin1Char(',');
-        marks += QLatin1Char(',');
+    FPostFields.clear();
+    for (int i = 0; i < n; ++i)
+      if (FColumns[size_t(i)].Writable && !Fields(i).IsNull())
+        FPostFields.push_back(i);
+    if (FInsertSQL.isEmpty() || FPostFields != FInsertFields || FInsertTable != FUpdateTable) {
+      QString columns, marks;
+      for (int i : FPostFields) {
+        if (!marks.isEmpty()) {
+          columns += QLatin1Char(',');
+          marks += QLatin1Char(',');
+        }
+        columns += QuotedOrigin(i);
+        marks += QLatin1Char('?');
       }
-      columns += QuotedOrigin(i);
-      marks += QLatin1Char('?');
-      values << BindValue(f.DataType(), f.Value());
+      FInsertSQL = FPostFields.empty() ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(table)
+                                       : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(table, columns, marks);
+      FInsertFields = FPostFields;
+      FInsertTable = FUpdateTable;
     }
-    const QString sql = values.isEmpty()
-                            ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(table)
-                            : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(table, columns, marks);
     const bool wantKey = FGeneratedKeyField >= 0 && Fields(FGeneratedKeyField).IsNull();
     const QVariant key =
-        ExecuteInsert(sql, values, wantKey ? FColumns[size_t(FGeneratedKeyField)].Origin : QString());
+        ExecuteInsertFields(FInsertSQL, FInsertFields, wantKey ? FColumns[size_t(FGeneratedKeyField)].Origin : QString());
     if (wantKey && key.isValid())
       SetBufferValue(FGeneratedKeyField, Fields(FGeneratedKeyField).ToCanonical(key));
     return;
   }
+  // Only fields set in this edit can differ from the record as read.
+  FPostFields = EditedFields();
+  std::sort(FPostFields.begin(), FPostFields.end());
   QString assignments;
   QVariantList values;
-  for (int i = 0; i < n; ++i) {
+  for (int i : FPostFields) {
     const TField &f = Fields(i);
     if (!FColumns[size_t(i)].Writable || (i == FGeneratedKeyField && !FGeneratedKeyUpdatable))
       continue;
@@ -233,6 +240,16 @@ void TSQLQueryBase::InternalPost(bool AInserting)
     values << BindValue(Fields(i).DataType(), Fields(i).OldValue());
   CheckOneRowChanged(
       ExecuteChange(QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(table, assignments, KeyCondition()), values));
+}
+
+QVariant TSQLQueryBase::ExecuteInsertFields(const QString &ASQL, const std::vector<int> &AFields,
+                                            const QString &AKeyColumn)
+{
+  QVariantList values;
+  values.reserve(qsizetype(AFields.size()));
+  for (int i : AFields)
+    values << BindValue(Fields(i).DataType(), Fields(i).Value());
+  return ExecuteInsert(ASQL, values, AKeyColumn);
 }
 
 void TSQLQueryBase::InternalDelete()

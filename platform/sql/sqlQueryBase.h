@@ -74,6 +74,11 @@ protected:
   // Runs an INSERT; returns the generated value of AKeyColumn when that is
   // not empty.
   virtual QVariant ExecuteInsert(const QString &ASQL, const QVariantList &AValues, const QString &AKeyColumn) = 0;
+  // Runs an INSERT whose marks take the values of the fields AFields in
+  // order; by default through ExecuteInsert. An engine may bind the
+  // fields' cells itself and keep the statement for the next row.
+  virtual QVariant ExecuteInsertFields(const QString &ASQL, const std::vector<int> &AFields,
+                                       const QString &AKeyColumn);
   // Called by SetSQL after the common part.
   virtual void SQLChanged() {}
 
@@ -109,6 +114,13 @@ protected:
   bool FGeneratedKeyUpdatable = false;
 
 private:
+  // The INSERT of the last post and the fields it names: rows that set the
+  // same columns share the text.
+  QString FInsertSQL;
+  QString FInsertTable;
+  std::vector<int> FInsertFields;
+  std::vector<int> FPostFields; // scratch of every post
+
   QString KeyCondition() const;
   const QString &QuotedOrigin(int AField) const;
   void CheckOneRowChanged(qint64 AChanges) const;

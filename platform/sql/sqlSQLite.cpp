@@ -153,6 +153,16 @@ void TSQLiteStatement::BindAll(const QVariantList &AValues)
     Bind(i + 1, AValues.at(i));
 }
 
+void TSQLiteStatement::BindInt64(int AIndex, qint64 AValue)
+{
+  CheckBind(sqlite3_bind_int64(FStmt, AIndex, AValue), AIndex);
+}
+
+void TSQLiteStatement::BindDouble(int AIndex, double AValue)
+{
+  CheckBind(sqlite3_bind_double(FStmt, AIndex, AValue), AIndex);
+}
+
 void TSQLiteStatement::ClearBindings()
 {
   sqlite3_clear_bindings(FStmt);

@@ -64,6 +64,8 @@ public:
   void Bind(int AIndex, const QVariant &AValue);
   void Bind(const QString &AName, const QVariant &AValue); // ESQLError for an unknown name
   void BindAll(const QVariantList &AValues);
+  void BindInt64(int AIndex, qint64 AValue);
+  void BindDouble(int AIndex, double AValue);
   void ClearBindings();
   // Back to before the first row; bindings stay.
   void Reset();

@@ -187,6 +187,31 @@ private Q_SLOTS:
     QCOMPARE(Log.GetNewKey(QStringLiteral("105")), QString());
   }
 
+  // A source that returns one old key twice: the later copy's new key is
+  // the one the parents get, also those of copies written before it, and
+  // the earlier copy, whose key the log no longer knows, keeps its parent.
+  void repeatedOldKey()
+  {
+    const QString One = QStringLiteral("SELECT * FROM tArbeitsposition WHERE ArbeitspositionID = %1");
+    auto Src = Query(QStringList{One.arg(101), One.arg(102), One.arg(101), One.arg(108)}.join(
+        QStringLiteral(" UNION ALL ")));
+    auto Dst = Nodes(13);
+    TCopyRecordLog Log(QStringLiteral("ArbeitspositionID"));
+    TCopyRecords C;
+    C.SetSource(Src.get());
+    C.SetDestination(Dst.get());
+    C.SetKeyFieldName(QStringLiteral("ArbeitspositionID"));
+    C.SetParentFieldName(QStringLiteral("FkOrdner"));
+    C.SetLog(&Log);
+    C.AddChange(QStringLiteral("FkObjektvertrag"), 13);
+    QCOMPARE(C.Execute(), 0);
+    QCOMPARE(Sqlite3(FFile, QStringLiteral("SELECT Bezeichnung, CASE WHEN FkOrdner IS NULL THEN 'NULL' WHEN "
+                                           "FkOrdner = %1 THEN 'Raumbuch' ELSE FkOrdner END FROM tArbeitsposition "
+                                           "WHERE FkObjektvertrag = 13 ORDER BY ArbeitspositionID;")
+                                .arg(Log.GetNewKey(QStringLiteral("101")))),
+             QStringLiteral("Raumbuch|0\nGebäude A|Raumbuch\nRaumbuch|NULL\nGebäude B|Raumbuch"));
+  }
+
   void foreignFilter_data()
   {
     QTest::addColumn<int>("mode");
