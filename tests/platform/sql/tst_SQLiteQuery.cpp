@@ -96,6 +96,37 @@ private Q_SLOTS:
              QStringLiteral("zweiter Schritt"));
   }
 
+  // Rows appended one after another, with other columns set or the same
+  // ones again: each row gets its own values, none of the row before.
+  void AppendedRowsKeepTheirOwnValues()
+  {
+    TSQLiteQuery Q(&FDB);
+    Q.SetSQL(QStringLiteral("SELECT * FROM tKunde WHERE KundeID > 5"));
+    Q.Open();
+    auto Add = [&Q](const QString &AName, const QVariant &ABetrag, const QVariant &AAktiv, bool ASeit) {
+      Q.Append();
+      Q.FieldByName(QStringLiteral("Name")).SetAsString(AName);
+      if (ABetrag.isValid())
+        Q.FieldByName(QStringLiteral("Betrag")).SetAsFloat(ABetrag.toDouble());
+      if (AAktiv.isValid())
+        Q.FieldByName(QStringLiteral("Aktiv")).SetAsBoolean(AAktiv.toBool());
+      if (ASeit)
+        Q.FieldByName(QStringLiteral("Seit")).SetAsDateTime(
+            QDateTimeToDateTime(QDateTime(QDate(2025, 1, 2), QTime(8, 15))));
+      Q.Post();
+    };
+    Add(QStringLiteral("A"), 1.25, true, false);
+    Add(QStringLiteral("B"), 2.5, false, false);
+    Add(QStringLiteral("C"), QVariant(), QVariant(), false);
+    Add(QStringLiteral("D"), 0.1, QVariant(), true);
+    Add(QStringLiteral("E"), QVariant(), true, false);
+    QCOMPARE(Q.RecordCount(), 5);
+    QCOMPARE(Sqlite3(FFile, QStringLiteral("SELECT KundeID, Name, quote(Betrag), quote(Aktiv), quote(Seit) FROM "
+                                           "tKunde WHERE KundeID > 5 ORDER BY KundeID;")),
+             QStringLiteral("6|A|1.25|1|NULL\n7|B|2.5|0|NULL\n8|C|NULL|NULL|NULL\n"
+                            "9|D|0.1|NULL|'2025-01-02T08:15:00'\n10|E|NULL|1|NULL"));
+  }
+
   void DeleteRemovesTheRow()
   {
     TSQLiteQuery Q(&FDB);
