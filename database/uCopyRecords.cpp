@@ -196,6 +196,7 @@ int TCopyRecords::WriteDestination(int AFieldCount)
       EarlyParent = Parent;
   }
 
+  Dst.ReserveRecords(int(Rows.size()));
   try {
     for (size_t r = 0; r < Rows.size(); ++r) {
       auto Cell = [&](int i) { return Same ? Copy[r * size_t(AFieldCount) + size_t(i)] : Src.RecordCell(Rows[r], i); };

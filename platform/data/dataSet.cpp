@@ -837,6 +837,14 @@ void TDataSet::Open()
     AfterScroll(*this);
 }
 
+void TDataSet::ReserveRecords(int ACount)
+{
+  if (!Active() || ACount <= 0)
+    return;
+  FStore.Reserve(FStore.SlotCount() + ACount);
+  FOrder.reserve(FOrder.size() + size_t(ACount));
+}
+
 void TDataSet::Close()
 {
   if (!Active())

@@ -285,6 +285,9 @@ public:
   // tests call Refilter. IsEmpty stops at the first visible record.
   bool IsEmpty() const;
   int RecordCount() const;              // records that pass the filter
+  // Makes room for ACount more records in an open dataset, so a long run of
+  // appends does not move the stored ones again and again.
+  void ReserveRecords(int ACount);
   int RecNo() const;                    // 1-based; 0 when there is no record
   void SetRecNo(int ARecNo);
 

@@ -286,6 +286,8 @@ void TSQLiteQuery::InternalOpen()
   }
   sqlite3_stmt *h = q->Handle();
   TRecordStore &store = Store();
+  if (FRecordsBefore > 0)
+    store.Reserve(FRecordsBefore);
   TEngineLock lock(FConnection->Handle());
   for (; row; row = q->Step()) {
     const int slot = StoreNewSlot();
@@ -334,4 +336,5 @@ void TSQLiteQuery::InternalOpen()
 void TSQLiteQuery::InternalClose()
 {
   // The cached statements stay for the next open; reading is done.
+  FRecordsBefore = Store().SlotCount();
 }

@@ -56,6 +56,7 @@ public:
 protected:
   void InternalOpen() override;
   void InternalClose() override;
+  void SQLChanged() override { FRecordsBefore = 0; }
 
   bool IsConnected() const override;
   QString QuoteName(const QString &AName) const override;
@@ -79,4 +80,7 @@ private:
   // The INSERT of the last appended row, found again without hashing its text.
   std::shared_ptr<TSQLiteStatement> FInsertStatement;
   QString FInsertStatementSQL;
+  // Records the query held when it closed: opened again with the same text,
+  // it makes room for as many at once.
+  int FRecordsBefore = 0;
 };
