@@ -27,6 +27,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <algorithm>
 #include <array>
 #include <functional>
 #include <memory>
@@ -118,6 +119,10 @@ struct TOfferteSessionHooks
   std::function<void(TOfferteUsageKinds AKinds)> RecountUsage;
   // The quote closes: later units free what they loaded for it.
   std::function<void()> Closing;
+  // The room-book calculation (runs only when dirty unless AForce).
+  std::function<void(bool AForce)> CalculateRoomBook;
+  // The scheme result recalculated (unless AOnlyReload) and reloaded.
+  std::function<void(bool AOnlyReload)> CalculateScheme;
 };
 
 class TOfferteSession : public QObject, public TOfferteDaten
@@ -175,6 +180,9 @@ public:
   TBLObjektVertrag *BLObjektVertrag() const { return FBLObjektVertrag.get(); }
   // The tree-id counter of qRaumdaten.
   int RaumdatenCounter() const { return FRaumdatenCounter; }
+  // Raises the counter to at least AValue (it is never lowered: a tree id
+  // handed out stays taken).
+  void RaiseRaumdatenCounter(int AValue) { FRaumdatenCounter = std::max(FRaumdatenCounter, AValue); }
 
   // --- the quote
   // 0 opened; -1 no contract with that key (the quote list is shown);

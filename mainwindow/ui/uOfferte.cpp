@@ -14,6 +14,7 @@
 #include "mainwindow/uOfferteBerechnung.h"
 #include "mainwindow/ui/uOfferteDetails.h"
 #include "mainwindow/uOfferteSession.h"
+#include "mainwindow/uRaumbuch.h"
 #include "mainwindow/uLeistungsverzeichnis.h"
 #include "mainwindow/ui/uOfferteDialogs.h"
 #include "mainwindow/ui/uOffertePage.h"
@@ -93,6 +94,7 @@ TChldOfferteUH::TChldOfferteUH(QWidget *AParent) : TBaseChild(AParent)
   FCalcAccess = std::make_unique<TOfferteCalcDataAccess>(*FSession);
   FLV = std::make_unique<TLeistungsverzeichnis>(*FCalcAccess);
   FLVBinding = std::make_unique<TLeistungsverzeichnisBinding>(*FSession, *FLV);
+  FRaumbuch = std::make_unique<TRaumbuch>(*FSession);
   FBerechnung = std::make_unique<TOfferteBerechnung>(*FSession);
   // The client lives as long as the window; the login runs through it and
   // closing a database ends its connection.
@@ -233,6 +235,7 @@ TChldOfferteUH::~TChldOfferteUH()
   FBerechnung.reset();
   FLVBinding.reset();
   FLV.reset();
+  FRaumbuch.reset();
   delete FSession;
   FController->FormDestroy();
   TfraOptionsCorporateIdentity::SetDatabaseOptions(nullptr);

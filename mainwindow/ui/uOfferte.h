@@ -37,6 +37,7 @@ class TOffertePageReinigungsgruppen;
 class TOffertePageTaetigkeiten;
 class TLeistungsverzeichnis;
 class TLeistungsverzeichnisBinding;
+class TRaumbuch;
 class TCalcDataAccess;
 class TOfferteWindowUserInterface;
 class TTraloApplicationClient;
@@ -131,6 +132,8 @@ private:
   std::unique_ptr<TCalcDataAccess> FCalcAccess;
   std::unique_ptr<TLeistungsverzeichnis> FLV;
   std::unique_ptr<TLeistungsverzeichnisBinding> FLVBinding;
+  // The room book on the session's table: its save walk and calculation.
+  std::unique_ptr<TRaumbuch> FRaumbuch;
   // "Berechnen" and the displays that follow the calculation.
   std::unique_ptr<TOfferteBerechnung> FBerechnung;
   TOffertePageLeistungsverzeichnis *FPageLV = nullptr;

@@ -246,3 +246,35 @@ void TBCSyncDataset::RestoreKeys(const TKeys &AKeys)
   if (Current >= 0)
     GotoBookmark(Current);
 }
+
+TBCSyncDataset::TSnapshot TBCSyncDataset::Snapshot() const
+{
+  TSnapshot Result;
+  Result.DeletedRecords = FDeletedRecords;
+  Result.NextFreeID = FNextFreeID;
+  if (!Active())
+    return Result;
+  for (TBookmark R : AllRecords()) {
+    std::vector<QVariant> Cells(static_cast<size_t>(FieldCount()));
+    for (int i = 0; i < FieldCount(); ++i)
+      Cells[size_t(i)] = RecordCell(R, i);
+    Result.Rows.push_back(std::move(Cells));
+  }
+  return Result;
+}
+
+void TBCSyncDataset::RestoreSnapshot(const TSnapshot &ASnapshot)
+{
+  if (!Active())
+    return;
+  if (State() != dsBrowse)
+    Cancel();
+  TControlsGuard g(*this);
+  StoreClear();
+  for (const std::vector<QVariant> &Cells : ASnapshot.Rows)
+    if (int(Cells.size()) == FieldCount())
+      StoreAppend(Cells);
+  FDeletedRecords = ASnapshot.DeletedRecords;
+  FNextFreeID = ASnapshot.NextFreeID;
+  ResetCursorAfterLoad();
+}

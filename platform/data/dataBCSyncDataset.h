@@ -42,6 +42,17 @@ public:
   TKeys Keys() const;
   void RestoreKeys(const TKeys &AKeys);
 
+  // Every row as it stands, the remembered deletions and the next GridRecId:
+  // RestoreSnapshot puts all of it back after a failed write-back.
+  struct TSnapshot
+  {
+    std::vector<std::vector<QVariant>> Rows;
+    QStringList DeletedRecords;
+    int NextFreeID = 1;
+  };
+  TSnapshot Snapshot() const;
+  void RestoreSnapshot(const TSnapshot &ASnapshot);
+
   const QString &KeyFieldname() const { return FKeyFieldname; }
   const QStringList &DeletedKeys() const { return FDeletedRecords; }
   TBCSyncDatasetGetSetEvent OnGetSetValue;

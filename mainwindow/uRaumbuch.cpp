@@ -1,0 +1,542 @@
+#include "mainwindow/uRaumbuch.h"
+
+#include "calculation/uObjektProgrammCalculator.h"
+#include "database/uCopyRecordLog.h"
+#include "database/ubfwDataModule.h"
+#include "framework/ubfwDebug.h"
+#include "mainwindow/uOfferteController.h"
+#include "mainwindow/uOfferteSession.h"
+#include "platform/data/dataBCSyncDataset.h"
+#include "platform/data/dataMemTable.h"
+#include "platform/sql/sqlQueryBase.h"
+
+#include <QCoreApplication>
+#include <QHash>
+#include <QSet>
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+QString Tr(const char *AText) { return QCoreApplication::translate("TRaumbuch", AText); }
+
+QString ErrorText(const std::exception &E)
+{
+  if (const auto *X = dynamic_cast<const Exception *>(&E))
+    return X->Message();
+  return QString::fromUtf8(E.what());
+}
+
+void Debug(const QString &AText) { bfwDebug().Write(dlInfo, AText, QStringLiteral("mainwindow")); }
+
+const QString SArbeitspositionID = QStringLiteral("ArbeitspositionID");
+const QString STreeID = QStringLiteral("treeID");
+const QString STreeParent = QStringLiteral("treeParent");
+const QString SPosition = QStringLiteral("Position");
+const QString SFkArt = QStringLiteral("FkArt");
+const QString SFkArbeitsposition = QStringLiteral("orzFkArbeitsposition");
+
+// A key cell: 0 for null.
+qint64 KeyOf(const TDataSet &ADataSet, TBookmark ARecord, int AField)
+{
+  return ADataSet.RecordIsNull(ARecord, AField) ? 0 : ADataSet.RecordInt(ARecord, AField);
+}
+
+// The program edits the room book here: no unsaved bit, no field rules,
+// every row reachable whatever the filter. Undone however the block is left.
+class TQuietTable
+{
+public:
+  TQuietTable(TOfferteSession &ASession, TDataSet &ATable)
+      : FSession(ASession), FTable(ATable), FTag(ASession.Tag(ASession.dsRaumdaten)), FFiltered(ATable.Filtered())
+  {
+    FSession.SetTag(FSession.dsRaumdaten, 1);
+    FTable.DisableControls();
+    FBookmark = FTable.IsEmpty() ? -1 : FTable.GetBookmark();
+    if (FFiltered)
+      FTable.SetFiltered(false);
+  }
+  ~TQuietTable()
+  {
+    try {
+      if (FTable.State() != dsBrowse)
+        FTable.Cancel();
+      if (FFiltered)
+        FTable.SetFiltered(true);
+      if (FBookmark >= 0 && !FTable.GotoBookmark(FBookmark))
+        FTable.First();
+    } catch (const std::exception &E) {
+      Debug(QStringLiteral("room book: ") + ErrorText(E));
+    }
+    FTable.EnableControls();
+    FSession.SetTag(FSession.dsRaumdaten, FTag);
+  }
+
+private:
+  TOfferteSession &FSession;
+  TDataSet &FTable;
+  int FTag;
+  bool FFiltered;
+  TBookmark FBookmark = -1;
+};
+
+// The progress bar however the block is left.
+struct TProgressEnd
+{
+  TOfferteController &Controller;
+  ~TProgressEnd() { Controller.ProgressEnd(); }
+};
+
+// The tree of the table: children of each node by Position, ties in table
+// order; top-level nodes are those without parent (Null or 0) or whose
+// parent is missing. Rows on a cycle are reached from the first of them.
+struct TTree
+{
+  std::vector<TBookmark> Rows;           // table order
+  std::vector<std::vector<int>> Children; // index into Rows
+  std::vector<int> Top;
+
+  explicit TTree(const TDataSet &ATable)
+  {
+    Rows = ATable.AllRecords();
+    const int IdField = ATable.FieldByName(STreeID).Index();
+    const int ParentField = ATable.FieldByName(STreeParent).Index();
+    const int PosField = ATable.FieldByName(SPosition).Index();
+    const size_t N = Rows.size();
+    QHash<qint64, int> ById;
+    ById.reserve(qsizetype(N));
+    std::vector<qint64> Pos(N);
+    for (size_t I = 0; I < N; ++I) {
+      ById.insert(KeyOf(ATable, Rows[I], IdField), int(I));
+      Pos[I] = KeyOf(ATable, Rows[I], PosField);
+    }
+    Children.resize(N);
+    std::vector<int> Parent(N, -1);
+    for (size_t I = 0; I < N; ++I) {
+      const qint64 P = KeyOf(ATable, Rows[I], ParentField);
+      const auto It = P == 0 ? ById.constEnd() : ById.constFind(P);
+      if (It != ById.constEnd() && *It != int(I)) {
+        Parent[I] = *It;
+        Children[size_t(*It)].push_back(int(I));
+      } else
+        Top.push_back(int(I));
+    }
+    auto ByPosition = [&Pos](int A, int B) { return Pos[size_t(A)] < Pos[size_t(B)]; };
+    for (auto &C : Children)
+      std::stable_sort(C.begin(), C.end(), ByPosition);
+    std::stable_sort(Top.begin(), Top.end(), ByPosition);
+    // Rows on a parent cycle never hang below a top-level node: the first
+    // of each cycle becomes one, so that none is lost.
+    std::vector<char> Reached(N, 0);
+    auto Mark = [&](int AStart) {
+      std::vector<int> Stack{AStart};
+      while (!Stack.empty()) {
+        const int I = Stack.back();
+        Stack.pop_back();
+        if (Reached[size_t(I)])
+          continue;
+        Reached[size_t(I)] = 1;
+        for (int C : Children[size_t(I)])
+          Stack.push_back(C);
+      }
+    };
+    for (int T : Top)
+      Mark(T);
+    for (size_t I = 0; I < N; ++I)
+      if (!Reached[I]) {
+        const int P = Parent[I];
+        auto &Siblings = Children[size_t(P)];
+        Siblings.erase(std::find(Siblings.begin(), Siblings.end(), int(I)));
+        Top.push_back(int(I));
+        Mark(int(I));
+      }
+  }
+
+  // Calls AVisit(row index, level) in pre-order.
+  template <class TVisit> void PreOrder(TVisit &&AVisit) const
+  {
+    std::vector<std::pair<int, int>> Stack;
+    for (auto It = Top.rbegin(); It != Top.rend(); ++It)
+      Stack.emplace_back(*It, 0);
+    while (!Stack.empty()) {
+      const auto [I, Level] = Stack.back();
+      Stack.pop_back();
+      AVisit(I, Level);
+      const auto &C = Children[size_t(I)];
+      for (auto It = C.rbegin(); It != C.rend(); ++It)
+        Stack.emplace_back(*It, Level + 1);
+    }
+  }
+};
+
+// The fields of a stored row as "1-Name='value'" lines (1 for required).
+QString Diagnostic(const TDataSet &AStored)
+{
+  QString Text;
+  for (int I = 0; I < AStored.FieldCount(); ++I) {
+    const TField &F = AStored.Fields(I);
+    Text += QLatin1Char('\n') + (F.Required ? QStringLiteral("1-") : QStringLiteral("0-")) + F.FieldName() +
+            QStringLiteral("='") + F.AsString() + QLatin1Char('\'');
+  }
+  return Text;
+}
+
+// The session's room-book save part.
+class TRaumbuchSavePart : public TOfferteSavePart
+{
+public:
+  explicit TRaumbuchSavePart(TRaumbuch &ARaumbuch) : FRaumbuch(ARaumbuch) {}
+  bool Save() override
+  {
+    FError.clear();
+    try {
+      FRaumbuch.SaveRoomBook();
+    } catch (const std::exception &E) {
+      FError = ErrorText(E);
+      return false;
+    }
+    return true;
+  }
+  void Rollback() override { FRaumbuch.RollbackSave(); }
+  QString ErrorText() const override { return FError; }
+
+private:
+  static QString ErrorText(const std::exception &E) { return ::ErrorText(E); }
+  TRaumbuch &FRaumbuch;
+  QString FError;
+};
+
+} // namespace
+
+// What the walk changes in memory, taken before it.
+struct TRaumbuch::TSnapshot
+{
+  std::vector<TBookmark> Rows;
+  std::vector<std::array<QVariant, 4>> Values; // ArbeitspositionID, Position, treeID, treeParent
+  TBCSyncDataset::TSnapshot Zusatz;
+  bool HasZusatz = false;
+};
+
+TRaumbuch::TRaumbuch(TOfferteSession &ASession) : FSession(ASession)
+{
+  FSession.RaumbuchPart = std::make_unique<TRaumbuchSavePart>(*this);
+  FSession.Hooks.CalculateRoomBook = [this](bool AForce) { CalculateRoomBook(AForce); };
+}
+
+TRaumbuch::~TRaumbuch()
+{
+  FSession.RaumbuchPart.reset();
+  FSession.Hooks.CalculateRoomBook = nullptr;
+}
+
+void TRaumbuch::CalculateRoomBook(bool AForce)
+{
+  if (FSession.Loaded() && (AForce || FSession.CalculationDirty())) {
+    TOfferteController &C = FSession.Controller();
+    TObjektProgrammCalculator *Calc = C.Calculator();
+    if (Calc) {
+      C.ProgressBegin(Tr("Berechnen..."), 0);
+      TProgressEnd Progress{C};
+      TMemTable &T = FSession.qRaumdaten();
+      T.CheckBrowseMode();
+      TDataSet &V = *FSession.qObjektVertrag();
+      Calc->SetGlobalerStundensatz(Currency::FromDouble(V.FieldByName(QStringLiteral("StundensatzBasis")).AsFloat()));
+      const int Wochen = qint16(V.FieldByName(QStringLiteral("Betriebswochen")).AsInteger());
+      Calc->SetBetriebswochen(Wochen);
+      Calc->SetBetriebswochenAktiv(Wochen != 0);
+      FSession.dsRaumdaten.SetDataSet(nullptr);
+      try {
+        Calc->DoCalc();
+      } catch (...) {
+        FSession.dsRaumdaten.SetDataSet(&T);
+        FSession.SetCalculationDirty(false, false);
+        throw;
+      }
+      FSession.dsRaumdaten.SetDataSet(&T);
+      C.SetModifications(C.Modifications() | miKalkulation);
+    }
+  }
+  FSession.SetCalculationDirty(false, false);
+}
+
+void TRaumbuch::SaveRoomBook()
+{
+  TOfferteController &C = FSession.Controller();
+  TbfwDataModule *Data = C.DataModule();
+  if (!Data || !FSession.Loaded())
+    return;
+  TMemTable &T = FSession.qRaumdaten();
+  TBCSyncDataset *Zusatz = FSession.qRaumZusatzSync();
+  T.CheckBrowseMode();
+  if (Zusatz)
+    Zusatz->CheckBrowseMode();
+
+  // 1. What a failed save puts back.
+  FSnapshot = std::make_unique<TSnapshot>();
+  {
+    const int Fields[4] = {T.FieldByName(SArbeitspositionID).Index(), T.FieldByName(SPosition).Index(),
+                           T.FieldByName(STreeID).Index(), T.FieldByName(STreeParent).Index()};
+    FSnapshot->Rows = T.AllRecords();
+    FSnapshot->Values.reserve(FSnapshot->Rows.size());
+    for (TBookmark R : FSnapshot->Rows)
+      FSnapshot->Values.push_back({T.RecordValue(R, Fields[0]), T.RecordValue(R, Fields[1]),
+                                   T.RecordValue(R, Fields[2]), T.RecordValue(R, Fields[3])});
+    if (Zusatz) {
+      FSnapshot->Zusatz = Zusatz->Snapshot();
+      FSnapshot->HasZusatz = true;
+    }
+  }
+  TCopyRecordLog Log(SArbeitspositionID);
+
+  // 2. The figures are stored as calculated.
+  if (FSession.CalculationDirty()) {
+    if (FSession.Hooks.CalculateRoomBook)
+      FSession.Hooks.CalculateRoomBook(false);
+    else
+      CalculateRoomBook(false);
+  }
+
+  // 3. The stored rows.
+  const int VertragID = FSession.ObjektVertragID();
+  auto Stored = Data->CreateQuery(
+      QStringLiteral("SELECT tArbeitsposition.* FROM tArbeitsposition WHERE FkObjektVertrag = ?"), {VertragID});
+  C.ProgressBegin(Tr("Speichern..."), 0);
+  TProgressEnd Progress{C};
+  TQuietTable Quiet(FSession, T);
+
+  TField &FId = T.FieldByName(SArbeitspositionID);
+  TField &FTreeId = T.FieldByName(STreeID);
+  TField &FTreeParent = T.FieldByName(STreeParent);
+  TField &FPosition = T.FieldByName(SPosition);
+  const int IdIndex = FId.Index(), TreeIdIndex = FTreeId.Index(), ArtIndex = T.FieldByName(SFkArt).Index();
+
+  // 4. Stored rows the book no longer holds: their additions go now, the
+  // rows themselves after the additions were written back (the database
+  // would otherwise remove those additions behind the copy's back).
+  QSet<qint64> Kept, TreeIds;
+  for (TBookmark R : T.AllRecords()) {
+    if (const qint64 K = KeyOf(T, R, IdIndex))
+      Kept.insert(K);
+    TreeIds.insert(KeyOf(T, R, TreeIdIndex));
+  }
+  std::vector<qint64> Gone;
+  {
+    TField &StoredKey = Stored->FieldByName(SArbeitspositionID);
+    for (Stored->First(); !Stored->Eof(); Stored->Next()) {
+      const qint64 K = StoredKey.IsNull() ? 0 : StoredKey.AsLargeInt();
+      if (K != 0 && !Kept.contains(K))
+        Gone.push_back(K);
+    }
+  }
+  if (Zusatz && Zusatz->Active()) {
+    const QSet<qint64> GoneSet(Gone.begin(), Gone.end());
+    TField &Node = Zusatz->FieldByName(SFkArbeitsposition);
+    // Additions of a stored row that went, and of a node that left the
+    // table before it was ever saved: neither has a row to belong to.
+    Zusatz->First();
+    while (!Zusatz->Eof()) {
+      const qint64 K = Node.IsNull() ? 0 : Node.AsLargeInt();
+      if (K != 0 && (GoneSet.contains(K) || (!TreeIds.contains(K) && !Kept.contains(K))))
+        Zusatz->Delete();
+      else
+        Zusatz->Next();
+    }
+  }
+
+  // 5. The tree in pre-order.
+  const TTree Tree(T);
+  C.ProgressBegin(Tr("Raumbuch speichern..."), int(Tree.Rows.size()));
+  std::vector<TField *> Pairs(size_t(Stored->FieldCount()), nullptr);
+  for (int I = 1; I < Stored->FieldCount(); ++I) {
+    const QString Name = Stored->Fields(I).FieldName();
+    if (!Name.contains(QLatin1String("tree"), Qt::CaseInsensitive))
+      Pairs[size_t(I)] = T.FindField(Name);
+  }
+  auto StoredField = [&Stored](const char *AName) -> TField * { return Stored->FindField(QLatin1String(AName)); };
+  TField *SFkOrdner = StoredField("FkOrdner"), *SPos = StoredField("Position"), *SStufe = StoredField("Stufe"),
+         *SGruppe = StoredField("Gruppe"), *SAufwand = StoredField("AufwandMinuten"),
+         *SBrutto = StoredField("AufwandMinutenBrutto"), *SBerechnungsart = StoredField("FkAufwandBerechnungsart");
+  TField &StoredKey = Stored->FieldByName(SArbeitspositionID);
+  TField *MAufwand = T.FindField(QStringLiteral("AufwandMinuten"));
+  TField *MBrutto = T.FindField(QStringLiteral("AufwandMinutenBrutto"));
+
+  std::vector<qint64> NewKey(Tree.Rows.size(), 0); // the stored key of each row
+  int Position = 0, Gruppe = 0;
+  bool PreviousGroupKind = false;
+  std::vector<int> ParentOf(Tree.Rows.size(), -1);
+  for (size_t I = 0; I < Tree.Rows.size(); ++I)
+    for (int Child : Tree.Children[I])
+      ParentOf[size_t(Child)] = int(I);
+
+  Tree.PreOrder([&](int AIndex, int ALevel) {
+    ++Position;
+    C.ProgressStep(Position);
+    const TBookmark Row = Tree.Rows[size_t(AIndex)];
+    const qint64 Art = KeyOf(T, Row, ArtIndex);
+    const bool GroupKind = Art == raRaumbuch || Art == raAlt;
+    if (GroupKind && !PreviousGroupKind)
+      ++Gruppe;
+    PreviousGroupKind = GroupKind;
+    const int Parent = ParentOf[size_t(AIndex)];
+    const qint64 ParentKey = Parent < 0 ? 0 : NewKey[size_t(Parent)];
+    if (Parent >= 0 && ParentKey == 0)
+      throw Exception(Tr("Parent-TreeID nicht gefunden."));
+    if (!T.GotoBookmark(Row))
+      throw Exception(Tr("TreeID nicht gefunden."));
+    const qint64 OldKey = FId.IsNull() ? 0 : FId.AsLargeInt();
+    if (OldKey != 0) {
+      if (!Stored->Locate(SArbeitspositionID, OldKey))
+        throw Exception(Tr("ArbeitspositionID nicht gefunden."));
+      Stored->Edit();
+    } else
+      Stored->Append();
+    try {
+      for (int F = 1; F < Stored->FieldCount(); ++F)
+        if (TField *M = Pairs[size_t(F)])
+          Stored->Fields(F).SetValue(M->Value());
+      if (SFkOrdner) {
+        if (ParentKey != 0)
+          SFkOrdner->SetAsLargeInt(ParentKey);
+        else
+          SFkOrdner->Clear();
+      }
+      if (SPos)
+        SPos->SetAsInteger(Position);
+      if (SStufe)
+        SStufe->SetAsInteger(ALevel);
+      if (SGruppe)
+        SGruppe->SetAsInteger(Gruppe);
+      for (const char *Name : {"FkFaktorSchwierigkeit", "FkFaktorVerschmutzung"})
+        if (TField *F = StoredField(Name))
+          F->SetAsInteger(1);
+      for (const char *Name : {"Inaktiv", "NachAufwand", "NachBedarf", "NachBestellung", "wMo", "wDi", "wMi", "wDo",
+                               "wFr", "wSa", "wSo"})
+        if (TField *F = StoredField(Name))
+          F->SetAsBoolean(false);
+      if (SAufwand) {
+        if (MAufwand && !MAufwand->IsNull() && MAufwand->AsFloat() != 0)
+          SAufwand->SetValue(MAufwand->Value());
+        else
+          SAufwand->Clear();
+      }
+      if (SBrutto) {
+        SBrutto->SetValue(MBrutto ? MBrutto->Value() : QVariant());
+        if (SBrutto->IsNull())
+          SBrutto->SetAsInteger(0);
+      }
+      if (SBerechnungsart && SBerechnungsart->IsNull())
+        SBerechnungsart->SetAsInteger(0);
+      Stored->Post();
+    } catch (const std::exception &E) {
+      // The fields as they were offered, for whoever reads the message.
+      QString Message = ErrorText(E) + QStringLiteral("\n") + Diagnostic(*Stored);
+      try {
+        Stored->Cancel();
+      } catch (const std::exception &) {
+      }
+      throw Exception(Message);
+    }
+    const qint64 Key = StoredKey.AsLargeInt();
+    NewKey[size_t(AIndex)] = Key;
+    if (OldKey == 0)
+      Log.RegisterKey(FTreeId.AsString(), QString::number(Key));
+    T.Edit();
+    FId.SetAsLargeInt(Key);
+    FPosition.SetAsInteger(Position);
+    T.Post();
+  });
+
+  // 6. The additions follow their nodes' new keys, then go back to the file;
+  // the stored rows that went follow them.
+  if (Zusatz && Zusatz->Active()) {
+    C.ProgressBegin(Tr("Raumzusätze speichern..."), 0);
+    TField &Node = Zusatz->FieldByName(SFkArbeitsposition);
+    int Step = 0;
+    for (Zusatz->First(); !Zusatz->Eof(); Zusatz->Next()) {
+      C.ProgressStep(++Step);
+      const QString Key = Log.GetNewKey(Node.AsString());
+      if (!Key.isEmpty() && !Node.IsNull()) {
+        Zusatz->Edit();
+        Node.SetAsString(Key);
+        Zusatz->Post();
+      }
+    }
+    if (TDataSet *Target = FSession.qRaumZusatz())
+      Zusatz->SaveToDataset(*Target);
+  }
+  for (qint64 K : Gone)
+    if (!Data->RunCommand(QStringLiteral("DELETE FROM tArbeitsposition WHERE ArbeitspositionID = ?"), {K}))
+      throw Exception(Data->LastErrorMsg());
+
+  // The table as a load gives it: every tree id is the row's key.
+  {
+    QHash<qint64, qint64> TreeToKey;
+    TreeToKey.reserve(qsizetype(Tree.Rows.size()));
+    for (size_t I = 0; I < Tree.Rows.size(); ++I)
+      TreeToKey.insert(KeyOf(T, Tree.Rows[I], TreeIdIndex), NewKey[I]);
+    const int ParentIndex = FTreeParent.Index();
+    qint64 Highest = 0;
+    for (size_t I = 0; I < Tree.Rows.size(); ++I) {
+      const TBookmark Row = Tree.Rows[I];
+      const qint64 OldParent = KeyOf(T, Row, ParentIndex);
+      const qint64 OldTree = KeyOf(T, Row, TreeIdIndex);
+      const int P = ParentOf[I];
+      const qint64 NewParent = P >= 0 ? NewKey[size_t(P)] : 0;
+      Highest = std::max(Highest, NewKey[I]);
+      if (OldTree == NewKey[I] && (OldParent == NewParent || (P < 0 && OldParent == 0)))
+        continue;
+      T.GotoBookmark(Row);
+      T.Edit();
+      FTreeId.SetAsLargeInt(NewKey[I]);
+      if (P >= 0)
+        FTreeParent.SetAsLargeInt(NewParent);
+      else if (!FTreeParent.IsNull())
+        FTreeParent.SetAsInteger(0);
+      T.Post();
+    }
+    FSession.RaiseRaumdatenCounter(int(Highest));
+  }
+
+  // 7. The scheme result from the stored book; the contract with it.
+  C.ProgressBegin(Tr("Totale berechnen") + QStringLiteral("..."), 0);
+  if (FSession.Hooks.CalculateScheme)
+    FSession.Hooks.CalculateScheme(false);
+  TDataSet *V = FSession.qObjektVertrag();
+  if (V && (V->State() == dsEdit || V->State() == dsInsert))
+    V->Post();
+
+  // 8.
+  FSession.SetCalculationDirty(false, true);
+}
+
+void TRaumbuch::RollbackSave()
+{
+  if (!FSnapshot || !FSession.Loaded())
+    return;
+  std::unique_ptr<TSnapshot> S = std::move(FSnapshot);
+  TMemTable &T = FSession.qRaumdaten();
+  {
+    TQuietTable Quiet(FSession, T);
+    TField *Fields[4] = {&T.FieldByName(SArbeitspositionID), &T.FieldByName(SPosition), &T.FieldByName(STreeID),
+                         &T.FieldByName(STreeParent)};
+    for (size_t I = 0; I < S->Rows.size(); ++I) {
+      if (!T.GotoBookmark(S->Rows[I]))
+        continue;
+      bool Same = true;
+      for (int F = 0; F < 4 && Same; ++F)
+        Same = T.RecordValue(S->Rows[I], Fields[F]->Index()) == S->Values[I][size_t(F)];
+      if (Same)
+        continue;
+      T.Edit();
+      for (int F = 0; F < 4; ++F)
+        Fields[F]->SetValue(S->Values[I][size_t(F)]);
+      T.Post();
+    }
+  }
+  if (S->HasZusatz)
+    if (TBCSyncDataset *Z = FSession.qRaumZusatzSync())
+      Z->RestoreSnapshot(S->Zusatz);
+  if (auto *Q = dynamic_cast<TSQLQueryBase *>(FSession.qRaumZusatz()))
+    Q->Refresh();
+}

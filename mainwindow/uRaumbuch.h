@@ -1,0 +1,52 @@
+#pragma once
+// The room book of the open quote as a tree on the session's qRaumdaten
+// (treeID/treeParent, siblings ordered by Position, ties in table order),
+// without widgets: the save walk that writes the tree back to
+// tArbeitsposition with new keys, and the room-book calculation.
+//
+//   TRaumbuch R(Session);      // installs itself as the session's room-book save part
+//   R.CalculateRoomBook(true);
+//   Session.SaveRecord();      // runs SaveRoomBook inside the save's transaction
+//
+// SaveRoomBook stores the tree in pre-order: FkOrdner from the parent's key,
+// Position counted through the whole book, Stufe the depth, Gruppe counted
+// over runs of kind 0/3 nodes. New nodes get their key from the database;
+// their room additions follow. Afterwards every row's treeID is its key, as
+// after a load. When the save fails, Rollback puts the keys, positions, tree
+// links and the additions copy back as they were before.
+#include <QString>
+
+#include <memory>
+
+class TOfferteSession;
+
+class TRaumbuch
+{
+public:
+  // The session must outlive the room book.
+  explicit TRaumbuch(TOfferteSession &ASession);
+  ~TRaumbuch();
+  TRaumbuch(const TRaumbuch &) = delete;
+  TRaumbuch &operator=(const TRaumbuch &) = delete;
+
+  TOfferteSession &Session() const { return FSession; }
+
+  // Runs the calculator over qRaumdaten when the calculation is dirty or
+  // AForce; the flag is cleared afterwards.
+  void CalculateRoomBook(bool AForce);
+
+  // The save walk; raises on failure (the message carries the failing row's
+  // fields). Runs inside the caller's transaction.
+  void SaveRoomBook();
+  // Puts the memory back as it was before the last SaveRoomBook.
+  void RollbackSave();
+
+  // The node kinds.
+  enum TArt { raRaumbuch = 0, raAlt = 3, raStandort = 9, raGebaeude = 10, raStockwerk = 12, raRaumgruppe = 14,
+              raRaum = 15, raAussenflaeche = 16 };
+
+private:
+  struct TSnapshot;
+  TOfferteSession &FSession;
+  std::unique_ptr<TSnapshot> FSnapshot;
+};

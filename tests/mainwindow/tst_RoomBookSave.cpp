@@ -1,0 +1,278 @@
+// The room book's save walk on a real database file: parents, positions in
+// pre-order, levels and group runs; new nodes and their room additions
+// sharing the new key; stored rows deleted with their additions; additions
+// of nodes that never reached the file; a second save that changes nothing;
+// a row the file refuses (the message, the file and the memory as before,
+// then a save that stores each node once). Files are judged with sqlite3.
+#include "QuoteTestSupport.h"
+
+#include "mainwindow/uRaumbuch.h"
+#include "platform/data/dataBCSyncDataset.h"
+#include "platform/data/dataMemTable.h"
+
+#include <QSet>
+
+using namespace OfferteTest;
+using namespace QuoteTest;
+
+namespace {
+
+QString Folder() { return QStringLiteral("roombook-save"); }
+
+QString Sql(const QString &AFile, const QString &ASQL) { return Sqlite3Value(AFile, ASQL); }
+
+QStringList Dump(const QString &AFile) { return Sql(AFile, QStringLiteral(".dump")).split(QLatin1Char('\n')); }
+
+// The lines of B that A lacks and those of A that B lacks.
+QStringList DumpChange(const QStringList &A, const QStringList &B)
+{
+  QStringList Result;
+  const QSet<QString> SA(A.begin(), A.end()), SB(B.begin(), B.end());
+  for (const QString &L : B)
+    if (!SA.contains(L))
+      Result << QStringLiteral("+") + L;
+  for (const QString &L : A)
+    if (!SB.contains(L))
+      Result << QStringLiteral("-") + L;
+  return Result;
+}
+
+// Kind-3 rows around the building: root, a kind-3 row, the building with
+// its two rooms, another kind-3 row.
+const char *const SKind3 =
+    "INSERT INTO tArbeitsposition (ArbeitspositionID, FkObjektvertrag, FkOrdner, FkArt, Bezeichnung, "
+    "FkAufwandBerechnungsart, FkFaktorSchwierigkeit, FkFaktorVerschmutzung, Inaktiv, Position, NachAufwand, "
+    "NachBedarf, NachBestellung, wMo) VALUES "
+    "(105, 12, 101, 3, 'Alt A', 0, 0, 0, 0, 0, 0, 0, 0, 0), (106, 12, 101, 3, 'Alt B', 0, 0, 0, 0, 2, 0, 0, 0, 0);";
+
+// Appends a node below AParent (a treeID) and returns its treeID.
+int AddNode(TOfferteSession &S, int AParent, int AArt, int APosition, const QString &AName)
+{
+  TMemTable &T = S.qRaumdaten();
+  T.Append();
+  T.FieldByName(QStringLiteral("treeParent")).SetAsInteger(AParent);
+  T.FieldByName(QStringLiteral("FkArt")).SetAsInteger(AArt);
+  T.FieldByName(QStringLiteral("Position")).SetAsInteger(APosition);
+  T.FieldByName(QStringLiteral("Bezeichnung")).SetAsString(AName);
+  T.FieldByName(QStringLiteral("FkAufwandBerechnungsart")).SetAsInteger(2);
+  if (AArt == 15)
+    T.FieldByName(QStringLiteral("Flaeche")).SetAsFloat(12.5);
+  T.Post();
+  return T.FieldByName(QStringLiteral("treeID")).AsInteger();
+}
+
+void AddAddition(TOfferteSession &S, int ANode)
+{
+  TBCSyncDataset &Z = *S.qRaumZusatzSync();
+  Z.Append();
+  Z.FieldByName(QStringLiteral("orzFkArbeitsposition")).SetAsInteger(ANode);
+  Z.FieldByName(QStringLiteral("orzFkObjektVertrag")).SetAsInteger(12);
+  Z.FieldByName(QStringLiteral("orzFkTyp")).SetAsInteger(61);
+  Z.FieldByName(QStringLiteral("orzMenge")).SetAsFloat(1);
+  Z.FieldByName(QStringLiteral("orzFkIntervall")).SetAsInteger(0);
+  Z.Post();
+}
+
+QVariant Cell(TDataSet &ADataSet, const QString &AKeyField, const QVariant &AKey, const QString &AField)
+{
+  return ADataSet.Lookup(AKeyField, AKey, AField);
+}
+
+// The memory cells a failed save must leave alone.
+QStringList TreeCells(TDataSet &T)
+{
+  QStringList Result;
+  for (TBookmark R : T.AllRecords()) {
+    QStringList Row;
+    for (const char *F : {"ArbeitspositionID", "treeID", "treeParent", "Position"})
+      Row << T.RecordValue(R, T.FieldByName(QLatin1String(F)).Index()).toString();
+    Result << Row.join(QLatin1Char(','));
+  }
+  return Result;
+}
+
+QStringList CopyCells(TBCSyncDataset &Z)
+{
+  QStringList Result;
+  for (TBookmark R : Z.AllRecords()) {
+    QStringList Row;
+    for (int I = 0; I < Z.FieldCount(); ++I)
+      Row << Z.RecordValue(R, I).toString();
+    Result << Row.join(QLatin1Char(','));
+  }
+  Result << Z.DeletedKeys().join(QLatin1Char(','));
+  return Result;
+}
+
+} // namespace
+
+class RoomBookSave : public QObject
+{
+  Q_OBJECT
+
+  QString FFile;
+
+private Q_SLOTS:
+  void initTestCase()
+  {
+    FillIdentity();
+    SetArguments({});
+  }
+
+  void init()
+  {
+    FFile = NewQuoteDatabase(Folder(), QStringLiteral("%1.qldb").arg(QString::fromLatin1(QTest::currentTestFunction())));
+    QVERIFY(!FFile.isEmpty());
+    QCOMPARE(Sql(FFile, QString::fromLatin1(SKind3)), QString());
+  }
+
+  // Parents, positions in pre-order, levels, group runs and the fixed
+  // fields of every stored row.
+  void StoredTree()
+  {
+    TQuote Q(FFile);
+    TRaumbuch R(Q.S);
+    QCOMPARE(Q.S.OpenQuote(12), 0);
+    Q.C.SetModifications(Q.C.Modifications() | miRaumbuch);
+    QVERIFY(Q.S.SaveRecord());
+    QVERIFY(Q.Messages.Questions.isEmpty());
+    QCOMPARE(Sql(FFile, QStringLiteral(
+                            "SELECT ArbeitspositionID, FkOrdner, Position, Stufe, Gruppe, FkFaktorSchwierigkeit, "
+                            "FkFaktorVerschmutzung, Inaktiv, NachAufwand, wMo, wSo FROM tArbeitsposition "
+                            "WHERE FkObjektVertrag = 12 ORDER BY Position;")),
+             QStringLiteral("101|NULL|1|0|1|1|1|0|0|0|0\n"
+                            "105|101|2|1|1|1|1|0|0|0|0\n"
+                            "102|101|3|1|1|1|1|0|0|0|0\n"
+                            "103|102|4|2|1|1|1|0|0|0|0\n"
+                            "104|102|5|2|1|1|1|0|0|0|0\n"
+                            "106|101|6|1|2|1|1|0|0|0|0"));
+    // Memory follows: positions as stored, nothing left unsaved.
+    QCOMPARE(Cell(Q.S.qRaumdaten(), QStringLiteral("treeID"), 106, QStringLiteral("Position")).toInt(), 6);
+    QCOMPARE(Q.C.Modifications() & (miRaumbuch | miKalkulation), 0);
+  }
+
+  // A new node and its addition share the new key; the memory table then
+  // reads as after a load, so filters by treeID still find the addition.
+  // A second save leaves the file as it was.
+  void NewNodeAndAddition()
+  {
+    TQuote Q(FFile);
+    TRaumbuch R(Q.S);
+    QCOMPARE(Q.S.OpenQuote(12), 0);
+    TOfferteSession &S = Q.S;
+    const int Tree = AddNode(S, 102, 15, 3, QStringLiteral("Neu"));
+    AddAddition(S, Tree);
+    QVERIFY(Q.C.Modifications() & miRaumbuch);
+    QVERIFY(S.SaveRecord());
+    QVERIFY(Q.Messages.Questions.isEmpty());
+
+    const QString Key = Sql(FFile, QStringLiteral("SELECT ArbeitspositionID FROM tArbeitsposition "
+                                                  "WHERE Bezeichnung = 'Neu';"));
+    QVERIFY(Key.toInt() > 106);
+    QCOMPARE(Sql(FFile, QStringLiteral("SELECT FkOrdner, FkArt, Position, Stufe, FkAufwandBerechnungsart, Flaeche, "
+                                       "AufwandMinutenBrutto, FkObjektvertrag FROM tArbeitsposition WHERE "
+                                       "ArbeitspositionID = %1;")
+                            .arg(Key)),
+             QStringLiteral("102|15|6|2|2|12.5|0.0|12"));
+    QCOMPARE(Sql(FFile, QStringLiteral("SELECT count(*) FROM tObjektVertragRaumZusatz "
+                                       "WHERE orzFkArbeitsposition = %1;")
+                            .arg(Key)),
+             QStringLiteral("1"));
+
+    TMemTable &T = S.qRaumdaten();
+    QVERIFY(T.Locate(QStringLiteral("ArbeitspositionID"), Key.toInt()));
+    QCOMPARE(T.FieldByName(QStringLiteral("treeID")).AsInteger(), Key.toInt());
+    QCOMPARE(T.FieldByName(QStringLiteral("treeParent")).AsInteger(), 102);
+    QCOMPARE(S.qRaumZusatzSync()->Lookup(QStringLiteral("orzFkArbeitsposition"), Key.toInt(),
+                                         QStringLiteral("orzFkTyp")).toInt(), 61);
+
+    const QStringList Before = Dump(FFile);
+    Q.C.SetModifications(Q.C.Modifications() | miRaumbuch);
+    QVERIFY(S.SaveRecord());
+    {
+      const QStringList Change = DumpChange(Before, Dump(FFile));
+      QVERIFY2(Change.isEmpty(), qPrintable(Change.join(QLatin1Char('\n'))));
+    }
+    // The next node gets a tree id no stored key has.
+    QVERIFY(S.RaumdatenCounter() >= Key.toInt());
+    const int Next = AddNode(S, 102, 15, 4, QStringLiteral("Noch einer"));
+    QVERIFY(Next > Key.toInt());
+    QVERIFY(T.Locate(QStringLiteral("treeID"), Next));
+    T.Delete();
+  }
+
+  // A stored room deleted in memory goes with its additions; an unsaved
+  // node deleted with an addition leaves nothing behind.
+  void DeletedNodes()
+  {
+    TQuote Q(FFile);
+    TRaumbuch R(Q.S);
+    QCOMPARE(Q.S.OpenQuote(12), 0);
+    TOfferteSession &S = Q.S;
+    const int Tree = AddNode(S, 102, 15, 3, QStringLiteral("Kurz"));
+    AddAddition(S, Tree);
+    TMemTable &T = S.qRaumdaten();
+    QVERIFY(T.Locate(QStringLiteral("treeID"), Tree));
+    T.Delete();
+    QVERIFY(T.Locate(QStringLiteral("ArbeitspositionID"), 103));
+    T.Delete();
+    QVERIFY(S.SaveRecord());
+    QVERIFY2(Q.Messages.Questions.isEmpty(), qPrintable(Q.Messages.Questions.value(0).Details));
+    QCOMPARE(Sql(FFile, QStringLiteral("SELECT group_concat(ArbeitspositionID) FROM (SELECT ArbeitspositionID FROM "
+                                       "tArbeitsposition WHERE FkObjektVertrag = 12 ORDER BY Position);")),
+             QStringLiteral("101,105,102,104,106"));
+    QCOMPARE(Sql(FFile, QStringLiteral("SELECT count(*) FROM tObjektVertragRaumZusatz;")), QStringLiteral("0"));
+    QCOMPARE(S.qRaumZusatzSync()->RecordCount(), 0);
+  }
+
+  // The third new row is refused: the message names the error and the row's
+  // fields, the file, the memory table and the additions copy stay as they
+  // were, every bit stays; once the file accepts, each node is stored once.
+  void RefusedRow()
+  {
+    QCOMPARE(Sql(FFile, QStringLiteral("CREATE TRIGGER kaputt BEFORE INSERT ON tArbeitsposition "
+                                       "WHEN NEW.Bezeichnung = 'Drei' BEGIN SELECT RAISE(ABORT, 'kaputt'); END;")),
+             QString());
+    TQuote Q(FFile);
+    TRaumbuch R(Q.S);
+    QCOMPARE(Q.S.OpenQuote(12), 0);
+    TOfferteSession &S = Q.S;
+    const int Eins = AddNode(S, 102, 15, 3, QStringLiteral("Eins"));
+    AddNode(S, 102, 15, 4, QStringLiteral("Zwei"));
+    AddNode(S, 102, 15, 5, QStringLiteral("Drei"));
+    AddAddition(S, Eins);
+    const QStringList Tree = TreeCells(S.qRaumdaten());
+    const QStringList Copy = CopyCells(*S.qRaumZusatzSync());
+    const TModificatedItems Bits = Q.C.Modifications();
+    const QStringList Before = Dump(FFile);
+
+    Q.Messages.AddAnswer(mrOk);
+    QVERIFY(!S.SaveRecord());
+    QCOMPARE(Q.Messages.Questions.size(), 1);
+    const QString Details = Q.Messages.Questions.first().Details;
+    QVERIFY2(Details.startsWith(QStringLiteral("kaputt")), qPrintable(Details));
+    QVERIFY2(Details.contains(QStringLiteral("\n\n")), qPrintable(Details));
+    QVERIFY2(Details.contains(QStringLiteral("\n1-FkArt='15'")), qPrintable(Details));
+    QVERIFY2(Details.contains(QStringLiteral("\n0-Bezeichnung='Drei'")), qPrintable(Details));
+    {
+      const QStringList Change = DumpChange(Before, Dump(FFile));
+      QVERIFY2(Change.isEmpty(), qPrintable(Change.join(QLatin1Char('\n'))));
+    }
+    QCOMPARE(TreeCells(S.qRaumdaten()), Tree);
+    QCOMPARE(CopyCells(*S.qRaumZusatzSync()), Copy);
+    // The figures calculated on the way are unsaved as well.
+    QCOMPARE(Q.C.Modifications(), Bits | miKalkulation);
+
+    QCOMPARE(Sql(FFile, QStringLiteral("DROP TRIGGER kaputt;")), QString());
+    QVERIFY(S.SaveRecord());
+    QCOMPARE(Sql(FFile, QStringLiteral("SELECT Bezeichnung, count(*) FROM tArbeitsposition WHERE Bezeichnung IN "
+                                       "('Eins', 'Zwei', 'Drei') GROUP BY Bezeichnung ORDER BY Bezeichnung;")),
+             QStringLiteral("Drei|1\nEins|1\nZwei|1"));
+    QCOMPARE(Sql(FFile, QStringLiteral("SELECT count(*) FROM tObjektVertragRaumZusatz z JOIN tArbeitsposition a "
+                                       "ON z.orzFkArbeitsposition = a.ArbeitspositionID WHERE a.Bezeichnung = 'Eins';")),
+             QStringLiteral("1"));
+  }
+};
+
+TRALO_TEST(RoomBookSave)
+#include "tst_RoomBookSave.moc"
