@@ -361,6 +361,25 @@ void TRaumbuch::SaveRoomBook()
   TField *MAufwand = T.FindField(QStringLiteral("AufwandMinuten"));
   TField *MBrutto = T.FindField(QStringLiteral("AufwandMinutenBrutto"));
 
+  std::vector<TField *> Ones, Falses;
+  for (const char *Name : {"FkFaktorSchwierigkeit", "FkFaktorVerschmutzung"})
+    if (TField *F = StoredField(Name))
+      Ones.push_back(F);
+  for (const char *Name : {"Inaktiv", "NachAufwand", "NachBedarf", "NachBestellung", "wMo", "wDi", "wMi", "wDo", "wFr",
+                           "wSa", "wSo"})
+    if (TField *F = StoredField(Name))
+      Falses.push_back(F);
+  // Fields the walk sets whatever the memory holds.
+  std::vector<char> Fixed(size_t(Stored->FieldCount()), 0);
+  for (TField *F : {SFkOrdner, SPos, SStufe, SGruppe, SAufwand, SBrutto})
+    if (F)
+      Fixed[size_t(F->Index())] = 1;
+  for (TField *F : Ones)
+    Fixed[size_t(F->Index())] = 1;
+  for (TField *F : Falses)
+    Fixed[size_t(F->Index())] = 1;
+  std::vector<QVariant> Target(size_t(Stored->FieldCount()));
+
   std::vector<qint64> NewKey(Tree.Rows.size(), 0); // the stored key of each row
   int Position = 0, Gruppe = 0;
   bool PreviousGroupKind = false;
@@ -385,66 +404,70 @@ void TRaumbuch::SaveRoomBook()
     if (!T.GotoBookmark(Row))
       throw Exception(Tr("TreeID nicht gefunden."));
     const qint64 OldKey = FId.IsNull() ? 0 : FId.AsLargeInt();
-    if (OldKey != 0) {
-      if (!Stored->Locate(SArbeitspositionID, OldKey))
-        throw Exception(Tr("ArbeitspositionID nicht gefunden."));
-      Stored->Edit();
-    } else
-      Stored->Append();
-    try {
-      for (int F = 1; F < Stored->FieldCount(); ++F)
-        if (TField *M = Pairs[size_t(F)])
-          Stored->Fields(F).SetValue(M->Value());
-      if (SFkOrdner) {
-        if (ParentKey != 0)
-          SFkOrdner->SetAsLargeInt(ParentKey);
-        else
-          SFkOrdner->Clear();
-      }
-      if (SPos)
-        SPos->SetAsInteger(Position);
-      if (SStufe)
-        SStufe->SetAsInteger(ALevel);
-      if (SGruppe)
-        SGruppe->SetAsInteger(Gruppe);
-      for (const char *Name : {"FkFaktorSchwierigkeit", "FkFaktorVerschmutzung"})
-        if (TField *F = StoredField(Name))
-          F->SetAsInteger(1);
-      for (const char *Name : {"Inaktiv", "NachAufwand", "NachBedarf", "NachBestellung", "wMo", "wDi", "wMi", "wDo",
-                               "wFr", "wSa", "wSo"})
-        if (TField *F = StoredField(Name))
-          F->SetAsBoolean(false);
-      if (SAufwand) {
-        if (MAufwand && !MAufwand->IsNull() && MAufwand->AsFloat() != 0)
-          SAufwand->SetValue(MAufwand->Value());
-        else
-          SAufwand->Clear();
-      }
-      if (SBrutto) {
-        SBrutto->SetValue(MBrutto ? MBrutto->Value() : QVariant());
-        if (SBrutto->IsNull())
-          SBrutto->SetAsInteger(0);
-      }
-      if (SBerechnungsart && SBerechnungsart->IsNull())
-        SBerechnungsart->SetAsInteger(0);
-      Stored->Post();
-    } catch (const std::exception &E) {
-      // The fields as they were offered, for whoever reads the message.
-      QString Message = ErrorText(E) + QStringLiteral("\n") + Diagnostic(*Stored);
+    if (OldKey != 0 && !Stored->Locate(SArbeitspositionID, OldKey))
+      throw Exception(Tr("ArbeitspositionID nicht gefunden."));
+    // The row as it is to be stored.
+    for (int F = 1; F < Stored->FieldCount(); ++F)
+      if (TField *M = Pairs[size_t(F)])
+        Target[size_t(F)] = M->Value();
+      else if (!Fixed[size_t(F)])
+        Target[size_t(F)] = OldKey != 0 ? Stored->Fields(F).Value() : QVariant();
+    auto Set = [&Target](TField *AField, const QVariant &AValue) {
+      if (AField)
+        Target[size_t(AField->Index())] = AValue;
+    };
+    Set(SFkOrdner, ParentKey != 0 ? QVariant(ParentKey) : QVariant());
+    Set(SPos, Position);
+    Set(SStufe, ALevel);
+    Set(SGruppe, Gruppe);
+    for (TField *F : Ones)
+      Set(F, 1);
+    for (TField *F : Falses)
+      Set(F, false);
+    if (SAufwand)
+      Set(SAufwand, MAufwand && !MAufwand->IsNull() && MAufwand->AsFloat() != 0 ? MAufwand->Value() : QVariant());
+    if (SBrutto) {
+      const QVariant V = MBrutto ? MBrutto->Value() : QVariant();
+      Set(SBrutto, V.isValid() ? V : QVariant(0));
+    }
+    if (SBerechnungsart && !Target[size_t(SBerechnungsart->Index())].isValid())
+      Set(SBerechnungsart, 0);
+    bool Same = OldKey != 0;
+    for (int F = 1; F < Stored->FieldCount() && Same; ++F) {
+      const QVariant Now = Stored->Fields(F).Value();
+      const QVariant &Want = Target[size_t(F)];
+      Same = Now.isValid() == Want.isValid() && (!Now.isValid() || Now == Want);
+    }
+    // A row that already holds all of it is left alone.
+    if (!Same) {
+      if (OldKey != 0)
+        Stored->Edit();
+      else
+        Stored->Append();
       try {
-        Stored->Cancel();
-      } catch (const std::exception &) {
+        for (int F = 1; F < Stored->FieldCount(); ++F)
+          Stored->Fields(F).SetValue(Target[size_t(F)]);
+        Stored->Post();
+      } catch (const std::exception &E) {
+        // The fields as they were offered, for whoever reads the message.
+        QString Message = ErrorText(E) + QStringLiteral("\n") + Diagnostic(*Stored);
+        try {
+          Stored->Cancel();
+        } catch (const std::exception &) {
+        }
+        throw Exception(Message);
       }
-      throw Exception(Message);
     }
     const qint64 Key = StoredKey.AsLargeInt();
     NewKey[size_t(AIndex)] = Key;
     if (OldKey == 0)
       Log.RegisterKey(FTreeId.AsString(), QString::number(Key));
-    T.Edit();
-    FId.SetAsLargeInt(Key);
-    FPosition.SetAsInteger(Position);
-    T.Post();
+    if (OldKey != Key || FPosition.IsNull() || FPosition.AsInteger() != Position) {
+      T.Edit();
+      FId.SetAsLargeInt(Key);
+      FPosition.SetAsInteger(Position);
+      T.Post();
+    }
   });
 
   // 6. The additions follow their nodes' new keys, then go back to the file;
