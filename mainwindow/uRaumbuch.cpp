@@ -4,6 +4,7 @@
 #include "database/uCopyRecordLog.h"
 #include "database/ubfwDataModule.h"
 #include "framework/ubfwDebug.h"
+#include "framework/ubfwMessages.h"
 #include "mainwindow/uOfferteController.h"
 #include "mainwindow/uOfferteSession.h"
 #include "platform/data/dataBCSyncDataset.h"
@@ -562,4 +563,288 @@ void TRaumbuch::RollbackSave()
       Z->RestoreSnapshot(S->Zusatz);
   if (auto *Q = dynamic_cast<TSQLQueryBase *>(FSession.qRaumZusatz()))
     Q->Refresh();
+}
+
+// ---------------------------------------------------------------- node commands and rules
+
+TRaumbuch::TDrop TRaumbuch::CanDropKind(int ADragged, int ATarget, bool AShift)
+{
+  switch (ATarget) {
+  case raRaumbuch:
+    return ADragged == raStandort || ADragged == raGebaeude || ADragged == raAussenflaeche ? drChild : drNone;
+  case raStandort:
+    if (ADragged == raStandort)
+      return AShift ? drChild : drSibling;
+    return ADragged == raGebaeude ? drChild : drNone;
+  case raGebaeude:
+    return ADragged == raGebaeude ? drSibling : ADragged == raStockwerk ? drChild : drNone;
+  case raStockwerk:
+    if (ADragged == raStockwerk)
+      return drSibling;
+    return ADragged == raRaumgruppe || ADragged == raRaum ? drChild : drNone;
+  case raRaumgruppe:
+    if (ADragged == raRaumgruppe)
+      return AShift ? drChild : drSibling;
+    return ADragged == raRaum ? drSibling : drNone;
+  case raRaum:
+    return ADragged == raRaum ? drSibling : drNone;
+  case raAussenflaeche:
+    if (ADragged == raAussenflaeche)
+      return AShift ? drChild : drSibling;
+    return drNone;
+  default:
+    return drNone;
+  }
+}
+
+TRaumbuch::TDrop TRaumbuch::CanDropNode(qint64 ANode, qint64 ATarget, bool AShift) const
+{
+  if (!FSession.Loaded() || ANode == 0 || ATarget == 0 || ANode == ATarget)
+    return drNone;
+  const TMemTable &T = FSession.qRaumdaten();
+  const int IdIndex = T.FieldByName(STreeID).Index();
+  const int ParentIndex = T.FieldByName(STreeParent).Index();
+  const int ArtIndex = T.FieldByName(SFkArt).Index();
+  QHash<qint64, TBookmark> ById;
+  for (TBookmark R : T.AllRecords())
+    ById.insert(KeyOf(T, R, IdIndex), R);
+  const auto Node = ById.constFind(ANode), Target = ById.constFind(ATarget);
+  if (Node == ById.constEnd() || Target == ById.constEnd())
+    return drNone;
+  const TDrop Drop = CanDropKind(int(KeyOf(T, *Node, ArtIndex)), int(KeyOf(T, *Target, ArtIndex)), AShift);
+  if (Drop == drNone)
+    return drNone;
+  // Not into its own branch: the node would become its own ancestor.
+  QSet<qint64> Seen;
+  for (qint64 Id = ATarget; Id != 0 && !Seen.contains(Id);) {
+    if (Id == ANode)
+      return drNone;
+    Seen.insert(Id);
+    const auto It = ById.constFind(Id);
+    if (It == ById.constEnd())
+      break;
+    Id = KeyOf(T, *It, ParentIndex);
+  }
+  return Drop;
+}
+
+bool TRaumbuch::Editable(const QString &AField, int AArt)
+{
+  static const QSet<QString> RoomFields{
+      QStringLiteral("flaeche"),
+      QStringLiteral("fkobjektvertragbodenbelag"),
+      QStringLiteral("fkobjektvertragreinigungsgruppe"),
+      QStringLiteral("fkobjektdispositionsplan"),
+      QStringLiteral("fkobjektdispositionsplan2"),
+      QStringLiteral("fkobjektdispositionsplan3"),
+      QStringLiteral("betriebswochen")};
+  static const QSet<QString> AllFields{QStringLiteral("bezeichnung"),   QStringLiteral("nr"),
+                                       QStringLiteral("gruppierung1"), QStringLiteral("gruppierung2"),
+                                       QStringLiteral("gruppierung3"), QStringLiteral("gruppierung4"),
+                                       QStringLiteral("gruppierung5")};
+  const QString Name = AField.toLower();
+  if (AllFields.contains(Name))
+    return true;
+  return RoomFields.contains(Name) && (AArt == raRaum || AArt == raAussenflaeche);
+}
+
+QString TRaumbuch::AufwandMinutenText(const QVariant &AMinutes)
+{
+  if (!AMinutes.isValid() || AMinutes.isNull())
+    return QString();
+  const qint64 Minutes = qRound64(AMinutes.toDouble());
+  if (Minutes == 0)
+    return QString();
+  const qint64 Abs = Minutes < 0 ? -Minutes : Minutes;
+  return (Minutes < 0 ? QStringLiteral("-") : QString()) + QString::number(Abs / 60) + QLatin1Char(':') +
+         QStringLiteral("%1").arg(Abs % 60, 2, 10, QLatin1Char('0'));
+}
+
+QString TRaumbuch::JahrTotalMinutenText(const QVariant &AMinutes)
+{
+  bool Ok = false;
+  double V = AMinutes.toDouble(&Ok);
+  if (!Ok)
+    V = 0;
+  return QString::number(V / 60, 'f', 2);
+}
+
+int TRaumbuch::NewNodeKind() const
+{
+  if (!FSession.Loaded() || FSession.qRaumdaten().IsEmpty())
+    return raGebaeude;
+  try {
+    switch (FSession.qRaumdaten().FieldByName(SFkArt).AsInteger()) {
+    case raGebaeude:
+      return raStockwerk;
+    case raStockwerk:
+    case raRaumgruppe:
+    case raRaum:
+      return raRaum;
+    default:
+      return raGebaeude;
+    }
+  } catch (const std::exception &) {
+    return raGebaeude;
+  }
+}
+
+void TRaumbuch::RenumberChildren(qint64 AParent)
+{
+  TMemTable &T = FSession.qRaumdaten();
+  T.CheckBrowseMode();
+  const TTree Tree(T);
+  const int IdIndex = T.FieldByName(STreeID).Index();
+  const std::vector<int> *Children = &Tree.Top;
+  if (AParent != 0) {
+    Children = nullptr;
+    for (size_t I = 0; I < Tree.Rows.size() && !Children; ++I)
+      if (KeyOf(T, Tree.Rows[I], IdIndex) == AParent)
+        Children = &Tree.Children[I];
+    if (!Children)
+      return;
+  }
+  TField &FParent = T.FieldByName(STreeParent);
+  TField &FPosition = T.FieldByName(SPosition);
+  const TBookmark Current = T.IsEmpty() ? -1 : T.GetBookmark();
+  T.DisableControls();
+  try {
+    int Index = 0;
+    for (int C : *Children) {
+      if (!T.GotoBookmark(Tree.Rows[size_t(C)]))
+        continue;
+      T.Edit();
+      FParent.SetAsLargeInt(AParent);
+      FPosition.SetAsInteger(Index++);
+      T.Post();
+    }
+  } catch (...) {
+    T.EnableControls();
+    throw;
+  }
+  if (Current >= 0)
+    T.GotoBookmark(Current);
+  T.EnableControls();
+}
+
+int TRaumbuch::HandleRaumdatenNeu(int AArt)
+{
+  if (!FSession.Loaded())
+    return 0;
+  TMemTable &T = FSession.qRaumdaten();
+  T.CheckBrowseMode();
+  const int IdIndex = T.FieldByName(STreeID).Index();
+  const int ParentIndex = T.FieldByName(STreeParent).Index();
+  const int ArtIndex = T.FieldByName(SFkArt).Index();
+  const int PosIndex = T.FieldByName(SPosition).Index();
+  const TTree Tree(T);
+  if (Tree.Top.empty())
+    return 0;
+  QHash<qint64, int> ById;
+  for (size_t I = 0; I < Tree.Rows.size(); ++I)
+    ById.insert(KeyOf(T, Tree.Rows[I], IdIndex), int(I));
+  const TBookmark Focused = T.IsEmpty() ? -1 : T.GetBookmark();
+  const qint64 FocusedId = Focused < 0 ? 0 : KeyOf(T, Focused, IdIndex);
+  const int TopRow = Tree.Top.front();
+  // The closest node of kind AKind from the focused one upwards.
+  auto Closest = [&](int AKind) -> int {
+    QSet<qint64> Seen;
+    for (qint64 Id = FocusedId; Id != 0 && !Seen.contains(Id);) {
+      Seen.insert(Id);
+      const auto It = ById.constFind(Id);
+      if (It == ById.constEnd())
+        return -1;
+      if (KeyOf(T, Tree.Rows[size_t(*It)], ArtIndex) == AKind)
+        return *It;
+      Id = KeyOf(T, Tree.Rows[size_t(*It)], ParentIndex);
+    }
+    return -1;
+  };
+  int Parent = -1;
+  bool TopDirectly = false;
+  switch (AArt) {
+  case raStandort:
+    Parent = TopRow;
+    TopDirectly = true;
+    break;
+  case raGebaeude:
+  case raAussenflaeche:
+    Parent = Closest(raStandort);
+    if (Parent < 0) {
+      Parent = TopRow;
+      TopDirectly = true;
+    }
+    break;
+  case raStockwerk:
+    Parent = Closest(raGebaeude);
+    break;
+  case raRaumgruppe:
+    Parent = Closest(raStockwerk);
+    break;
+  case raRaum:
+    Parent = Closest(raRaumgruppe);
+    if (Parent < 0)
+      Parent = Closest(raStockwerk);
+    break;
+  default:
+    break;
+  }
+  if (Parent < 0) {
+    ShowMessageDialog(Tr("Der gewünschte Eintrag kann hier nicht erstellt werden."), mtInformation, mbOK);
+    return 0;
+  }
+  const qint64 ParentId = KeyOf(T, Tree.Rows[size_t(Parent)], IdIndex);
+  const qint64 FocusedArt = Focused < 0 ? -1 : KeyOf(T, Focused, ArtIndex);
+  const qint64 Position = 1 + (FocusedArt == raRaum || FocusedArt == raAussenflaeche ? KeyOf(T, Focused, PosIndex)
+                               : TopDirectly ? 0
+                                             : KeyOf(T, Tree.Rows[size_t(Parent)], PosIndex));
+  const qint64 FocusedParent = Focused < 0 ? -1 : KeyOf(T, Focused, ParentIndex);
+
+  T.Append();
+  T.FieldByName(STreeParent).SetAsLargeInt(ParentId);
+  T.FieldByName(SPosition).SetAsLargeInt(Position);
+  T.FieldByName(SFkArt).SetAsInteger(AArt);
+  T.FieldByName(QStringLiteral("FkAufwandBerechnungsart")).SetAsInteger(2);
+  if ((AArt == raRaum || AArt == raAussenflaeche) && FSession.OperatingWeeksShown())
+    if (TField *F = T.FindField(QStringLiteral("Betriebswochen")))
+      F->SetAsInteger(-1);
+  T.Post();
+  const TBookmark NewRow = T.GetBookmark();
+  const qint64 NewId = KeyOf(T, NewRow, IdIndex);
+
+  // Beside the focused node only when it is a sibling; else last.
+  std::vector<TBookmark> Order;
+  {
+    const TTree After(T);
+    for (size_t I = 0; I < After.Rows.size(); ++I)
+      if (KeyOf(T, After.Rows[I], IdIndex) == ParentId) {
+        for (int C : After.Children[I])
+          if (After.Rows[size_t(C)] != NewRow)
+            Order.push_back(After.Rows[size_t(C)]);
+        break;
+      }
+  }
+  auto It = FocusedParent == ParentId ? std::find(Order.begin(), Order.end(), Focused) : Order.end();
+  if (It != Order.end())
+    Order.insert(It + 1, NewRow);
+  else
+    Order.push_back(NewRow);
+  TField &FPosition = T.FieldByName(SPosition);
+  T.DisableControls();
+  int Index = 0;
+  for (TBookmark R : Order) {
+    if (!T.GotoBookmark(R))
+      continue;
+    if (KeyOf(T, R, PosIndex) != Index || T.RecordIsNull(R, PosIndex)) {
+      T.Edit();
+      FPosition.SetAsInteger(Index);
+      T.Post();
+    }
+    ++Index;
+  }
+  T.GotoBookmark(NewRow);
+  T.EnableControls();
+  if (!TabellenErfassung && OnEditNode)
+    OnEditNode();
+  return int(NewId);
 }

@@ -15,7 +15,9 @@
 // after a load. When the save fails, Rollback puts the keys, positions, tree
 // links and the additions copy back as they were before.
 #include <QString>
+#include <QVariant>
 
+#include <functional>
 #include <memory>
 
 class TOfferteSession;
@@ -44,6 +46,35 @@ public:
   // The node kinds.
   enum TArt { raRaumbuch = 0, raAlt = 3, raStandort = 9, raGebaeude = 10, raStockwerk = 12, raRaumgruppe = 14,
               raRaum = 15, raAussenflaeche = 16 };
+  // CanDropNode's answers.
+  enum TDrop { drNone = 0, drChild = 1, drSibling = 2 };
+
+  // --- node commands on the current row of qRaumdaten
+  // Adds a node of kind AArt below the closest fitting node above the
+  // current one (itself included); placed after the current node when that
+  // is a sibling, else last. Returns its treeID, 0 when none fits (the
+  // user is told). Unless TabellenErfassung, OnEditNode runs on it.
+  int HandleRaumdatenNeu(int AArt);
+  bool TabellenErfassung = false;
+  std::function<void()> OnEditNode;
+  // The kind the "Neu" command adds for the current row.
+  int NewNodeKind() const;
+  // Gives the children of the node APArent (a treeID; 0 for the top level)
+  // positions 0, 1, 2, ... in tree order.
+  void RenumberChildren(qint64 AParent);
+
+  // --- rules
+  // Whether a node of kind ADragged may be dropped on one of kind ATarget.
+  static TDrop CanDropKind(int ADragged, int ATarget, bool AShift);
+  // The same for two nodes (treeIDs); a drop on the node itself or inside
+  // its sub-tree is refused.
+  TDrop CanDropNode(qint64 ANode, qint64 ATarget, bool AShift) const;
+  // Whether column AField can be edited on a node of kind AArt.
+  static bool Editable(const QString &AField, int AArt);
+  // "h:nn" of minutes (empty for null and 0; 24 hours and more in full hours).
+  static QString AufwandMinutenText(const QVariant &AMinutes);
+  // Hours with two decimals of minutes (a text that is no number counts 0).
+  static QString JahrTotalMinutenText(const QVariant &AMinutes);
 
 private:
   struct TSnapshot;

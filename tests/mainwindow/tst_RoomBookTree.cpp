@@ -1,0 +1,240 @@
+// The room book's tree rules without widgets: the drop rule by kinds and
+// over the tree (no drop into the own branch), editable columns, display
+// texts, the model of "Neu", and new nodes: their parent, their place among
+// the siblings, the message when no parent fits.
+#include "QuoteTestSupport.h"
+
+#include "mainwindow/uRaumbuch.h"
+#include "platform/data/dataMemTable.h"
+
+using namespace OfferteTest;
+using namespace QuoteTest;
+
+namespace {
+
+// Below building 102: floor 107 with room 108 and room group 109 holding
+// room 110; a site 111 with a site 112 inside.
+const char *const STree =
+    "INSERT INTO tArbeitsposition (ArbeitspositionID, FkObjektvertrag, FkOrdner, FkArt, Bezeichnung, "
+    "FkAufwandBerechnungsart, FkFaktorSchwierigkeit, FkFaktorVerschmutzung, Inaktiv, Position, NachAufwand, "
+    "NachBedarf, NachBestellung, wMo) VALUES "
+    "(107, 12, 102, 12, 'EG', 0, 0, 0, 0, 3, 0, 0, 0, 0), (108, 12, 107, 15, 'Flur', 0, 0, 0, 0, 0, 0, 0, 0, 0), "
+    "(109, 12, 107, 14, 'Büros', 0, 0, 0, 0, 1, 0, 0, 0, 0), (110, 12, 109, 15, 'Büro 1', 0, 0, 0, 0, 0, 0, 0, 0, 0), "
+    "(111, 12, 101, 9, 'Nord', 0, 0, 0, 0, 2, 0, 0, 0, 0), (112, 12, 111, 9, 'Nord 2', 0, 0, 0, 0, 0, 0, 0, 0, 0);";
+
+// The children of AParent (a treeID) in tree order, as names.
+QStringList Children(TMemTable &T, int AParent)
+{
+  std::vector<std::pair<int, QString>> Rows;
+  for (TBookmark R : T.AllRecords())
+    if (T.RecordValue(R, T.FieldByName(QStringLiteral("treeParent")).Index()).toInt() == AParent)
+      Rows.emplace_back(T.RecordValue(R, T.FieldByName(QStringLiteral("Position")).Index()).toInt(),
+                        T.RecordValue(R, T.FieldByName(QStringLiteral("Bezeichnung")).Index()).toString());
+  std::stable_sort(Rows.begin(), Rows.end(), [](const auto &A, const auto &B) { return A.first < B.first; });
+  QStringList Result;
+  for (const auto &R : Rows)
+    Result << (R.second.isEmpty() ? QStringLiteral("*") : R.second);
+  return Result;
+}
+
+} // namespace
+
+class RoomBookTree : public QObject
+{
+  Q_OBJECT
+
+  QString FFile;
+
+  // A fresh file for the tests that open the quote.
+  bool NewFile()
+  {
+    FFile = NewQuoteDatabase(QStringLiteral("roombook-tree"),
+                             QStringLiteral("%1.qldb").arg(QString::fromLatin1(QTest::currentTestFunction())));
+    return !FFile.isEmpty() && Sqlite3Value(FFile, QString::fromUtf8(STree)).isEmpty();
+  }
+
+private Q_SLOTS:
+  void initTestCase()
+  {
+    FillIdentity();
+    SetArguments({});
+  }
+
+
+  void DropKinds_data()
+  {
+    QTest::addColumn<int>("dragged");
+    QTest::addColumn<int>("target");
+    QTest::addColumn<bool>("shift");
+    QTest::addColumn<int>("drop");
+    const struct
+    {
+      int Dragged, Target;
+      bool Shift;
+      int Drop;
+    } Rows[] = {{9, 0, false, 1},  {10, 0, false, 1},  {16, 0, false, 1}, {12, 0, false, 0}, {15, 0, false, 0},
+                {9, 9, false, 2},  {9, 9, true, 1},    {10, 9, false, 1}, {12, 9, false, 0}, {10, 10, false, 2},
+                {12, 10, false, 1}, {15, 10, false, 0}, {12, 12, false, 2}, {14, 12, false, 1}, {15, 12, false, 1},
+                {14, 14, false, 2}, {14, 14, true, 1},  {15, 14, false, 2}, {15, 14, true, 2}, {15, 15, false, 2},
+                {14, 15, false, 0}, {16, 16, false, 2}, {16, 16, true, 1}, {15, 16, false, 0}, {0, 9, false, 0},
+                {3, 0, false, 0},   {15, 3, false, 0},  {9, 3, true, 0}};
+    for (const auto &R : Rows)
+      QTest::addRow("%d on %d%s", R.Dragged, R.Target, R.Shift ? " shift" : "")
+          << R.Dragged << R.Target << R.Shift << R.Drop;
+  }
+
+  void DropKinds()
+  {
+    QFETCH(int, dragged);
+    QFETCH(int, target);
+    QFETCH(bool, shift);
+    QFETCH(int, drop);
+    QCOMPARE(int(TRaumbuch::CanDropKind(dragged, target, shift)), drop);
+  }
+
+  // A site may go into another site with Shift, but never into its own branch.
+  void DropNodes()
+  {
+    QVERIFY(NewFile());
+    TQuote Q(FFile);
+    TRaumbuch R(Q.S);
+    QCOMPARE(Q.S.OpenQuote(12), 0);
+    QCOMPARE(R.CanDropNode(112, 111, true), TRaumbuch::drChild);
+    QCOMPARE(R.CanDropNode(111, 112, true), TRaumbuch::drNone);
+    QCOMPARE(R.CanDropNode(111, 111, true), TRaumbuch::drNone);
+    QCOMPARE(R.CanDropNode(110, 108, false), TRaumbuch::drSibling);
+    QCOMPARE(R.CanDropNode(110, 999, false), TRaumbuch::drNone);
+    QCOMPARE(R.CanDropNode(101, 111, false), TRaumbuch::drNone);
+  }
+
+  void DisplayTexts_data()
+  {
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<QString>("aufwand");
+    QTest::addColumn<QString>("jahr");
+    QTest::newRow("null") << QVariant() << QString() << QStringLiteral("0.00");
+    QTest::newRow("0") << QVariant(0) << QString() << QStringLiteral("0.00");
+    QTest::newRow("90") << QVariant(90.0) << QStringLiteral("1:30") << QStringLiteral("1.50");
+    QTest::newRow("1500") << QVariant(1500) << QStringLiteral("25:00") << QStringLiteral("25.00");
+    QTest::newRow("text") << QVariant(QStringLiteral("x")) << QString() << QStringLiteral("0.00");
+  }
+
+  void DisplayTexts()
+  {
+    QFETCH(QVariant, value);
+    QFETCH(QString, aufwand);
+    QFETCH(QString, jahr);
+    QCOMPARE(TRaumbuch::AufwandMinutenText(value), aufwand);
+    QCOMPARE(TRaumbuch::JahrTotalMinutenText(value), jahr);
+  }
+
+  void EditableColumns_data()
+  {
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<int>("art");
+    QTest::addColumn<bool>("editable");
+    for (int Art : {0, 9, 10, 12, 14, 15, 16}) {
+      const bool Room = Art == 15 || Art == 16;
+      for (const char *F : {"Bezeichnung", "Nr", "Gruppierung3"})
+        QTest::addRow("%s %d", F, Art) << QString::fromLatin1(F) << Art << true;
+      for (const char *F : {"Flaeche", "FkObjektVertragBodenbelag", "FkObjektVertragReinigungsgruppe",
+                            "FkObjektDispositionsplan", "FkObjektDispositionsplan3", "Betriebswochen"})
+        QTest::addRow("%s %d", F, Art) << QString::fromLatin1(F) << Art << Room;
+      QTest::addRow("GFlaeche %d", Art) << QStringLiteral("GFlaeche") << Art << false;
+    }
+  }
+
+  void EditableColumns()
+  {
+    QFETCH(QString, field);
+    QFETCH(int, art);
+    QFETCH(bool, editable);
+    QCOMPARE(TRaumbuch::Editable(field, art), editable);
+  }
+
+  void NewNodeKind()
+  {
+    QVERIFY(NewFile());
+    TQuote Q(FFile);
+    TRaumbuch R(Q.S);
+    QCOMPARE(R.NewNodeKind(), int(TRaumbuch::raGebaeude));
+    QCOMPARE(Q.S.OpenQuote(12), 0);
+    TMemTable &T = Q.S.qRaumdaten();
+    for (auto [Id, Kind] : {std::pair{101, 10}, {102, 12}, {107, 15}, {109, 15}, {110, 15}, {111, 10}}) {
+      QVERIFY(T.Locate(QStringLiteral("treeID"), Id));
+      QCOMPARE(R.NewNodeKind(), Kind);
+    }
+  }
+
+  void NewNode_data()
+  {
+    QTest::addColumn<int>("focused");
+    QTest::addColumn<int>("art");
+    QTest::addColumn<int>("parent"); // 0: refused with the message
+    QTest::addColumn<QStringList>("children");
+    const auto L = [](const char *A) { return QString::fromUtf8(A).split(QLatin1Char(',')); };
+    QTest::newRow("room beside a room on a floor") << 108 << 15 << 107 << L("Flur,*,Büros");
+    QTest::newRow("room beside a room in a group") << 110 << 15 << 109 << L("Büro 1,*");
+    QTest::newRow("room on a floor goes last") << 107 << 15 << 107 << L("Flur,Büros,*");
+    QTest::newRow("room group below the floor") << 110 << 14 << 107 << L("Flur,Büros,*");
+    QTest::newRow("floor beside a room of the building") << 103 << 12 << 102 << L("Büro,*,WC,EG");
+    QTest::newRow("floor on the root") << 101 << 12 << 0 << QStringList();
+    QTest::newRow("room on the root") << 101 << 15 << 0 << QStringList();
+    QTest::newRow("building in the site") << 112 << 10 << 112 << L("*");
+    QTest::newRow("building without a site") << 103 << 10 << 101 << L("Gebäude A,Nord,*");
+    QTest::newRow("site on a room") << 110 << 9 << 101 << L("Gebäude A,Nord,*");
+    QTest::newRow("outdoor area in the site") << 111 << 16 << 111 << L("Nord 2,*");
+  }
+
+  void NewNode()
+  {
+    QFETCH(int, focused);
+    QFETCH(int, art);
+    QFETCH(int, parent);
+    QFETCH(QStringList, children);
+    QVERIFY(NewFile());
+    TQuote Q(FFile);
+    TRaumbuch R(Q.S);
+    int Edits = 0;
+    R.OnEditNode = [&Edits] { ++Edits; };
+    QCOMPARE(Q.S.OpenQuote(12), 0);
+    TMemTable &T = Q.S.qRaumdaten();
+    const int Count = T.RecordCount();
+    QVERIFY(T.Locate(QStringLiteral("treeID"), focused));
+    Q.Messages.AddAnswer(mrOk);
+    const int Id = R.HandleRaumdatenNeu(art);
+    if (parent == 0) {
+      QCOMPARE(Id, 0);
+      QCOMPARE(Q.Messages.Questions.size(), 1);
+      QCOMPARE(Q.Messages.Questions.first().Content,
+               QStringLiteral("Der gewünschte Eintrag kann hier nicht erstellt werden."));
+      QCOMPARE(T.RecordCount(), Count);
+      QCOMPARE(Edits, 0);
+      return;
+    }
+    QVERIFY(Q.Messages.Questions.isEmpty());
+    QVERIFY(Id > 112);
+    QCOMPARE(T.FieldByName(QStringLiteral("treeID")).AsInteger(), Id);
+    QCOMPARE(T.FieldByName(QStringLiteral("treeParent")).AsInteger(), parent);
+    QCOMPARE(T.FieldByName(QStringLiteral("FkArt")).AsInteger(), art);
+    QCOMPARE(T.FieldByName(QStringLiteral("FkAufwandBerechnungsart")).AsInteger(), 2);
+    const bool Weeks = (art == 15 || art == 16) && Q.S.OperatingWeeksShown();
+    QCOMPARE(T.FieldByName(QStringLiteral("Betriebswochen")).IsNull(), !Weeks);
+    QCOMPARE(Children(T, parent), children);
+    QCOMPARE(Edits, 1);
+    QVERIFY(Q.C.Modifications() & miRaumbuch);
+
+    // Without the dialog in table entry; the new node is stored by the walk.
+    R.TabellenErfassung = true;
+    R.HandleRaumdatenNeu(art);
+    QCOMPARE(Edits, 1);
+    QVERIFY(Q.S.SaveRecord());
+    QCOMPARE(Sqlite3Value(FFile, QStringLiteral("SELECT count(*) FROM tArbeitsposition WHERE FkObjektVertrag = 12 "
+                                                "AND FkArt = %1 AND Bezeichnung IS NULL;")
+                                     .arg(art)),
+             QStringLiteral("2"));
+  }
+};
+
+TRALO_TEST(RoomBookTree)
+#include "tst_RoomBookTree.moc"
