@@ -848,3 +848,116 @@ int TRaumbuch::HandleRaumdatenNeu(int AArt)
     OnEditNode();
   return int(NewId);
 }
+
+bool TRaumbuch::MoveNode(qint64 ANode, qint64 ATarget, bool AShift)
+{
+  const TDrop Drop = CanDropNode(ANode, ATarget, AShift);
+  if (Drop == drNone)
+    return false;
+  TMemTable &T = FSession.qRaumdaten();
+  T.CheckBrowseMode();
+  const int IdIndex = T.FieldByName(STreeID).Index();
+  const int ParentIndex = T.FieldByName(STreeParent).Index();
+  const TTree Tree(T);
+  int Node = -1, Target = -1;
+  for (size_t I = 0; I < Tree.Rows.size(); ++I) {
+    const qint64 Id = KeyOf(T, Tree.Rows[I], IdIndex);
+    if (Id == ANode)
+      Node = int(I);
+    if (Id == ATarget)
+      Target = int(I);
+  }
+  if (Node < 0 || Target < 0)
+    return false;
+  std::vector<int> Order;
+  qint64 Parent = 0;
+  if (Drop == drChild) {
+    Parent = ATarget;
+    Order.push_back(Node);
+    for (int C : Tree.Children[size_t(Target)])
+      if (C != Node)
+        Order.push_back(C);
+  } else {
+    // Above or below: by the place in the shown tree.
+    int NodeIndex = 0, TargetIndex = 0, Index = 0;
+    Tree.PreOrder([&](int AIndex, int) {
+      if (AIndex == Node)
+        NodeIndex = Index;
+      if (AIndex == Target)
+        TargetIndex = Index;
+      ++Index;
+    });
+    Parent = KeyOf(T, Tree.Rows[size_t(Target)], ParentIndex);
+    const std::vector<int> *Siblings = &Tree.Top;
+    for (size_t I = 0; I < Tree.Rows.size(); ++I)
+      if (Parent != 0 && KeyOf(T, Tree.Rows[I], IdIndex) == Parent)
+        Siblings = &Tree.Children[I];
+    for (int C : *Siblings)
+      if (C != Node)
+        Order.push_back(C);
+    auto At = std::find(Order.begin(), Order.end(), Target);
+    if (NodeIndex < TargetIndex)
+      ++At;
+    Order.insert(At, Node);
+  }
+  TField &FParent = T.FieldByName(STreeParent);
+  TField &FPosition = T.FieldByName(SPosition);
+  const TBookmark Current = T.IsEmpty() ? -1 : T.GetBookmark();
+  T.DisableControls();
+  try {
+    int Position = 0;
+    for (int C : Order) {
+      if (!T.GotoBookmark(Tree.Rows[size_t(C)]))
+        continue;
+      T.Edit();
+      FParent.SetAsLargeInt(Parent);
+      FPosition.SetAsInteger(Position++);
+      T.Post();
+    }
+  } catch (...) {
+    T.EnableControls();
+    throw;
+  }
+  if (Current >= 0)
+    T.GotoBookmark(Current);
+  T.EnableControls();
+  TOfferteController &C = FSession.Controller();
+  C.SetModifications(C.Modifications() | miRaumbuch);
+  FSession.SetCalculationDirty(true, true);
+  return true;
+}
+
+bool TRaumbuch::DeleteNode(qint64 ANode)
+{
+  if (!FSession.Loaded())
+    return false;
+  TMemTable &T = FSession.qRaumdaten();
+  T.CheckBrowseMode();
+  const int IdIndex = T.FieldByName(STreeID).Index();
+  const int ParentIndex = T.FieldByName(STreeParent).Index();
+  const TTree Tree(T);
+  int Node = -1;
+  for (size_t I = 0; I < Tree.Rows.size() && Node < 0; ++I)
+    if (KeyOf(T, Tree.Rows[I], IdIndex) == ANode)
+      Node = int(I);
+  if (Node < 0 || KeyOf(T, Tree.Rows[size_t(Node)], ParentIndex) == 0)
+    return false;
+  std::vector<int> Branch{Node};
+  for (size_t I = 0; I < Branch.size(); ++I)
+    for (int C : Tree.Children[size_t(Branch[I])])
+      Branch.push_back(C);
+  T.DisableControls();
+  try {
+    for (int I : Branch)
+      if (T.GotoBookmark(Tree.Rows[size_t(I)]))
+        T.Delete();
+  } catch (...) {
+    T.EnableControls();
+    throw;
+  }
+  T.EnableControls();
+  TOfferteController &C = FSession.Controller();
+  C.SetModifications(C.Modifications() | miRaumbuch);
+  FSession.SetCalculationDirty(true, true);
+  return true;
+}

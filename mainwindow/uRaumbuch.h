@@ -63,6 +63,13 @@ public:
   // positions 0, 1, 2, ... in tree order.
   void RenumberChildren(qint64 AParent);
 
+  // Moves node ANode (treeID) by the drop rule onto ATarget: as its first
+  // child, or as its sibling before it (after it when ANode lay above).
+  // False when the rule refuses. The book becomes unsaved and dirty.
+  bool MoveNode(qint64 ANode, qint64 ATarget, bool AShift);
+  // Deletes the node with its sub-tree; the root cannot be deleted (false).
+  bool DeleteNode(qint64 ANode);
+
   // --- rules
   // Whether a node of kind ADragged may be dropped on one of kind ATarget.
   static TDrop CanDropKind(int ADragged, int ATarget, bool AShift);

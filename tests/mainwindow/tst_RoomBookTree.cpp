@@ -107,6 +107,73 @@ private Q_SLOTS:
     QCOMPARE(R.CanDropNode(101, 111, false), TRaumbuch::drNone);
   }
 
+  // The move: first child; before the target; after it when the node lay
+  // above; refused moves change nothing.
+  void MoveNodes_data()
+  {
+    QTest::addColumn<int>("node");
+    QTest::addColumn<int>("target");
+    QTest::addColumn<bool>("shift");
+    QTest::addColumn<int>("parent");
+    QTest::addColumn<QStringList>("children");
+    const auto L = [](const char *A) { return QString::fromUtf8(A).split(QLatin1Char(',')); };
+    QTest::newRow("room into a floor") << 103 << 107 << false << 107 << L("Büro,Flur,Büros");
+    QTest::newRow("room before a room below") << 110 << 108 << false << 107 << L("Büro 1,Flur,Büros");
+    QTest::newRow("room after a room above") << 108 << 110 << false << 109 << L("Büro 1,Flur");
+    QTest::newRow("room on its room group goes before it") << 110 << 109 << false << 107 << L("Flur,Büro 1,Büros");
+    QTest::newRow("site into a site") << 111 << 112 << true << 0 << QStringList();
+    QTest::newRow("site on a site with shift") << 112 << 111 << true << 111 << L("Nord 2");
+    QTest::newRow("building on the root") << 102 << 101 << false << 101 << L("Gebäude A,Nord");
+  }
+
+  void MoveNodes()
+  {
+    QFETCH(int, node);
+    QFETCH(int, target);
+    QFETCH(bool, shift);
+    QFETCH(int, parent);
+    QFETCH(QStringList, children);
+    QVERIFY(NewFile());
+    TQuote Q(FFile);
+    TRaumbuch R(Q.S);
+    QCOMPARE(Q.S.OpenQuote(12), 0);
+    TMemTable &T = Q.S.qRaumdaten();
+    QCOMPARE(R.MoveNode(node, target, shift), parent != 0);
+    if (parent == 0) {
+      QCOMPARE(Q.C.Modifications() & miRaumbuch, 0);
+      return;
+    }
+    QCOMPARE(T.Lookup(QStringLiteral("treeID"), node, QStringLiteral("treeParent")).toInt(), parent);
+    QCOMPARE(Children(T, parent), children);
+    QVERIFY(Q.C.Modifications() & miRaumbuch);
+    QVERIFY(Q.S.CalculationDirty());
+    QVERIFY(Q.S.SaveRecord());
+    QCOMPARE(Sqlite3Value(FFile, QStringLiteral("SELECT FkOrdner FROM tArbeitsposition WHERE ArbeitspositionID = %1;")
+                                     .arg(node)),
+             QString::number(parent));
+  }
+
+  // The root stays; a floor goes with everything below it.
+  void DeleteNodes()
+  {
+    QVERIFY(NewFile());
+    TQuote Q(FFile);
+    TRaumbuch R(Q.S);
+    QCOMPARE(Q.S.OpenQuote(12), 0);
+    TMemTable &T = Q.S.qRaumdaten();
+    const int Count = T.RecordCount();
+    QVERIFY(!R.DeleteNode(101));
+    QCOMPARE(T.RecordCount(), Count);
+    QCOMPARE(Q.C.Modifications() & miRaumbuch, 0);
+    QVERIFY(R.DeleteNode(107));
+    QCOMPARE(T.RecordCount(), Count - 4);
+    QVERIFY(Q.C.Modifications() & miRaumbuch);
+    QVERIFY(Q.S.SaveRecord());
+    QCOMPARE(Sqlite3Value(FFile, QStringLiteral("SELECT count(*) FROM tArbeitsposition WHERE ArbeitspositionID "
+                                                "BETWEEN 107 AND 110;")),
+             QStringLiteral("0"));
+  }
+
   void DisplayTexts_data()
   {
     QTest::addColumn<QVariant>("value");
