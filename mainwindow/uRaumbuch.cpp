@@ -1,6 +1,8 @@
 #include "mainwindow/uRaumbuch.h"
 
 #include "calculation/uObjektProgrammCalculator.h"
+#include "calculation/uRaumbuchGruppierung.h"
+#include "database/uObjektVertragBL.h"
 #include "database/uCopyRecordLog.h"
 #include "database/ubfwDataModule.h"
 #include "framework/ubfwDebug.h"
@@ -960,4 +962,47 @@ bool TRaumbuch::DeleteNode(qint64 ANode)
   C.SetModifications(C.Modifications() | miRaumbuch);
   FSession.SetCalculationDirty(true, true);
   return true;
+}
+
+std::array<TRaumbuch::TGruppierungSpalte, 5> TRaumbuch::ApplyGroupings() const
+{
+  std::array<TGruppierungSpalte, 5> Result;
+  TBLObjektVertrag *BL = FSession.BLObjektVertrag();
+  if (!FSession.Loaded() || !BL)
+    return Result;
+  TStringList Groups;
+  Groups.SetCommaText(BL->GetBearbeitungsoption(QLatin1String(kRaumbuchGruppierungOption)));
+  for (int I = 0; I < kRaumbuchGruppierungCount; ++I) {
+    TRaumbuchGruppierung G;
+    G.LoadFromGroups(Groups, I + 1);
+    TGruppierungSpalte &S = Result[size_t(I)];
+    S.Visible = !G.Name().isEmpty();
+    S.Caption = G.Name();
+    S.Items.emplace_back(QVariant(), QString());
+    for (int E = 0; E < G.Count(); ++E)
+      S.Items.emplace_back(G.Items(E).ID(), G.Items(E).Name());
+  }
+  return Result;
+}
+
+std::vector<qint64> TRaumbuch::ExpandedNodes(int AEntry) const
+{
+  std::vector<qint64> Result;
+  if (!FSession.Loaded() || AEntry <= 0)
+    return Result;
+  const TMemTable &T = FSession.qRaumdaten();
+  const TTree Tree(T);
+  const int IdIndex = T.FieldByName(STreeID).Index();
+  const int ArtIndex = T.FieldByName(SFkArt).Index();
+  const qint64 Highest = AEntry == 1 ? raGebaeude : AEntry == 2 ? raStockwerk : raRaum;
+  Tree.PreOrder([&](int AIndex, int) {
+    const auto &Children = Tree.Children[size_t(AIndex)];
+    const bool Expand = AEntry >= 4 ? !Children.empty()
+                                    : std::any_of(Children.begin(), Children.end(), [&](int C) {
+                                        return KeyOf(T, Tree.Rows[size_t(C)], ArtIndex) <= Highest;
+                                      });
+    if (Expand)
+      Result.push_back(KeyOf(T, Tree.Rows[size_t(AIndex)], IdIndex));
+  });
+  return Result;
 }

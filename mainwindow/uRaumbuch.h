@@ -17,8 +17,11 @@
 #include <QString>
 #include <QVariant>
 
+#include <array>
 #include <functional>
 #include <memory>
+#include <utility>
+#include <vector>
 
 class TOfferteSession;
 
@@ -69,6 +72,22 @@ public:
   bool MoveNode(qint64 ANode, qint64 ATarget, bool AShift);
   // Deletes the node with its sub-tree; the root cannot be deleted (false).
   bool DeleteNode(qint64 ANode);
+
+  // The grouping columns Gruppierung1..5 from the contract's option
+  // "raumbuchgruppierung": shown when named, captioned by the name, with an
+  // empty item and one item per entry (id, name).
+  struct TGruppierungSpalte
+  {
+    bool Visible = false;
+    QString Caption;
+    std::vector<std::pair<QVariant, QString>> Items;
+  };
+  std::array<TGruppierungSpalte, 5> ApplyGroupings() const;
+
+  // The display list "Anzeigen": 0 "Raumbuch", 1 "Gebäude", 2 "Stockwerke",
+  // 3 "Räume", 4 "Alles". The treeIDs of the nodes to expand (after a
+  // collapse of the whole tree).
+  std::vector<qint64> ExpandedNodes(int AEntry) const;
 
   // --- rules
   // Whether a node of kind ADragged may be dropped on one of kind ATarget.

@@ -5,6 +5,8 @@
 #include "QuoteTestSupport.h"
 
 #include "mainwindow/uRaumbuch.h"
+#include "calculation/uRaumbuchGruppierung.h"
+#include "database/uObjektVertragBL.h"
 #include "platform/data/dataMemTable.h"
 
 using namespace OfferteTest;
@@ -172,6 +174,53 @@ private Q_SLOTS:
     QCOMPARE(Sqlite3Value(FFile, QStringLiteral("SELECT count(*) FROM tArbeitsposition WHERE ArbeitspositionID "
                                                 "BETWEEN 107 AND 110;")),
              QStringLiteral("0"));
+  }
+
+  void ExpandedNodes_data()
+  {
+    QTest::addColumn<int>("entry");
+    QTest::addColumn<QList<qint64>>("expanded");
+    QTest::newRow("Raumbuch") << 0 << QList<qint64>();
+    QTest::newRow("Gebäude") << 1 << QList<qint64>{101, 111};
+    QTest::newRow("Stockwerke") << 2 << QList<qint64>{101, 102, 111};
+    QTest::newRow("Räume") << 3 << QList<qint64>{101, 102, 107, 109, 111};
+    QTest::newRow("Alles") << 4 << QList<qint64>{101, 102, 107, 109, 111};
+  }
+
+  void ExpandedNodes()
+  {
+    QFETCH(int, entry);
+    QFETCH(QList<qint64>, expanded);
+    QVERIFY(NewFile());
+    TQuote Q(FFile);
+    TRaumbuch R(Q.S);
+    QCOMPARE(Q.S.OpenQuote(12), 0);
+    const std::vector<qint64> Nodes = R.ExpandedNodes(entry);
+    QCOMPARE(QList<qint64>(Nodes.begin(), Nodes.end()), expanded);
+  }
+
+  // Named groupings are shown with their entries; the others hide.
+  void Groupings()
+  {
+    QVERIFY(NewFile());
+    TQuote Q(FFile);
+    TRaumbuch R(Q.S);
+    QCOMPARE(Q.S.OpenQuote(12), 0);
+    TStringList Groups;
+    TRaumbuchGruppierung G;
+    G.SetName(QStringLiteral("Zone"));
+    G.Add().SetName(QStringLiteral("Nord"));
+    G.Add().SetName(QStringLiteral("Süd"));
+    G.SaveToGroups(Groups, 2);
+    Q.S.BLObjektVertrag()->SetBearbeitungsoption(QLatin1String(kRaumbuchGruppierungOption), Groups.CommaText());
+    const auto Columns = R.ApplyGroupings();
+    for (int I = 0; I < 5; ++I)
+      QCOMPARE(Columns[size_t(I)].Visible, I == 1);
+    QCOMPARE(Columns[1].Caption, QStringLiteral("Zone"));
+    QCOMPARE(Columns[1].Items.size(), size_t(3));
+    QVERIFY(!Columns[1].Items[0].first.isValid());
+    QCOMPARE(Columns[1].Items[1].first.toInt(), 1);
+    QCOMPARE(Columns[1].Items[2].second, QStringLiteral("Süd"));
   }
 
   void DisplayTexts_data()
