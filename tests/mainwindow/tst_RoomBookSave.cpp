@@ -201,6 +201,26 @@ private Q_SLOTS:
     T.Delete();
   }
 
+  // A node with nothing but its kind and parent, as an import leaves it,
+  // is stored as a valid row.
+  void BareNode()
+  {
+    TQuote Q(FFile);
+    TRaumbuch R(Q.S);
+    QCOMPARE(Q.S.OpenQuote(12), 0);
+    TMemTable &T = Q.S.qRaumdaten();
+    T.Append();
+    T.FieldByName(QStringLiteral("treeParent")).SetAsInteger(101);
+    T.FieldByName(QStringLiteral("FkArt")).SetAsInteger(9);
+    T.Post();
+    QVERIFY(Q.S.SaveRecord());
+    QVERIFY2(Q.Messages.Questions.isEmpty(), qPrintable(Q.Messages.Questions.value(0).Details));
+    QCOMPARE(Sql(FFile, QStringLiteral("SELECT FkOrdner, Position, FkAufwandBerechnungsart, FkFaktorSchwierigkeit, "
+                                       "Inaktiv, wSa, AufwandMinuten, AufwandMinutenBrutto FROM tArbeitsposition "
+                                       "WHERE FkArt = 9;")),
+             QStringLiteral("101|3|0|1|0|0|NULL|0.0")); // no Position counts as 0: after "Alt A"
+  }
+
   // A stored room deleted in memory goes with its additions; an unsaved
   // node deleted with an addition leaves nothing behind.
   void DeletedNodes()
