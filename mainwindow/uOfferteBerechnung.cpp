@@ -326,6 +326,14 @@ TOfferteBerechnung::TOfferteBerechnung(TOfferteSession &ASession, QObject *APare
     : QObject(AParent), FSession(ASession)
 {
   TOfferteSessionHooks &H = FSession.Hooks;
+  // The room book's save calculates first and writes the scheme's rows
+  // afterwards; a failed calculation fails the save with its message.
+  H.CalculateRoomBook = [this](bool AForce) {
+    QString Error;
+    if (!CalculateRoomBook(AForce, &Error) && !Error.isEmpty())
+      throw Exception(Tr("Das Raumbuch konnte nicht berechnet werden.") + QLatin1Char(' ') + Error);
+  };
+  H.CalculateScheme = [this](bool AOnlyReload) { CalculateScheme(AOnlyReload); };
   auto Chain = [](std::function<void()> &AHook, std::function<void()> AMore) {
     AHook = [Prev = AHook, AMore] {
       if (Prev)
@@ -378,6 +386,8 @@ TOfferteBerechnung::TOfferteBerechnung(TOfferteSession &ASession, QObject *APare
 
 TOfferteBerechnung::~TOfferteBerechnung()
 {
+  FSession.Hooks.CalculateRoomBook = nullptr;
+  FSession.Hooks.CalculateScheme = nullptr;
   FSession.Controller().Commands().Register(QStringLiteral("mbBerechnen"), {});
 }
 
@@ -415,7 +425,7 @@ void TOfferteBerechnung::mbBerechnenClick()
   }
 }
 
-bool TOfferteBerechnung::CalculateRoomBook(bool AForce)
+bool TOfferteBerechnung::CalculateRoomBook(bool AForce, QString *AError)
 {
   if (!FSession.Loaded())
     return false;
@@ -460,6 +470,10 @@ bool TOfferteBerechnung::CalculateRoomBook(bool AForce)
   }
   C.UserInterface().EndBusy();
   C.ProgressEnd();
+  if (!Error.isEmpty() && AError) {
+    *AError = Error;
+    return false;
+  }
   if (!Error.isEmpty()) {
     Debug(QStringLiteral("CalculateRoomBook: ") + Error);
     ShowTaskDialog(Tr("Das Raumbuch konnte nicht berechnet werden."), Error, mtError, QString(), -1, 0, mbOK);

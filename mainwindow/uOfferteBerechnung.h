@@ -134,8 +134,8 @@ public:
 
   void mbBerechnenClick();
   // Only when the calculation is dirty or AForce; false when it failed (the
-  // message was shown, the flag stays dirty).
-  bool CalculateRoomBook(bool AForce);
+  // flag stays dirty). The message is shown unless AError takes it.
+  bool CalculateRoomBook(bool AForce, QString *AError = nullptr);
   void CalculateScheme(bool AOnlyReload);
   // False when nothing ran (cancelled) or the job failed.
   bool RecalculateGuidelines(bool AWriteBack, bool AAsk);

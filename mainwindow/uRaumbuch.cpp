@@ -224,43 +224,11 @@ struct TRaumbuch::TSnapshot
 TRaumbuch::TRaumbuch(TOfferteSession &ASession) : FSession(ASession)
 {
   FSession.RaumbuchPart = std::make_unique<TRaumbuchSavePart>(*this);
-  FSession.Hooks.CalculateRoomBook = [this](bool AForce) { CalculateRoomBook(AForce); };
 }
 
 TRaumbuch::~TRaumbuch()
 {
   FSession.RaumbuchPart.reset();
-  FSession.Hooks.CalculateRoomBook = nullptr;
-}
-
-void TRaumbuch::CalculateRoomBook(bool AForce)
-{
-  if (FSession.Loaded() && (AForce || FSession.CalculationDirty())) {
-    TOfferteController &C = FSession.Controller();
-    TObjektProgrammCalculator *Calc = C.Calculator();
-    if (Calc) {
-      C.ProgressBegin(Tr("Berechnen..."), 0);
-      TProgressEnd Progress{C};
-      TMemTable &T = FSession.qRaumdaten();
-      T.CheckBrowseMode();
-      TDataSet &V = *FSession.qObjektVertrag();
-      Calc->SetGlobalerStundensatz(Currency::FromDouble(V.FieldByName(QStringLiteral("StundensatzBasis")).AsFloat()));
-      const int Wochen = qint16(V.FieldByName(QStringLiteral("Betriebswochen")).AsInteger());
-      Calc->SetBetriebswochen(Wochen);
-      Calc->SetBetriebswochenAktiv(Wochen != 0);
-      FSession.dsRaumdaten.SetDataSet(nullptr);
-      try {
-        Calc->DoCalc();
-      } catch (...) {
-        FSession.dsRaumdaten.SetDataSet(&T);
-        FSession.SetCalculationDirty(false, false);
-        throw;
-      }
-      FSession.dsRaumdaten.SetDataSet(&T);
-      C.SetModifications(C.Modifications() | miKalkulation);
-    }
-  }
-  FSession.SetCalculationDirty(false, false);
 }
 
 void TRaumbuch::SaveRoomBook()
@@ -293,12 +261,8 @@ void TRaumbuch::SaveRoomBook()
   TCopyRecordLog Log(SArbeitspositionID);
 
   // 2. The figures are stored as calculated.
-  if (FSession.CalculationDirty()) {
-    if (FSession.Hooks.CalculateRoomBook)
-      FSession.Hooks.CalculateRoomBook(false);
-    else
-      CalculateRoomBook(false);
-  }
+  if (FSession.CalculationDirty() && FSession.Hooks.CalculateRoomBook)
+    FSession.Hooks.CalculateRoomBook(false);
 
   // 3. The stored rows.
   const int VertragID = FSession.ObjektVertragID();

@@ -2,10 +2,10 @@
 // The room book of the open quote as a tree on the session's qRaumdaten
 // (treeID/treeParent, siblings ordered by Position, ties in table order),
 // without widgets: the save walk that writes the tree back to
-// tArbeitsposition with new keys, and the room-book calculation.
+// tArbeitsposition with new keys; the calculation before it runs through
+// the session's CalculateRoomBook hook (the calculation commands).
 //
 //   TRaumbuch R(Session);      // installs itself as the session's room-book save part
-//   R.CalculateRoomBook(true);
 //   Session.SaveRecord();      // runs SaveRoomBook inside the save's transaction
 //
 // SaveRoomBook stores the tree in pre-order: FkOrdner from the parent's key,
@@ -35,10 +35,6 @@ public:
   TRaumbuch &operator=(const TRaumbuch &) = delete;
 
   TOfferteSession &Session() const { return FSession; }
-
-  // Runs the calculator over qRaumdaten when the calculation is dirty or
-  // AForce; the flag is cleared afterwards.
-  void CalculateRoomBook(bool AForce);
 
   // The save walk; raises on failure (the message carries the failing row's
   // fields). Runs inside the caller's transaction.

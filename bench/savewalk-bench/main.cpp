@@ -8,6 +8,7 @@
 // With --keep FILE the database is written to FILE and left there.
 #include "mainwindow/uOfferteController.h"
 #include "mainwindow/uOfferteSession.h"
+#include "mainwindow/uOfferteBerechnung.h"
 #include "mainwindow/uRaumbuch.h"
 #include "platform/data/dataBCSyncDataset.h"
 #include "platform/data/dataMemTable.h"
@@ -93,6 +94,7 @@ int main(int argc, char **argv)
   {
     TOfferteSession S(C);
     TRaumbuch R(S);
+    TOfferteBerechnung B(S);
     if (S.OpenQuote(1) != 0 || C.qRaumdaten().RecordCount() != 1) {
       std::fprintf(stderr, "savewalk-bench: the quote did not open\n");
       return 1;

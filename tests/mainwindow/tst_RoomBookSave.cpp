@@ -6,6 +6,7 @@
 // then a save that stores each node once). Files are judged with sqlite3.
 #include "QuoteTestSupport.h"
 
+#include "mainwindow/uOfferteBerechnung.h"
 #include "mainwindow/uRaumbuch.h"
 #include "platform/data/dataBCSyncDataset.h"
 #include "platform/data/dataMemTable.h"
@@ -132,6 +133,7 @@ private Q_SLOTS:
   {
     TQuote Q(FFile);
     TRaumbuch R(Q.S);
+    TOfferteBerechnung B(Q.S);
     QCOMPARE(Q.S.OpenQuote(12), 0);
     Q.C.SetModifications(Q.C.Modifications() | miRaumbuch);
     QVERIFY(Q.S.SaveRecord());
@@ -158,6 +160,7 @@ private Q_SLOTS:
   {
     TQuote Q(FFile);
     TRaumbuch R(Q.S);
+    TOfferteBerechnung B(Q.S);
     QCOMPARE(Q.S.OpenQuote(12), 0);
     TOfferteSession &S = Q.S;
     const int Tree = AddNode(S, 102, 15, 3, QStringLiteral("Neu"));
@@ -207,6 +210,7 @@ private Q_SLOTS:
   {
     TQuote Q(FFile);
     TRaumbuch R(Q.S);
+    TOfferteBerechnung B(Q.S);
     QCOMPARE(Q.S.OpenQuote(12), 0);
     TMemTable &T = Q.S.qRaumdaten();
     T.Append();
@@ -227,6 +231,7 @@ private Q_SLOTS:
   {
     TQuote Q(FFile);
     TRaumbuch R(Q.S);
+    TOfferteBerechnung B(Q.S);
     QCOMPARE(Q.S.OpenQuote(12), 0);
     TOfferteSession &S = Q.S;
     const int Tree = AddNode(S, 102, 15, 3, QStringLiteral("Kurz"));
@@ -255,6 +260,7 @@ private Q_SLOTS:
              QString());
     TQuote Q(FFile);
     TRaumbuch R(Q.S);
+    TOfferteBerechnung B(Q.S);
     QCOMPARE(Q.S.OpenQuote(12), 0);
     TOfferteSession &S = Q.S;
     const int Eins = AddNode(S, 102, 15, 3, QStringLiteral("Eins"));
