@@ -1,0 +1,81 @@
+#pragma once
+// Copies one calculation - a contract of tObjektVertrag with its site, the
+// site's customer and the contract's child tables - under new keys from
+// one data module to another or within one, all in one transaction (a
+// savepoint inside a caller's). In replace mode chosen child data of a
+// template is written into an existing contract instead.
+//
+//   TCopyCalculation C;
+//   C.SourceObjektVertragID = 12;
+//   C.SourceDataModule = &Data; C.DestinationDataModule = &Other;
+//   C.Options = {ccoUseOriginalNr};
+//   if (C.Execute() != 0) ... C.LastError
+//   NewContract = C.DestinationObjektVertragID;
+#include <QSet>
+#include <QString>
+
+class TbfwDataModule;
+
+enum TCopyCalculationOption { ccoLinkPerson, ccoRemark, ccoUseOriginalNr, ccoReplaceExistingData };
+using TCopyCalculationOptions = QSet<TCopyCalculationOption>;
+
+enum TCopyCalculationDataItem {
+  ccdKunde,
+  ccdKundeAnsprechperson,
+  ccdRaumbuch,
+  ccdReinigungsgruppen,
+  ccdReinigungsgruppenRLManuell,
+  ccdReinigungsgruppenRLBerechnet,
+  ccdLeistungsverzeichnis,
+  ccdTaetigkeiten,
+  ccdDispoplan,
+  ccdBodenbelag,
+  ccdRessource,
+  ccdDokumente,
+  ccdStundensatz,
+  ccdRaumnutzungsplan,
+  ccdLeistungserbringer,
+  ccdVariablen,
+  ccdBerechnungsschema,
+  ccdObjektVertragWegleitung,
+  ccdObjektNotizen
+};
+using TCopyCalculationDataItems = QSet<TCopyCalculationDataItem>;
+
+class TCopyCalculation
+{
+public:
+  // No options, every data item.
+  TCopyCalculation();
+  TCopyCalculation(const TCopyCalculation &) = delete;
+  TCopyCalculation &operator=(const TCopyCalculation &) = delete;
+
+  static TCopyCalculationDataItems AllDataItems();
+
+  int SourceObjektVertragID = 0;
+  TbfwDataModule *SourceDataModule = nullptr;
+  // The source module when not set.
+  TbfwDataModule *DestinationDataModule = nullptr;
+  // In replace mode the contract that receives the data; after a
+  // successful Execute the destination contract.
+  int DestinationObjektVertragID = 0;
+  TCopyCalculationOptions Options;
+  // Customer and contact written into the copied site with ccoLinkPerson.
+  int Options_FkVerwaltung = 0;
+  int Options_FkVerwalter = 0;
+  TCopyCalculationDataItems DataItems;
+  // Why the last Execute failed.
+  QString LastError;
+
+  // Replace mode: AData of the source is written into contract AObjektVertragID.
+  void PrepareReplaceData(int AObjektVertragID, const TCopyCalculationDataItems &AData);
+  void ExcludeData(TCopyCalculationDataItem AData) { DataItems.remove(AData); }
+
+  // 0 committed; -1 refused before writing (no such contract, columns in
+  // another order, replace mode with the room book); -3 a failure during
+  // the copy. Anything but 0 leaves the destination as it was.
+  int Execute();
+
+private:
+  class TRun;
+};
