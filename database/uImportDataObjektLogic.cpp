@@ -1,0 +1,109 @@
+#include "database/uImportDataObjektLogic.h"
+
+#include "database/uCopyRecords.h"
+#include "database/ubfwDataModule.h"
+#include "framework/ubfwMessages.h"
+#include "platform/data/dataSet.h"
+#include "platform/rtl/rtlSysUtils.h"
+
+QString TImportDataObjekt::SpinnerTable()
+{
+  return QStringLiteral("tObjektVertrag INNER JOIN tObjekt ON FkObjekt = ObjektID");
+}
+
+QString TImportDataObjekt::SpinnerFilter(int ADestinationObjektVertragID)
+{
+  return QStringLiteral("ObjektVertragID <> %1").arg(ADestinationObjektVertragID);
+}
+
+int TImportDataObjekt::Import(int ASourceObjektVertragID, int ADestinationVertragID,
+                              const TDlgImportDataObjektItems &AData)
+{
+  LastError.clear();
+  if (ASourceObjektVertragID <= 0 || ASourceObjektVertragID == ADestinationVertragID) {
+    LastError = QStringLiteral("Eine Kalkulation kann nicht aus sich selbst importiert werden.");
+    return -1;
+  }
+  if (!AData.contains(idoiBerechnungsschema))
+    return 0;
+  if (!FData.TransBegin()) {
+    LastError = FData.LastErrorMsg();
+    return -3;
+  }
+  int Result = -3;
+  try {
+    Result = [&] {
+      if (!FData.RunCommand(QStringLiteral("DELETE FROM tObjektVertragBerechnungsschema WHERE obsFkObjektVertrag = ? "
+                                           "AND obsStandardSchema = 1"),
+                            {ADestinationVertragID})) {
+        LastError = FData.LastErrorMsg();
+        return -3;
+      }
+      TCopyRecordLog Schemes(QStringLiteral("obsID"));
+      {
+        auto Src = FData.CreateQuery(
+            QStringLiteral("SELECT * FROM tObjektVertragBerechnungsschema WHERE obsFkObjektVertrag = ?"),
+            {ASourceObjektVertragID});
+        auto Dst = FData.CreateQuery(QStringLiteral("SELECT * FROM tObjektVertragBerechnungsschema WHERE obsID = -1"));
+        TCopyRecords C;
+        C.SetSource(Src.get());
+        C.SetDestination(Dst.get());
+        C.SetKeyFieldName(QStringLiteral("obsID"));
+        C.SetLog(&Schemes);
+        C.AddChange(QStringLiteral("obsFkObjektVertrag"), ADestinationVertragID);
+        if (const int r = C.Execute(); r != 0) {
+          LastError = C.LastError;
+          return r;
+        }
+      }
+      auto Src = FData.CreateQuery(
+          QStringLiteral("SELECT tObjektVertragBerechnungsschemaPos.* FROM tObjektVertragBerechnungsschemaPos INNER "
+                         "JOIN tObjektVertragBerechnungsschema ON obspFkBerechnungsschema = obsID WHERE "
+                         "obsFkObjektVertrag = ?"),
+          {ASourceObjektVertragID});
+      auto Dst = FData.CreateQuery(QStringLiteral("SELECT * FROM tObjektVertragBerechnungsschemaPos WHERE obspID = -1"));
+      TCopyRecords C;
+      C.SetSource(Src.get());
+      C.SetDestination(Dst.get());
+      C.SetKeyFieldName(QStringLiteral("obspID"));
+      C.AddForeignKey(QStringLiteral("obspFkBerechnungsschema"), &Schemes);
+      const int r = C.Execute();
+      LastError = C.LastError;
+      return r;
+    }();
+    if (Result == 0 && !FData.TransCommit()) {
+      LastError = FData.LastErrorMsg();
+      Result = -3;
+    }
+  } catch (const std::exception &E) {
+    const auto *Ex = dynamic_cast<const Exception *>(&E);
+    LastError = Ex ? Ex->Message() : QString::fromLocal8Bit(E.what());
+    Result = -3;
+  }
+  if (Result != 0) {
+    try {
+      FData.TransRollback();
+    } catch (const std::exception &) {
+      // The failure that brought us here is the one to report.
+    }
+  }
+  return Result;
+}
+
+bool TImportDataObjekt::Confirm(int ASourceObjektVertragID, int ADestinationVertragID,
+                                const TDlgImportDataObjektItems &AChecked)
+{
+  if (ShowMessageDialog(QStringLiteral("Alle vorhandenen Daten werden überschrieben.") + QLatin1Char(' ') +
+                            QStringLiteral("Wollen Sie wirklich fortfahren?"),
+                        mtConfirmation, mbYesNo) != mrYes)
+    return false;
+  if (AChecked.isEmpty()) {
+    ShowMessageDialog(QStringLiteral("Bitte füllen Sie alle Felder aus."), mtInformation, mbOK);
+    return false;
+  }
+  if (Import(ASourceObjektVertragID, ADestinationVertragID, AChecked) == 0)
+    return true;
+  ShowTaskDialog(QStringLiteral("Beim Einfügen ist ein Fehler aufgetreten."), LastError, mtError, QString(), -1, 0,
+                 mbOK);
+  return false;
+}
