@@ -2,6 +2,8 @@
 
 #include "calculation/ui/uDlgImportRaumbuch.h"
 #include "database/uAppClient.h"
+#include "database/ui/uDatenUebernehmen.h"
+#include "database/ui/uImportDataObjekt.h"
 #include "database/ubfwOptionsStorageDB.h"
 #include "documents/ui/uOptionsCorporateIdentity.h"
 #include "framework/ubfwAcceleratorManager.h"
@@ -213,6 +215,8 @@ TChldOfferteUH::TChldOfferteUH(QWidget *AParent) : TBaseChild(AParent)
     mbSkinMenu->popup(QCursor::pos());
   });
 
+  Commands.Register(QStringLiteral("mbDatenAusVorlageUebernehmen"), [this] { DatenAusVorlageUebernehmen(); });
+
   for (QToolButton *B : findChildren<QToolButton *>())
     if (B->defaultAction() && !FActions.key(B->defaultAction()).isEmpty())
       FButtons.insert(B->defaultAction(), B);
@@ -257,6 +261,12 @@ void TChldOfferteUH::mbRaumdatenImportierenClick()
 {
   if (!FSession->Loaded())
     return;
+  // In the scheme-result grid the import takes another quote's schemes.
+  for (QWidget *W = QApplication::focusWidget(); W; W = W->parentWidget())
+    if (W->objectName() == QLatin1String("gridBerechnungResult")) {
+      DatenAusAnderemObjektImportieren();
+      return;
+    }
   TDlgImportRaumbuch Dialog(this);
   TImportRaumbuch &Import = Dialog.Import();
   Import.Arbeitspositionen = &FSession->qRaumdaten();
@@ -269,6 +279,32 @@ void TChldOfferteUH::mbRaumdatenImportierenClick()
     return;
   FController->SetModifications(FController->Modifications() | miRaumbuch);
   FSession->SaveRecord();
+}
+
+bool TChldOfferteUH::DatenAusVorlageUebernehmen()
+{
+  TbfwDataModule *Data = FController->DataModule();
+  const int Key = FController->ObjektVertragID();
+  if (!Data || Key <= 0 || !SaveRecord())
+    return false;
+  TDlgDatenUebernehmen Dlg(*Data, this);
+  if (!Dlg.Execute(Key))
+    return false;
+  FSession->OpenQuote(Key);
+  return true;
+}
+
+bool TChldOfferteUH::DatenAusAnderemObjektImportieren()
+{
+  TbfwDataModule *Data = FController->DataModule();
+  const int Key = FController->ObjektVertragID();
+  if (!Data || Key <= 0 || !SaveRecord())
+    return false;
+  TDlgImportDataObjekt Dlg(*Data, this);
+  if (!Dlg.Execute(Key, {}))
+    return false;
+  FSession->OpenQuote(Key);
+  return true;
 }
 
 QAction *TChldOfferteUH::Act(const char *AName) const { return FActions.value(QString::fromLatin1(AName)); }

@@ -72,6 +72,11 @@ public:
   TLeistungsverzeichnis &Leistungsverzeichnis() const { return *FLV; }
   // Version check, updater and the application resource database.
   TOfferteFrameworkServices &FrameworkServices() { return FFrameworkServices; }
+  // "Daten aus Vorlage übernehmen" and "Daten aus anderem Objekt
+  // importieren" on the open quote: its changes are saved first, and it is
+  // loaded again after the dialog closed with OK. True on OK.
+  bool DatenAusVorlageUebernehmen();
+  bool DatenAusAnderemObjektImportieren();
 
   TRibbonTab *rbMainStart;
   QStackedWidget *pcMain;

@@ -4,11 +4,17 @@
 #include "tests/mainwindow/QuoteTestSupport.h"
 
 #include "framework/ui/ubfwStyleManagerUI.h"
+#include "database/ui/uDatenUebernehmen.h"
+#include "database/ui/uImportDataObjekt.h"
 #include "mainwindow/ui/uOfferte.h"
 #include "mainwindow/ui/uOffertePage.h"
 #include "mainwindow/ui/uOffertePageAllgemein.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QListWidget>
+#include <QPushButton>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -122,6 +128,62 @@ private Q_SLOTS:
     QCOMPARE(W->pcMain->currentWidget(), W->Page(pgiKalkulationen));
     QVERIFY(P->eAdresse->text().isEmpty());
     QVERIFY(W->isVisible());
+    W->close();
+    QTRY_VERIFY(W.isNull());
+  }
+
+  // "Daten aus Vorlage übernehmen" and the room book's import (in the
+  // scheme-result grid) open their dialogs on the open quote; OK reloads
+  // it, Cancel changes nothing.
+  void DataFromTemplateAndSchemeImport()
+  {
+    const QString File = QuoteTest::NewQuoteDatabase(QStringLiteral("quote-window"), QStringLiteral("daten.qldb"));
+    QVERIFY(!File.isEmpty());
+    TbfwRecordingMessageHandler Messages;
+    QPointer<TChldOfferteUH> W = StartWindow(File);
+    QTRY_COMPARE(W->Controller().OpenState(), osDB);
+    QCOMPARE(W->Session().OpenQuote(12), 0);
+    QVERIFY(W->Action(QStringLiteral("mbDatenAusVorlageUebernehmen"))->isEnabled());
+    QVERIFY(W->Action(QStringLiteral("mbRaumdatenImportieren"))->isEnabled());
+
+    QStringList Seen;
+    bool TakeOver = false;
+    QTimer Driver;
+    connect(&Driver, &QTimer::timeout, this, [&] {
+      QWidget *Top = QApplication::activeModalWidget();
+      if (auto *D = qobject_cast<TDlgDatenUebernehmen *>(Top)) {
+        Seen << D->coVorlage->currentText();
+        if (TakeOver) {
+          Messages.AddAnswer(mrYes);
+          D->chkDaten->item(3)->setCheckState(Qt::Checked); // "Wegleitung"
+          D->btnOK->click();
+        } else
+          D->btnAbbrechen->click();
+      } else if (auto *I = qobject_cast<TDlgImportDataObjekt *>(Top)) {
+        Seen << I->windowTitle();
+        I->btnAbbrechen->click();
+      }
+    });
+    Driver.start(20);
+    QVERIFY(!W->DatenAusVorlageUebernehmen());
+    TakeOver = true;
+    QVERIFY(W->DatenAusVorlageUebernehmen());
+    QCOMPARE(W->Controller().OpenState(), osKalkulation);
+    // From the scheme-result grid the room book's import takes schemes.
+    auto *Grid = new QLineEdit(W->pcMain);
+    Grid->setObjectName(QStringLiteral("gridBerechnungResult"));
+    Grid->show();
+    QApplication::setActiveWindow(W);
+    Grid->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), Grid);
+    W->Action(QStringLiteral("mbRaumdatenImportieren"))->trigger();
+    Driver.stop();
+    QCOMPARE(Seen, (QStringList{"240502-11, Vorlage Büro, 2", "240502-11, Vorlage Büro, 2",
+                                "Daten aus anderem Objekt importieren"}));
+    QCOMPARE(Sqlite3Value(File, QStringLiteral("SELECT COALESCE(Wegleitung, 'NULL') FROM tObjektVertrag WHERE "
+                                               "ObjektVertragID = 12;")),
+             QStringLiteral("NULL"));
+    QCOMPARE(W->Controller().ObjektVertragID(), 12);
     W->close();
     QTRY_VERIFY(W.isNull());
   }
