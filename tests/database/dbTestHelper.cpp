@@ -2,10 +2,15 @@
 //   open FILE   wait for a line on stdin, open FILE with the automatic
 //               upgrade, print "open 1" (this instance upgraded it), "open 0"
 //               or "failed <error> <message>", keep it open until EOF
+//   copy SOURCE DESTINATION CONTRACT
+//               copy the calculation CONTRACT of the file SOURCE into the
+//               file DESTINATION inside an outer transaction that is never
+//               committed, print "copied <result>", then wait to be killed
 //   option-write FILE CATEGORY KEY PREFIX N
 //               open the options file FILE, print "ready", wait for a line on
 //               stdin, then write PREFIX-0 .. PREFIX-(N-1) to option
 //               CATEGORY-KEY and PREFIX once to option CATEGORY-(KEY+1)
+#include "database/uCopyCalculation.h"
 #include "database/ubfwOptionsStorageDB.h"
 #include "database/ubfwSQLiteDataModule.h"
 #include "framework/ubfwConnectionString.h"
@@ -55,6 +60,27 @@ int main(int argc, char **argv)
       return 1;
     }
     Say(Data.AutoBackupFile().isEmpty() ? QStringLiteral("open 0") : QStringLiteral("open 1"));
+    WaitForEof();
+    return 0;
+  }
+  if (a.size() == 5 && a.at(1) == QLatin1String("copy")) {
+    TbfwSQLiteDataModule Source, Destination;
+    for (auto [Data, File] : {std::pair{&Source, a.at(2)}, std::pair{&Destination, a.at(3)}}) {
+      TbfwDBConnectionString C;
+      C.SetProvider(cspACRFile);
+      C.SetFilename(File);
+      Data->SetDatabaseStructure(dsTraloCalculation);
+      if (!Data->Connect(C.SaveToString(false)))
+        return 1;
+    }
+    // A tiny page cache: the copy's pages reach the file before the kill.
+    if (!Destination.RunCommand(QStringLiteral("PRAGMA cache_size = 1")) || !Destination.TransBegin())
+      return 3;
+    TCopyCalculation Copy;
+    Copy.SourceObjektVertragID = a.at(4).toInt();
+    Copy.SourceDataModule = &Source;
+    Copy.DestinationDataModule = &Destination;
+    Say(QStringLiteral("copied %1").arg(Copy.Execute()));
     WaitForEof();
     return 0;
   }

@@ -4,6 +4,9 @@
 #include "CalcDatabaseFixture.h"
 #include "database/uCopyCalculation.h"
 
+#include <QElapsedTimer>
+#include <QProcess>
+
 namespace {
 
 const QString kFolder = QStringLiteral("copycalculation");
@@ -573,6 +576,44 @@ private Q_SLOTS:
     Dest.Disconnect();
     QCOMPARE(Sha3(FDestinationFile), Before);
     Q_UNUSED(Connection);
+  }
+
+  void killedCopyLeavesDestinationIntact()
+  {
+    FSource.Disconnect();
+    FDestination.Disconnect();
+    const QString Counts = QStringLiteral("SELECT (SELECT COUNT(*) FROM tObjektVertrag), (SELECT COUNT(*) FROM "
+                                          "tArbeitsposition), (SELECT COUNT(*) FROM tPerson);");
+    const QString Before = Value(FDestinationFile, Counts);
+    QProcess Helper;
+    Helper.start(QStringLiteral(TRALO_DATABASE_TEST_HELPER),
+                 {QStringLiteral("copy"), FSourceFile, FDestinationFile, QStringLiteral("12")});
+    QVERIFY(Helper.waitForStarted(60000));
+    QElapsedTimer Deadline;
+    Deadline.start();
+    while (!Helper.canReadLine() && Deadline.elapsed() < 120000 && Helper.state() == QProcess::Running)
+      Helper.waitForReadyRead(1000);
+    QCOMPARE(QString::fromUtf8(Helper.readLine()).trimmed(), QStringLiteral("copied 0"));
+    // The copy is written but its transaction still open: killed now.
+    QVERIFY(QFile::exists(FDestinationFile + QStringLiteral("-journal")));
+    Helper.kill();
+    QVERIFY(Helper.waitForFinished(60000));
+    QCOMPARE(Helper.exitStatus(), QProcess::CrashExit);
+    QCOMPARE(Sqlite3(FDestinationFile, QStringLiteral("PRAGMA integrity_check;")), QStringLiteral("ok"));
+    QCOMPARE(Value(FDestinationFile, Counts), Before);
+  }
+
+  void longAddressIsCutWithTheNote()
+  {
+    FSource.Disconnect();
+    Alter(FSource, FSourceFile, QStringLiteral("UPDATE tObjekt SET Adresse = '%1' WHERE ObjektID = 7;").arg(QString(98, 'a')));
+    TCopyCalculation C;
+    C.Options = {ccoRemark};
+    QCOMPARE(CopyInto(FSource, C), 0);
+    QCOMPARE(Value(FSourceFile, QStringLiteral("SELECT Adresse FROM tObjekt o JOIN tObjektVertrag v ON v.FkObjekt = "
+                                               "o.ObjektID WHERE v.ObjektVertragID = %1;")
+                                    .arg(C.DestinationObjektVertragID)),
+             QString(98, 'a') + QStringLiteral("(K"));
   }
 
   void nestsInsideCallersTransaction()
