@@ -152,8 +152,10 @@ TOfferteDetails::TOfferteDetails(TOfferteSession &ASession, TOfferteBerechnung &
     FBerechnung.ResultDoubleClick();
   });
   connect(gridVariableView, &QTableView::doubleClicked, this, [this](const QModelIndex &AIndex) {
-    if (FVariableModel && GridSourceIndex(AIndex).isValid())
-      FVariableModel->DataSet()->GotoBookmark(FVariableModel->BookmarkOf(GridSourceIndex(AIndex)));
+    // A category heading is no variable.
+    if (!FVariableModel || !GridSourceIndex(AIndex).isValid())
+      return;
+    FVariableModel->DataSet()->GotoBookmark(FVariableModel->BookmarkOf(GridSourceIndex(AIndex)));
     FBerechnung.VariableDoubleClick();
   });
   ShowTabs();
@@ -198,6 +200,9 @@ void TOfferteDetails::ShowVariables()
                      QStringLiteral("ovvBezeichnung,ovvKategorie,ovvKurz,ovvValueString,ovvEinheit"));
   Caption(gridVariableView, {tr("Variable"), tr("Kategorie"), tr("ID"), tr("Wert"), tr("Einheit")});
   gridVariableView->setItemDelegateForColumn(3, new TVariableDelegate(FVariableModel, gridVariableView));
+  // The variables by category, all open.
+  Grid.EnableGroupBy(QStringLiteral("ovvKategorie"));
+  Grid.FullExpand();
 }
 
 void TOfferteDetails::ShowTabs()

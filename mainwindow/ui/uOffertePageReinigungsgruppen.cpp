@@ -25,7 +25,11 @@ TOffertePageReinigungsgruppen::TOffertePageReinigungsgruppen(TOfferteSession &AS
   gvReinigungsgruppen->setEditTriggers(QAbstractItemView::NoEditTriggers);
   gvReinigungsgruppen->setSelectionBehavior(QAbstractItemView::SelectRows);
   Layout->addWidget(gvReinigungsgruppen);
-  connect(gvReinigungsgruppen, &QTableView::doubleClicked, this, [this] { Edit(false); });
+  connect(gvReinigungsgruppen, &QTableView::doubleClicked, this, [this](const QModelIndex &AIndex) {
+    // A category heading is no group to edit.
+    if (GridSourceIndex(AIndex).isValid())
+      Edit(false);
+  });
   connect(&FSession, &TOfferteSession::QuoteClosing, this, [this] {
     gvReinigungsgruppen->setModel(nullptr);
     FModel.reset();
@@ -90,6 +94,10 @@ void TOffertePageReinigungsgruppen::Refresh()
         AOption.palette.setColor(QPalette::Text, Qt::red);
     });
   }
+  // The groups by category, all open; the grouping replaces the model, so
+  // the selection is followed only afterwards.
+  Grid.EnableGroupBy(QStringLiteral("orgKategorie"));
+  Grid.FullExpand();
   gvReinigungsgruppen->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
   // The focused group is the current row, for the commands of the page.
   connect(gvReinigungsgruppen->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
@@ -181,4 +189,7 @@ void TOffertePageReinigungsgruppen::ShowGuidelineColumns()
   Columns->SetColumns(List);
   for (const auto &[c, Hide] : Hidden)
     gvReinigungsgruppen->setColumnHidden(c, Hide);
+  // The category is shown by the group rows.
+  if (Grid.Groups())
+    gvReinigungsgruppen->setColumnHidden(ColumnOfField(QStringLiteral("orgKategorie")), true);
 }

@@ -9,6 +9,7 @@
 #include "mainwindow/ui/uOfferteDetails.h"
 #include "mainwindow/ui/uOffertePageReinigungsgruppen.h"
 #include "platform/data/dataSet.h"
+#include "platform/widgets/wdgGrid.h"
 
 #include <QAction>
 #include <QPointer>
@@ -81,6 +82,40 @@ private Q_SLOTS:
     QVERIFY(Messages.Questions.isEmpty());
     // The scheme tab waits for its option.
     QVERIFY(!W->pagesDetails->isTabVisible(W->pagesDetails->indexOf(W->pagesDetails->tabBerechnungsschema)));
+    W->close();
+    QTRY_VERIFY(!W);
+  }
+
+  // The quote's variables stand under their categories.
+  void VariablesByCategory()
+  {
+    const QString File = NewCalcDatabase(QStringLiteral("variables.qldb"));
+    QVERIFY(!File.isEmpty());
+    const SQLiteTest::TSqlite3Run Run = SQLiteTest::Sqlite3Run(
+        {QStringLiteral("-batch"), File},
+        "INSERT INTO tObjektVertragVariable (ovvID, ovvKurz, ovvKategorie, ovvBezeichnung, ovvDatentyp, "
+        "ovvFkObjektVertrag, ovvValueString) VALUES (901, 'Kunde', 'Allgemein', 'Kundenname', 1, 12, 'Muster AG'), "
+        "(902, 'Ort', 'Allgemein', 'Ort', 1, 12, 'Bern'), (903, 'Tage', 'Zahlen', 'Arbeitstage', 1, 12, '5');");
+    QCOMPARE(Run.Rc, 0);
+    TbfwRecordingMessageHandler Messages;
+    QPointer<TChldOfferteUH> W = StartWindow(File);
+    QTRY_COMPARE(W->Controller().OpenState(), osDB);
+    QCOMPARE(W->Session().OpenQuote(12), 0);
+    QTableView *G = W->pagesDetails->gridVariableView;
+    QAbstractItemModel *M = G->model();
+    QVERIFY(M);
+    QStringList Rows;
+    for (int r = 0; r < M->rowCount(); ++r)
+      Rows << (GridSourceIndex(M->index(r, 0)).isValid() ? M->index(r, 0).data().toString() : QStringLiteral("#"));
+    // A heading for each category (the quote's own variable has none), each
+    // followed by its variables.
+    QCOMPARE(Rows.count(QStringLiteral("#")), 3);
+    QCOMPARE(Rows.size(), 7);
+    QCOMPARE(Rows.first(), QStringLiteral("#"));
+    const int Kunde = int(Rows.indexOf(QStringLiteral("Kundenname")));
+    const int Ort = int(Rows.indexOf(QStringLiteral("Ort")));
+    QVERIFY2(qAbs(Kunde - Ort) == 1, qPrintable(Rows.join(QLatin1Char(','))));
+    QCOMPARE(Rows.value(int(Rows.indexOf(QStringLiteral("Arbeitstage"))) - 1), QStringLiteral("#"));
     W->close();
     QTRY_VERIFY(!W);
   }

@@ -143,7 +143,18 @@ private Q_SLOTS:
     QCOMPARE(W->Session().OpenQuote(14), 0);
     TOffertePageReinigungsgruppen *P = W->PageReinigungsgruppen();
     P->Refresh();
-    P->gvReinigungsgruppen->setCurrentIndex(P->gvReinigungsgruppen->model()->index(2, 0));
+    // The groups stand under their category headings; a heading is no group.
+    QAbstractItemModel *M = P->gvReinigungsgruppen->model();
+    int Row = -1, Headings = 0;
+    for (int r = 0; r < M->rowCount(); ++r) {
+      if (!GridSourceIndex(M->index(r, 0)).isValid())
+        ++Headings;
+      else if (M->index(r, 1).data().toString() == QStringLiteral("WC"))
+        Row = r;
+    }
+    QVERIFY(Headings > 0);
+    QVERIFY(Row >= 0);
+    P->gvReinigungsgruppen->setCurrentIndex(M->index(Row, 0));
     bool Seen = false;
     QTimer::singleShot(0, [&] {
       QTRY_VERIFY(qobject_cast<TDlgReinigungsgruppe *>(QApplication::activeModalWidget()));
