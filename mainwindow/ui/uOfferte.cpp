@@ -22,6 +22,8 @@
 #include "mainwindow/ui/uOffertePage.h"
 #include "mainwindow/ui/uOffertePageAllgemein.h"
 #include "mainwindow/ui/uOffertePageLeistungsverzeichnis.h"
+#include "mainwindow/ui/uOffertePageRaumbuch.h"
+#include <QTreeView>
 #include "mainwindow/ui/uOffertePageReinigungsgruppen.h"
 #include "mainwindow/ui/uOffertePageTaetigkeiten.h"
 #include "platform/widgets/wdgIcons.h"
@@ -236,6 +238,7 @@ TChldOfferteUH::~TChldOfferteUH()
   Page(pgiLeistungsverzeichnis)->SetContent(nullptr);
   Page(pgiSdReinigungsgruppen)->SetContent(nullptr);
   Page(pgiSdTaetigkeiten)->SetContent(nullptr);
+  Page(pgiRaumdaten)->SetContent(nullptr);
   FBerechnung.reset();
   FLVBinding.reset();
   FLV.reset();
@@ -552,6 +555,10 @@ void TChldOfferteUH::CreateContent()
   Page(pgiSdTaetigkeiten)->RegisterGrid(FPageTaetigkeiten->gvTaetigkeitenKat, glHotTrackEditable);
   Page(pgiSdTaetigkeiten)->RegisterGrid(FPageTaetigkeiten->gvTaetigkeiten, glHotTrackEditable);
   Page(pgiSdTaetigkeiten)->OnRefresh = [this] { FPageTaetigkeiten->Refresh(); };
+  FPageRaumbuch = new TOffertePageRaumbuch(*FSession);
+  Page(pgiRaumdaten)->SetContent(FPageRaumbuch);
+  Page(pgiRaumdaten)->RegisterGrid(FPageRaumbuch->tlRaumdaten, glHotTrackEditable);
+  Page(pgiRaumdaten)->OnRefresh = [this] { FPageRaumbuch->Refresh(); };
   Col->addWidget(pcMain, 1);
   SetClientWidget(Client);
 }

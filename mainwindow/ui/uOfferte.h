@@ -35,6 +35,7 @@ class TOffertePageAllgemein;
 class TOffertePageLeistungsverzeichnis;
 class TOffertePageReinigungsgruppen;
 class TOffertePageTaetigkeiten;
+class TOffertePageRaumbuch;
 class TLeistungsverzeichnis;
 class TLeistungsverzeichnisBinding;
 class TRaumbuch;
@@ -69,6 +70,7 @@ public:
   // The details of the page "Kalkulation".
   TOfferteDetails *pagesDetails = nullptr;
   TOffertePageTaetigkeiten *PageTaetigkeiten() const { return FPageTaetigkeiten; }
+  TOffertePageRaumbuch *PageRaumbuch() const { return FPageRaumbuch; }
   TLeistungsverzeichnis &Leistungsverzeichnis() const { return *FLV; }
   // Version check, updater and the application resource database.
   TOfferteFrameworkServices &FrameworkServices() { return FFrameworkServices; }
@@ -144,6 +146,7 @@ private:
   TOffertePageLeistungsverzeichnis *FPageLV = nullptr;
   TOffertePageReinigungsgruppen *FPageRG = nullptr;
   TOffertePageTaetigkeiten *FPageTaetigkeiten = nullptr;
+  TOffertePageRaumbuch *FPageRaumbuch = nullptr;
   TRibbonGroup *FFilterGroup = nullptr;
   bool FShown = false;
 };

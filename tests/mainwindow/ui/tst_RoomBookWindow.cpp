@@ -1,0 +1,178 @@
+// The page "Raumbuch" in the real window, offscreen: the open quote's room
+// book as a tree ordered by Position, with its captions, formats and
+// lookups, keys hidden, and the focused node following the current record
+// of qRaumdaten and back.
+#include "tests/mainwindow/QuoteTestSupport.h"
+
+#include "framework/ui/ubfwStyleManagerUI.h"
+#include "mainwindow/ui/uOfferte.h"
+#include "mainwindow/ui/uOffertePage.h"
+#include "mainwindow/ui/uOffertePageRaumbuch.h"
+#include "mainwindow/uRaumbuch.h"
+#include "platform/data/dataMemTable.h"
+
+#include <QHeaderView>
+#include <QPointer>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QTreeView>
+
+using namespace OfferteTest;
+
+namespace {
+
+// A room placed before the others (Position 0) and a floor below the
+// building that sorts last.
+const char *const SMore =
+    "INSERT INTO tArbeitsposition (ArbeitspositionID, FkObjektvertrag, FkOrdner, FkArt, Bezeichnung, "
+    "FkAufwandBerechnungsart, FkFaktorSchwierigkeit, FkFaktorVerschmutzung, Inaktiv, Position, NachAufwand, "
+    "NachBedarf, NachBestellung, wMo, Flaeche, AufwandMinuten) VALUES "
+    "(105, 12, 102, 15, 'Archiv', 0, 0, 0, 0, 0, 0, 0, 0, 0, 1234.5, 1500), "
+    "(106, 12, 102, 12, 'OG', 0, 0, 0, 0, 9, 0, 0, 0, 0, NULL, NULL);";
+
+TChldOfferteUH *StartWindow(const QString &AFile)
+{
+  SetArguments({AFile});
+  auto *W = new TChldOfferteUH;
+  W->show();
+  QTest::qWaitFor([W] { return !W->tmStart->isActive(); }, 20000);
+  return W;
+}
+
+QString Text(QTreeView *AView, const QModelIndex &ARow, int AColumn)
+{
+  return AView->model()->index(ARow.row(), AColumn, ARow.parent()).data().toString();
+}
+
+QStringList ChildNames(QTreeView *AView, const QModelIndex &AParent, int ANameColumn)
+{
+  QStringList Result;
+  for (int R = 0; R < AView->model()->rowCount(AParent); ++R)
+    Result << AView->model()->index(R, ANameColumn, AParent).data().toString();
+  return Result;
+}
+
+} // namespace
+
+class RoomBookWindow : public QObject
+{
+  Q_OBJECT
+
+  QPointer<TChldOfferteUH> FWindow;
+  TbfwRecordingMessageHandler FMessages;
+
+  TOffertePageRaumbuch *OpenPage()
+  {
+    const QString File = QuoteTest::NewQuoteDatabase(
+        QStringLiteral("roombook-window"), QStringLiteral("%1.qldb").arg(QString::fromLatin1(QTest::currentTestFunction())));
+    if (File.isEmpty() || !Sqlite3Value(File, QString::fromUtf8(SMore)).isEmpty())
+      return nullptr;
+    FWindow = StartWindow(File);
+    if (!QTest::qWaitFor([this] { return FWindow->Controller().OpenState() == osDB; }, 20000))
+      return nullptr;
+    if (FWindow->Session().OpenQuote(12) != 0)
+      return nullptr;
+    FWindow->Controller().Commands().Click(QStringLiteral("mbRaumbuch"));
+    return FWindow->PageRaumbuch();
+  }
+
+private Q_SLOTS:
+  void initTestCase()
+  {
+    FillIdentity();
+    TbfwWindows::SetMyFilename(TraloTest::SandboxFolder(QStringLiteral("programm")) + QStringLiteral("/TraloCalculation"));
+    bfwInstallSkinApplier();
+    bfwStyleManager()->SetSkin(QStringLiteral("Standard"));
+  }
+
+  void cleanup()
+  {
+    delete FWindow;
+    SetArguments({});
+  }
+
+  void ShowsTheTreeInPositionOrder()
+  {
+    TOffertePageRaumbuch *P = OpenPage();
+    QVERIFY(P);
+    QTRY_COMPARE(FWindow->pcMain->currentWidget(), FWindow->Page(pgiRaumdaten));
+    QTreeView *V = P->tlRaumdaten;
+    QVERIFY(V->isVisible());
+    const int Name = P->ColumnOf(QStringLiteral("Bezeichnung"));
+    QVERIFY(Name >= 0);
+    QCOMPARE(V->header()->visualIndex(Name), 0);
+    QCOMPARE(V->treePosition(), Name);
+    QCOMPARE(ChildNames(V, QModelIndex(), Name), QStringList{QStringLiteral("Raumbuch")});
+    const QModelIndex Root = V->model()->index(0, 0);
+    QCOMPARE(ChildNames(V, Root, Name), QStringList{QStringLiteral("Gebäude A")});
+    const QModelIndex Building = V->model()->index(0, 0, Root);
+    QCOMPARE(ChildNames(V, Building, Name),
+             (QStringList{QStringLiteral("Archiv"), QStringLiteral("Büro"), QStringLiteral("WC"), QStringLiteral("OG")}));
+    // Expanded down to the rooms.
+    QVERIFY(V->isExpanded(Root));
+    QVERIFY(V->isExpanded(Building));
+
+    // A changed Position moves the node among its siblings.
+    TMemTable &T = FWindow->Session().qRaumdaten();
+    QVERIFY(T.Locate(QStringLiteral("treeID"), 105));
+    T.Edit();
+    T.FieldByName(QStringLiteral("Position")).SetAsInteger(5);
+    T.Post();
+    QTRY_COMPARE(ChildNames(V, V->model()->index(0, 0, V->model()->index(0, 0)), Name),
+                 (QStringList{QStringLiteral("Büro"), QStringLiteral("WC"), QStringLiteral("Archiv"), QStringLiteral("OG")}));
+  }
+
+  void ColumnsFormatsAndLookups()
+  {
+    TOffertePageRaumbuch *P = OpenPage();
+    QVERIFY(P);
+    QTreeView *V = P->tlRaumdaten;
+    for (const char *Hidden : {"ArbeitspositionID", "treeID", "treeParent", "FkArt", "Position", "FkOrdner",
+                               "FkObjektvertrag", "FkAufwandBerechnungsart", "Stundensatz"}) {
+      const int C = P->ColumnOf(QString::fromLatin1(Hidden));
+      if (C >= 0)
+        QVERIFY2(V->isColumnHidden(C), Hidden);
+    }
+    const int Flaeche = P->ColumnOf(QStringLiteral("Flaeche"));
+    const int Gruppe = P->ColumnOf(QStringLiteral("FkObjektVertragReinigungsgruppe"));
+    const int Dispo = P->ColumnOf(QStringLiteral("FkObjektDispositionsplan"));
+    const int Aufwand = P->ColumnOf(QStringLiteral("AufwandMinuten"));
+    const int Stunden = P->ColumnOf(QStringLiteral("JahrTotalMinuten"));
+    for (int C : {Flaeche, Gruppe, Dispo, Aufwand, Stunden}) {
+      QVERIFY(C >= 0);
+      QVERIFY(!V->isColumnHidden(C));
+    }
+    QCOMPARE(V->model()->headerData(Flaeche, Qt::Horizontal).toString(), QStringLiteral("Fläche"));
+    QCOMPARE(V->model()->headerData(Dispo, Qt::Horizontal).toString(), QStringLiteral("Dispo"));
+
+    const QModelIndex Archiv = P->IndexOfNode(105);
+    const QModelIndex Buero = P->IndexOfNode(103);
+    QVERIFY(Archiv.isValid() && Buero.isValid());
+    QCOMPARE(Text(V, Archiv, Flaeche), QStringLiteral("1'234.50"));
+    QCOMPARE(Text(V, Archiv, Aufwand), QStringLiteral("25:00"));
+    QCOMPARE(Text(V, Buero, Flaeche), QStringLiteral("40.00"));
+    QCOMPARE(Text(V, Buero, Gruppe), QStringLiteral("1 - Büro"));
+    QCOMPARE(Text(V, Buero, Stunden), TRaumbuch::JahrTotalMinutenText(2000));
+    QVERIFY(!Text(V, Buero, Dispo).isEmpty());
+    // Null areas stay empty.
+    QCOMPARE(Text(V, P->IndexOfNode(106), Flaeche), QString());
+  }
+
+  void FocusFollowsTheCurrentRecord()
+  {
+    TOffertePageRaumbuch *P = OpenPage();
+    QVERIFY(P);
+    QTreeView *V = P->tlRaumdaten;
+    TMemTable &T = FWindow->Session().qRaumdaten();
+    // The view moves the record.
+    V->setCurrentIndex(P->IndexOfNode(104));
+    QCOMPARE(T.FieldByName(QStringLiteral("Bezeichnung")).AsString(), QStringLiteral("WC"));
+    // The record moves the view.
+    QVERIFY(T.Locate(QStringLiteral("treeID"), 106));
+    QCOMPARE(P->FocusedNode(), qint64(106));
+    QCOMPARE(V->currentIndex().row(), P->IndexOfNode(106).row());
+  }
+};
+
+TRALO_TEST(RoomBookWindow)
+#include "tst_RoomBookWindow.moc"
