@@ -238,6 +238,7 @@ TChldOfferteUH::~TChldOfferteUH()
   Page(pgiLeistungsverzeichnis)->SetContent(nullptr);
   Page(pgiSdReinigungsgruppen)->SetContent(nullptr);
   Page(pgiSdTaetigkeiten)->SetContent(nullptr);
+  FRaumbuch->OnEditNode = nullptr;
   Page(pgiRaumdaten)->SetContent(nullptr);
   FBerechnung.reset();
   FLVBinding.reset();
@@ -555,7 +556,11 @@ void TChldOfferteUH::CreateContent()
   Page(pgiSdTaetigkeiten)->RegisterGrid(FPageTaetigkeiten->gvTaetigkeitenKat, glHotTrackEditable);
   Page(pgiSdTaetigkeiten)->RegisterGrid(FPageTaetigkeiten->gvTaetigkeiten, glHotTrackEditable);
   Page(pgiSdTaetigkeiten)->OnRefresh = [this] { FPageTaetigkeiten->Refresh(); };
-  FPageRaumbuch = new TOffertePageRaumbuch(*FSession);
+  FPageRaumbuch = new TOffertePageRaumbuch(*FRaumbuch);
+  FRaumbuch->OnEditNode = [this] { FPageRaumbuch->EditNode(); };
+  Page(pgiRaumdaten)->SetEntryAction(eaNeu, [this] { FPageRaumbuch->NewNode(); });
+  Page(pgiRaumdaten)->SetEntryAction(eaDetails, [this] { FPageRaumbuch->EditNode(); });
+  Page(pgiRaumdaten)->SetEntryAction(eaLoeschen, [this] { FPageRaumbuch->DeleteNode(); });
   Page(pgiRaumdaten)->SetContent(FPageRaumbuch);
   Page(pgiRaumdaten)->RegisterGrid(FPageRaumbuch->tlRaumdaten, glHotTrackEditable);
   Page(pgiRaumdaten)->OnRefresh = [this] { FPageRaumbuch->Refresh(); };

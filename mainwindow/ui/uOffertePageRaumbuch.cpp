@@ -1,5 +1,7 @@
 #include "uOffertePageRaumbuch.h"
 
+#include "calculation/ui/uDlgRaumDetails.h"
+#include "framework/ubfwMessages.h"
 #include "mainwindow/uOfferteSession.h"
 #include "mainwindow/uRaumbuch.h"
 #include "platform/data/dataItemModel.h"
@@ -11,6 +13,8 @@
 #include <QSortFilterProxyModel>
 #include <QTreeView>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -166,8 +170,8 @@ private:
   std::function<void()> FScrolled;
 };
 
-TOffertePageRaumbuch::TOffertePageRaumbuch(TOfferteSession &ASession, QWidget *AParent)
-    : QWidget(AParent), FSession(ASession)
+TOffertePageRaumbuch::TOffertePageRaumbuch(TRaumbuch &ARaumbuch, QWidget *AParent)
+    : QWidget(AParent), FRaumbuch(ARaumbuch), FSession(ARaumbuch.Session())
 {
   setObjectName(QStringLiteral("tsRaumdaten"));
   auto *L = new QVBoxLayout(this);
@@ -192,6 +196,12 @@ TOffertePageRaumbuch::TOffertePageRaumbuch(TOfferteSession &ASession, QWidget *A
   connect(FModel.get(), &QAbstractItemModel::modelReset, this, &TOffertePageRaumbuch::Refresh);
   connect(tlRaumdaten->selectionModel(), &QItemSelectionModel::currentChanged, this,
           [this](const QModelIndex &ACurrent) { FollowView(ACurrent); });
+  connect(tlRaumdaten, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &AIndex) {
+    if (AIndex.isValid()) {
+      FollowView(AIndex);
+      EditNode();
+    }
+  });
   FLink = std::make_unique<TRaumbuchCursorLink>(&FSession.qRaumdaten(), [this] { FollowDataSet(); });
   ApplyColumns();
 }
@@ -240,7 +250,8 @@ void TOffertePageRaumbuch::Refresh()
 
 QModelIndex TOffertePageRaumbuch::IndexOfNode(qint64 AId) const
 {
-  return FProxy->mapFromSource(FModel->IndexOfId(QString::number(AId)));
+  // On the name column: the key columns are hidden.
+  return FProxy->mapFromSource(FModel->IndexOfId(QString::number(AId), std::max(0, ColumnOf(QStringLiteral("Bezeichnung")))));
 }
 
 qint64 TOffertePageRaumbuch::FocusedNode() const
@@ -256,7 +267,8 @@ void TOffertePageRaumbuch::FollowDataSet()
   TMemTable &T = FSession.qRaumdaten();
   if (!T.Active() || T.IsEmpty())
     return;
-  const QModelIndex I = FProxy->mapFromSource(FModel->IndexOf(T.GetBookmark()));
+  const QModelIndex I =
+      FProxy->mapFromSource(FModel->IndexOf(T.GetBookmark(), std::max(0, ColumnOf(QStringLiteral("Bezeichnung")))));
   if (!I.isValid() || I == tlRaumdaten->currentIndex())
     return;
   FFollowing = true;
@@ -275,4 +287,43 @@ void TOffertePageRaumbuch::FollowView(const QModelIndex &ACurrent)
   FFollowing = true;
   T.GotoBookmark(R);
   FFollowing = false;
+}
+
+void TOffertePageRaumbuch::FocusNode(qint64 AId)
+{
+  const QModelIndex I = IndexOfNode(AId);
+  if (!I.isValid())
+    return;
+  tlRaumdaten->scrollTo(I);
+  tlRaumdaten->setCurrentIndex(I);
+  FollowView(I);
+}
+
+void TOffertePageRaumbuch::NewNode()
+{
+  if (const qint64 Id = FRaumbuch.HandleRaumdatenNeu(FRaumbuch.NewNodeKind()))
+    FocusNode(Id);
+}
+
+void TOffertePageRaumbuch::EditNode()
+{
+  TMemTable &T = FSession.qRaumdaten();
+  if (!T.Active() || T.IsEmpty())
+    return;
+  const qint64 Id = T.FieldByName(QStringLiteral("treeID")).AsInteger();
+  TDlgRaumDetails Dialog(FSession, this);
+  Dialog.Execute(&T);
+  FocusNode(Id);
+}
+
+void TOffertePageRaumbuch::DeleteNode()
+{
+  const qint64 Id = FocusedNode();
+  TMemTable &T = FSession.qRaumdaten();
+  // The root stays; nothing to ask.
+  if (Id == 0 || T.FieldByName(QStringLiteral("treeParent")).AsInteger() == 0)
+    return;
+  if (ShowMessageDialog(tr("Wollen Sie wirklich den gewählten Eintrag löschen?"), mtConfirmation, mbYesNo) != mrYes)
+    return;
+  FRaumbuch.DeleteNode(Id);
 }

@@ -9,6 +9,11 @@
 #include "mainwindow/ui/uOffertePage.h"
 #include "mainwindow/ui/uOffertePageRaumbuch.h"
 #include "mainwindow/uRaumbuch.h"
+#include "calculation/ui/uDlgRaumDetails.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
 #include "platform/data/dataMemTable.h"
 
 #include <QHeaderView>
@@ -171,6 +176,75 @@ private Q_SLOTS:
     QVERIFY(T.Locate(QStringLiteral("treeID"), 106));
     QCOMPARE(P->FocusedNode(), qint64(106));
     QCOMPARE(V->currentIndex().row(), P->IndexOfNode(106).row());
+  }
+
+  void NewAndDeleteThroughTheEntryCommands()
+  {
+    TOffertePageRaumbuch *P = OpenPage();
+    QVERIFY(P);
+    QTreeView *V = P->tlRaumdaten;
+    TOfferteCommands &C = FWindow->Controller().Commands();
+    P->Raumbuch().TabellenErfassung = true;
+    // "Neu" on a floor adds a room below it; on that room one beside it.
+    P->FocusNode(106);
+    QVERIFY(C.Click(QStringLiteral("mbEintragNeu")));
+    const qint64 First = P->FocusedNode();
+    QVERIFY(First != 106 && First != 0);
+    QCOMPARE(P->IndexOfNode(First).parent(), P->IndexOfNode(106).siblingAtColumn(0));
+    QVERIFY(C.Click(QStringLiteral("mbEintragNeu")));
+    const qint64 New = P->FocusedNode();
+    QVERIFY(New != First && New != 0);
+    const QModelIndex Floor = P->IndexOfNode(106).siblingAtColumn(0);
+    QCOMPARE(V->model()->rowCount(Floor), 2);
+    QCOMPARE(P->IndexOfNode(New).parent(), Floor);
+    QCOMPARE(P->IndexOfNode(New).row(), P->IndexOfNode(First).row() + 1);
+    QVERIFY(FMessages.Questions.isEmpty());
+
+    // "Löschen" asks; No keeps the node, Yes removes its sub-tree.
+    P->FocusNode(102);
+    FMessages.AddAnswer(mrNo);
+    QVERIFY(C.Click(QStringLiteral("mbEintragLoeschen")));
+    QCOMPARE(FMessages.Questions.size(), 1);
+    QCOMPARE(FMessages.Questions.last().Content, QStringLiteral("Wollen Sie wirklich den gewählten Eintrag löschen?"));
+    QVERIFY(P->IndexOfNode(102).isValid());
+    FMessages.AddAnswer(mrYes);
+    QVERIFY(C.Click(QStringLiteral("mbEintragLoeschen")));
+    QCOMPARE(FMessages.Questions.size(), 2);
+    QTRY_VERIFY(!P->IndexOfNode(102).isValid());
+    QVERIFY(!P->IndexOfNode(103).isValid());
+    QVERIFY(!P->IndexOfNode(New).isValid());
+    QVERIFY(P->IndexOfNode(101).isValid());
+
+    // The root is not offered for deletion.
+    P->FocusNode(101);
+    QVERIFY(C.Click(QStringLiteral("mbEintragLoeschen")));
+    QCOMPARE(FMessages.Questions.size(), 2);
+    QVERIFY(P->IndexOfNode(101).isValid());
+  }
+
+  void DoubleClickOpensTheDetails()
+  {
+    TOffertePageRaumbuch *P = OpenPage();
+    QVERIFY(P);
+    QTreeView *V = P->tlRaumdaten;
+    P->FocusNode(104);
+    QString Shown;
+    QTimer Poll;
+    Poll.setInterval(20);
+    connect(&Poll, &QTimer::timeout, this, [&] {
+      if (auto *D = qobject_cast<TDlgRaumDetails *>(QApplication::activeModalWidget())) {
+        Poll.stop();
+        Shown = D->eBezeichnung->text();
+        D->btnAbbrechen->click();
+      }
+    });
+    Poll.start();
+    QTRY_VERIFY(V->isVisible() && !V->visualRect(P->IndexOfNode(104)).isEmpty());
+    const QPoint At = V->visualRect(P->IndexOfNode(104)).center();
+    QTest::mouseClick(V->viewport(), Qt::LeftButton, {}, At);
+    QTest::mouseDClick(V->viewport(), Qt::LeftButton, {}, At);
+    QTRY_COMPARE(Shown, QStringLiteral("WC"));
+    QCOMPARE(P->FocusedNode(), qint64(104));
   }
 };
 
