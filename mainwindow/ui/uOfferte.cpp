@@ -239,6 +239,7 @@ TChldOfferteUH::~TChldOfferteUH()
   Page(pgiSdReinigungsgruppen)->SetContent(nullptr);
   Page(pgiSdTaetigkeiten)->SetContent(nullptr);
   FRaumbuch->OnEditNode = nullptr;
+  FSession->Hooks.RaumbuchDispoSpalten = nullptr;
   Page(pgiRaumdaten)->SetContent(nullptr);
   FBerechnung.reset();
   FLVBinding.reset();
@@ -558,6 +559,9 @@ void TChldOfferteUH::CreateContent()
   Page(pgiSdTaetigkeiten)->OnRefresh = [this] { FPageTaetigkeiten->Refresh(); };
   FPageRaumbuch = new TOffertePageRaumbuch(*FRaumbuch);
   FRaumbuch->OnEditNode = [this] { FPageRaumbuch->EditNode(); };
+  FSession->Hooks.RaumbuchDispoSpalten = [this](const TRaumbuchDispoSpalten &AColumns) {
+    FPageRaumbuch->SetDispoSpalten(AColumns);
+  };
   Page(pgiRaumdaten)->SetEntryAction(eaNeu, [this] { FPageRaumbuch->NewNode(); });
   Page(pgiRaumdaten)->SetEntryAction(eaDetails, [this] { FPageRaumbuch->EditNode(); });
   Page(pgiRaumdaten)->SetEntryAction(eaLoeschen, [this] { FPageRaumbuch->DeleteNode(); });

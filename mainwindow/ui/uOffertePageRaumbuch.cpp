@@ -31,6 +31,8 @@ const TSpalte SSpalten[] = {{"Bezeichnung", "Bezeichnung"},
                             {"Flaeche", "Fläche"},
                             {"FkObjektVertragReinigungsgruppe", "Reinigungsgruppe"},
                             {"FkObjektDispositionsplan", "Dispo"},
+                            {"FkObjektDispositionsplan2", "Dispo 2"},
+                            {"FkObjektDispositionsplan3", "Dispo 3"},
                             {"Betriebswochen", "Betriebswochen"},
                             {"AufwandMinuten", "Aufwand"},
                             {"JahrTotalMinuten", "Std. pro Jahr"},
@@ -90,10 +92,26 @@ public:
     FDispo = LookupTexts(FSession.Dispositionsplaene(), "ObjektDispositionsplanID", "Code", "Bezeichnung");
   }
 
+  TRaumbuchDispoSpalten DispoSpalten;
+
+  // 0, 1, 2 for the plan columns, else -1.
+  static int DispoIndex(const QString &AField)
+  {
+    static const QString Names[] = {QStringLiteral("FkObjektDispositionsplan"), QStringLiteral("FkObjektDispositionsplan2"),
+                                    QStringLiteral("FkObjektDispositionsplan3")};
+    for (int I = 0; I < 3; ++I)
+      if (AField.compare(Names[I], Qt::CaseInsensitive) == 0)
+        return I;
+    return -1;
+  }
+
   QVariant headerData(int ASection, Qt::Orientation AOrientation, int ARole) const override
   {
     if (AOrientation == Qt::Horizontal && ARole == Qt::DisplayRole) {
       const QString Name = FieldName(ASection);
+      const int Dispo = DispoIndex(Name);
+      if (Dispo >= 0 && !DispoSpalten.Caption[size_t(Dispo)].isEmpty())
+        return DispoSpalten.Caption[size_t(Dispo)];
       for (const TSpalte &S : SSpalten)
         if (Name.compare(QLatin1String(S.Field), Qt::CaseInsensitive) == 0)
           return QString::fromUtf8(S.Caption);
@@ -130,7 +148,7 @@ public:
       return FBodenbelag.value(Value.toString());
     if (Name == QLatin1String("FkObjektVertragReinigungsgruppe"))
       return FReinigungsgruppe.value(Value.toString());
-    if (Name == QLatin1String("FkObjektDispositionsplan"))
+    if (DispoIndex(Name) >= 0)
       return FDispo.value(Value.toString());
     return QSortFilterProxyModel::data(AIndex, ARole);
   }
@@ -232,13 +250,21 @@ void TOffertePageRaumbuch::ApplyColumns()
     const int C = ColumnOf(QString::fromLatin1(S.Field));
     if (C < 0)
       continue;
-    tlRaumdaten->setColumnHidden(C, false);
+    const int Dispo = TRaumbuchProxy::DispoIndex(QString::fromLatin1(S.Field));
+    tlRaumdaten->setColumnHidden(C, Dispo >= 0 && !FProxy->DispoSpalten.Visible[size_t(Dispo)]);
     H->moveSection(H->visualIndex(C), Visual++);
   }
   const int Name = ColumnOf(QStringLiteral("Bezeichnung"));
   tlRaumdaten->setTreePosition(Name);
   if (Name >= 0)
     tlRaumdaten->setColumnWidth(Name, 260);
+}
+
+void TOffertePageRaumbuch::SetDispoSpalten(const TRaumbuchDispoSpalten &AColumns)
+{
+  FProxy->DispoSpalten = AColumns;
+  ApplyColumns();
+  FProxy->headerDataChanged(Qt::Horizontal, 0, std::max(0, FProxy->columnCount() - 1));
 }
 
 void TOffertePageRaumbuch::Refresh()

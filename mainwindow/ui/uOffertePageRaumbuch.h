@@ -9,6 +9,8 @@
 //   auto *P = new TOffertePageRaumbuch(Raumbuch, Parent);
 //   P->Refresh();            // after the quote was loaded
 //   P->NewNode();            // "Neu": the kind that fits below the focused node
+#include "mainwindow/uOfferteSession.h"
+
 #include <QWidget>
 #include <memory>
 
@@ -35,6 +37,10 @@ public:
   qint64 FocusedNode() const;
   // The column of field AField in the view (-1 when the model lacks it).
   int ColumnOf(const QString &AField) const;
+  // The plan columns FkObjektDispositionsplan, ...2, ...3: which show, and
+  // their captions (from the service list's disposition groups).
+  void SetDispoSpalten(const TRaumbuchDispoSpalten &AColumns);
+
   // Focuses the node with treeID AId (and makes its record current).
   void FocusNode(qint64 AId);
 

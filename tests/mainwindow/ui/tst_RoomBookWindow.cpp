@@ -163,6 +163,30 @@ private Q_SLOTS:
     QCOMPARE(Text(V, P->IndexOfNode(106), Flaeche), QString());
   }
 
+  void PlanColumnsFollowTheDispositionGroups()
+  {
+    TOffertePageRaumbuch *P = OpenPage();
+    QVERIFY(P);
+    QTreeView *V = P->tlRaumdaten;
+    const int D1 = P->ColumnOf(QStringLiteral("FkObjektDispositionsplan"));
+    const int D2 = P->ColumnOf(QStringLiteral("FkObjektDispositionsplan2"));
+    const int D3 = P->ColumnOf(QStringLiteral("FkObjektDispositionsplan3"));
+    QVERIFY(D1 >= 0 && D2 >= 0 && D3 >= 0);
+    QVERIFY(!V->isColumnHidden(D1));
+    QVERIFY(V->isColumnHidden(D2));
+    QVERIFY(V->isColumnHidden(D3));
+    TRaumbuchDispoSpalten Columns;
+    Columns.Visible = {true, true, false};
+    Columns.Caption = {QStringLiteral("Unterhalt"), QStringLiteral("Grundreinigung"), QString()};
+    QVERIFY(FWindow->Session().Hooks.RaumbuchDispoSpalten);
+    FWindow->Session().Hooks.RaumbuchDispoSpalten(Columns);
+    QVERIFY(!V->isColumnHidden(D1));
+    QVERIFY(!V->isColumnHidden(D2));
+    QVERIFY(V->isColumnHidden(D3));
+    QCOMPARE(V->model()->headerData(D1, Qt::Horizontal).toString(), QStringLiteral("Unterhalt"));
+    QCOMPARE(V->model()->headerData(D2, Qt::Horizontal).toString(), QStringLiteral("Grundreinigung"));
+  }
+
   void FocusFollowsTheCurrentRecord()
   {
     TOffertePageRaumbuch *P = OpenPage();
