@@ -1,0 +1,188 @@
+#include "database/ubfwSQLiteDatabaseFunctions.h"
+
+#include "database/uCalcDatabase.h"
+#include "database/ubfwSQLiteBackup.h"
+#include "database/ubfwSQLiteDataModule.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryFile>
+#include <sqlite3.h>
+
+namespace SQLiteDatabaseFunctions {
+
+namespace {
+
+void Step(const TProgress &AProgress, int APos, int AMax, const QString &AText)
+{
+  if (AProgress)
+    AProgress(APos, AMax, AText);
+}
+
+QString Canonical(const QString &AFile)
+{
+  const QFileInfo I(AFile);
+  return I.exists() ? I.canonicalFilePath() : I.absoluteFilePath();
+}
+
+QString IntegrityCheck(TSQLiteConnection &ADB)
+{
+  QStringList Lines;
+  try {
+    auto Q = ADB.Prepare(QStringLiteral("PRAGMA integrity_check"));
+    while (Q->Step())
+      Lines << Q->Column(0).toString();
+  } catch (const std::exception &E) {
+    return QString::fromUtf8(E.what());
+  }
+  return Lines.join(QLatin1Char('\n'));
+}
+
+// The Windows engine's files carry no gzip header.
+bool IsGzip(const QString &AFile)
+{
+  QFile F(AFile);
+  if (!F.open(QIODevice::ReadOnly))
+    return false;
+  const QByteArray Head = F.read(2);
+  return Head.size() == 2 && uchar(Head[0]) == 0x1f && uchar(Head[1]) == 0x8b;
+}
+
+// Writes the database file ASource into ADB's main database in one step.
+bool CopyInto(TSQLiteConnection &ADB, const QString &ASource, QString &AError)
+{
+  sqlite3 *Src = nullptr;
+  int Rc = sqlite3_open_v2(ASource.toUtf8().constData(), &Src, SQLITE_OPEN_READONLY, nullptr);
+  if (Rc == SQLITE_OK) {
+    sqlite3_backup *B = sqlite3_backup_init(ADB.Handle(), "main", Src, "main");
+    if (!B)
+      Rc = sqlite3_errcode(ADB.Handle());
+    else {
+      Rc = sqlite3_backup_step(B, -1);
+      const int Finish = sqlite3_backup_finish(B);
+      Rc = Rc == SQLITE_DONE ? Finish : Rc;
+    }
+  }
+  if (Rc != SQLITE_OK)
+    AError = QString::fromUtf8(sqlite3_errmsg(ADB.Handle()));
+  sqlite3_close_v2(Src);
+  return Rc == SQLITE_OK;
+}
+
+} // namespace
+
+QString InvalidFileNameText() { return QStringLiteral("Bitte geben Sie einen gültigen Dateinamen an."); }
+
+QString WindowsBackupText()
+{
+  return QStringLiteral("Die Sicherung wurde mit der Windows-Version erstellt und kann hier nicht gelesen werden.");
+}
+
+QString RestoreBackupHintText() { return QStringLiteral("Bitte stellen Sie eine Sicherung wieder her."); }
+
+QString ReorganiseStep1Text() { return QStringLiteral("Schritt 1: Datenbank prüfen und Indizes neu aufbauen..."); }
+
+QString ReorganiseStep2Text() { return QStringLiteral("Schritt 2: Datenbank komprimieren..."); }
+
+bool IsDatabaseFile(TbfwSQLiteDataModule &AData, const QString &AFile)
+{
+  return !AFile.isEmpty() && Canonical(AFile) == Canonical(AData.DB().FileName());
+}
+
+bool Backup(TbfwSQLiteDataModule &AData, const QString &ABackupFile, QString &AError, const TProgress &AProgress)
+{
+  if (ABackupFile.trimmed().isEmpty() || IsDatabaseFile(AData, ABackupFile)) {
+    AError = InvalidFileNameText();
+    return false;
+  }
+  Step(AProgress, 0, 1, QString());
+  if (!SQLiteBackupToGzip(AData.DB(), ABackupFile, AError, 9))
+    return false;
+  Step(AProgress, 1, 1, QString());
+  return true;
+}
+
+bool Restore(TbfwSQLiteDataModule &AData, const QString &ABackupFile, QString &AError, const TProgress &AProgress,
+             qint64 AMaxBytes)
+{
+  if (ABackupFile.trimmed().isEmpty() || IsDatabaseFile(AData, ABackupFile)) {
+    AError = InvalidFileNameText();
+    return false;
+  }
+  if (!QFileInfo(ABackupFile).isFile()) {
+    AError = QStringLiteral("Die Datei \"%1\" wurde nicht gefunden.").arg(ABackupFile);
+    return false;
+  }
+  if (!IsGzip(ABackupFile)) {
+    AError = WindowsBackupText();
+    return false;
+  }
+  Step(AProgress, 0, 3, QString());
+  // A free name beside the database, so the unpacked copy shares its disk.
+  QString Target;
+  {
+    QTemporaryFile Name(AData.DB().FileName() + QStringLiteral(".restore-XXXXXX"));
+    if (!Name.open()) {
+      AError = Name.errorString();
+      return false;
+    }
+    Target = Name.fileName();
+  }
+  struct TRemove
+  {
+    QString File;
+    ~TRemove() { QFile::remove(File); }
+  } Cleanup{Target};
+  if (!SQLiteRestoreFromGzip(ABackupFile, Target, AError, AMaxBytes))
+    return false;
+  Step(AProgress, 1, 3, QString());
+  {
+    TSQLiteConnection Check;
+    if (!Check.Open(Target, sofReadOnly)) {
+      AError = QStringLiteral("Die Sicherung enthält keine gültige Datenbank.");
+      return false;
+    }
+    const int Version = TCalcDatabase::DatabaseVersion(Check);
+    Check.Close();
+    if (Version < 0) {
+      AError = QStringLiteral("Die Sicherung enthält keine Kalkulationsdatenbank.");
+      return false;
+    }
+    if (Version > AData.GetProgramDatabaseVersion()) {
+      AError = QStringLiteral("DB: %1 - App:%2").arg(Version).arg(AData.GetProgramDatabaseVersion());
+      return false;
+    }
+  }
+  Step(AProgress, 2, 3, QString());
+  if (!CopyInto(AData.DB(), Target, AError))
+    return false;
+  Step(AProgress, 3, 3, QString());
+  return true;
+}
+
+bool Reorganise(TbfwSQLiteDataModule &AData, QString &AError, const TProgress &AProgress)
+{
+  TSQLiteConnection &DB = AData.DB();
+  Step(AProgress, 0, 2, ReorganiseStep1Text());
+  // The first check reads every page before the indexes are rebuilt; its
+  // findings count only if REINDEX cannot mend them.
+  IntegrityCheck(DB);
+  if (!DB.Execute(QStringLiteral("REINDEX"))) {
+    AError = DB.LastErrorMsg();
+    return false;
+  }
+  const QString After = IntegrityCheck(DB);
+  if (After != QLatin1String("ok")) {
+    AError = After + QLatin1Char('\n') + RestoreBackupHintText();
+    return false;
+  }
+  Step(AProgress, 1, 2, ReorganiseStep2Text());
+  if (!DB.Execute(QStringLiteral("VACUUM"))) {
+    AError = DB.LastErrorMsg();
+    return false;
+  }
+  Step(AProgress, 2, 2, ReorganiseStep2Text());
+  return true;
+}
+
+} // namespace SQLiteDatabaseFunctions

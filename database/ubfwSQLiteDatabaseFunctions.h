@@ -1,0 +1,40 @@
+#pragma once
+// Maintenance of an open local database file: backup into a gzip stream,
+// restore from one, and reorganisation. Each works on the module's own
+// connection, so the lock the module holds on the file (exclusive when it
+// was opened so) is kept until the function ends. False with AError on
+// failure; the database is then left as it was.
+#include <QString>
+#include <functional>
+
+class TbfwSQLiteDataModule;
+
+namespace SQLiteDatabaseFunctions {
+
+// (position, maximum, text); may be called from the worker thread.
+using TProgress = std::function<void(int, int, const QString &)>;
+
+QString InvalidFileNameText();
+QString WindowsBackupText();
+QString RestoreBackupHintText();
+// Status texts of the reorganisation's two steps.
+QString ReorganiseStep1Text();
+QString ReorganiseStep2Text();
+
+// True when AFile names the module's database file (also through another
+// path to it).
+bool IsDatabaseFile(TbfwSQLiteDataModule &AData, const QString &AFile);
+
+bool Backup(TbfwSQLiteDataModule &AData, const QString &ABackupFile, QString &AError, const TProgress &AProgress = {});
+// Unpacks and checks the backup beside the database, then writes it into the
+// open database in one step (the engine's backup API: atomic for readers
+// and the file). Refused: the database itself, a missing file, a backup of
+// the Windows engine or no gzip stream, a damaged or too large one, one
+// that is no calculation database or newer than the program.
+bool Restore(TbfwSQLiteDataModule &AData, const QString &ABackupFile, QString &AError,
+             const TProgress &AProgress = {}, qint64 AMaxBytes = qint64(16) << 30);
+// Step 1 integrity_check, REINDEX, integrity_check; step 2 VACUUM, only
+// when step 1 left a sound database.
+bool Reorganise(TbfwSQLiteDataModule &AData, QString &AError, const TProgress &AProgress = {});
+
+} // namespace SQLiteDatabaseFunctions

@@ -1,0 +1,214 @@
+// Backup, restore and reorganisation of an open database file; gzip and
+// sqlite3 check the files written.
+#include "CalcDatabaseFixture.h"
+#include "database/ubfwSQLiteDatabaseFunctions.h"
+
+#include <QDir>
+#include <QProcess>
+
+namespace {
+
+const QString kFolder = QStringLiteral("dbfunctions");
+
+QString Sqlite3(const QString &AFile, const QString &ASQL) { return SQLiteTest::Sqlite3Script(AFile, ASQL); }
+
+} // namespace
+
+class DatabaseFunctions : public QObject
+{
+  Q_OBJECT
+
+  TbfwSQLiteDataModule FData;
+  QString FFile;
+
+  void Alter(const QString &ASQL)
+  {
+    const QString Connection = FData.ConnectionString();
+    FData.Disconnect();
+    const auto r = SQLiteTest::Sqlite3Run({QStringLiteral("-batch"), FFile}, ASQL.toUtf8());
+    QVERIFY2(r.Rc == 0 && r.Err.isEmpty(), r.Err.constData());
+    QVERIFY2(FData.Connect(Connection), qPrintable(FData.LastErrorMsg()));
+  }
+
+  QString Sha3(const QString &AFile) { return Sqlite3(AFile, QStringLiteral(".sha3sum")); }
+
+  // Files in the database's folder besides database, lock and AKeep.
+  QStringList Strays(const QStringList &AKeep = {})
+  {
+    const QFileInfo I(FFile);
+    QStringList Left = QDir(I.absolutePath()).entryList(QDir::Files);
+    Left.removeAll(I.fileName());
+    Left.removeAll(QFileInfo(TbfwSQLiteDataModule::LockFileName(FFile)).fileName());
+    for (const QString &K : AKeep)
+      Left.removeAll(K);
+    Left.removeAll(QStringLiteral("template.qldb"));
+    Left.removeAll(QStringLiteral("template.qldb.lock"));
+    return Left;
+  }
+
+  static bool Gzip(const QStringList &AArgs, const QString &AOut = QString())
+  {
+    QProcess P;
+    if (!AOut.isEmpty())
+      P.setStandardOutputFile(AOut);
+    P.start(QStringLiteral("gzip"), AArgs);
+    return P.waitForFinished(120000) && P.exitStatus() == QProcess::NormalExit && P.exitCode() == 0;
+  }
+
+private Q_SLOTS:
+  void init()
+  {
+    FFile = DatabaseTest::OpenCalcDatabaseCopy(FData, kFolder, QStringLiteral("data.qldb"));
+    QVERIFY2(!FFile.isEmpty(), qPrintable(FData.LastErrorMsg()));
+    Alter(QString::fromUtf8(TraloTest::ReadFile(TraloTest::Fixture(QStringLiteral("calc-full.sql")))));
+  }
+  void cleanup() { FData.Disconnect(); }
+
+  void backupIsGzipOfAnEqualDatabase()
+  {
+    const QString Backup = TraloTest::NewSandboxFile(kFolder + QStringLiteral("-out"), QStringLiteral("data.qldbx"));
+    QString Error;
+    int Calls = 0;
+    QVERIFY2(SQLiteDatabaseFunctions::Backup(FData, Backup, Error, [&](int, int, const QString &) { ++Calls; }),
+             qPrintable(Error));
+    QVERIFY(Calls > 0);
+    QVERIFY(Gzip({QStringLiteral("-t"), Backup}));
+    const QString Unpacked = Backup + QStringLiteral(".sqlite");
+    QVERIFY(Gzip({QStringLiteral("-dc"), Backup}, Unpacked));
+    const QString Connection = FData.ConnectionString();
+    FData.Disconnect();
+    QCOMPARE(Sha3(Unpacked), Sha3(FFile));
+    QVERIFY(FData.Connect(Connection));
+  }
+
+  void restoreOfABackupMadeBySqlite3()
+  {
+    const QString Plain = TraloTest::NewSandboxFile(kFolder + QStringLiteral("-out"), QStringLiteral("plain.qldb"));
+    QCOMPARE(Sqlite3(FFile, QStringLiteral(".backup '%1'").arg(Plain)), QString());
+    QVERIFY(Gzip({QStringLiteral("-9"), QStringLiteral("-f"), Plain}));
+    const QString Expected = Sha3(FFile);
+    Alter(QStringLiteral("DELETE FROM tArbeitsposition; DELETE FROM tObjektVertragStundensatz;"));
+    QVERIFY(Sha3(FFile) != Expected);
+    QString Error;
+    QVERIFY2(SQLiteDatabaseFunctions::Restore(FData, Plain + QStringLiteral(".gz"), Error), qPrintable(Error));
+    QVERIFY(FData.Connected());
+    QCOMPARE(FData.DB().QueryValue(QStringLiteral("SELECT COUNT(*) FROM tObjektVertragStundensatz")).toInt(), 3);
+    const QString Connection = FData.ConnectionString();
+    FData.Disconnect();
+    QCOMPARE(Sha3(FFile), Expected);
+    QCOMPARE(Sqlite3(FFile, QStringLiteral("PRAGMA integrity_check;")), QStringLiteral("ok"));
+    QCOMPARE(Strays().join(QLatin1Char(',')), QString());
+    QVERIFY(FData.Connect(Connection));
+  }
+
+  void restoreRefusals_data()
+  {
+    QTest::addColumn<QByteArray>("content"); // "-": no file; "=": the database itself
+    QTest::addColumn<QString>("message");
+    QTest::newRow("missing file") << QByteArray("-") << "nicht gefunden";
+    QTest::newRow("the database itself") << QByteArray("=") << "gültigen Dateinamen";
+    QTest::newRow("windows backup") << QByteArray("BZh91AY&SY not ours") << "Windows-Version";
+    QTest::newRow("damaged") << QByteArray("\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\x03garbage", 18) << "beschädigt";
+    QTest::newRow("too large") << QByteArray("big") << "größer";
+    QTest::newRow("no calculation database") << QByteArray("other") << "keine Kalkulationsdatenbank";
+    QTest::newRow("newer than the program") << QByteArray("newer") << "DB: 99 - App:22";
+  }
+  void restoreRefusals()
+  {
+    QFETCH(QByteArray, content);
+    QFETCH(QString, message);
+    const QString Out = kFolder + QStringLiteral("-refused");
+    QString Backup = TraloTest::NewSandboxFile(Out, QStringLiteral("backup.gz"));
+    qint64 Max = qint64(16) << 30;
+    if (content == "-")
+      Backup += QStringLiteral(".missing");
+    else if (content == "=")
+      Backup = FFile;
+    else if (content == "big" || content == "other" || content == "newer") {
+      const QString Db = TraloTest::NewSandboxFile(Out, QStringLiteral("made.sqlite"));
+      if (content == "other")
+        QCOMPARE(Sqlite3(Db, QStringLiteral("CREATE TABLE t(x); INSERT INTO t VALUES (1);")), QString());
+      else {
+        QCOMPARE(Sqlite3(FFile, QStringLiteral(".backup '%1'").arg(Db)), QString());
+        if (content == "newer")
+          QCOMPARE(Sqlite3(Db, QStringLiteral("UPDATE pmxFileInfo SET fiiDBVersion = 99;")), QString());
+        else
+          Max = 4096;
+      }
+      QFile::remove(Backup);
+      QVERIFY(Gzip({QStringLiteral("-9"), QStringLiteral("-f"), Db}));
+      QVERIFY(QFile::rename(Db + QStringLiteral(".gz"), Backup));
+    } else {
+      QFile F(Backup);
+      QVERIFY(F.open(QIODevice::WriteOnly));
+      F.write(content);
+    }
+    const QString Connection = FData.ConnectionString();
+    FData.Disconnect();
+    const QString Before = Sha3(FFile);
+    QVERIFY(FData.Connect(Connection));
+    QString Error;
+    QVERIFY(!SQLiteDatabaseFunctions::Restore(FData, Backup, Error, {}, Max));
+    QVERIFY2(Error.contains(message), qPrintable(Error));
+    FData.Disconnect();
+    QCOMPARE(Sha3(FFile), Before);
+    QCOMPARE(Strays().join(QLatin1Char(',')), QString());
+  }
+
+  void backupOntoTheDatabaseIsRefused()
+  {
+    QString Error;
+    QVERIFY(!SQLiteDatabaseFunctions::Backup(FData, FFile, Error));
+    QCOMPARE(Error, SQLiteDatabaseFunctions::InvalidFileNameText());
+    FData.Disconnect();
+    QCOMPARE(Sqlite3(FFile, QStringLiteral("PRAGMA integrity_check;")), QStringLiteral("ok"));
+  }
+
+  void reorganiseCompactsAfterDeletes()
+  {
+    Alter(QStringLiteral("CREATE TABLE tBallast(x); WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                         "WHERE i < 2000) INSERT INTO tBallast SELECT randomblob(1000) FROM n; DROP TABLE tBallast;"));
+    const qint64 Before = QFileInfo(FFile).size();
+    QVERIFY(FData.DB().QueryValue(QStringLiteral("PRAGMA freelist_count")).toInt() > 0);
+    QString Error;
+    QStringList Texts;
+    QVERIFY2(SQLiteDatabaseFunctions::Reorganise(FData, Error,
+                                                 [&](int, int, const QString &AText) {
+                                                   if (!Texts.contains(AText))
+                                                     Texts << AText;
+                                                 }),
+             qPrintable(Error));
+    QCOMPARE(Texts, QStringList({SQLiteDatabaseFunctions::ReorganiseStep1Text(),
+                                 SQLiteDatabaseFunctions::ReorganiseStep2Text()}));
+    FData.Disconnect();
+    QCOMPARE(Sqlite3(FFile, QStringLiteral("PRAGMA freelist_count;")), QStringLiteral("0"));
+    QVERIFY(QFileInfo(FFile).size() < Before);
+  }
+
+  void reorganiseRepairsAnInconsistentIndex()
+  {
+    const QString Data = QStringLiteral("SELECT * FROM tObjektVertragStundensatz ORDER BY 1;");
+    Alter(QStringLiteral("CREATE INDEX ixTestName ON tObjektVertragStundensatz(ovsBezeichnung);"));
+    FData.Disconnect();
+    const QString Rows = Sqlite3(FFile, Data);
+    // Swaps the index with one on another column behind the engine's back.
+    QCOMPARE(Sqlite3(FFile, QStringLiteral("PRAGMA writable_schema = ON; UPDATE sqlite_schema SET sql = 'CREATE INDEX "
+                                           "ixTestName ON tObjektVertragStundensatz(ovsTyp)' WHERE name = "
+                                           "'ixTestName'; PRAGMA writable_schema = OFF;")),
+             QString());
+    QVERIFY(Sqlite3(FFile, QStringLiteral("PRAGMA integrity_check;")) != QStringLiteral("ok"));
+    TbfwDBConnectionString C;
+    C.SetProvider(cspACRFile);
+    C.SetFilename(FFile);
+    C.SetParams(QStringLiteral("exklusive"), QStringLiteral("1"));
+    QVERIFY2(FData.Connect(C.SaveToString(false)), qPrintable(FData.LastErrorMsg()));
+    QString Error;
+    QVERIFY2(SQLiteDatabaseFunctions::Reorganise(FData, Error), qPrintable(Error));
+    FData.Disconnect();
+    QCOMPARE(Sqlite3(FFile, QStringLiteral("PRAGMA integrity_check;")), QStringLiteral("ok"));
+    QCOMPARE(Sqlite3(FFile, Data), Rows);
+  }
+};
+
+TRALO_TEST(DatabaseFunctions)
+#include "tst_SQLiteDatabaseFunctions.moc"
