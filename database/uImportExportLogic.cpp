@@ -1,6 +1,52 @@
 #include "database/uImportExportLogic.h"
 
+#include "database/ubfwADODataModule.h"
 #include "database/ubfwDataModule.h"
+#include "database/ubfwSQLiteDataModule.h"
+
+std::unique_ptr<TbfwDataModule> TImportExportLogic::CreateDataModule(TbfwConnectionStringProvider AProvider)
+{
+  switch (AProvider) {
+  case cspSQLOLEDB:
+  case cspSQLNCLI:
+    return std::make_unique<TDataADO>();
+  case cspUndefinded:
+  case cspACRFile:
+  case cspACRServer:
+    return std::make_unique<TDataACR>();
+  default:
+    return nullptr;
+  }
+}
+
+std::unique_ptr<TbfwDataModule> TImportExportLogic::OpenOther(const QString &AConnectionString, TbfwDataModule &AOpen,
+                                                              const QString &ALabel, QString &AMessage,
+                                                              QString &ADetails)
+{
+  TbfwDBConnectionString C;
+  C.LoadFromString(AConnectionString);
+  C.SetParams(QStringLiteral("autodbupdate"), QStringLiteral("1"));
+  AMessage = OpenFailedText(ALabel);
+  std::unique_ptr<TbfwDataModule> Module = CreateDataModule(C.Provider());
+  if (!Module) {
+    ADetails = QStringLiteral("Anbieter %1").arg(int(C.Provider()));
+    return nullptr;
+  }
+  Module->SetDatabaseStructure(AOpen.DatabaseStructure());
+  Module->OnSecurityCheck = AOpen.OnSecurityCheck;
+  bool Ok = false;
+  try {
+    Ok = Module->Connect(C.SaveToString(true));
+    ADetails = Module->LastErrorMsg();
+  } catch (const std::exception &E) {
+    ADetails = QString::fromUtf8(E.what());
+  }
+  if (!Ok)
+    return nullptr;
+  AMessage.clear();
+  ADetails.clear();
+  return Module;
+}
 
 QStringList TImportExportLogic::ContentCaptions()
 {

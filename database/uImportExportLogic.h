@@ -13,6 +13,9 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
+
+#include "framework/ubfwConnectionString.h"
 
 class TbfwDataModule;
 
@@ -61,6 +64,17 @@ public:
   static QString ConfirmText(TDlgImportExportMode AMode);
   static QString GroupCaption(TDlgImportExportMode AMode);
   static QString ActionCaption(TDlgImportExportMode AMode);
+
+  // The data module serving AProvider: 1 and 2 SQL Server, 0, 3 and 5 a
+  // local file; null for any other (4, the engine's in-memory database).
+  static std::unique_ptr<TbfwDataModule> CreateDataModule(TbfwConnectionStringProvider AProvider);
+
+  // Makes and connects the other database's module from AConnectionString
+  // ("autodbupdate" added) with the open module's structure and security
+  // handler. Null with AMessage (ALabel named) and ADetails when it cannot
+  // be opened.
+  static std::unique_ptr<TbfwDataModule> OpenOther(const QString &AConnectionString, TbfwDataModule &AOpen,
+                                                   const QString &ALabel, QString &AMessage, QString &ADetails);
 
   QList<TImportExportItem> Items;
   TImportExportContents Content = AllContents();

@@ -14,7 +14,8 @@ namespace {
 constexpr int ChunkSize = 256 * 1024;
 
 // Copies the open database through the backup API into a new file.
-bool CopyDatabase(TSQLiteConnection &ADB, const QString &ATarget, QString &AError)
+bool CopyDatabase(TSQLiteConnection &ADB, const QString &ATarget, QString &AError,
+                  const TSQLiteBackupProgress &AProgress)
 {
   sqlite3 *Dest = nullptr;
   int Rc = sqlite3_open_v2(ATarget.toUtf8().constData(), &Dest, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
@@ -24,7 +25,12 @@ bool CopyDatabase(TSQLiteConnection &ADB, const QString &ATarget, QString &AErro
       Rc = sqlite3_errcode(Dest);
     else {
       do {
-        Rc = sqlite3_backup_step(B, -1);
+        // In steps, so that a caller sees the pages move.
+        Rc = sqlite3_backup_step(B, AProgress ? 1024 : -1);
+        if (AProgress && (Rc == SQLITE_OK || Rc == SQLITE_DONE)) {
+          const int All = sqlite3_backup_pagecount(B);
+          AProgress(All - sqlite3_backup_remaining(B), All, 0);
+        }
         if (Rc == SQLITE_BUSY || Rc == SQLITE_LOCKED)
           sqlite3_sleep(50);
       } while (Rc == SQLITE_OK || Rc == SQLITE_BUSY || Rc == SQLITE_LOCKED);
@@ -42,7 +48,8 @@ bool CopyDatabase(TSQLiteConnection &ADB, const QString &ATarget, QString &AErro
 
 } // namespace
 
-bool SQLiteBackupToGzip(TSQLiteConnection &ADB, const QString &ABackupFile, QString &AError, int ALevel)
+bool SQLiteBackupToGzip(TSQLiteConnection &ADB, const QString &ABackupFile, QString &AError, int ALevel,
+                        const TSQLiteBackupProgress &AProgress)
 {
   if (!ADB.Connected()) {
     AError = QStringLiteral("Die Datenbank ist nicht geöffnet.");
@@ -54,7 +61,7 @@ bool SQLiteBackupToGzip(TSQLiteConnection &ADB, const QString &ABackupFile, QStr
     return false;
   }
   const QString Copy = Temp.filePath(QStringLiteral("backup.sqlite"));
-  if (!CopyDatabase(ADB, Copy, AError))
+  if (!CopyDatabase(ADB, Copy, AError, AProgress))
     return false;
 
   QFile In(Copy);
@@ -71,6 +78,7 @@ bool SQLiteBackupToGzip(TSQLiteConnection &ADB, const QString &ABackupFile, QStr
     return false;
   }
   QByteArray InBuf(ChunkSize, Qt::Uninitialized), OutBuf(ChunkSize, Qt::Uninitialized);
+  const int Pages = int(In.size() / qMax<qint64>(1, ADB.QueryValue(QStringLiteral("PRAGMA page_size")).toLongLong()));
   bool Ok = true;
   int Flush = Z_NO_FLUSH;
   while (Ok && Flush != Z_FINISH) {
@@ -99,6 +107,8 @@ bool SQLiteBackupToGzip(TSQLiteConnection &ADB, const QString &ABackupFile, QStr
         break;
       }
     } while (Z.avail_out == 0);
+    if (Ok && AProgress)
+      AProgress(Pages, Pages, qint64(Z.total_out));
   }
   deflateEnd(&Z);
   if (!Ok) {

@@ -95,11 +95,11 @@ bool Backup(TbfwSQLiteDataModule &AData, const QString &ABackupFile, QString &AE
     AError = InvalidFileNameText();
     return false;
   }
-  Step(AProgress, 0, 1, QString());
-  if (!SQLiteBackupToGzip(AData.DB(), ABackupFile, AError, 9))
-    return false;
-  Step(AProgress, 1, 1, QString());
-  return true;
+  // Pages copied, then the compressed size written.
+  return SQLiteBackupToGzip(AData.DB(), ABackupFile, AError, 9, [&](int APages, int AAll, qint64 ABytes) {
+    Step(AProgress, APages, AAll,
+         ABytes > 0 ? QStringLiteral("%1 KB geschrieben").arg(ABytes / 1024) : QStringLiteral("Sicherung läuft..."));
+  });
 }
 
 bool Restore(TbfwSQLiteDataModule &AData, const QString &ABackupFile, QString &AError, const TProgress &AProgress,

@@ -25,6 +25,7 @@ QString ReorganiseStep2Text();
 // path to it).
 bool IsDatabaseFile(TbfwSQLiteDataModule &AData, const QString &AFile);
 
+// Progress: pages copied, then the size written.
 bool Backup(TbfwSQLiteDataModule &AData, const QString &ABackupFile, QString &AError, const TProgress &AProgress = {});
 // Unpacks and checks the backup beside the database, then writes it into the
 // open database in one step (the engine's backup API: atomic for readers

@@ -1,6 +1,7 @@
 #include "mainwindow/uOfferteController.h"
 
 #include "calculation/uObjektProgrammCalculator.h"
+#include "database/uImportExportLogic.h"
 #include "database/ubfwADODataModule.h"
 #include "database/ubfwOptionsStorageDB.h"
 #include "database/ubfwSQLiteDataModule.h"
@@ -568,20 +569,9 @@ void TOfferteController::FreeDataModule()
 
 bool TOfferteController::CreateDataModule(TbfwConnectionStringProvider AProvider)
 {
-  std::unique_ptr<TbfwDataModule> Module;
-  switch (AProvider) {
-  case cspSQLOLEDB:
-  case cspSQLNCLI:
-    Module = std::make_unique<TDataADO>();
-    break;
-  case cspUndefinded:
-  case cspACRFile:
-  case cspACRServer:
-    Module = std::make_unique<TDataACR>();
-    break;
-  default:
+  std::unique_ptr<TbfwDataModule> Module = TImportExportLogic::CreateDataModule(AProvider);
+  if (!Module)
     return false;
-  }
   FreeDataModule();
   Module->SetDatabaseStructure(dsTraloCalculation);
   Module->OnSecurityCheck = [this](TbfwDataModule &ASender, TStringList &AValues, bool &ASuccess) {

@@ -84,6 +84,56 @@ private Q_SLOTS:
     QVERIFY(L.CanCopy());
   }
 
+  void otherDatabaseThatCannotBeOpened_data()
+  {
+    QTest::addColumn<int>("provider");
+    QTest::addColumn<QString>("file");
+    QTest::newRow("missing file") << int(cspACRFile) << "missing/none.qldb";
+    QTest::newRow("in-memory provider") << int(cspACRMemory) << "x.qldb";
+    QTest::newRow("unknown provider") << 9 << "x.qldb";
+  }
+  void otherDatabaseThatCannotBeOpened()
+  {
+    QFETCH(int, provider);
+    QFETCH(QString, file);
+    TbfwDBConnectionString C;
+    C.SetProvider(TbfwConnectionStringProvider(provider));
+    C.SetFilename(TraloTest::SandboxFolder(kFolder) + QLatin1Char('/') + file);
+    QString Message, Details;
+    QVERIFY(!TImportExportLogic::OpenOther(C.SaveToString(false), FSource, QStringLiteral("none"), Message, Details));
+    QCOMPARE(Message, QStringLiteral("Die angegebende Datenbank (none) kann nicht geöffnet werden."));
+    QVERIFY(!Details.isEmpty());
+  }
+
+  void otherDatabaseTakesStructureAndSecurityHandler()
+  {
+    int Asked = 0;
+    FSource.OnSecurityCheck = [&](TbfwDataModule &, TStringList &, bool &ASuccess) {
+      ++Asked;
+      ASuccess = true;
+    };
+    TbfwDBConnectionString C;
+    C.SetProvider(cspACRFile);
+    C.SetFilename(FDestinationFile);
+    FDestination.Disconnect();
+    QString Message, Details;
+    auto Other = TImportExportLogic::OpenOther(C.SaveToString(false), FSource, QStringLiteral("d"), Message, Details);
+    QVERIFY2(Other, qPrintable(Details));
+    QVERIFY(Other->Connected());
+    QCOMPARE(Other->DatabaseStructure(), FSource.DatabaseStructure());
+    QVERIFY(Other->OnSecurityCheck);
+    TStringList Values;
+    bool Success = false;
+    const int Before = Asked;
+    Other->OnSecurityCheck(*Other, Values, Success);
+    QCOMPARE(Asked, Before + 1);
+    QVERIFY(Success);
+    QVERIFY(Message.isEmpty());
+    TImportExportLogic L;
+    L.AddItem({12, QStringLiteral("Bahnhofstrasse 1"), QStringLiteral("240501-10")});
+    QCOMPARE(L.Copy(FSource, *Other).Rc, 0);
+  }
+
   void copiesCheckedCalculations()
   {
     TImportExportLogic L;

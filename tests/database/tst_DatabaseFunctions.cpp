@@ -155,6 +155,46 @@ private Q_SLOTS:
     QCOMPARE(Strays().join(QLatin1Char(',')), QString());
   }
 
+  void otherProcessCannotOpenWhileAFunctionRuns_data()
+  {
+    QTest::addColumn<QString>("function");
+    QTest::newRow("backup") << "backup";
+    QTest::newRow("restore") << "restore";
+    QTest::newRow("reorganise") << "reorganise";
+  }
+  void otherProcessCannotOpenWhileAFunctionRuns()
+  {
+    QFETCH(QString, function);
+    const QString Backup = TraloTest::NewSandboxFile(kFolder + QStringLiteral("-out"), QStringLiteral("lock.qldbx"));
+    QString Error;
+    QVERIFY2(SQLiteDatabaseFunctions::Backup(FData, Backup, Error), qPrintable(Error));
+    TbfwDBConnectionString C;
+    C.SetProvider(cspACRFile);
+    C.SetFilename(FFile);
+    C.SetParams(QStringLiteral("exklusive"), QStringLiteral("1"));
+    FData.Disconnect();
+    QVERIFY2(FData.Connect(C.SaveToString(false)), qPrintable(FData.LastErrorMsg()));
+    int Calls = 0, Locked = 0;
+    const auto Probe = [&](int, int, const QString &) {
+      ++Calls;
+      // flock fails (1) while we hold the file.
+      if (TraloTest::RunProgram(QStringLiteral("flock"), {QStringLiteral("-n"), QStringLiteral("-s"),
+                                                           TbfwSQLiteDataModule::LockFileName(FFile),
+                                                           QStringLiteral("true")}) != 0)
+        ++Locked;
+    };
+    bool Ok = false;
+    if (function == QLatin1String("backup"))
+      Ok = SQLiteDatabaseFunctions::Backup(FData, Backup + QStringLiteral("2"), Error, Probe);
+    else if (function == QLatin1String("restore"))
+      Ok = SQLiteDatabaseFunctions::Restore(FData, Backup, Error, Probe);
+    else
+      Ok = SQLiteDatabaseFunctions::Reorganise(FData, Error, Probe);
+    QVERIFY2(Ok, qPrintable(Error));
+    QVERIFY(Calls > 0);
+    QCOMPARE(Locked, Calls);
+  }
+
   void backupOntoTheDatabaseIsRefused()
   {
     QString Error;
@@ -211,4 +251,4 @@ private Q_SLOTS:
 };
 
 TRALO_TEST(DatabaseFunctions)
-#include "tst_SQLiteDatabaseFunctions.moc"
+#include "tst_DatabaseFunctions.moc"
