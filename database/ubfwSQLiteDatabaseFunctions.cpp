@@ -3,6 +3,7 @@
 #include "database/uCalcDatabase.h"
 #include "database/ubfwSQLiteBackup.h"
 #include "database/ubfwSQLiteDataModule.h"
+#include "framework/ubfwConnectionString.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -80,9 +81,49 @@ QString WindowsBackupText()
 
 QString RestoreBackupHintText() { return QStringLiteral("Bitte stellen Sie eine Sicherung wieder her."); }
 
-QString ReorganiseStep1Text() { return QStringLiteral("Schritt 1: Datenbank prüfen und Indizes neu aufbauen..."); }
+QString ReorganiseStep1Text() { return QStringLiteral("Datenbank reorganisieren. Schritt 1: Reparieren..."); }
 
-QString ReorganiseStep2Text() { return QStringLiteral("Schritt 2: Datenbank komprimieren..."); }
+QString ReorganiseStep2Text() { return QStringLiteral("Datenbank reorganisieren. Schritt 2: Komprimieren..."); }
+
+bool OpenExclusive(TbfwSQLiteDataModule &AData, const QString &AConnectionString, QString &AMessage)
+{
+  TbfwDBConnectionString C;
+  C.LoadFromString(AConnectionString);
+  C.SetParams(QStringLiteral("exklusive"), QStringLiteral("1"));
+  // No automatic upgrade here: an older file is refused with its version.
+  C.SetParams(QStringLiteral("autodbupdate"), QStringLiteral("0"));
+  AData.SetDatabaseStructure(dsTraloCalculation);
+  bool Ok = false;
+  try {
+    Ok = AData.Connect(C.SaveToString(true));
+  } catch (const std::exception &E) {
+    AData.SetLastError(TbfwDataModule::errEngine, QString::fromUtf8(E.what()));
+  }
+  if (!Ok)
+    AMessage = QStringLiteral("Die Datenbank kann nicht für Datenbankfunktionen geöffnet werden. ") + AData.LastErrorMsg();
+  return Ok;
+}
+
+QString ProposedBackupFile(const QString &ADatabaseFile) { return ADatabaseFile + QLatin1Char('x'); }
+
+bool CanBackupTo(TbfwSQLiteDataModule &AData, const QString &AFile)
+{
+  return !AFile.trimmed().isEmpty() && QFileInfo(QFileInfo(AFile).absolutePath()).isDir() &&
+         !QFileInfo(AFile).isDir() && !IsDatabaseFile(AData, AFile);
+}
+
+bool CanRestoreFrom(TbfwSQLiteDataModule &AData, const QString &AFile)
+{
+  return QFileInfo(AFile).isFile() && !IsDatabaseFile(AData, AFile);
+}
+
+QString ResultText(TFunction AFunction, bool ASuccess)
+{
+  static const char *const Done[] = {"gesichert", "wiederhergestellt", "reorganisiert"};
+  const QString Word = QString::fromUtf8(Done[AFunction]);
+  return ASuccess ? QStringLiteral("Die Datenbank wurde erfolgreich %1.").arg(Word)
+                  : QStringLiteral("Die Datenbank konnte nicht %1 werden.").arg(Word);
+}
 
 bool IsDatabaseFile(TbfwSQLiteDataModule &AData, const QString &AFile)
 {
@@ -91,7 +132,7 @@ bool IsDatabaseFile(TbfwSQLiteDataModule &AData, const QString &AFile)
 
 bool Backup(TbfwSQLiteDataModule &AData, const QString &ABackupFile, QString &AError, const TProgress &AProgress)
 {
-  if (ABackupFile.trimmed().isEmpty() || IsDatabaseFile(AData, ABackupFile)) {
+  if (!CanBackupTo(AData, ABackupFile)) {
     AError = InvalidFileNameText();
     return false;
   }

@@ -21,6 +21,20 @@ QString RestoreBackupHintText();
 QString ReorganiseStep1Text();
 QString ReorganiseStep2Text();
 
+enum TFunction { dfBackup, dfRestore, dfReorganise };
+
+// Connects AData to the file of AConnectionString exclusively, with the
+// version check but without an upgrade. False with the message to show.
+bool OpenExclusive(TbfwSQLiteDataModule &AData, const QString &AConnectionString, QString &AMessage);
+// "Kalk.qldb" proposes "Kalk.qldbx".
+QString ProposedBackupFile(const QString &ADatabaseFile);
+// A backup needs an existing folder and another file than the database; a
+// restore an existing file other than the database.
+bool CanBackupTo(TbfwSQLiteDataModule &AData, const QString &AFile);
+bool CanRestoreFrom(TbfwSQLiteDataModule &AData, const QString &AFile);
+// "Die Datenbank wurde erfolgreich gesichert." or "... konnte nicht ... werden."
+QString ResultText(TFunction AFunction, bool ASuccess);
+
 // True when AFile names the module's database file (also through another
 // path to it).
 bool IsDatabaseFile(TbfwSQLiteDataModule &AData, const QString &AFile);

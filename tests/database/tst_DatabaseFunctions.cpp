@@ -195,6 +195,69 @@ private Q_SLOTS:
     QCOMPARE(Locked, Calls);
   }
 
+  void openExclusiveRefusals_data()
+  {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("held by another process") << "held" << "";
+    QTest::newRow("version 21") << "v21" << "DB: 21 - App:22";
+    QTest::newRow("missing folder") << "folder" << "";
+  }
+  void openExclusiveRefusals()
+  {
+    QFETCH(QString, kind);
+    QFETCH(QString, message);
+    QString File = FFile;
+    FData.Disconnect();
+    QProcess Holder;
+    if (kind == QLatin1String("held")) {
+      Holder.start(QStringLiteral("flock"), {QStringLiteral("-s"), TbfwSQLiteDataModule::LockFileName(FFile),
+                                             QStringLiteral("-c"), QStringLiteral("echo ready; cat")});
+      QVERIFY(Holder.waitForStarted(30000));
+      QVERIFY(Holder.waitForReadyRead(60000));
+    } else if (kind == QLatin1String("v21")) {
+      File = TraloTest::NewSandboxFile(kFolder + QStringLiteral("-out"), QStringLiteral("v21.qldb"));
+      const auto r = SQLiteTest::Sqlite3Run(
+          {QStringLiteral("-batch"), File}, TraloTest::ReadFile(TraloTest::Fixture(QStringLiteral("calc-v21.sql"))));
+      QVERIFY2(r.Rc == 0, r.Err.constData());
+    } else
+      File = TraloTest::SandboxFolder(kFolder) + QStringLiteral("/missing/data.qldb");
+    TbfwDBConnectionString C;
+    C.SetProvider(cspACRFile);
+    C.SetFilename(File);
+    TbfwSQLiteDataModule Other;
+    QString Message;
+    QVERIFY(!SQLiteDatabaseFunctions::OpenExclusive(Other, C.SaveToString(false), Message));
+    QVERIFY2(Message.startsWith(QStringLiteral("Die Datenbank kann nicht für Datenbankfunktionen geöffnet werden. ")),
+             qPrintable(Message));
+    QVERIFY2(Message.contains(message), qPrintable(Message));
+    QVERIFY(Message.size() > 70);
+    QVERIFY(!Other.Connected());
+    if (Holder.state() != QProcess::NotRunning) {
+      Holder.closeWriteChannel();
+      QVERIFY(Holder.waitForFinished(60000));
+    }
+    QVERIFY2(SQLiteDatabaseFunctions::OpenExclusive(Other, FData.ConnectionString(), Message) || kind != "held",
+             qPrintable(Message));
+  }
+
+  void fileRulesAndTexts()
+  {
+    QCOMPARE(SQLiteDatabaseFunctions::ProposedBackupFile(QStringLiteral("/a/Kalk.qldb")), QStringLiteral("/a/Kalk.qldbx"));
+    QVERIFY(!SQLiteDatabaseFunctions::CanBackupTo(FData, TraloTest::SandboxFolder(kFolder) + QStringLiteral("/no/x.qldbx")));
+    QVERIFY(!SQLiteDatabaseFunctions::CanBackupTo(FData, FFile));
+    QVERIFY(SQLiteDatabaseFunctions::CanBackupTo(FData, FFile + QLatin1Char('x')));
+    QVERIFY(!SQLiteDatabaseFunctions::CanRestoreFrom(FData, FFile));
+    QVERIFY(!SQLiteDatabaseFunctions::CanRestoreFrom(FData, FFile + QStringLiteral(".none")));
+    QCOMPARE(SQLiteDatabaseFunctions::ResultText(SQLiteDatabaseFunctions::dfRestore, true),
+             QStringLiteral("Die Datenbank wurde erfolgreich wiederhergestellt."));
+    QCOMPARE(SQLiteDatabaseFunctions::ResultText(SQLiteDatabaseFunctions::dfBackup, false),
+             QStringLiteral("Die Datenbank konnte nicht gesichert werden."));
+    QString Error;
+    QVERIFY(!SQLiteDatabaseFunctions::Backup(FData, TraloTest::SandboxFolder(kFolder) + QStringLiteral("/no/x.qldbx"), Error));
+    QCOMPARE(Error, SQLiteDatabaseFunctions::InvalidFileNameText());
+  }
+
   void backupOntoTheDatabaseIsRefused()
   {
     QString Error;
