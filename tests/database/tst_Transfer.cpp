@@ -1,0 +1,344 @@
+// Transfers of one calculation through a transfer file: export from a
+// database filled by sqlite3, the file taken apart with gzip and sqlite3,
+// import into another database, and files that must be refused without a
+// trace in the open database or the temporary folder.
+#include "CalcDatabaseFixture.h"
+#include "database/uTransfer.h"
+#include "database/uTransferFile.h"
+#include "framework/TempFile.h"
+#include "platform/data/dataMemTable.h"
+
+#include <QDir>
+#include <QFile>
+
+namespace {
+
+const QString kFolder = QStringLiteral("transfer");
+
+QString Sqlite3(const QString &AFile, const QString &ASQL) { return SQLiteTest::Sqlite3Script(AFile, ASQL); }
+
+QByteArray Gzip(const QByteArray &AData, const QStringList &AArgs = {QStringLiteral("-9c")})
+{
+  QByteArray out;
+  TraloTest::RunProgram(QStringLiteral("gzip"), AArgs, &out, nullptr, AData);
+  return out;
+}
+
+QStringList TempEntries()
+{
+  QStringList l = QDir(TTempFile::GetTempDir()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries);
+  l.sort();
+  return l;
+}
+
+} // namespace
+
+class Transfer : public QObject
+{
+  Q_OBJECT
+
+  TbfwSQLiteDataModule FSource, FDestination;
+  QString FSourceFile, FDestinationFile;
+  std::unique_ptr<TMemTable> FSettings;
+  QStringList FStatus;
+
+  void Alter(TbfwSQLiteDataModule &AData, const QString &AFile, const QString &ASQL)
+  {
+    const QString Connection = AData.ConnectionString();
+    AData.Disconnect();
+    const auto r = SQLiteTest::Sqlite3Run({QStringLiteral("-batch"), AFile}, ASQL.toUtf8());
+    QVERIFY2(r.Rc == 0 && r.Err.isEmpty(), r.Err.constData());
+    QVERIFY2(AData.Connect(Connection), qPrintable(AData.LastErrorMsg()));
+  }
+
+  int Export(const QString &AFile, const QString &AOptions = {})
+  {
+    TFileTransferExport T;
+    T.OpenFolderAfterExport = false;
+    T.SetDataModule(&FSource);
+    T.SetSettings(FSettings.get());
+    T.OnStatusMessage = [&](TTransfer *ASender, const QString &AText) {
+      if (ASender == &T)
+        FStatus << AText;
+    };
+    WriteTransferSetting(*FSettings, QStringLiteral("ObjektVertragID"), QStringLiteral("12"));
+    WriteTransferSetting(*FSettings, QStringLiteral("Dateiname"), AFile);
+    WriteTransferSetting(*FSettings, QStringLiteral("Optionen"), AOptions);
+    const int r = T.Execute();
+    if (r != 0)
+      qWarning() << T.LastError();
+    return r;
+  }
+
+  int Import(const QString &AFile, QString &AError, int &AContract)
+  {
+    TFileTransferImport T;
+    T.SetDataModule(&FDestination);
+    T.SetSettings(FSettings.get());
+    WriteTransferSetting(*FSettings, QStringLiteral("Dateiname"), AFile);
+    const int r = T.Execute();
+    AError = T.LastError();
+    AContract = T.ResultObjektVertragID();
+    return r;
+  }
+
+  // The "qldbx" entry of AFile unpacked into a database file.
+  QString Unpack(const QString &AFile, const QString &AName)
+  {
+    TTransferFile f;
+    if (!f.LoadFromFile(AFile))
+      return QString();
+    const QString db = TraloTest::NewSandboxFile(kFolder, AName);
+    TraloTest::WriteFile(db, Gzip(f.GetContent(QStringLiteral("qldbx")), {QStringLiteral("-dc")}));
+    return db;
+  }
+
+  // A container with a good index and AEntry as "qldbx" (none when null).
+  QString Container(const QString &AName, const QByteArray &AEntry, const QString &AVersion = QStringLiteral("4.0"))
+  {
+    TTransferFile f;
+    f.SetInfo(QStringLiteral("data-type"), TTransfer::DataType);
+    f.SetInfo(QStringLiteral("data-version"), AVersion);
+    if (!AEntry.isNull())
+      f.SetContent(QStringLiteral("qldbx"), AEntry);
+    const QString file = TraloTest::NewSandboxFile(kFolder, AName);
+    f.SaveToFile(file);
+    return file;
+  }
+
+private Q_SLOTS:
+  void init()
+  {
+    FSourceFile = DatabaseTest::OpenCalcDatabaseCopy(FSource, kFolder, QStringLiteral("source.qldb"));
+    QVERIFY2(!FSourceFile.isEmpty(), qPrintable(FSource.LastErrorMsg()));
+    Alter(FSource, FSourceFile, QString::fromUtf8(TraloTest::ReadFile(TraloTest::Fixture(QStringLiteral("calc-full.sql")))));
+    FDestinationFile = DatabaseTest::OpenCalcDatabaseCopy(FDestination, kFolder, QStringLiteral("destination.qldb"));
+    QVERIFY2(!FDestinationFile.isEmpty(), qPrintable(FDestination.LastErrorMsg()));
+    FSettings = CreateTransferSettings();
+    FStatus.clear();
+  }
+  void cleanup()
+  {
+    FSource.Disconnect();
+    FDestination.Disconnect();
+    SetTransferRestoreLimit(qint64(4) << 30);
+  }
+
+  void settingsByName()
+  {
+    QCOMPARE(ReadTransferSetting(*FSettings, QStringLiteral("fehlt")), QString());
+    WriteTransferSetting(*FSettings, QStringLiteral("fehlt"), QStringLiteral("x"));
+    WriteTransferSetting(*FSettings, QStringLiteral("titel"), QStringLiteral("4711 - Bahnhofstrasse"));
+    QCOMPARE(ReadTransferSetting(*FSettings, QStringLiteral("TITEL")), QStringLiteral("4711 - Bahnhofstrasse"));
+    QCOMPARE(FSettings->RecordCount(), 1);
+  }
+
+  void definitionsAndOptions()
+  {
+    TFileTransferExport E;
+    TMailTransferExport M;
+    TFileTransferImport I;
+    TTransferDefinition d;
+    E.Definition(d);
+    QCOMPARE(d.Title, QStringLiteral("Objekt in Datei schreiben"));
+    QCOMPARE(d.Steps, (TTransferGUISteps{tgsFileName, tgsData}));
+    M.Definition(d);
+    QCOMPARE(d.Steps, (TTransferGUISteps{tgsData, tgsEMailTo}));
+    QCOMPARE(d.ImageIndex, 25);
+    I.Definition(d);
+    QCOMPARE(d.Direction, dtImport);
+    QCOMPARE(d.Steps, (TTransferGUISteps{tgsFileName, tgsKunde}));
+    QList<TTransferOption> tree;
+    E.FillTransferOptions(tree);
+    QStringList keys;
+    for (const auto &o : tree)
+      keys << o.Key;
+    QCOMPARE(keys, (QStringList{"", "dokumente", "", "raumbuch", "reinigungsgruppen", "dispopläne", "bodenbeläge", "",
+                                "leistungsverzeichnis", "taetigkeiten", "ressourcen"}));
+    QCOMPARE(tree[4].ChoicesText(),
+             QStringLiteral("\"Nein\",\"Ja: Keine Richtleistungen\",\"Ja: Nur manuelle Richtleistungen\","
+                            "\"Ja: Manuelle und berechnete Richtleistungen\""));
+    QVERIFY(TTransfer::GetDefaultFolder().endsWith(QStringLiteral("/Transfer")));
+  }
+
+  void exportAndImport()
+  {
+    const QStringList tempBefore = TempEntries();
+    const QString file = TraloTest::SandboxFolder(kFolder) + QStringLiteral("/neu/ordner/k.qtransfer");
+    QFile::remove(file);
+    const QString sourceSha = Sqlite3(FSourceFile, QStringLiteral(".sha3sum"));
+    QCOMPARE(Export(file), 0);
+    QCOMPARE(FStatus, (QStringList{QStringLiteral("Datenbank erstellen\r\n       Dieser Vorgang kann einige Zeit dauern..."),
+                                   QStringLiteral("Objekt kopieren"), QStringLiteral("Datenbank sichern"),
+                                   QStringLiteral("Transferdatei speichern")}));
+    QCOMPARE(TempEntries(), tempBefore);
+    QCOMPARE(Sqlite3(FSourceFile, QStringLiteral(".sha3sum")), sourceSha);
+
+    // The index and the entry, taken apart by gzip and sqlite3.
+    TTransferFile f;
+    QVERIFY(f.LoadFromFile(file));
+    QCOMPARE(f.Info(QStringLiteral("data-type")), QStringLiteral("tralo-calculation-transfer-object"));
+    QCOMPARE(f.Info(QStringLiteral("data-version")), QStringLiteral("4.0"));
+    const QString nr = Sqlite3(FSourceFile, QStringLiteral("SELECT ObjektVertragNr FROM tObjektVertrag WHERE ObjektVertragID = 12;"));
+    QCOMPARE(f.Info(QStringLiteral("object-nr")), nr);
+    QVERIFY(f.Info(QStringLiteral("subject")).startsWith(nr + QStringLiteral(", ")));
+    QCOMPARE(TraloTest::RunProgram(QStringLiteral("gzip"), {QStringLiteral("-t")}, nullptr, nullptr,
+                                   f.GetContent(QStringLiteral("qldbx"))),
+             0);
+    const QString db = Unpack(file, QStringLiteral("unpacked.qldb"));
+    QCOMPARE(Sqlite3(db, QStringLiteral("SELECT COUNT(*) FROM tObjektVertrag;")), QStringLiteral("1"));
+    QCOMPARE(Sqlite3(db, QStringLiteral("PRAGMA integrity_check;")), QStringLiteral("ok"));
+    QCOMPARE(Sqlite3(db, QStringLiteral("PRAGMA foreign_key_check;")), QString());
+    const QString rooms = Sqlite3(FSourceFile, QStringLiteral("SELECT COUNT(*) FROM tArbeitsposition WHERE FkObjektvertrag = 12;"));
+    QVERIFY(rooms.toInt() > 0);
+    QCOMPARE(Sqlite3(db, QStringLiteral("SELECT COUNT(*) FROM tArbeitsposition;")), rooms);
+
+    // Into the other database, under the customer given.
+    const QString person = Sqlite3(FDestinationFile, QStringLiteral("SELECT MIN(PersonID) FROM tPerson;"));
+    WriteTransferSetting(*FSettings, QStringLiteral("PersonID"), person.isEmpty() ? QStringLiteral("1") : person);
+    QString error;
+    int contract = 0;
+    QCOMPARE(Import(file, error, contract), 0);
+    QVERIFY(contract > 0);
+    FDestination.Disconnect();
+    QCOMPARE(Sqlite3(FDestinationFile, QStringLiteral("SELECT COUNT(*) FROM tArbeitsposition WHERE FkObjektvertrag = %1;").arg(contract)),
+             rooms);
+    QCOMPARE(Sqlite3(FDestinationFile, QStringLiteral("SELECT ObjektVertragNr IS NOT NULL FROM tObjektVertrag WHERE ObjektVertragID = %1;").arg(contract)),
+             QStringLiteral("1"));
+    QCOMPARE(Sqlite3(FDestinationFile, QStringLiteral("PRAGMA foreign_key_check;")), QString());
+    QCOMPARE(TempEntries(), tempBefore);
+  }
+
+  void optionsLeaveDataOut()
+  {
+    const QString file = TraloTest::NewSandboxFile(kFolder, QStringLiteral("ohne.qtransfer"));
+    QCOMPARE(Export(file, QStringLiteral("raumbuch=Nein\ndokumente=Ja\n")), 0);
+    const QString db = Unpack(file, QStringLiteral("ohne.qldb"));
+    QCOMPARE(Sqlite3(db, QStringLiteral("SELECT COUNT(*) FROM tObjektVertrag;")), QStringLiteral("1"));
+    QCOMPARE(Sqlite3(db, QStringLiteral("SELECT COUNT(*) FROM tArbeitsposition;")), QStringLiteral("0"));
+  }
+
+  void exportFailureLeavesNothing()
+  {
+    const QStringList tempBefore = TempEntries();
+    // The folder named for the file is a file: nothing can be written there.
+    const QString blocker = TraloTest::NewSandboxFile(kFolder, QStringLiteral("eine-datei"));
+    QVERIFY(TraloTest::WriteFile(blocker, QByteArray("x")));
+    const int r = Export(blocker + QStringLiteral("/x.qtransfer"));
+    QCOMPARE(r, -2);
+    QCOMPARE(TraloTest::ReadFile(blocker), QByteArray("x"));
+    QCOMPARE(TempEntries(), tempBefore);
+    // No such contract: the copier refuses.
+    WriteTransferSetting(*FSettings, QStringLiteral("ObjektVertragID"), QStringLiteral("999"));
+    TFileTransferExport T;
+    T.OpenFolderAfterExport = false;
+    T.SetDataModule(&FSource);
+    T.SetSettings(FSettings.get());
+    QVERIFY(T.Execute() != 0);
+    QCOMPARE(TempEntries(), tempBefore);
+  }
+
+  void refusedFiles_data()
+  {
+    QTest::addColumn<QString>("case_");
+    QTest::addColumn<int>("result");
+    QTest::addColumn<QString>("error");
+    const QString v4 = QStringLiteral("Die Datei ist keine Transferdatei der Version 4.0.");
+    QTest::newRow("truncated at 20 bytes") << "trunc20" << -1 << v4;
+    QTest::newRow("truncated mid-stream") << "truncmid" << -1 << v4;
+    QTest::newRow("another password") << "password" << -1 << v4;
+    QTest::newRow("a text file") << "text" << -1 << v4;
+    QTest::newRow("data version 3.0") << "v3" << -1 << v4;
+    QTest::newRow("no qldbx") << "noentry" << -2 << QStringLiteral("Die Transferdatei enthält keine Datenbank.");
+    QTest::newRow("no gzip qldbx") << "nogzip" << -2
+                                   << QStringLiteral("Die Transferdatei wurde mit der Windows-Version erstellt; ihre "
+                                                     "Datenbank kann hier nicht gelesen werden.");
+    QTest::newRow("truncated gzip") << "truncgzip" << -2 << QString();
+    QTest::newRow("corrupt gzip") << "corruptgzip" << -2 << QString();
+    QTest::newRow("gzip bomb above the limit") << "bomb" << -2 << QString();
+    QTest::newRow("gzip of a non-database") << "nodb" << -2 << QString();
+    QTest::newRow("no contract") << "zero" << -3 << QStringLiteral("Die Transferdatei enthält nicht genau eine Kalkulation.");
+    QTest::newRow("two contracts") << "two" << -3 << QStringLiteral("Die Transferdatei enthält nicht genau eine Kalkulation.");
+    QTest::newRow("a trigger") << "trigger" << -2
+                               << QStringLiteral("Die Datenbank der Transferdatei enthält unbekannte Sichten oder Trigger.");
+  }
+  void refusedFiles()
+  {
+    QFETCH(QString, case_);
+    QFETCH(int, result);
+    QFETCH(QString, error);
+    const QString good = TraloTest::NewSandboxFile(kFolder, QStringLiteral("gut.qtransfer"));
+    QCOMPARE(Export(good), 0);
+    QString file;
+    auto alteredDb = [&](const QString &ASQL) {
+      const QString db = Unpack(good, QStringLiteral("altered.qldb"));
+      const auto r = SQLiteTest::Sqlite3Run({QStringLiteral("-batch"), db}, ASQL.toUtf8());
+      if (r.Rc != 0 || !r.Err.isEmpty())
+        qWarning() << r.Err;
+      return Container(QStringLiteral("altered.qtransfer"), Gzip(TraloTest::ReadFile(db)));
+    };
+    const QByteArray goodBytes = TraloTest::ReadFile(good);
+    const QByteArray entry = [&] {
+      TTransferFile f;
+      f.LoadFromFile(good);
+      return f.GetContent(QStringLiteral("qldbx"));
+    }();
+    if (case_ == u"trunc20" || case_ == u"truncmid") {
+      file = TraloTest::NewSandboxFile(kFolder, QStringLiteral("kurz.qtransfer"));
+      TraloTest::WriteFile(file, goodBytes.left(case_ == u"trunc20" ? 20 : goodBytes.size() / 2));
+    } else if (case_ == u"password") {
+      const QString def = TransferFilePassword();
+      SetTransferFilePassword(QStringLiteral("anders"));
+      file = Container(QStringLiteral("pw.qtransfer"), entry);
+      SetTransferFilePassword(def);
+    } else if (case_ == u"text") {
+      file = TraloTest::NewSandboxFile(kFolder, QStringLiteral("text.qtransfer"));
+      TraloTest::WriteFile(file, QByteArray("Kein Transfer.\n").repeated(100));
+    } else if (case_ == u"v3")
+      file = Container(QStringLiteral("v3.qtransfer"), entry, QStringLiteral("3.0"));
+    else if (case_ == u"noentry")
+      file = Container(QStringLiteral("leer.qtransfer"), QByteArray());
+    else if (case_ == u"nogzip")
+      file = Container(QStringLiteral("win.qtransfer"), QByteArray("ACR backup of another engine").repeated(20));
+    else if (case_ == u"truncgzip")
+      file = Container(QStringLiteral("tg.qtransfer"), entry.left(entry.size() / 2));
+    else if (case_ == u"corruptgzip") {
+      QByteArray e = entry;
+      for (qsizetype i = 40; i < e.size() - 20; i += 97)
+        e[i] = char(e[i] ^ 0x5A);
+      file = Container(QStringLiteral("cg.qtransfer"), e);
+    } else if (case_ == u"bomb") {
+      SetTransferRestoreLimit(1 << 20);
+      file = Container(QStringLiteral("bomb.qtransfer"), Gzip(QByteArray(8 << 20, '\0')));
+    } else if (case_ == u"nodb")
+      file = Container(QStringLiteral("nodb.qtransfer"), Gzip(QByteArray("kein SQLite\n").repeated(1000)));
+    else if (case_ == u"zero")
+      file = alteredDb(QStringLiteral("PRAGMA foreign_keys = OFF; DELETE FROM tObjektVertrag;"));
+    else if (case_ == u"two")
+      file = alteredDb(QStringLiteral("PRAGMA foreign_keys = OFF; CREATE TEMP TABLE t AS SELECT * FROM tObjektVertrag; "
+                                      "UPDATE t SET ObjektVertragID = ObjektVertragID + 1000; "
+                                      "INSERT INTO tObjektVertrag SELECT * FROM t;"));
+    else if (case_ == u"trigger")
+      file = alteredDb(QStringLiteral("CREATE TRIGGER tr AFTER INSERT ON tPerson BEGIN DELETE FROM tPerson; END;"));
+    QVERIFY(!file.isEmpty());
+
+    const QString sha = Sqlite3(FDestinationFile, QStringLiteral(".sha3sum"));
+    const QString count = Sqlite3(FDestinationFile, QStringLiteral("SELECT COUNT(*) FROM tObjektVertrag;"));
+    const QStringList tempBefore = TempEntries();
+    QString got;
+    int contract = -1;
+    QCOMPARE(Import(file, got, contract), result);
+    if (error.isEmpty())
+      QVERIFY(!got.isEmpty());
+    else
+      QVERIFY2(got.startsWith(error), qPrintable(got));
+    QCOMPARE(contract, 0);
+    QCOMPARE(TempEntries(), tempBefore);
+    FDestination.Disconnect();
+    QCOMPARE(Sqlite3(FDestinationFile, QStringLiteral("SELECT COUNT(*) FROM tObjektVertrag;")), count);
+    QCOMPARE(Sqlite3(FDestinationFile, QStringLiteral(".sha3sum")), sha);
+  }
+};
+
+TRALO_TEST(Transfer)
+#include "tst_Transfer.moc"
