@@ -9,6 +9,7 @@
 #include "platform/data/dataMemTable.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 
 namespace {
@@ -236,6 +237,57 @@ private Q_SLOTS:
     T.SetSettings(FSettings.get());
     QVERIFY(T.Execute() != 0);
     QCOMPARE(TempEntries(), tempBefore);
+  }
+
+  void mailExport()
+  {
+    const QString bin = TraloTest::SandboxFolder(QStringLiteral("transfer-mail-bin"));
+    const QString cache = TraloTest::SandboxFolder(QStringLiteral("transfer-mail-cache"));
+    const QString args = bin + QStringLiteral("/args.txt");
+    QFile::remove(args);
+    QVERIFY(TraloTest::WriteFile(bin + QStringLiteral("/xdg-email"),
+                                 QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$@\" > '%1.tmp' && mv '%1.tmp' '%1'\n")
+                                     .arg(args)
+                                     .toUtf8()));
+    QFile::setPermissions(bin + QStringLiteral("/xdg-email"), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    const QByteArray oldPath = qgetenv("PATH"), oldCache = qgetenv("XDG_CACHE_HOME");
+    qputenv("PATH", bin.toLocal8Bit() + ':' + oldPath);
+    qputenv("XDG_CACHE_HOME", cache.toLocal8Bit());
+    // A folder of an earlier mail older than 14 days goes.
+    const QString stale = TMailTransferExport::MailFolder() + QStringLiteral("/alt");
+    QDir().mkpath(stale);
+    QCOMPARE(TraloTest::RunProgram(QStringLiteral("touch"), {QStringLiteral("-d"), QStringLiteral("20 days ago"), stale}), 0);
+
+    WriteTransferSetting(*FSettings, QStringLiteral("ObjektVertragID"), QStringLiteral("12"));
+    WriteTransferSetting(*FSettings, QStringLiteral("Titel"), QStringLiteral("4711 - Bahnhofstrasse 1/3, Zürich"));
+    TMailTransferExport M;
+    M.SetDataModule(&FSource);
+    M.SetSettings(FSettings.get());
+    const int r = M.Execute();
+    QCOMPARE(r, 0);
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(args), 60000);
+    const QStringList got = QString::fromUtf8(TraloTest::ReadFile(args)).split(u'\n', Qt::SkipEmptyParts);
+    QCOMPARE(got.size(), 4);
+    QCOMPARE(got[0], QStringLiteral("--subject"));
+    QCOMPARE(got[1], QStringLiteral("4711 - Bahnhofstrasse 1/3, Zürich"));
+    QCOMPARE(got[2], QStringLiteral("--attach"));
+    QVERIFY(got[3].startsWith(TMailTransferExport::MailFolder()));
+    QVERIFY(got[3].endsWith(QStringLiteral(".qtransfer")));
+    QVERIFY(!QFileInfo(got[3]).fileName().contains(u'/'));
+    TTransferFile f;
+    QVERIFY(f.LoadFromFile(got[3]));
+    QCOMPARE(f.Info(QStringLiteral("data-version")), QStringLiteral("4.0"));
+    QVERIFY(!QFile::exists(stale));
+
+    // Without the program: -1.
+    qputenv("PATH", TraloTest::SandboxFolder(QStringLiteral("transfer-mail-empty")).toLocal8Bit());
+    TMailTransferExport N;
+    N.SetDataModule(&FSource);
+    N.SetSettings(FSettings.get());
+    const int r2 = N.Execute();
+    qputenv("PATH", oldPath);
+    oldCache.isNull() ? qunsetenv("XDG_CACHE_HOME") : qputenv("XDG_CACHE_HOME", oldCache);
+    QCOMPARE(r2, -1);
   }
 
   void refusedFiles_data()
