@@ -311,6 +311,10 @@ private Q_SLOTS:
     QTest::newRow("gzip of a non-database") << "nodb" << -2 << QString();
     QTest::newRow("no contract") << "zero" << -3 << QStringLiteral("Die Transferdatei enthält nicht genau eine Kalkulation.");
     QTest::newRow("two contracts") << "two" << -3 << QStringLiteral("Die Transferdatei enthält nicht genau eine Kalkulation.");
+    QTest::newRow("database version 23") << "v23" << -2
+                                         << QStringLiteral("Die Transferdatei stammt aus einer neueren Programmversion.");
+    QTest::newRow("a password") << "password-db" << -2
+                                << QStringLiteral("Die Sicherheitsprüfung verhindert das Öffnen der Datenbank.");
     QTest::newRow("a trigger") << "trigger" << -2
                                << QStringLiteral("Die Datenbank der Transferdatei enthält unbekannte Sichten oder Trigger.");
   }
@@ -370,6 +374,12 @@ private Q_SLOTS:
       file = alteredDb(QStringLiteral("PRAGMA foreign_keys = OFF; CREATE TEMP TABLE t AS SELECT * FROM tObjektVertrag; "
                                       "UPDATE t SET ObjektVertragID = ObjektVertragID + 1000; "
                                       "INSERT INTO tObjektVertrag SELECT * FROM t;"));
+    else if (case_ == u"v23")
+      file = alteredDb(QStringLiteral("UPDATE pmxFileInfo SET fiiDBVersion = 23;"));
+    else if (case_ == u"password-db")
+      file = alteredDb(QStringLiteral("INSERT INTO tRegistry (regType, regString, regCategory, regKey) "
+                                      "VALUES (1, '%1', 6, 1);")
+                           .arg(EncipherDatabasePassword(QStringLiteral("geheim"))));
     else if (case_ == u"trigger")
       file = alteredDb(QStringLiteral("CREATE TRIGGER tr AFTER INSERT ON tPerson BEGIN DELETE FROM tPerson; END;"));
     QVERIFY(!file.isEmpty());
@@ -385,6 +395,7 @@ private Q_SLOTS:
     else
       QVERIFY2(got.startsWith(error), qPrintable(got));
     QCOMPARE(contract, 0);
+    QVERIFY(!got.contains(QStringLiteral("geheim")));
     QCOMPARE(TempEntries(), tempBefore);
     FDestination.Disconnect();
     QCOMPARE(Sqlite3(FDestinationFile, QStringLiteral("SELECT COUNT(*) FROM tObjektVertrag;")), count);
