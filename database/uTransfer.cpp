@@ -385,8 +385,9 @@ int TMailTransferExport::Execute()
   const QString folder = root.absoluteFilePath(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz")));
   if (!QDir().mkpath(folder))
     return Fail(-1, QStringLiteral("Der Ordner \"%1\" kann nicht angelegt werden.").arg(folder));
-  QString title = ReadSetting(QStringLiteral("Titel"));
-  const QString file = folder + u'/' + TbfwWindows::GetValidFilenamePart(title + QStringLiteral(".qtransfer"));
+  const QString title = ReadSetting(QStringLiteral("Titel"));
+  const QString name = title.trimmed().isEmpty() ? QStringLiteral("Transfer") : title;
+  const QString file = folder + u'/' + TbfwWindows::GetValidFilenamePart(name + QStringLiteral(".qtransfer"));
   QFile::remove(file);
   WriteSetting(QStringLiteral("Dateiname"), file);
 

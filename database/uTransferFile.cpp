@@ -174,9 +174,16 @@ bool TTransferFile::LoadFromStream(QIODevice *AStream)
       return Fail(QStringLiteral("Die Transferdatei ist zu gross (mehr als 1 GiB)."));
     AStream->seek(0);
   }
-  const QByteArray bytes = AStream->read(MaxFileBytes + 1);
-  if (bytes.size() > MaxFileBytes)
-    return Fail(QStringLiteral("Die Transferdatei ist zu gross (mehr als 1 GiB)."));
+  // In pieces, so an endless stream stops at the limit without a huge buffer.
+  QByteArray bytes;
+  while (!AStream->atEnd() || AStream->bytesAvailable() > 0 || AStream->waitForReadyRead(0)) {
+    const QByteArray piece = AStream->read(1 << 20);
+    if (piece.isEmpty())
+      break;
+    bytes += piece;
+    if (bytes.size() > MaxFileBytes)
+      return Fail(QStringLiteral("Die Transferdatei ist zu gross (mehr als 1 GiB)."));
+  }
   return LoadFromBytes(bytes);
 }
 

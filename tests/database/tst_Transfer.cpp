@@ -188,6 +188,26 @@ private Q_SLOTS:
              0);
     const QString db = Unpack(file, QStringLiteral("unpacked.qldb"));
     QCOMPARE(Sqlite3(db, QStringLiteral("SELECT COUNT(*) FROM tObjektVertrag;")), QStringLiteral("1"));
+
+    // Taken apart by openssl and Python: the nine index values and the same entry.
+    const QString outside = TraloTest::NewSandboxFile(kFolder, QStringLiteral("outside.qldb"));
+    QFile::remove(outside + QStringLiteral(".gz"));
+    qputenv("TRALO_TRANSFER_PASSWORD", TransferFilePassword().toUtf8());
+    QByteArray out, err;
+    const int rc = TraloTest::RunProgram(TraloTest::Python3(),
+                                         {TraloTest::Fixture(QStringLiteral("transfer_inspect.py")), file, outside}, &out, &err);
+    qunsetenv("TRALO_TRANSFER_PASSWORD");
+    QVERIFY2(rc == 0, err.constData());
+    const QStringList lines = QString::fromUtf8(out).split(u'\n', Qt::SkipEmptyParts);
+    QStringList names;
+    for (const QString &l : lines)
+      names << l.section(u'=', 0, 0);
+    QCOMPARE(names, (QStringList{"application-name", "application-version", "data-type", "data-version", "autor-username",
+                                 "subject", "object-nr", "object-address", "object-city", "qldbx"}));
+    QVERIFY(lines.contains(QStringLiteral("data-type=tralo-calculation-transfer-object")));
+    QVERIFY(lines.contains(QStringLiteral("data-version=4.0")));
+    QVERIFY(lines.contains(QStringLiteral("object-nr=") + nr));
+    QCOMPARE(TraloTest::ReadFile(outside + QStringLiteral(".gz")), f.GetContent(QStringLiteral("qldbx")));
     QCOMPARE(Sqlite3(db, QStringLiteral("PRAGMA integrity_check;")), QStringLiteral("ok"));
     QCOMPARE(Sqlite3(db, QStringLiteral("PRAGMA foreign_key_check;")), QString());
     const QString rooms = Sqlite3(FSourceFile, QStringLiteral("SELECT COUNT(*) FROM tArbeitsposition WHERE FkObjektvertrag = 12;"));
