@@ -3,6 +3,7 @@
 #include "FuzzSupport.h"
 #include "database/sqlxCore.h"
 #include "database/uAppServerCore.h"
+#include "database/uTransferFile.h"
 #include "database/ubfwXMLDataset.h"
 #include "framework/ubfwClipboard.h"
 #include "framework/ubfwCompression.h"
@@ -171,6 +172,28 @@ static void MemDataSeeds(const QString &ADir)
       Put(ADir, QString("s%1").arg(N++), QByteArray(1, Mode) + Stream);
     Put(ADir, QString("s%1").arg(N++),
         QByteArray(1, 1) + TBCMemData::EncryptStream(Stream, QStringLiteral("Kennwort")));
+  }
+}
+
+// Transfer containers: empty, with an index, with an entry; as stream and file.
+static void TransferFileSeeds(const QString &ADir)
+{
+  int N = 0;
+  for (int Kind = 0; Kind < 3; ++Kind) {
+    TTransferFile T;
+    if (Kind > 0) {
+      T.SetInfo(QStringLiteral("data-type"), QStringLiteral("tralo-calculation-transfer-object"));
+      T.SetInfo(QStringLiteral("data-version"), QStringLiteral("4.0"));
+      QBuffer Index;
+      Index.open(QIODevice::WriteOnly);
+      T.Index().SaveToStream(&Index);
+      T.SetContent(QStringLiteral("_index"), Index.data());
+    }
+    if (Kind > 1)
+      T.SetContent(QStringLiteral("qldbx"), QByteArray("\x1f\x8b\x08\x00 gzip", 13));
+    const QByteArray Stream = T.Table().SaveToStream();
+    Put(ADir, QString("s%1").arg(N++), QByteArray(1, 0) + Stream);
+    Put(ADir, QString("s%1").arg(N++), QByteArray(1, 1) + TBCMemData::EncryptStream(Stream, TransferFilePassword()));
   }
 }
 
@@ -372,6 +395,7 @@ int main(int argc, char **argv)
   ClipboardSeeds(Root + "/fuzz_clipboard");
   MemDataSeeds(Root + "/fuzz_memdata");
   XMLDatasetSeeds(Root + "/fuzz_xmldataset");
+  TransferFileSeeds(Root + "/fuzz_transferfile");
   SchemaSeeds(Root + "/fuzz_schema");
   FilterSeeds(Root + "/fuzz_filter");
   RegistrySeeds(Root + "/fuzz_registry");
