@@ -195,7 +195,7 @@ private Q_SLOTS:
     qputenv("TRALO_TRANSFER_PASSWORD", TransferFilePassword().toUtf8());
     QByteArray out, err;
     const int rc = TraloTest::RunProgram(TraloTest::Python3(),
-                                         {TraloTest::Fixture(QStringLiteral("transfer_inspect.py")), file, outside}, &out, &err);
+                                         {TraloTest::Fixture(QStringLiteral("transfer_unpack.py")), file, outside}, &out, &err);
     qunsetenv("TRALO_TRANSFER_PASSWORD");
     QVERIFY2(rc == 0, err.constData());
     const QStringList lines = QString::fromUtf8(out).split(u'\n', Qt::SkipEmptyParts);
