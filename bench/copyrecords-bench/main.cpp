@@ -9,6 +9,7 @@
 // whole copy (both tables, the parent pass included); then its processor
 // time "copy_cpu_s=...", which a busy machine does not inflate. With --keep the
 // database is written to FILE and left there.
+#include "bench/BenchPeak.h"
 #include "bench/BenchDatabase.h"
 #include "database/uCopyRecords.h"
 
@@ -29,13 +30,6 @@ double CpuSeconds()
   rusage u{};
   getrusage(RUSAGE_SELF, &u);
   return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
-
-double PeakMB()
-{
-  rusage u{};
-  getrusage(RUSAGE_SELF, &u);
-  return double(u.ru_maxrss) / 1024.0;
 }
 
 // The node columns besides the key, the contract, the parent and the kind,
@@ -200,7 +194,7 @@ int main(int argc, char **argv)
     return 1;
   }
   std::printf("rows=%d copy_s=%.3f second_pass_s=%.3f peak_mb=%.1f\ncopy_cpu_s=%.3f\n", Copied, Copy,
-              SecondPass / 1e9, PeakMB(), CopyCpu);
+              SecondPass / 1e9, Bench::PeakMB(), CopyCpu);
   Data.Disconnect();
   return 0;
 }

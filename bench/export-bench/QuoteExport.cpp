@@ -11,6 +11,8 @@
 // workbook).
 #include "ExportBench.h"
 
+#include "bench/BenchPeak.h"
+
 #include "mainwindow/uOfferteController.h"
 #include "mainwindow/uOfferteExport.h"
 
@@ -24,13 +26,6 @@
 #include <sys/resource.h>
 
 namespace {
-
-double PeakMB()
-{
-  rusage u{};
-  getrusage(RUSAGE_SELF, &u);
-  return double(u.ru_maxrss) / 1024.0;
-}
 
 QByteArray Num(qint64 AValue) { return QByteArray::number(AValue); }
 
@@ -166,7 +161,7 @@ int QuoteExportBench(int argc, char **argv, int Nodes)
       return Fail("export:", E.LastErrorMsg().toUtf8());
   }
   const double OursS = T.nsecsElapsed() / 1e9;
-  const double Peak = PeakMB();
+  const double Peak = Bench::PeakMB();
   C.CloseDatabase();
   C.FormDestroy();
 

@@ -6,6 +6,8 @@
 // Output: "rows=... pages=... rtf_s=... xlsx_s=... pdf_s=... peak_mb=..."
 #include "ExportBench.h"
 
+#include "bench/BenchPeak.h"
+
 #include "../RoomBookReport.h"
 
 #include "documents/ubfwReportExport.h"
@@ -18,13 +20,6 @@
 #include <sys/resource.h>
 
 namespace {
-
-double PeakMB()
-{
-  rusage u{};
-  getrusage(RUSAGE_SELF, &u);
-  return double(u.ru_maxrss) / 1024.0;
-}
 
 int Fail(const QString &AMessage)
 {
@@ -68,7 +63,7 @@ int ReportExportBench(int argc, char **argv, long rows)
     return Fail(error);
   const double pdf = t.nsecsElapsed() / 1e9;
   std::printf("rows=%ld pages=%d rtf_s=%.3f xlsx_s=%.3f pdf_s=%.3f peak_mb=%.1f\n", rows, r.PageCount(), rtf, xlsx,
-              pdf, PeakMB());
+              pdf, Bench::PeakMB());
   report.reset();
   bfwPrintSystem().SetData(nullptr);
   bfwPrintSystemFree();

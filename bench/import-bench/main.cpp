@@ -7,6 +7,7 @@
 //
 // Output: "rows=... xlsx_s=... xls_s=... csv_s=... analyse_s=... finish_s=... peak_mb=..."
 // and, with FILE, " nodes=..." (rows that became room-book nodes).
+#include "bench/BenchPeak.h"
 #include "calculation/uImportRaumbuch.h"
 #include "calculation/uRaumbuchFelder.h"
 #include "framework/ubfwMessages.h"
@@ -24,13 +25,6 @@
 namespace {
 
 constexpr int cRows = 10000;
-
-double PeakMB()
-{
-  rusage u{};
-  getrusage(RUSAGE_SELF, &u);
-  return double(u.ru_maxrss) / 1024.0;
-}
 
 int Fail(const QString &AMessage)
 {
@@ -173,7 +167,7 @@ int main(int argc, char **argv)
   const double FinishS = double(T.nsecsElapsed()) / 1e9;
 
   std::printf("rows=%d xlsx_s=%.3f xls_s=%.3f csv_s=%.3f analyse_s=%.3f finish_s=%.3f peak_mb=%.1f",
-              Import.qVorschau.RecordCount(), Xlsx, Xls, Csv, AnalyseS, FinishS, PeakMB());
+              Import.qVorschau.RecordCount(), Xlsx, Xls, Csv, AnalyseS, FinishS, Bench::PeakMB());
   if (!Given.isEmpty())
     std::printf(" nodes=%d", Tables.Book.RecordCount() - 1);
   std::printf("\n");

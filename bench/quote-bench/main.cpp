@@ -7,6 +7,7 @@
 // Output: "nodes=... open_s=... discard_s=... peak_mb=...", then the
 // processor time of both ("open_cpu_s=... discard_cpu_s=..."), which a busy
 // machine does not inflate as it does the elapsed times.
+#include "bench/BenchPeak.h"
 #include "bench/QuoteBenchSQL.h"
 #include "mainwindow/uOfferteController.h"
 #include "mainwindow/uOfferteSession.h"
@@ -29,13 +30,6 @@ double CpuSeconds()
   rusage u{};
   getrusage(RUSAGE_SELF, &u);
   return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
-
-double PeakMB()
-{
-  rusage u{};
-  getrusage(RUSAGE_SELF, &u);
-  return double(u.ru_maxrss) / 1024.0;
 }
 
 } // namespace
@@ -97,7 +91,7 @@ int main(int argc, char **argv)
     return 1;
   }
   std::printf("nodes=%d open_s=%.3f discard_s=%.3f peak_mb=%.1f\nopen_cpu_s=%.3f discard_cpu_s=%.3f\n", Nodes, Open,
-              Discard, PeakMB(), OpenCpu, DiscardCpu);
+              Discard, Bench::PeakMB(), OpenCpu, DiscardCpu);
   S.CloseQuote(false);
   C.CloseDatabase();
   C.FormDestroy();

@@ -4,6 +4,7 @@
 //
 // Output: "rows=... pages=... query_s=... layout_s=... pdf_s=... peak_mb=..."
 // and "pdf=PATH"; the PDF stays as report-bench.pdf in the current folder.
+#include "bench/BenchPeak.h"
 #include "../RoomBookReport.h"
 
 #include "platform/report/rptPainter.h"
@@ -18,13 +19,6 @@
 #include <sys/resource.h>
 
 namespace {
-
-double PeakMB()
-{
-  rusage u{};
-  getrusage(RUSAGE_SELF, &u);
-  return double(u.ru_maxrss) / 1024.0;
-}
 
 int Fail(const QString &AMessage)
 {
@@ -73,7 +67,7 @@ int main(int argc, char **argv)
     return Fail(error);
   const double pdfTime = t.nsecsElapsed() / 1e9;
   std::printf("rows=%ld pages=%d query_s=%.3f layout_s=%.3f pdf_s=%.3f peak_mb=%.1f\n", rows,
-              report->Report()->PageCount(), query, layout, pdfTime, PeakMB());
+              report->Report()->PageCount(), query, layout, pdfTime, Bench::PeakMB());
   std::printf("pdf=%s\n", qPrintable(pdf));
   report.reset();
   ps.SetData(nullptr);

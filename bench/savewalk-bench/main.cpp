@@ -6,6 +6,7 @@
 //
 // Output: "nodes=... new_s=... unchanged_s=... changed_s=... peak_mb=...".
 // With --keep FILE the database is written to FILE and left there.
+#include "bench/BenchPeak.h"
 #include "mainwindow/uOfferteController.h"
 #include "mainwindow/uOfferteSession.h"
 #include "mainwindow/uOfferteBerechnung.h"
@@ -24,13 +25,6 @@
 #include <sys/resource.h>
 
 namespace {
-
-double PeakMB()
-{
-  rusage u{};
-  getrusage(RUSAGE_SELF, &u);
-  return double(u.ru_maxrss) / 1024.0;
-}
 
 const QByteArray SQuote =
     "BEGIN;\n"
@@ -170,7 +164,7 @@ int main(int argc, char **argv)
       return 1;
     }
     std::printf("nodes=%d new_s=%.3f unchanged_s=%.3f changed_s=%.3f peak_mb=%.1f\n", Nodes, New, Unchanged, Changed,
-                PeakMB());
+                Bench::PeakMB());
     S.CloseQuote(false);
   }
   C.CloseDatabase();
