@@ -30,6 +30,7 @@
 #include <QRadioButton>
 #include <QTextBlock>
 #include <QTimer>
+#include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -208,6 +209,13 @@ void TbfwRichViewSimpleEditor::BuildRibbon()
   mbInsertField = NewAction(QStringLiteral("mbInsertField"), tr("Textbaustein"));
   mbInsertFieldPic = NewAction(QStringLiteral("mbInsertFieldPic"), tr("Grafik"));
   mbStyleTemplatesEdit = NewAction(QStringLiteral("mbStyleTemplatesEdit"), tr("Formatvorlagen &bearbeiten..."));
+  const std::pair<QAction *, TWdgIcon> icons[] = {
+      {mbFontBold, wiBold},         {mbFontItalic, wiItalic},     {mbFontUnderline, wiUnderline},
+      {mbParaLeft, wiAlignLeft},    {mbParaCenter, wiAlignCenter}, {mbParaRight, wiAlignRight},
+      {mbParaJustify, wiAlignJustify}, {mbParaIndent, wiIndent},  {mbParaOutdent, wiOutdent},
+      {mbWhiteSpace, wiShowAll}};
+  for (const auto &[action, icon] : icons)
+    action->setIcon(wdgIcon(icon));
   mbFind->setShortcut(QKeySequence::Find);
   mbReplace->setShortcut(QKeySequence::Replace);
 
@@ -228,7 +236,7 @@ void TbfwRichViewSimpleEditor::BuildRibbon()
   rgStyles->setFlow(QListView::LeftToRight);
   rgStyles->setWrapping(false);
   rgStyles->setFixedHeight(70);
-  rgStyles->setMinimumWidth(300);
+  rgStyles->setMinimumWidth(200);
   rgStyles->setToolTip(tr("Formatvorlagen"));
 
   TRibbon *r = Ribbon();
@@ -250,12 +258,15 @@ void TbfwRichViewSimpleEditor::BuildRibbon()
   fl->addWidget(cbFontName);
   fl->addWidget(cbFontSize);
   g->AddWidget(fonts);
-  g->AddSmallButton(mbFontBold);
-  g->AddSmallButton(mbFontItalic);
-  g->AddSmallButton(mbFontUnderline);
+  // Formatting buttons show their picture only (the caption is the tooltip), so the
+  // ribbon fits a window of ordinary width.
+  const auto iconOnly = [](QToolButton *AButton) { AButton->setToolButtonStyle(Qt::ToolButtonIconOnly); };
+  iconOnly(g->AddSmallButton(mbFontBold));
+  iconOnly(g->AddSmallButton(mbFontItalic));
+  iconOnly(g->AddSmallButton(mbFontUnderline));
   g = start->AddGroup(tr("Absatz"));
   for (QAction *a : {mbParaLeft, mbParaCenter, mbParaRight, mbParaJustify, mbParaOutdent, mbParaIndent, mbWhiteSpace})
-    g->AddSmallButton(a);
+    iconOnly(g->AddSmallButton(a));
   g = start->AddGroup(tr("Formatvorlagen"));
   g->AddWidget(rgStyles);
   g->AddSmallButton(mbStyleTemplatesEdit);

@@ -63,8 +63,8 @@ QString bfwSkinStyleSheet(const TbfwSkinData &ASkin)
 #RibbonGroupCaption { color: @RibbonGroupCaption; background: transparent; }
 #RibbonLargeButton, #RibbonSmallButton { color: @RibbonTabSelectedText; border: 1px solid transparent; padding: 2px; }
 #RibbonLargeButton:hover, #RibbonSmallButton:hover { background: @RibbonButtonHover; border-color: @RibbonGroupBorder; }
-#RibbonSmallButton[popupMode="1"] { padding-right: 16px; }
-#RibbonSmallButton[popupMode="1"]::menu-button { width: 14px; border: none; }
+#RibbonSmallButton[popupMode="1"], #RibbonLargeButton[popupMode="1"] { padding-right: 16px; }
+#RibbonSmallButton[popupMode="1"]::menu-button, #RibbonLargeButton[popupMode="1"]::menu-button { width: 14px; border: none; }
 #RibbonSmallButton[popupMode="2"] { padding-right: 12px; }
 #RibbonQuickAccess { background: transparent; border: none; }
 #RibbonApplicationButton, #RibbonHelpButton { background: transparent; }

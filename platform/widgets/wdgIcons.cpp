@@ -33,6 +33,34 @@ void DrawPage(QPainter &p, const QRectF &r, const QColor &ALines)
   }
 }
 
+// Text lines of a paragraph; AAlign 0 left, 1 centre, 2 right, 3 justified.
+void DrawLines(QPainter &p, const QRectF &r, int AAlign, qreal AIndent = 0)
+{
+  const qreal w = r.width();
+  p.setPen(QPen(QColor(50, 50, 60), qMax(1.0, w / 12.0), Qt::SolidLine, Qt::FlatCap));
+  const qreal widths[4] = {0.84, 0.56, 0.76, 0.5};
+  for (int i = 0; i < 4; ++i) {
+    const qreal y = r.top() + w * (0.2 + 0.2 * i);
+    const qreal left = r.left() + w * 0.08 + AIndent * w, full = w * 0.84 - AIndent * w;
+    const qreal len = AAlign == 3 ? full : full * widths[i];
+    const qreal x = AAlign == 1 ? left + (full - len) / 2 : AAlign == 2 ? left + full - len : left;
+    p.drawLine(QPointF(x, y), QPointF(x + len, y));
+  }
+}
+
+void DrawLetter(QPainter &p, const QRectF &r, const QString &ALetter, bool ABold, bool AItalic, bool AUnderline)
+{
+  QFont f = p.font();
+  f.setFamily(QStringLiteral("DejaVu Serif"));
+  f.setBold(ABold);
+  f.setItalic(AItalic);
+  f.setUnderline(AUnderline);
+  f.setPixelSize(qMax(6, int(r.height() * 0.8)));
+  p.setFont(f);
+  p.setPen(QColor(30, 30, 40));
+  p.drawText(r, Qt::AlignCenter, ALetter);
+}
+
 void Paint(QPainter &p, TWdgIcon AIcon, const QRectF &r)
 {
   p.setRenderHint(QPainter::Antialiasing);
@@ -178,6 +206,28 @@ void Paint(QPainter &p, TWdgIcon AIcon, const QRectF &r)
     p.drawLine(QPointF(r.left() + w * 0.6, r.top() + w * 0.6), QPointF(r.right() - w * 0.14, r.bottom() - w * 0.14));
     break;
   }
+  case wiAlignLeft: DrawLines(p, r, 0); break;
+  case wiAlignCenter: DrawLines(p, r, 1); break;
+  case wiAlignRight: DrawLines(p, r, 2); break;
+  case wiAlignJustify: DrawLines(p, r, 3); break;
+  case wiIndent:
+  case wiOutdent: {
+    DrawLines(p, r, 3, 0.38);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(30, 90, 190));
+    const qreal y = r.top() + w * 0.5;
+    QPolygonF arrow = AIcon == wiIndent
+                          ? QPolygonF{QPointF(r.left() + w * 0.06, y - w * 0.18), QPointF(r.left() + w * 0.34, y),
+                                      QPointF(r.left() + w * 0.06, y + w * 0.18)}
+                          : QPolygonF{QPointF(r.left() + w * 0.34, y - w * 0.18), QPointF(r.left() + w * 0.06, y),
+                                      QPointF(r.left() + w * 0.34, y + w * 0.18)};
+    p.drawPolygon(arrow);
+    break;
+  }
+  case wiBold: DrawLetter(p, r, QStringLiteral("F"), true, false, false); break;
+  case wiItalic: DrawLetter(p, r, QStringLiteral("K"), false, true, false); break;
+  case wiUnderline: DrawLetter(p, r, QStringLiteral("U"), false, false, true); break;
+  case wiShowAll: DrawLetter(p, r, QStringLiteral("\u00b6"), false, false, false); break;
   case wiNone: break;
   }
 }

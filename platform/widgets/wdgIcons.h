@@ -24,6 +24,17 @@ enum TWdgIcon {
   wiSpinnerUpDown,   // the spinner's step button: up above, down below ("SPINNER_UPDOWN")
   wiSpinnerRight,    // a small arrow to the right ("SPINNER_RIGHT")
   wiSpinnerSearch,   // the spinner's pick-list button ("SPINNER_SEARCH")
+  // text formatting in the editors' ribbons
+  wiAlignLeft,
+  wiAlignCenter,
+  wiAlignRight,
+  wiAlignJustify,
+  wiIndent,
+  wiOutdent,
+  wiBold,
+  wiItalic,
+  wiUnderline,
+  wiShowAll, // formatting marks (a pilcrow)
 };
 
 QIcon wdgIcon(TWdgIcon AIcon);

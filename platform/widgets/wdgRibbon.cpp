@@ -3,6 +3,7 @@
 #include "platform/widgets/wdgIcons.h"
 
 #include <QAction>
+#include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -20,6 +21,43 @@
 namespace {
 constexpr int kLargeIcon = 32;
 constexpr int kSmallIcon = 16;
+
+// A ribbon button never shrinks below what its caption needs; large ones keep a common width.
+class TRibbonButton : public QToolButton
+{
+public:
+  TRibbonButton(bool ALarge, QWidget *AParent) : QToolButton(AParent), FLarge(ALarge) {}
+  QSize sizeHint() const override
+  {
+    QSize s = QToolButton::sizeHint();
+    if (FLarge)
+      s.setWidth(qMax(s.width(), 52));
+    return s;
+  }
+  QSize minimumSizeHint() const override { return sizeHint(); }
+
+private:
+  bool FLarge;
+};
+
+// A long caption under a large button goes on two lines, split at the space nearest
+// its middle. Only the button's text changes: menus show the action's full text.
+void WrapLargeCaption(QAction *AAction)
+{
+  if (!AAction)
+    return;
+  QString t = AAction->iconText();
+  if (t.size() <= 14 || t.contains(QLatin1Char('\n')))
+    return;
+  int best = -1;
+  for (int i = t.indexOf(QLatin1Char(' ')); i >= 0; i = t.indexOf(QLatin1Char(' '), i + 1))
+    if (best < 0 || qAbs(i - t.size() / 2) < qAbs(best - t.size() / 2))
+      best = i;
+  if (best > 0) {
+    t[best] = QLatin1Char('\n');
+    AAction->setIconText(t);
+  }
+}
 } // namespace
 
 // ---------------------------------------------------------------- group
@@ -44,14 +82,14 @@ QString TRibbonGroup::Caption() const { return FCaption->text(); }
 
 QToolButton *TRibbonGroup::NewButton(QAction *AAction, bool ALarge)
 {
-  auto *b = new QToolButton(this);
+  auto *b = new TRibbonButton(ALarge, this);
   b->setDefaultAction(AAction);
   b->setAutoRaise(true);
   b->setObjectName(ALarge ? QStringLiteral("RibbonLargeButton") : QStringLiteral("RibbonSmallButton"));
   if (ALarge) {
     b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     b->setIconSize(QSize(kLargeIcon, kLargeIcon));
-    b->setMinimumWidth(52);
+    WrapLargeCaption(AAction);
     b->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
   } else {
     b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
@@ -327,10 +365,29 @@ TRibbonWindow::TRibbonWindow(QWidget *AParent, Qt::WindowFlags AFlags) : QMainWi
 {
   FRibbon = new TRibbon(this);
   setMenuWidget(FRibbon);
+  // The main window's layout ignores its menu widget's width: without this the
+  // ribbon's buttons are squeezed over each other in a narrow window.
+  FRibbon->installEventFilter(this);
   auto *client = new QWidget(this);
   client->setObjectName(QStringLiteral("RibbonClient"));
   setCentralWidget(client);
   statusBar()->setObjectName(QStringLiteral("RibbonStatusBar"));
+}
+
+bool TRibbonWindow::eventFilter(QObject *AObject, QEvent *AEvent)
+{
+  if (AObject == FRibbon && (AEvent->type() == QEvent::LayoutRequest || AEvent->type() == QEvent::Show))
+    UpdateMinimumWidth();
+  return QMainWindow::eventFilter(AObject, AEvent);
+}
+
+void TRibbonWindow::UpdateMinimumWidth()
+{
+  int w = FRibbon->minimumSizeHint().width();
+  if (const QScreen *s = screen())
+    w = qMin(w, s->availableGeometry().width());
+  if (w > minimumWidth())
+    setMinimumWidth(w);
 }
 
 QStatusBar *TRibbonWindow::StatusBar() const { return const_cast<TRibbonWindow *>(this)->statusBar(); }

@@ -146,6 +146,10 @@ public:
   QWidget *ClientWidget() const { return centralWidget(); }
   void SetClientWidget(QWidget *AWidget) { setCentralWidget(AWidget); }
 
+protected:
+  bool eventFilter(QObject *AObject, QEvent *AEvent) override;
+
 private:
+  void UpdateMinimumWidth();
   TRibbon *FRibbon;
 };

@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QListWidget>
 #include <QMenu>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTabBar>
 #include <QTimer>
@@ -33,6 +34,31 @@ private Q_SLOTS:
     small->click();
     QVERIFY(bold.isChecked());
     QCOMPARE(g->Caption(), QStringLiteral("Datei"));
+  }
+
+  // The window never gets narrower than its ribbon needs, so no caption is squeezed;
+  // a long caption under a large button takes two lines, menus keep the full text.
+  void NarrowWindowKeepsEveryCaption()
+  {
+    TRibbonWindow w;
+    TRibbonTab *t = w.Ribbon()->AddTab(QStringLiteral("Start"));
+    QList<QToolButton *> buttons;
+    QAction saveClose(QStringLiteral("&Speichern und schliessen"), &w);
+    buttons << t->AddGroup(QStringLiteral("Dokument"))->AddLargeButton(&saveClose);
+    for (int g = 0; g < 3; ++g) {
+      TRibbonGroup *group = t->AddGroup(QStringLiteral("Gruppe %1").arg(g));
+      for (int i = 0; i < 3; ++i)
+        buttons << group->AddSmallButton(new QAction(QStringLiteral("Befehl mit Text %1").arg(i), &w));
+    }
+    QCOMPARE(saveClose.iconText(), QStringLiteral("Speichern und\nschliessen"));
+    QCOMPARE(saveClose.text(), QStringLiteral("&Speichern und schliessen"));
+    w.resize(200, 300);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QTRY_VERIFY(w.width() >= qMin(w.Ribbon()->minimumSizeHint().width(), w.screen()->availableGeometry().width()));
+    if (w.Ribbon()->minimumSizeHint().width() <= w.screen()->availableGeometry().width())
+      for (QToolButton *b : buttons)
+        QVERIFY2(b->width() >= b->sizeHint().width(), qPrintable(b->text()));
   }
 
   void SplitButtonRunsActionAndOffersMenu()
