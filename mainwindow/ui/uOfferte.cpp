@@ -18,6 +18,7 @@
 #include "mainwindow/uOfferteSession.h"
 #include "mainwindow/uRaumbuch.h"
 #include "mainwindow/uLeistungsverzeichnis.h"
+#include "mainwindow/ui/uOfferteDatenbank.h"
 #include "mainwindow/ui/uOfferteDialogs.h"
 #include "mainwindow/ui/uOffertePage.h"
 #include "mainwindow/ui/uOffertePageAllgemein.h"
@@ -218,6 +219,7 @@ TChldOfferteUH::TChldOfferteUH(QWidget *AParent) : TBaseChild(AParent)
   });
 
   Commands.Register(QStringLiteral("mbDatenAusVorlageUebernehmen"), [this] { DatenAusVorlageUebernehmen(); });
+  InstallDatabaseCommands(*this);
 
   for (QToolButton *B : findChildren<QToolButton *>())
     if (B->defaultAction() && !FActions.key(B->defaultAction()).isEmpty())
