@@ -8,7 +8,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryFile>
-#include <sqlite3.h>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace SQLiteDatabaseFunctions {
 
@@ -49,25 +52,36 @@ bool IsGzip(const QString &AFile)
   return Head.size() == 2 && uchar(Head[0]) == 0x1f && uchar(Head[1]) == 0x8b;
 }
 
-// Writes the database file ASource into ADB's main database in one step.
-bool CopyInto(TSQLiteConnection &ADB, const QString &ASource, QString &AError)
+// Puts the checked file ASource in place of ADB's database by renaming it
+// over the file, then opens ADB on it again. The module's lock on the side
+// file is not touched, so no other program gets in between. False with
+// AError; ADB is then open on the database as it was.
+bool ReplaceDatabase(TSQLiteConnection &ADB, const QString &ASource, QString &AError)
 {
-  sqlite3 *Src = nullptr;
-  int Rc = sqlite3_open_v2(ASource.toUtf8().constData(), &Src, SQLITE_OPEN_READONLY, nullptr);
-  if (Rc == SQLITE_OK) {
-    sqlite3_backup *B = sqlite3_backup_init(ADB.Handle(), "main", Src, "main");
-    if (!B)
-      Rc = sqlite3_errcode(ADB.Handle());
-    else {
-      Rc = sqlite3_backup_step(B, -1);
-      const int Finish = sqlite3_backup_finish(B);
-      Rc = Rc == SQLITE_DONE ? Finish : Rc;
-    }
+  const QString File = ADB.FileName();
+  if (ADB.InTransaction()) {
+    AError = QStringLiteral("Die Datenbank wird gerade verwendet.");
+    return false;
   }
-  if (Rc != SQLITE_OK)
-    AError = QString::fromUtf8(sqlite3_errmsg(ADB.Handle()));
-  sqlite3_close_v2(Src);
-  return Rc == SQLITE_OK;
+  // Other users of a shared file keep their access.
+  QFile::setPermissions(ASource, QFile::permissions(File));
+  ADB.Close();
+  if (::rename(QFile::encodeName(ASource).constData(), QFile::encodeName(File).constData()) != 0) {
+    AError = QString::fromLocal8Bit(std::strerror(errno));
+    ADB.Open(File);
+    return false;
+  }
+  // The new directory entry reaches the disk as well.
+  const int Dir = ::open(QFile::encodeName(QFileInfo(File).absolutePath()).constData(), O_RDONLY | O_DIRECTORY);
+  if (Dir >= 0) {
+    ::fsync(Dir);
+    ::close(Dir);
+  }
+  if (!ADB.Open(File)) {
+    AError = ADB.LastErrorMsg();
+    return false;
+  }
+  return true;
 }
 
 } // namespace
@@ -195,7 +209,7 @@ bool Restore(TbfwSQLiteDataModule &AData, const QString &ABackupFile, QString &A
     }
   }
   Step(AProgress, 2, 3, QString());
-  if (!CopyInto(AData.DB(), Target, AError))
+  if (!ReplaceDatabase(AData.DB(), Target, AError))
     return false;
   Step(AProgress, 3, 3, QString());
   return true;

@@ -41,9 +41,9 @@ bool IsDatabaseFile(TbfwSQLiteDataModule &AData, const QString &AFile);
 
 // Progress: pages copied, then the size written.
 bool Backup(TbfwSQLiteDataModule &AData, const QString &ABackupFile, QString &AError, const TProgress &AProgress = {});
-// Unpacks and checks the backup beside the database, then writes it into the
-// open database in one step (the engine's backup API: atomic for readers
-// and the file). Refused: the database itself, a missing file, a backup of
+// Unpacks and checks the backup beside the database, then renames it over
+// the database file (one atomic step) and opens the module's connection on
+// it again; the module's lock is held throughout. Refused: the database itself, a missing file, a backup of
 // the Windows engine or no gzip stream, a damaged or too large one, one
 // that is no calculation database or newer than the program.
 bool Restore(TbfwSQLiteDataModule &AData, const QString &ABackupFile, QString &AError,

@@ -89,10 +89,19 @@ private Q_SLOTS:
     const QString Expected = Sha3(FFile);
     Alter(QStringLiteral("DELETE FROM tArbeitsposition; DELETE FROM tObjektVertragStundensatz;"));
     QVERIFY(Sha3(FFile) != Expected);
+    // A file shared with a group stays shared after the restore.
+    const QFile::Permissions Shared = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::WriteGroup |
+                                      QFile::ReadUser | QFile::WriteUser;
+    QVERIFY(QFile::setPermissions(FFile, Shared));
     QString Error;
     QVERIFY2(SQLiteDatabaseFunctions::Restore(FData, Plain + QStringLiteral(".gz"), Error), qPrintable(Error));
     QVERIFY(FData.Connected());
     QCOMPARE(FData.DB().QueryValue(QStringLiteral("SELECT COUNT(*) FROM tObjektVertragStundensatz")).toInt(), 3);
+    QCOMPARE(QFile::permissions(FFile), Shared);
+    // The lock was held throughout and still is.
+    QVERIFY(TraloTest::RunProgram(QStringLiteral("flock"), {QStringLiteral("-n"), QStringLiteral("-x"),
+                                                           TbfwSQLiteDataModule::LockFileName(FFile),
+                                                           QStringLiteral("true")}) != 0);
     const QString Connection = FData.ConnectionString();
     FData.Disconnect();
     QCOMPARE(Sha3(FFile), Expected);
