@@ -2,6 +2,8 @@
 // export dialog does; sqlite3 judges what arrived.
 #include "CalcDatabaseFixture.h"
 #include "database/uImportExportLogic.h"
+#include "database/ubfwADODataModule.h"
+#include "tests/fixtures/odbc/ODBCTestSupport.h"
 
 namespace {
 
@@ -132,6 +134,52 @@ private Q_SLOTS:
     TImportExportLogic L;
     L.AddItem({12, QStringLiteral("Bahnhofstrasse 1"), QStringLiteral("240501-10")});
     QCOMPARE(L.Copy(FSource, *Other).Rc, 0);
+  }
+
+  // The other database on the server module, whose ODBC layer here talks
+  // to the SQLite ODBC driver, so sqlite3 can judge the copy.
+  void otherDatabaseThroughODBC_data()
+  {
+    QTest::addColumn<int>("mode");
+    QTest::newRow("export") << int(iemExport);
+    QTest::newRow("import") << int(iemImport);
+  }
+  void otherDatabaseThroughODBC()
+  {
+    QFETCH(int, mode);
+    QVERIFY2(!ODBCTest::SQLiteDriver().isEmpty(), "SQLite ODBC driver missing (package libsqliteodbc)");
+    const bool Export = mode == iemExport;
+    TbfwSQLiteDataModule &Open = Export ? FSource : FDestination;
+    const QString OtherFile = Export ? FDestinationFile : FSourceFile;
+    (Export ? FDestination : FSource).Disconnect();
+    std::unique_ptr<TbfwDataModule> Other = TImportExportLogic::CreateDataModule(cspSQLNCLI);
+    auto *Server = dynamic_cast<TbfwADODataModule *>(Other.get());
+    QVERIFY(Server);
+    Server->SetDatabaseStructure(Open.DatabaseStructure());
+    TbfwDBConnectionString C;
+    C.SetProvider(cspSQLNCLI);
+    C.SetParams(QStringLiteral("autodbupdate"), QStringLiteral("1"));
+    QVERIFY2(Server->ConnectODBC(ODBCTest::SQLiteConnectionString(OtherFile), C.SaveToString(false)),
+             qPrintable(Server->LastErrorMsg()));
+    TImportExportLogic L;
+    AddAll(L);
+    L.Items[1].Checked = false;
+    // A person written through the server module leaves its number to the
+    // server's identity column, which the SQLite driver does not have.
+    if (Export)
+      L.Content.remove(iecKunde);
+    const TImportExportResult R = Export ? L.Copy(FSource, *Other) : L.Copy(*Other, FDestination);
+    QVERIFY2(R.Rc == 0, qPrintable(R.Message + QLatin1Char(' ') + R.Details));
+    QCOMPARE(R.Copied, 2);
+    Other.reset();
+    FSource.Disconnect();
+    FDestination.Disconnect();
+    QCOMPARE(Sqlite3(FDestinationFile, QStringLiteral("SELECT o.ObjektNr, v.ObjektVertragNr FROM tObjektVertrag v JOIN "
+                                                      "tObjekt o ON o.ObjektID = v.FkObjekt ORDER BY 2;")),
+             QStringLiteral("4711|240501-10\n4713|240503-12"));
+    for (const QString &Nr : {QStringLiteral("240501-10"), QStringLiteral("240503-12")})
+      QCOMPARE(Counts(FDestinationFile, Nr), Counts(FSourceFile, Nr));
+    QCOMPARE(Sqlite3(FDestinationFile, QStringLiteral("PRAGMA integrity_check;")), QStringLiteral("ok"));
   }
 
   void copiesCheckedCalculations()
