@@ -152,13 +152,22 @@ private Q_SLOTS:
       QString Message;
       QVERIFY2(Dlg.Connect(Message), qPrintable(Message));
       Dlg.show();
-      int Steps = 0;
-      connect(Dlg.progress, &QProgressBar::valueChanged, this, [&](int AValue) { Steps += AValue > 0; });
+      // While the backup runs, another program cannot open the file.
+      int Steps = 0, Locked = 0;
+      connect(Dlg.progress, &QProgressBar::valueChanged, this, [&](int AValue) {
+        if (AValue <= 0)
+          return;
+        ++Steps;
+        Locked += TraloTest::RunProgram(QStringLiteral("flock"), {QStringLiteral("-n"), QStringLiteral("-s"),
+                                                                  TbfwSQLiteDataModule::LockFileName(FFile),
+                                                                  QStringLiteral("true")}) != 0;
+      });
       Run(Dlg, dfBackup, Backup);
       QCOMPARE(Messages.Questions.size(), 1);
       QCOMPARE(Messages.Questions[0].Content, QStringLiteral("Die Datenbank wurde erfolgreich gesichert."));
       QCOMPARE(Dlg.ModalResult(), int(mrOk));
       QVERIFY(Steps > 0);
+      QCOMPARE(Locked, Steps);
     }
     QVERIFY(Gzip({QStringLiteral("-t"), Backup}));
     QVERIFY(Gzip({QStringLiteral("-dc"), Backup}, Backup + QStringLiteral(".sqlite")));
