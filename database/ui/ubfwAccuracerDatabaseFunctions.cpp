@@ -108,7 +108,7 @@ TbfwSQLiteDatabaseFunctionsDialog::TbfwSQLiteDatabaseFunctionsDialog(QWidget *AP
   connect(btnFileOpen, &QToolButton::clicked, this, [this] { ChooseFile(false); });
   lvFunctions->setCurrentRow(0);
   ShowPage(0);
-  resize(560, 300);
+  resize(680, 300);
 }
 
 TbfwSQLiteDatabaseFunctionsDialog::~TbfwSQLiteDatabaseFunctionsDialog() = default;

@@ -121,6 +121,10 @@ private Q_SLOTS:
     QCOMPARE(Dlg.eDB->text(), FFile);
     QCOMPARE(Dlg.eFileSave->text(), FFile + QLatin1Char('x'));
     QCOMPARE(Dlg.eFileOpen->text(), FFile + QLatin1Char('x'));
+    Dlg.lvFunctions->setCurrentRow(0);
+    QVERIFY(!Dlg.pages->isHidden() && !Dlg.btnAction->isHidden());
+    Dlg.show();
+    TraloTest::Keep(&Dlg, QStringLiteral("dbfunctions-backup"));
     // Held exclusively: another program cannot open the file meanwhile.
     QVERIFY(TraloTest::RunProgram(QStringLiteral("flock"), {QStringLiteral("-n"), QStringLiteral("-s"),
                                                            TbfwSQLiteDataModule::LockFileName(FFile),

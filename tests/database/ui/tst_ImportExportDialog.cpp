@@ -145,12 +145,13 @@ private Q_SLOTS:
 
   void init()
   {
-    FProgress = {};
     FFullFile = DatabaseTest::OpenCalcDatabaseCopy(FFull, kFolder, QStringLiteral("full.qldb"));
     QVERIFY2(!FFullFile.isEmpty(), qPrintable(FFull.LastErrorMsg()));
     Alter(FFull, FFullFile, QString::fromUtf8(TraloTest::ReadFile(TraloTest::Fixture(QStringLiteral("calc-full.sql")))));
     FEmptyFile = DatabaseTest::OpenCalcDatabaseCopy(FEmpty, kFolder, QStringLiteral("empty.qldb"));
     QVERIFY2(!FEmptyFile.isEmpty(), qPrintable(FEmpty.LastErrorMsg()));
+    // Making the template database reports progress as well.
+    FProgress = {};
   }
   void cleanup()
   {
@@ -232,6 +233,8 @@ private Q_SLOTS:
     QVERIFY(Dlg.btnOK->isEnabled());
     Dlg.lvKalk->topLevelItem(1)->setCheckState(0, Qt::Unchecked);
     Dlg.show();
+    if (Export)
+      TraloTest::Keep(&Dlg, QStringLiteral("importexport-export"));
 
     // No is no copy.
     Messages.AddAnswer(mrNo);
