@@ -172,6 +172,11 @@ bool Restore(TbfwSQLiteDataModule &AData, const QString &ABackupFile, QString &A
     AError = WindowsBackupText();
     return false;
   }
+  // Datasets of the module would keep reading the file that is replaced.
+  if (AData.OpenDatasets() > 0) {
+    AError = QStringLiteral("Die Datenbank wird gerade verwendet.");
+    return false;
+  }
   Step(AProgress, 0, 3, QString());
   // A free name beside the database, so the unpacked copy shares its disk.
   QString Target;

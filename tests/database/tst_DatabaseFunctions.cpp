@@ -121,6 +121,7 @@ private Q_SLOTS:
     QTest::newRow("too large") << QByteArray("big") << "größer";
     QTest::newRow("no calculation database") << QByteArray("other") << "keine Kalkulationsdatenbank";
     QTest::newRow("newer than the program") << QByteArray("newer") << "DB: 99 - App:22";
+    QTest::newRow("a dataset still open") << QByteArray("busy") << "gerade verwendet";
   }
   void restoreRefusals()
   {
@@ -129,6 +130,13 @@ private Q_SLOTS:
     const QString Out = kFolder + QStringLiteral("-refused");
     QString Backup = TraloTest::NewSandboxFile(Out, QStringLiteral("backup.gz"));
     qint64 Max = qint64(16) << 30;
+    std::unique_ptr<TDataSet> Open;
+    if (content == "busy") {
+      const QString Plain = Backup + QStringLiteral(".qldb");
+      QCOMPARE(Sqlite3(FFile, QStringLiteral(".backup '%1'").arg(Plain)), QString());
+      QVERIFY(Gzip({QStringLiteral("-c"), Plain}, Backup));
+      QFile::remove(Plain);
+    }
     if (content == "-")
       Backup += QStringLiteral(".missing");
     else if (content == "=")
@@ -147,7 +155,7 @@ private Q_SLOTS:
       QFile::remove(Backup);
       QVERIFY(Gzip({QStringLiteral("-9"), QStringLiteral("-f"), Db}));
       QVERIFY(QFile::rename(Db + QStringLiteral(".gz"), Backup));
-    } else {
+    } else if (content != "busy") {
       QFile F(Backup);
       QVERIFY(F.open(QIODevice::WriteOnly));
       F.write(content);
@@ -156,9 +164,12 @@ private Q_SLOTS:
     FData.Disconnect();
     const QString Before = Sha3(FFile);
     QVERIFY(FData.Connect(Connection));
+    if (content == "busy")
+      Open = FData.CreateQuery(QStringLiteral("SELECT * FROM tObjekt"));
     QString Error;
     QVERIFY(!SQLiteDatabaseFunctions::Restore(FData, Backup, Error, {}, Max));
     QVERIFY2(Error.contains(message), qPrintable(Error));
+    Open.reset();
     FData.Disconnect();
     QCOMPARE(Sha3(FFile), Before);
     QCOMPARE(Strays().join(QLatin1Char(',')), QString());
