@@ -263,6 +263,32 @@ private Q_SLOTS:
     QCOMPARE(Strays(), QStringList());
   }
 
+  void stillDamagedIsNotCompacted()
+  {
+    TbfwRecordingMessageHandler Messages;
+    // Free pages, and a row that breaks its table's rule: no index rebuild
+    // mends that.
+    QCOMPARE(Sqlite3(FFile, QStringLiteral("CREATE TABLE tBallast(x); WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT "
+                                           "i + 1 FROM n WHERE i < 300) INSERT INTO tBallast SELECT randomblob(1000) "
+                                           "FROM n; DELETE FROM tBallast; INSERT INTO tBallast VALUES (NULL); PRAGMA "
+                                           "writable_schema = ON; UPDATE sqlite_schema SET sql = 'CREATE TABLE "
+                                           "tBallast(x NOT NULL)' WHERE name = 'tBallast'; PRAGMA writable_schema = OFF;")),
+             QString());
+    const QString Free = Sqlite3(FFile, QStringLiteral("PRAGMA freelist_count;"));
+    QVERIFY(Free.toInt() > 0);
+    TbfwAccuracerDatabaseFunctions Dlg;
+    Dlg.SetConnectionString(Connection(FFile));
+    QString Message;
+    QVERIFY2(Dlg.Connect(Message), qPrintable(Message));
+    Dlg.show();
+    Run(Dlg, dfReorganise);
+    QCOMPARE(Messages.Questions.size(), 1);
+    QCOMPARE(Messages.Questions[0].Content, QStringLiteral("Die Datenbank konnte nicht reorganisiert werden."));
+    QVERIFY2(Messages.Questions[0].Details.contains(RestoreBackupHintText()), qPrintable(Messages.Questions[0].Details));
+    QVERIFY(Dlg.isVisible());
+    QCOMPARE(Sqlite3(FFile, QStringLiteral("PRAGMA freelist_count;")), Free);
+  }
+
   void invalidFileNames_data()
   {
     QTest::addColumn<int>("function");
