@@ -156,6 +156,47 @@ private Q_SLOTS:
     W->close();
     QTRY_VERIFY(Gone.isNull());
   }
+
+  // The functions dialog asks for a protected file's password as the
+  // window does when it opens the file.
+  void functionsAskForThePassword()
+  {
+    const QString Db = NewDatabase(TraloTest::SandboxFolder(kFolder) + QStringLiteral("/Geschuetzt.qldb"));
+    QVERIFY(!Db.isEmpty());
+    {
+      TbfwSQLiteDataModule Protect;
+      Protect.SetDatabaseStructure(dsTraloCalculation);
+      TbfwDBConnectionString C;
+      C.SetProvider(cspACRFile);
+      C.SetFilename(Db);
+      QVERIFY(Protect.Connect(C.SaveToString(false)));
+      QVERIFY(Protect.RunCommand(QStringLiteral("INSERT INTO tRegistry (regType, regString, regCategory, regKey) "
+                                                "VALUES (1, ?, 6, 1)"),
+                                 {EncipherDatabasePassword(QStringLiteral("geheim"))}));
+    }
+    TbfwRecordingMessageHandler Messages;
+    Messages.AddAnswer(mrOk, QStringLiteral("geheim"));
+    SetArguments({Db});
+    auto *W = new TChldOfferteUH;
+    W->show();
+    TOfferteController &C = W->Controller();
+    QTRY_COMPARE_WITH_TIMEOUT(C.OpenState(), osDB, 20000);
+    QCOMPARE(Messages.Questions.size(), 1);
+    // A wrong password: the dialog does not open the file.
+    Messages.AddAnswer(mrOk, QStringLiteral("falsch"));
+    Messages.AddAnswer(mrOk);
+    W->Action(QStringLiteral("mbDatenbankFunktionen"))->trigger();
+    QCOMPARE(Messages.Questions.size(), 3);
+    QVERIFY(Messages.Questions[1].IsSecret());
+    QVERIFY(Messages.Questions[2].Content.startsWith(
+        QStringLiteral("Die Datenbank kann nicht für Datenbankfunktionen geöffnet werden. ")));
+    QVERIFY(!Messages.Questions[2].Content.contains(QStringLiteral("falsch")));
+    QCOMPARE(C.OpenState(), osClosed);
+
+    QPointer<TChldOfferteUH> Gone(W);
+    W->close();
+    QTRY_VERIFY(Gone.isNull());
+  }
 };
 
 TRALO_TEST(OfferteDatenbank)
