@@ -4,6 +4,7 @@
 #include "calculation/ui/uOptionsCompanyUsers.h"
 #include "calculation/ui/uOptionsRichtleistung.h"
 #include "calculation/ui/uOptionsVariablen.h"
+#include "calculation/ui/uOptionsVorlagenDateien.h"
 #include "calculation/ui/uOptionsZusatzarbeiten.h"
 #include "documents/ui/uOptionsCorporateIdentity.h"
 #include "framework/ui/ubfwLanguageOptions.h"
@@ -26,5 +27,6 @@ void RegisterOptionsFrames()
   frames->RegisterFrame<TfraOptionsCompanyUsers>(ofoFileOpen, -1, 10);
   frames->RegisterFrame<TfraOptionsCorporateIdentity>(ofoFileOpen, -1, 20);
   frames->RegisterFrame<TbfwOptionsStyle>(ofoAlways, -1, 20);
+  frames->RegisterFrame<TfraOptionsVorlagenDateien>(ofoAlways, -1, 80);
   frames->RegisterFrame<TbfwLanguageOptions>(ofoAlways, -1, 90);
 }

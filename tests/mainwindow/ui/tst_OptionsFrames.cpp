@@ -4,6 +4,7 @@
 #include "calculation/ui/uOptionsCompanyUsers.h"
 #include "calculation/ui/uOptionsRichtleistung.h"
 #include "calculation/ui/uOptionsVariablen.h"
+#include "calculation/ui/uOptionsVorlagenDateien.h"
 #include "calculation/ui/uOptionsZusatzarbeiten.h"
 #include "documents/ui/uOptionsCorporateIdentity.h"
 #include "framework/ui/ubfwLanguageOptions.h"
@@ -27,7 +28,7 @@ private Q_SLOTS:
     RegisterOptionsFrames();
     RegisterOptionsFrames();
     TbfwOptionsFrames *frames = bfwOptionsFrames();
-    QCOMPARE(frames->Count(), 8);
+    QCOMPARE(frames->Count(), 9);
     const struct { const QMetaObject *Class; int Sort; TbfwOptionsFrameOptions Options; } expected[] = {
         {&TfraOptionsZusatzarbeiten::staticMetaObject, 10, ofoDocumentOpen},
         {&TfraOptionsRichtleistung::staticMetaObject, 11, ofoDocumentOpen},
@@ -36,6 +37,7 @@ private Q_SLOTS:
         {&TfraOptionsCompanyUsers::staticMetaObject, 10, ofoFileOpen},
         {&TfraOptionsCorporateIdentity::staticMetaObject, 20, ofoFileOpen},
         {&TbfwOptionsStyle::staticMetaObject, 20, ofoAlways},
+        {&TfraOptionsVorlagenDateien::staticMetaObject, 80, ofoAlways},
         {&TbfwLanguageOptions::staticMetaObject, 90, ofoAlways},
     };
     for (int i = 0; i < frames->Count(); ++i) {
