@@ -1,5 +1,6 @@
 #include "mainwindow/ui/uOfferte.h"
 
+#include "calculation/ui/uOfferteNeu.h"
 #include "calculation/ui/uDlgImportRaumbuch.h"
 #include "database/uAppClient.h"
 #include "database/ui/uDatenUebernehmen.h"
@@ -220,6 +221,15 @@ TChldOfferteUH::TChldOfferteUH(QWidget *AParent) : TBaseChild(AParent)
 
   Commands.Register(QStringLiteral("mbDatenAusVorlageUebernehmen"), [this] { DatenAusVorlageUebernehmen(); });
   InstallDatabaseCommands(*this);
+  // "Neues Objekt": the wizard on the open database; the session opens its result.
+  FSession->Hooks.NewQuoteWizard = [this] {
+    TbfwDataModule *Data = FController->DataModule();
+    if (!Data)
+      return 0;
+    TDlgOfferteNeu Dlg(*Data, FController->TemplateFile(), this);
+    Dlg.Logik().ResourceFile = FFrameworkServices.ResourceFile();
+    return Dlg.Execute() ? Dlg.ResultID() : 0;
+  };
 
   for (QToolButton *B : findChildren<QToolButton *>())
     if (B->defaultAction() && !FActions.key(B->defaultAction()).isEmpty())
