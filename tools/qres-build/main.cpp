@@ -9,8 +9,12 @@
 // Keys are columns of tResource. The data columns resDataFile,
 // resDataText and resDataRichText name files, relative to the manifest's
 // folder, whose contents go into the column (resDataText as UTF-8 text).
+// resDataFileSQL instead names an SQL script: a new calculation database is
+// made from the built-in schema, the script runs on it in one transaction,
+// and the database file goes into resDataFile.
 // All rows go in one transaction into a new file that replaces OUT only
 // when it is complete.
+#include "database/uCalcDatabase.h"
 #include "framework/ubfwAppResourceFile.h"
 #include "platform/os/osIniFile.h"
 #include "platform/rtl/rtlGuid.h"
@@ -21,12 +25,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QTemporaryDir>
 
 #include <cstdio>
 
 namespace {
 
-enum TColumnKind { ckText, ckInteger, ckDateTime, ckFile, ckFileText };
+enum TColumnKind { ckText, ckInteger, ckDateTime, ckFile, ckFileText, ckDatabaseScript };
 
 const QHash<QString, TColumnKind> &Columns()
 {
@@ -39,7 +44,7 @@ const QHash<QString, TColumnKind> &Columns()
       {QStringLiteral("resdatarichtext"), ckFile}, {QStringLiteral("resparam1"), ckInteger},
       {QStringLiteral("resparam2"), ckInteger},    {QStringLiteral("resparam3"), ckText},
       {QStringLiteral("resparam4"), ckText},       {QStringLiteral("reslcid"), ckInteger},
-      {QStringLiteral("resstate"), ckInteger},
+      {QStringLiteral("resstate"), ckInteger},     {QStringLiteral("resdatafilesql"), ckDatabaseScript},
   };
   return C;
 }
@@ -49,6 +54,36 @@ class EManifest : public Exception
 public:
   using Exception::Exception;
 };
+
+// A calculation database made from the built-in schema and the script AFile.
+QByteArray DatabaseFromScript(const QString &AFile, const QString &AWhere)
+{
+  QFile Script(AFile);
+  if (!Script.open(QIODevice::ReadOnly))
+    throw EManifest(QStringLiteral("%1: cannot read %2").arg(AWhere, AFile));
+  const QString SQL = QString::fromUtf8(Script.readAll());
+  QTemporaryDir Dir;
+  if (!Dir.isValid())
+    throw EManifest(QStringLiteral("%1: no temporary folder").arg(AWhere));
+  const QString Db = Dir.filePath(QStringLiteral("template.qldb"));
+  TsqlxFile Schema;
+  QString Error;
+  if (!TCalcDatabase::LoadSchema(Schema) || TCalcDatabase::CreateFile(Db, Schema, Error) != TCalcDatabase::crOK)
+    throw EManifest(QStringLiteral("%1: cannot create the database: %2").arg(AWhere, Error));
+  {
+    TSQLiteConnection DB;
+    if (!DB.Open(Db))
+      throw EManifest(QStringLiteral("%1: cannot open the new database").arg(AWhere));
+    TSQLiteTransaction T(DB);
+    DB.ExecuteOrRaise(SQL);
+    T.Commit();
+    DB.Close();
+  }
+  QFile Out(Db);
+  if (!Out.open(QIODevice::ReadOnly))
+    throw EManifest(QStringLiteral("%1: cannot read the new database").arg(AWhere));
+  return Out.readAll();
+}
 
 QVariant ColumnValue(TColumnKind AKind, const QString &AValue, const QDir &ABase, const QString &AWhere)
 {
@@ -68,6 +103,8 @@ QVariant ColumnValue(TColumnKind AKind, const QString &AValue, const QDir &ABase
       throw EManifest(QStringLiteral("%1: \"%2\" is no ISO date").arg(AWhere, AValue));
     return D.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
   }
+  case ckDatabaseScript:
+    return DatabaseFromScript(ABase.filePath(AValue), AWhere);
   case ckFile:
   case ckFileText: {
     QFile F(ABase.filePath(AValue));
@@ -106,7 +143,7 @@ int Build(const QString &AManifest, const QString &AOut)
         if (It == Columns().constEnd())
           throw EManifest(QStringLiteral("[%1]: %2 is no column of tResource").arg(GID, Key));
         // The name is one of the known columns, never the manifest's text.
-        Names << It.key();
+        Names << (It.value() == ckDatabaseScript ? QStringLiteral("resdatafile") : It.key());
         Values << ColumnValue(It.value(), Manifest.ReadString(GID, Key, QString()), Base,
                               QStringLiteral("[%1] %2").arg(GID, Key));
       }

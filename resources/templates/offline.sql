@@ -1,0 +1,32 @@
+-- The offline template shipped in TraloCalculation.qres: one sample site
+-- with its contract, used by "Neues Objekt" when the web service cannot be
+-- reached. qres-build runs this script on a new calculation database made
+-- from the built-in schema; the initial rows (persons, salutations, ...)
+-- are there already.
+INSERT INTO tObjekt (ObjektID, ObjektNr, FkStatus, FkObjektart, FkVerwaltung, FkVerwalter, FkSachbearbeiter,
+                     Adresse, PLZOrt, Objektbeschreibung, KeinKundenDok, LogLocked, ProgRevMajor, ProgRevMinor)
+VALUES (1, 1, 10, 1, 2, 2, 2, 'Musterstrasse 1', '8000 Musterstadt', 'Bürogebäude', 0, 0, 4, 0);
+
+INSERT INTO tObjektVertrag (ObjektVertragID, FkObjekt, FkStatus, FkArtikelLieferungTyp, ObjektVertragNr,
+                            ObjektvertragBeschreibung, StundensatzBasis, Betriebswochen, KalkulationDirty,
+                            Bearbeitungsoptionen, DispoGruppe1, Belagstyp1)
+VALUES (1, 1, 10, 0, '000101-08', 'Unterhaltsreinigung Büro', 45, 52, 1,
+        'richtleistungenberechnen-aktiv=1' || char(13) || char(10), 'Standard', 'Typ 1');
+
+INSERT INTO tObjektDispositionsplan (ObjektDispositionsplanID, FkObjektVertrag, Bezeichnung, Intervall, ProWoche,
+                                     AnzahlWerktage, AnzahlGesamt, Eigenreinigung)
+VALUES (1, 1, 'Täglich', 1, 5, 5, 5, 0),
+       (2, 1, 'Wöchentlich', 1, 1, 1, 1, 0);
+
+INSERT INTO tObjektVertragBodenbelag (obtID, obtFkBelagstyp, obtFkObjektVertrag, obtBezeichnung)
+VALUES (1, 1, 1, 'Teppich'),
+       (2, 1, 1, 'Linoleum');
+
+INSERT INTO tArbeitsposition (ArbeitspositionID, FkObjektvertrag, FkOrdner, FkArt, Bezeichnung,
+                              FkAufwandBerechnungsart, FkFaktorSchwierigkeit, FkFaktorVerschmutzung, Inaktiv,
+                              Position, NachAufwand, NachBedarf, NachBestellung, wMo, Flaeche,
+                              FkObjektDispositionsplan, FkObjektVertragBodenbelag)
+VALUES (1, 1, 0, 0, 'Raumbuch', -1, 0, 0, 0, 1, 0, 0, 0, 0, NULL, NULL, NULL),
+       (2, 1, 1, 10, 'Erdgeschoss', -1, 0, 0, 0, 1, 0, 0, 0, 0, NULL, NULL, NULL),
+       (3, 1, 2, 15, 'Büro', 0, 0, 0, 0, 1, 0, 0, 0, 0, 40, 1, 1),
+       (4, 1, 2, 15, 'Korridor', 0, 0, 0, 0, 2, 0, 0, 0, 0, 25, 1, 2);
