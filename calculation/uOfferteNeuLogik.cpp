@@ -141,6 +141,8 @@ TOfferteNeuLogik::~TOfferteNeuLogik()
   FBLObjektVertrag.reset();
   FBLObjekt.reset();
   FBLPerson.reset();
+  FSite.reset();
+  FContract.reset();
 }
 
 // ------------------------------------------------------------- the list
@@ -276,7 +278,8 @@ void TOfferteNeuLogik::LoadDateien(bool &AFound)
     }
     try {
       auto Q = Template.CreateQuery(
-          QStringLiteral("SELECT ObjektVertragID, ObjektVertragNr, Adresse, PLZOrt, StundensatzBasis, "
+          // The rate named with its table: tObjekt has a column of that name too.
+          QStringLiteral("SELECT ObjektVertragID, ObjektVertragNr, Adresse, PLZOrt, tObjektVertrag.StundensatzBasis, "
                          "Bearbeitungsoptionen FROM tObjektVertrag INNER JOIN tObjekt ON FkObjekt = ObjektID "
                          "ORDER BY ObjektVertragNr "));
       if (Q->IsEmpty())
@@ -575,8 +578,9 @@ int TOfferteNeuLogik::PrepareTemplateFile(int AType, const QString &ADocument, Q
 
 int TOfferteNeuLogik::CopyAndWrite(int AType, const QString &ADocument, int ASampleCustomer, QStringList &ATempFiles)
 {
-  std::unique_ptr<TDataSet> Site;
-  std::unique_ptr<TDataSet> Contract;
+  // Members: the logic objects bound to them may outlive an exception here.
+  std::unique_ptr<TDataSet> &Site = FSite;
+  std::unique_ptr<TDataSet> &Contract = FContract;
   const bool Empty = KeineVorlage;
   std::unique_ptr<TbfwSQLiteDataModule> Template;
   if (Empty) {
@@ -649,9 +653,6 @@ int TOfferteNeuLogik::CopyAndWrite(int AType, const QString &ADocument, int ASam
   Template.reset();
   WriteNew(*Site, *Contract, Empty, AType, ASampleCustomer);
   FResultID = Contract->FieldByName(QStringLiteral("ObjektVertragID")).AsInteger();
-  // The logic objects are bound to these datasets; they go with them.
-  FBLObjektVertrag.reset();
-  FBLObjekt.reset();
   return 0;
 }
 
@@ -774,9 +775,12 @@ int TOfferteNeuLogik::Finish()
     Result = frSchreiben;
     WriteFailed = true;
   }
+  // The logic objects go before the datasets they are bound to.
+  FBLObjektVertrag.reset();
+  FBLObjekt.reset();
+  FSite.reset();
+  FContract.reset();
   if (Result != 0) {
-    FBLObjektVertrag.reset();
-    FBLObjekt.reset();
     try {
       FData.TransRollback();
     } catch (const std::exception &) {

@@ -200,6 +200,8 @@ private:
   std::unique_ptr<TBLObjekt> FBLObjekt;
   std::unique_ptr<TBLObjektVertrag> FBLObjektVertrag;
   std::unique_ptr<TDataSet> FPersonQuery;
+  std::unique_ptr<TDataSet> FSite;
+  std::unique_ptr<TDataSet> FContract;
   std::vector<int> FAnsprechpersonen;
   QSet<int> FFilled;
   int FResultID = 0;
