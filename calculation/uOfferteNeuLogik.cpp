@@ -226,6 +226,7 @@ void TOfferteNeuLogik::LoadVorlagen()
   Q_UNUSED(OfflineGroup);
   if (FirstTop && FVorlagen.Locate(QStringLiteral("FkOrdner"), FirstTop))
     FocusID = FVorlagen.FieldByName(QStringLiteral("ID")).AsInteger();
+  FListLoaded = true;
   if (FocusID)
     SelectRow(FocusID);
   else
@@ -338,7 +339,7 @@ void TOfferteNeuLogik::LoadOffline(int &AGroupID)
 
 void TOfferteNeuLogik::ExpandRow(int AID)
 {
-  if (!FVorlagen.Active() || !FVorlagen.Locate(QStringLiteral("ID"), AID))
+  if (!FListLoaded || !FVorlagen.Locate(QStringLiteral("ID"), AID))
     return;
   if (FVorlagen.FieldByName(QStringLiteral("FkTyp")).AsInteger() != vtVorhandeneGruppe || FFilled.contains(AID))
     return;
@@ -368,7 +369,7 @@ void TOfferteNeuLogik::ExpandRow(int AID)
 
 bool TOfferteNeuLogik::SelectRow(int AID)
 {
-  return FVorlagen.Active() && FVorlagen.Locate(QStringLiteral("ID"), AID);
+  return FListLoaded && FVorlagen.Locate(QStringLiteral("ID"), AID);
 }
 
 int TOfferteNeuLogik::CurrentID() const

@@ -101,7 +101,9 @@ public:
   TMemTable &qData() { return FDataRow; }
 
   // --- the template list
-  bool ListLoaded() const { return FVorlagen.Active(); }
+  // True once the whole list is loaded (the web service is asked on the
+  // way, so events run meanwhile).
+  bool ListLoaded() const { return FListLoaded; }
   // Loads the list once (while qVorlagen is closed).
   void LoadVorlagen();
   // The rows shown expanded and the row to focus after loading.
@@ -205,6 +207,7 @@ private:
   std::vector<int> FAnsprechpersonen;
   QSet<int> FFilled;
   int FResultID = 0;
+  bool FListLoaded = false;
   QStringList FSummary;
   QString FLastError;
 };

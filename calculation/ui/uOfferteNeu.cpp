@@ -329,7 +329,8 @@ void TDlgOfferteNeu::MethodeChanged()
 void TDlgOfferteNeu::LoadList()
 {
   tmLoad->stop();
-  if (FLogik.ListLoaded())
+  // Loaded, or loading: the web service's answer is awaited with events running.
+  if (FLogik.ListLoaded() || FLogik.qVorlagen().Active())
     return;
   QApplication::setOverrideCursor(Qt::WaitCursor);
   FLogik.LoadVorlagen();
@@ -485,8 +486,10 @@ void TDlgOfferteNeu::BeforePageShow(TbfwWizardPage *APage)
 
 void TDlgOfferteNeu::AfterPageShow(TbfwWizardPage *APage)
 {
+  // Queued: the list may wait for the web service, which is no work for a
+  // show event.
   if (APage == stepWelcome)
-    LoadList();
+    QTimer::singleShot(0, this, &TDlgOfferteNeu::LoadList);
   else if (APage == stepDetails) {
     if (gbObjekt->isEnabled())
       eAdresse->setFocus();
