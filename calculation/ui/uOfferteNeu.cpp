@@ -119,7 +119,8 @@ TDlgOfferteNeu::TDlgOfferteNeu(TbfwDataModule &AData, bool ATemplateDatabase, QW
 
   for (QCheckBox *B : {chkKeineVorlage, chkEigeneVorlage, chkRichtleistungen, chkKontrollreinigung})
     FAcceleratorGroup->AddCheckbox(B);
-  for (QPushButton *B : {btnVorlageInfo, btnKundeWaehlen, btnKundeNeu})
+  FAcceleratorGroup->AddButton(btnVorlageInfo);
+  for (QPushButton *B : {btnKundeWaehlen, btnKundeNeu})
     FAcceleratorGroup->AddButton(B, true);
   for (QRadioButton *B : {rbRaumbuch, rbPauschalbetrag, rbPauschalstunden})
     FAcceleratorGroup->AddCheckbox(B);
