@@ -140,6 +140,7 @@ private Q_SLOTS:
 
   void cleanup()
   {
+    FData.OnSecurityCheck = nullptr;
     delete FMessages;
     FMessages = nullptr;
     FData.Disconnect();
@@ -478,6 +479,47 @@ private Q_SLOTS:
     QCOMPARE(TempEntries(), QStringList());
   }
 
+  // A protected template file is listed without its password; copying
+  // from it asks the open database's security handler, whose refusal fails.
+  void ProtectedTemplateFile_data()
+  {
+    QTest::addColumn<bool>("answer");
+    QTest::newRow("password given") << true;
+    QTest::newRow("refused") << false;
+  }
+  void ProtectedTemplateFile()
+  {
+    QFETCH(bool, answer);
+    const QString File = TemplateDatabase(
+        QStringLiteral("Geschützt.qlte"),
+        OneContract(QStringLiteral("Geheimweg 1"), 3) +
+            QStringLiteral("INSERT INTO tRegistry (regType, regString, regCategory, regKey) VALUES (1, '%1', 6, 1);")
+                .arg(EncipherDatabasePassword(QStringLiteral("geheim"))));
+    QVERIFY(!File.isEmpty());
+    QStringList Asked;
+    FData.OnSecurityCheck = [&](TbfwDataModule &, TStringList &AValues, bool &ASuccess) {
+      // Listing hands on the other values only.
+      if (AValues.IndexOfName(QStringLiteral("password")) >= 0) {
+        Asked << AValues.Values(QStringLiteral("password"));
+        ASuccess = answer;
+      }
+    };
+    auto L = NewLogik();
+    L->VorlagenDateien = {File};
+    L->LoadVorlagen();
+    QVERIFY(Choose(*L, 51, QStringLiteral("Geheimweg 1")));
+    QCOMPARE(Asked, QStringList());
+    L->KeineVorlage = false;
+    L->SetKunde(5);
+    const QString Before = Counts(FFile);
+    QCOMPARE(L->Finish() == 0, answer);
+    FData.OnSecurityCheck = nullptr;
+    QCOMPARE(Asked, QStringList{QStringLiteral("geheim")});
+    if (!answer)
+      QCOMPARE(Counts(FFile), Before);
+    QCOMPARE(TempEntries(), QStringList());
+  }
+
   // A tutorial without a "Musterkunde" goes to person 1.
   void TutorialWithoutSampleCustomer()
   {
@@ -509,6 +551,8 @@ private Q_SLOTS:
     QTest::newRow("version 23") << 51 << "%NEWER%\\3" << Net << "Die Vorlage ist neuer als das Programm";
     QTest::newRow("trigger, copy") << 11 << "" << Net << "kaputt";
     QTest::newRow("trigger, empty object") << 0 << "" << "Das Objekt konnte nicht erstellt werden." << "kaputt";
+    // The copy stands, the contract's write after it fails: all goes.
+    QTest::newRow("update trigger after the copy") << 11 << "" << "Das Objekt konnte nicht erstellt werden." << "kaputt beim Ändern";
   }
   void Failures()
   {
@@ -516,6 +560,10 @@ private Q_SLOTS:
     QFETCH(QString, document);
     QFETCH(QString, message);
     QFETCH(QString, details);
+    if (details == QStringLiteral("kaputt beim Ändern"))
+      QCOMPARE(Sqlite3(FFile, QStringLiteral("CREATE TRIGGER kaputt BEFORE UPDATE ON tObjektVertrag WHEN "
+                                             "NEW.ObjektvertragBeschreibung = 'Unterhaltsreinigung' BEGIN SELECT RAISE(ABORT, 'kaputt beim Ändern'); END;")),
+               QString());
     if (details == QLatin1String("kaputt"))
       QCOMPARE(Sqlite3(FFile, QStringLiteral("CREATE TRIGGER kaputt BEFORE INSERT ON tObjektVertrag "
                                              "BEGIN SELECT RAISE(ABORT, 'kaputt'); END;")),
