@@ -5,6 +5,7 @@
 #include "OfferteNeuFixture.h"
 
 #include "calculation/uVorlagenDateien.h"
+#include "database/uBasePersonBL.h"
 #include "database/uBaseRecordBusinessLogic.h"
 #include "framework/ubfwAppResourceFile.h"
 #include "framework/ubfwMessages.h"
@@ -327,6 +328,19 @@ private Q_SLOTS:
     L->SetKunde(0);
     QVERIFY(!L->AnsprechpersonEnabled());
     QCOMPARE(L->Ansprechperson(), 0);
+
+    // "Neuer Kunde erfassen": a new person with the firm's salutation.
+    TDataSet *Neu = L->NeuerKunde();
+    QCOMPARE(Neu->State(), dsInsert);
+    Neu->FieldByName(QStringLiteral("Name")).SetAsString(QStringLiteral("Neukunde AG"));
+    Neu->Post();
+    const int NeuID = Neu->FieldByName(QStringLiteral("PersonID")).AsInteger();
+    L->SetKunde(NeuID);
+    QCOMPARE(L->Ansprechperson(), NeuID);
+    QCOMPARE(Sqlite3(FFile, QStringLiteral("SELECT Name, FkAnrede = (%1) FROM tPerson WHERE PersonID = %2;")
+                                .arg(TBLPerson::FirstFirmaAnredeSQL(sdSQLite))
+                                .arg(NeuID)),
+             QStringLiteral("Neukunde AG|1"));
 
     L->EigeneVorlage = true;
     D = L->PrepareDetails();
