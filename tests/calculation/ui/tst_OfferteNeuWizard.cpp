@@ -207,6 +207,32 @@ private Q_SLOTS:
              QStringLiteral("8|8|Kopie Büro|1|Vorlagengruppe|55.5"));
   }
 
+  // A failed finish says so and keeps the wizard on its last page.
+  void FailedFinishStays()
+  {
+    QCOMPARE(Sqlite3(FFile, QStringLiteral("CREATE TRIGGER kaputt BEFORE INSERT ON tObjektVertrag "
+                                           "BEGIN SELECT RAISE(ABORT, 'kaputt'); END;")),
+             QString());
+    TbfwRecordingMessageHandler Messages;
+    TDlgOfferteNeu W(FData, false);
+    bool StillOpen = false;
+    WhenShown(&W, [&] {
+      W.chkKeineVorlage->setChecked(true);
+      W.btnNext->click();
+      W.spKunde->SetID(QStringLiteral("8"));
+      W.btnNext->click();
+      W.btnNext->click();
+      QCOMPARE(W.ActivePage(), W.stepFinish);
+      W.btnFinish->click();
+      StillOpen = W.isVisible() && W.ActivePage() == W.stepFinish;
+    });
+    QVERIFY(!W.Execute());
+    QVERIFY(StillOpen);
+    QCOMPARE(Messages.Questions.size(), 1);
+    QCOMPARE(Messages.Questions.first().Content, QStringLiteral("Das Objekt konnte nicht erstellt werden."));
+    QCOMPARE(Sqlite3(FFile, QStringLiteral("SELECT COUNT(*) FROM tObjekt;")), QStringLiteral("4"));
+  }
+
   // In a template database the own template is checked and locked; its
   // details ask for a title and a version, without a customer.
   void TemplateDatabase()
