@@ -186,20 +186,17 @@ void TOfferteNeuLogik::LoadVorlagen()
   LoadEigene(FoundOwn);
   LoadDateien(FoundOwn);
 
-  int WebGroup = 0;
-  int OfflineGroup = 0;
+  // Only the web templates fall back to the offline ones.
   if (FWebDocsV2->FillDocs() != 0) {
     if (ResourceFile && ResourceFile->Active())
-      LoadOffline(OfflineGroup);
+      LoadOffline();
   } else {
-    int Group = 0;
-    if (LoadChannel(*FWebDocsV2, vtWebGruppe, QStringLiteral("Tralo ") + tr("Vorlagen"), vtWeb, true, Group))
-      WebGroup = Group;
-    int Sanbrio = 0;
-    LoadChannel(*FWebDocsSanbrio, vtSanbrioGruppe, QStringLiteral("Holvar Sanbrio"), vtSanbrio, false, Sanbrio);
+    AddChannelRows(*FWebDocsV2, vtWebGruppe, QStringLiteral("Tralo ") + tr("Vorlagen"), vtWeb, true);
+    if (FWebDocsSanbrio->FillDocs() == 0)
+      AddChannelRows(*FWebDocsSanbrio, vtSanbrioGruppe, QStringLiteral("Holvar Sanbrio"), vtSanbrio, false);
   }
-  int Tutorials = 0;
-  LoadChannel(*FWebDocsTutorials, vtTutorialGruppe, tr("Beispiele und Übungen"), vtTutorial, true, Tutorials);
+  if (FWebDocsTutorials->FillDocs() == 0)
+    AddChannelRows(*FWebDocsTutorials, vtTutorialGruppe, tr("Beispiele und Übungen"), vtTutorial, true);
 
   const int Vorhandene = AddRow(-1, vtVorhandeneGruppe, tr("Vorhandene Objekte"));
   AddRow(Vorhandene, vtVorhandenePlatzhalter, QString());
@@ -222,8 +219,6 @@ void TOfferteNeuLogik::LoadVorlagen()
       continue;
     Expanded.insert(ID);
   }
-  Q_UNUSED(WebGroup);
-  Q_UNUSED(OfflineGroup);
   if (FirstTop && FVorlagen.Locate(QStringLiteral("FkOrdner"), FirstTop))
     FocusID = FVorlagen.FieldByName(QStringLiteral("ID")).AsInteger();
   FListLoaded = true;
@@ -300,18 +295,15 @@ void TOfferteNeuLogik::LoadDateien(bool &AFound)
   }
 }
 
-bool TOfferteNeuLogik::LoadChannel(TbfwWebDocs &AChannel, int AGroupType, const QString &AGroupName, int ARowType,
-                                   bool AWithKB, int &AGroupID)
+void TOfferteNeuLogik::AddChannelRows(TbfwWebDocs &AChannel, int AGroupType, const QString &AGroupName, int ARowType,
+                                      bool AWithKB)
 {
-  AGroupID = 0;
-  if (&AChannel != FWebDocsV2.get() && AChannel.FillDocs() != 0)
-    return false;
   if (AChannel.Docs().Count() == 0)
-    return false;
-  AGroupID = AddRow(-1, AGroupType, AGroupName);
+    return;
+  const int Group = AddRow(-1, AGroupType, AGroupName);
   for (int i = 0; i < AChannel.Docs().Count(); ++i) {
     const TbfwWebDocsDoc *D = AChannel.Docs().Items(i);
-    const int ID = AddRow(AGroupID, ARowType, D->Title, D->GID);
+    const int ID = AddRow(Group, ARowType, D->Title, D->GID);
     int KB = 0;
     if (AWithKB) {
       bool Ok = false;
@@ -322,17 +314,16 @@ bool TOfferteNeuLogik::LoadChannel(TbfwWebDocs &AChannel, int AGroupType, const 
     SetRowData(ID, QString::number(D->Version) + QStringLiteral(".0 / ") + D->Edited, D->Autor, QString(),
                QVariant(), KB);
   }
-  return true;
 }
 
-void TOfferteNeuLogik::LoadOffline(int &AGroupID)
+void TOfferteNeuLogik::LoadOffline()
 {
-  AGroupID = 0;
   ResourceFile->SetCategoryFilter(TbfwAppResourceFile::rcOfflineTemplates);
+  int Group = 0;
   for (ResourceFile->Items().First(); !ResourceFile->Items().Eof(); ResourceFile->Items().Next()) {
-    if (!AGroupID)
-      AGroupID = AddRow(-1, vtOfflineGruppe, tr("Offline Vorlagen"));
-    AddRow(AGroupID, vtOffline, ResourceFile->DataText(), GUIDToString(ResourceFile->DataID()));
+    if (!Group)
+      Group = AddRow(-1, vtOfflineGruppe, tr("Offline Vorlagen"));
+    AddRow(Group, vtOffline, ResourceFile->DataText(), GUIDToString(ResourceFile->DataID()));
   }
   ResourceFile->SetCategoryFilter(0);
 }

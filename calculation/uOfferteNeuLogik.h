@@ -179,11 +179,12 @@ private:
                   const QVariant &AStundensatz, int AKB = 0);
   void LoadEigene(bool &AFound);
   void LoadDateien(bool &AFound);
-  // A channel's documents as rows; false when its list cannot be read or
-  // has none.
-  bool LoadChannel(TbfwWebDocs &AChannel, int AGroupType, const QString &AGroupName, int ARowType, bool AWithKB,
-                   int &AGroupID);
-  void LoadOffline(int &AGroupID);
+  // A group with one row per document of a channel whose list was read;
+  // nothing when it has none.
+  void AddChannelRows(TbfwWebDocs &AChannel, int AGroupType, const QString &AGroupName, int ARowType, bool AWithKB);
+  // The offline templates of the resource file (category 5), the filter
+  // back to all afterwards.
+  void LoadOffline();
   void Status(const QString &ALine);
   int Fail(int AResult, const QString &AMessage, const QString &ADetails);
   // The template database of a web, offline or file row; AFile set.

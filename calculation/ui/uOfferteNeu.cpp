@@ -2,11 +2,13 @@
 
 #include "calculation/uPersonPresenter.h"
 #include "calculation/ui/uDlgPerson.h"
+#include "database/ubfwDataModule.h"
 #include "database/ui/uBCSpinner.h"
 #include "framework/ubfwWebServices.h"
 #include "framework/ui/ubcxControls.h"
 #include "platform/data/dataItemModel.h"
 #include "platform/rtl/rtlDateTime.h"
+#include "platform/rtl/rtlSysUtils.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -83,12 +85,6 @@ public:
       }
     }
     return TDataSetItemModel::data(AIndex, ARole);
-  }
-
-  // A group of existing calculations has children before it is filled.
-  bool hasChildren(const QModelIndex &AParent) const override
-  {
-    return TDataSetItemModel::hasChildren(AParent);
   }
 };
 
@@ -392,8 +388,20 @@ void TDlgOfferteNeu::FillAnsprechpersonen()
     coAnsprechperson->setEnabled(false);
   } else {
     coAnsprechperson->setEnabled(true);
-    coAnsprechperson->AddItem(Ids.front(), tr("(Kunde selbst)"), 0);
     const int Kunde = Ids.front();
+    // The customer itself first, under its name.
+    QString Name;
+    try {
+      auto Q = FLogik.Data().CreateQuery(QStringLiteral("SELECT Name, Vorname FROM tPerson WHERE PersonID = ?"),
+                                         QVariantList{Kunde});
+      if (!Q->IsEmpty())
+        Name = QStringList{Q->FieldByName(QStringLiteral("Name")).AsString(),
+                           Q->FieldByName(QStringLiteral("Vorname")).AsString()}
+                   .join(QLatin1Char(' '))
+                   .trimmed();
+    } catch (const Exception &) {
+    }
+    coAnsprechperson->AddItem(Kunde, Name, 0);
     for (const auto &C : TPersonPresenter::Ansprechpersonen(FLogik.Data(), Kunde))
       coAnsprechperson->AddItem(C.PersonID, C.ListFull, 0);
     coAnsprechperson->SetValue(FLogik.Ansprechperson());
