@@ -36,18 +36,21 @@ void DriveWizard(bool AEmpty, bool &ADone)
       return;
     Poll->deleteLater();
     Poll->stop();
-    if (AEmpty)
-      W->chkKeineVorlage->setChecked(true);
-    else
-      QCOMPARE(W->Logik().CurrentType(), int(TOfferteNeuLogik::vtOffline));
-    W->btnNext->click();
-    W->eAdresse->setText(QStringLiteral("Neue Strasse 1"));
-    W->ePLZOrt->setText(QStringLiteral("8000 Zürich"));
-    W->spKunde->SetID(QStringLiteral("2"));
-    W->btnNext->click();
-    W->btnNext->click();
-    W->btnFinish->click();
-    ADone = true;
+    [&] {
+      if (AEmpty)
+        W->chkKeineVorlage->setChecked(true);
+      else
+        QCOMPARE(W->Logik().CurrentType(), int(TOfferteNeuLogik::vtOffline));
+      W->btnNext->click();
+      W->eAdresse->setText(QStringLiteral("Neue Strasse 1"));
+      W->ePLZOrt->setText(QStringLiteral("8000 Zürich"));
+      W->spKunde->SetID(QStringLiteral("2"));
+      W->btnNext->click();
+      W->btnNext->click();
+      W->btnFinish->click();
+      ADone = true;
+    }();
+    // A failed check returns early: the wizard must not wait for a click.
     if (W->isVisible())
       W->close();
   });
