@@ -61,6 +61,8 @@ TOfferteCommands::TOfferteCommands()
   Add(QStringLiteral("mbrdNeuRaum"), Tr("Raum"), 0, 15);
   Add(QStringLiteral("mbrdNeuAussenflaeche"), Tr("Aussenfläche"), 0, 16);
   Add(QStringLiteral("mbrdExpand"), Tr("Anzeigen"));
+  // Down: new nodes are not opened in their dialog.
+  Add(QStringLiteral("mbTabellenErfassung"), Tr("Tabellenerfassung"), 0, 0, true);
   Add(QStringLiteral("mbRaumdatenExportieren"), Tr("Raumdaten exportieren"));
   Add(QStringLiteral("mbRaumdatenImportieren"), Tr("Raumdaten importieren"));
 

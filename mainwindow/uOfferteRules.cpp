@@ -35,7 +35,7 @@ void ApplyOfferteActionRules(TOfferteCommands &C, const TOfferteActionState &S)
   // The outdoor area is a new-node command like its siblings.
   Rule(C,
        {"mbrdNeu", "mbrdNeuObjekt", "mbrdNeuStockwerk", "mbrdNeuRaum", "mbrdNeuStandort", "mbrdNeuRaumgruppe",
-        "mbrdNeuAussenflaeche"},
+        "mbrdNeuAussenflaeche", "mbTabellenErfassung"},
        Quote && P == pgiRaumdaten);
   Rule(C, {"mbKunden", "mbKalkulationen", "mbKalkulationNeu", "mbKalkulationOeffnen"}, S.State == osDB || S.State == osKalkulation);
   Rule(C,

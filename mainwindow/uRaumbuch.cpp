@@ -11,6 +11,8 @@
 #include "mainwindow/uOfferteSession.h"
 #include "platform/data/dataBCSyncDataset.h"
 #include "platform/data/dataMemTable.h"
+#include "platform/rtl/rtlClasses.h"
+#include "mainwindow/uOfferteCommands.h"
 #include "platform/sql/sqlQueryBase.h"
 
 #include <QCoreApplication>
@@ -219,16 +221,158 @@ struct TRaumbuch::TSnapshot
   std::vector<std::array<QVariant, 4>> Values; // ArbeitspositionID, Position, treeID, treeParent
   TBCSyncDataset::TSnapshot Zusatz;
   bool HasZusatz = false;
+  QString TreeState; // the window's tree before the walk
 };
+
+namespace {
+
+// The window's tree stops following reloads for the block and gets its
+// state back afterwards; with a key log the new nodes' ids follow their keys.
+class TTreeStateKeeper
+{
+public:
+  explicit TTreeStateKeeper(TRaumbuch &ARaumbuch) : FRaumbuch(ARaumbuch)
+  {
+    if (FRaumbuch.SaveTreeState && FRaumbuch.RestoreTreeState) {
+      FState = FRaumbuch.SaveTreeState();
+      FActive = true;
+    }
+  }
+  ~TTreeStateKeeper()
+  {
+    if (!FActive)
+      return;
+    try {
+      FRaumbuch.RestoreTreeState(FLog ? TRaumbuch::MapTreeState(FState, [this](const QString &AId) {
+        return FLog->GetNewKey(AId);
+      })
+                                      : FState);
+    } catch (const std::exception &E) {
+      Debug(QStringLiteral("room book: ") + ErrorText(E));
+    }
+  }
+  TTreeStateKeeper(const TTreeStateKeeper &) = delete;
+  TTreeStateKeeper &operator=(const TTreeStateKeeper &) = delete;
+  const QString &State() const { return FState; }
+  void SetState(const QString &AState) { FState = AState; }
+  // The walk succeeded: the ids map through its log.
+  void MapThrough(const TCopyRecordLog *ALog) { FLog = ALog; }
+
+private:
+  TRaumbuch &FRaumbuch;
+  QString FState;
+  bool FActive = false;
+  const TCopyRecordLog *FLog = nullptr;
+};
+
+} // namespace
 
 TRaumbuch::TRaumbuch(TOfferteSession &ASession) : FSession(ASession)
 {
   FSession.RaumbuchPart = std::make_unique<TRaumbuchSavePart>(*this);
+  FPrevMoved = FSession.Hooks.RaumdatenMoved;
+  FSession.Hooks.RaumdatenMoved = [this] {
+    if (FPrevMoved)
+      FPrevMoved();
+    UpdateNewNodeCommand();
+  };
+  RegisterCommands(true);
 }
 
 TRaumbuch::~TRaumbuch()
 {
+  RegisterCommands(false);
+  FSession.Hooks.RaumdatenMoved = FPrevMoved;
   FSession.RaumbuchPart.reset();
+}
+
+void TRaumbuch::RegisterCommands(bool AOn)
+{
+  TOfferteCommands &C = FSession.Controller().Commands();
+  for (const char *Name : {"mbrdNeuStandort", "mbrdNeuObjekt", "mbrdNeuStockwerk", "mbrdNeuRaumgruppe", "mbrdNeuRaum",
+                           "mbrdNeuAussenflaeche"}) {
+    const QString N = QString::fromLatin1(Name);
+    const TOfferteCommand *Command = C.Find(N);
+    const int Art = Command ? Command->Tag : 0;
+    C.Register(N, AOn ? std::function<void()>([this, Art] { HandleRaumdatenNeu(Art); }) : std::function<void()>());
+  }
+  C.Register(QStringLiteral("mbrdNeu"), AOn ? std::function<void()>([this, &C] {
+    const TOfferteCommand *Neu = C.Find(QStringLiteral("mbrdNeu"));
+    HandleRaumdatenNeu(Neu && Neu->Tag != 0 ? Neu->Tag : NewNodeKind());
+  })
+                                            : std::function<void()>());
+  C.Register(QStringLiteral("mbTabellenErfassung"), AOn ? std::function<void()>([this, &C] {
+    TabellenErfassung = C.IsDown(QStringLiteral("mbTabellenErfassung"));
+  })
+                                                        : std::function<void()>());
+  if (AOn)
+    UpdateNewNodeCommand();
+}
+
+void TRaumbuch::UpdateNewNodeCommand()
+{
+  TOfferteCommands &C = FSession.Controller().Commands();
+  TOfferteCommand *Neu = C.Find(QStringLiteral("mbrdNeu"));
+  if (!Neu)
+    return;
+  const char *Model = "mbrdNeuObjekt";
+  switch (NewNodeKind()) {
+  case raStockwerk:
+    Model = "mbrdNeuStockwerk";
+    break;
+  case raRaum:
+    Model = "mbrdNeuRaum";
+    break;
+  default:
+    break;
+  }
+  const TOfferteCommand *M = C.Find(QString::fromLatin1(Model));
+  if (!M)
+    return;
+  const QString Caption = M->Caption + QLatin1Char(' ') + Tr("einfügen");
+  if (Neu->Tag == M->Tag && Neu->Caption == Caption)
+    return;
+  Neu->Tag = M->Tag;
+  C.SetCaption(Neu->Name, Caption);
+}
+
+void TRaumbuch::Berechnen()
+{
+  if (!FSession.Loaded() || !FSession.Hooks.CalculateRoomBook)
+    return;
+  try {
+    FSession.Hooks.CalculateRoomBook(true);
+  } catch (const std::exception &E) {
+    ShowMessageDialog(ErrorText(E), mtError, mbOK);
+  }
+}
+
+QString TRaumbuch::MapTreeState(const QString &AState, const std::function<QString(const QString &)> &ANewKey)
+{
+  auto Map = [&ANewKey](const QString &AId) {
+    const QString New = ANewKey ? ANewKey(AId) : QString();
+    return New.isEmpty() ? AId : New;
+  };
+  TStringList L;
+  L.SetCommaText(AState);
+  for (int I = 0; I < L.Count(); ++I) {
+    const QString Name = L.Names(I);
+    if (Name.isEmpty())
+      continue;
+    QString Value = L.ValueFromIndex(I);
+    if (Name.compare(QLatin1String("ExpandedItems"), Qt::CaseInsensitive) == 0) {
+      QStringList Ids = Value.split(QLatin1Char(','), Qt::SkipEmptyParts);
+      for (QString &Id : Ids)
+        Id = Map(Id);
+      Value = Ids.join(QLatin1Char(','));
+    } else if (Name.compare(QLatin1String("FocusedID"), Qt::CaseInsensitive) == 0 ||
+               Name.compare(QLatin1String("TopVisibleID"), Qt::CaseInsensitive) == 0)
+      Value = Map(Value);
+    else
+      continue;
+    L.SetStrings(I, Name + QLatin1Char('=') + Value);
+  }
+  return L.CommaText();
 }
 
 void TRaumbuch::SaveRoomBook()
@@ -243,8 +387,12 @@ void TRaumbuch::SaveRoomBook()
   if (Zusatz)
     Zusatz->CheckBrowseMode();
 
-  // 1. What a failed save puts back.
+  // 1. What a failed save puts back; the tree's state, whose new nodes
+  // take their keys when the walk succeeds.
+  TCopyRecordLog Log(SArbeitspositionID);
+  TTreeStateKeeper TreeState(*this);
   FSnapshot = std::make_unique<TSnapshot>();
+  FSnapshot->TreeState = TreeState.State();
   {
     const int Fields[4] = {T.FieldByName(SArbeitspositionID).Index(), T.FieldByName(SPosition).Index(),
                            T.FieldByName(STreeID).Index(), T.FieldByName(STreeParent).Index()};
@@ -258,7 +406,6 @@ void TRaumbuch::SaveRoomBook()
       FSnapshot->HasZusatz = true;
     }
   }
-  TCopyRecordLog Log(SArbeitspositionID);
 
   // 2. The figures are stored as calculated.
   if (FSession.CalculationDirty() && FSession.Hooks.CalculateRoomBook)
@@ -498,6 +645,7 @@ void TRaumbuch::SaveRoomBook()
 
   // 8.
   FSession.SetCalculationDirty(false, true);
+  TreeState.MapThrough(&Log);
 }
 
 void TRaumbuch::RollbackSave()
@@ -506,6 +654,9 @@ void TRaumbuch::RollbackSave()
     return;
   std::unique_ptr<TSnapshot> S = std::move(FSnapshot);
   TMemTable &T = FSession.qRaumdaten();
+  // The tree as it was before the walk, ids and all.
+  TTreeStateKeeper TreeState(*this);
+  TreeState.SetState(S->TreeState);
   {
     TQuietTable Quiet(FSession, T);
     TField *Fields[4] = {&T.FieldByName(SArbeitspositionID), &T.FieldByName(SPosition), &T.FieldByName(STreeID),

@@ -58,6 +58,13 @@ public:
   std::function<void()> OnEditNode;
   // The kind the "Neu" command adds for the current row.
   int NewNodeKind() const;
+  // "Neu" (mbrdNeu) takes the caption and tag of the kind NewNodeKind
+  // gives, the caption followed by "einfügen". Runs when the current row of
+  // qRaumdaten moves.
+  void UpdateNewNodeCommand();
+  // "Berechnen" of the tree's menu: the room-book calculation through the
+  // session's hook; a failure is shown, not raised.
+  void Berechnen();
   // Gives the children of the node APArent (a treeID; 0 for the top level)
   // positions 0, 1, 2, ... in tree order.
   void RenumberChildren(qint64 AParent);
@@ -85,6 +92,16 @@ public:
   // collapse of the whole tree).
   std::vector<qint64> ExpandedNodes(int AEntry) const;
 
+  // The window's tree around the save walk and its rollback (empty: no
+  // tree). SaveTreeState returns the tree's state text (nodes by treeID, as
+  // TbfwGridStyleManager writes it) and stops the tree following reloads;
+  // RestoreTreeState ends that and puts the state back. Calls pair up.
+  std::function<QString()> SaveTreeState;
+  std::function<void(const QString &AState)> RestoreTreeState;
+  // A tree state with each node id replaced by ANewKey(id) where that is
+  // not empty (the nodes the walk stored new take their keys).
+  static QString MapTreeState(const QString &AState, const std::function<QString(const QString &)> &ANewKey);
+
   // --- rules
   // Whether a node of kind ADragged may be dropped on one of kind ATarget.
   static TDrop CanDropKind(int ADragged, int ATarget, bool AShift);
@@ -100,6 +117,8 @@ public:
 
 private:
   struct TSnapshot;
+  void RegisterCommands(bool AOn);
   TOfferteSession &FSession;
   std::unique_ptr<TSnapshot> FSnapshot;
+  std::function<void()> FPrevMoved;
 };

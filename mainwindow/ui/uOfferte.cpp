@@ -296,6 +296,7 @@ void TChldOfferteUH::mbRaumdatenImportierenClick()
     return;
   FController->SetModifications(FController->Modifications() | miRaumbuch);
   FSession->SaveRecord();
+  FPageRaumbuch->ShowImported();
 }
 
 bool TChldOfferteUH::DatenAusVorlageUebernehmen()
@@ -366,6 +367,9 @@ void TChldOfferteUH::CreateActions()
   Act("mbEintragNeu")->setIcon(wdgIcon(wiNew));
   Act("mbEintragDetails")->setIcon(wdgIcon(wiOpen));
   Act("mbEintragLoeschen")->setIcon(wdgIcon(wiClose));
+  for (const char *Name : {"mbrdNeuStandort", "mbrdNeuObjekt", "mbrdNeuStockwerk", "mbrdNeuRaumgruppe", "mbrdNeuRaum",
+                           "mbrdNeuAussenflaeche", "mbrdNeu"})
+    Act(Name)->setIcon(TOffertePageRaumbuch::ArtIcon(Commands.Find(QString::fromLatin1(Name))->Tag));
 }
 
 void TChldOfferteUH::CreateRibbon()
@@ -431,12 +435,16 @@ void TChldOfferteUH::CreateRibbon()
   Bearbeiten->setObjectName(QStringLiteral("rbMainKalkulation"));
   TRibbonGroup *Raumbuch = Bearbeiten->AddGroup(tr("Raumbuch"));
   auto *NeuMenu = new QMenu(this);
+  NeuMenu->setObjectName(QStringLiteral("popRaumdatenNeu"));
   for (const char *Name : {"mbrdNeuStandort", "mbrdNeuObjekt", "mbrdNeuStockwerk", "mbrdNeuRaumgruppe", "mbrdNeuRaum",
                            "mbrdNeuAussenflaeche"})
     NeuMenu->addAction(Act(Name));
+  NeuMenu->addSeparator();
+  NeuMenu->addAction(Act("mbRaumdatenImportieren"));
   Raumbuch->AddSplitButton(Act("mbrdNeu"), NeuMenu);
   Raumbuch->AddLargeButton(Act("mbBerechnen"));
-  Raumbuch->AddSmallButton(Act("mbrdExpand"));
+  Raumbuch->AddSplitButton(Act("mbrdExpand"), FPageRaumbuch->mbrdExpandMenu, false);
+  Raumbuch->AddSmallButton(Act("mbTabellenErfassung"));
   Raumbuch->AddSmallButton(Act("mbRaumdatenImportieren"));
   Raumbuch->AddSmallButton(Act("mbRaumdatenExportieren"));
   TRibbonGroup *Stammdaten = Bearbeiten->AddGroup(tr("Stammdaten"));
@@ -580,6 +588,8 @@ void TChldOfferteUH::CreateContent()
   Page(pgiRaumdaten)->SetContent(FPageRaumbuch);
   Page(pgiRaumdaten)->RegisterGrid(FPageRaumbuch->tlRaumdaten, glHotTrackEditable);
   Page(pgiRaumdaten)->OnRefresh = [this] { FPageRaumbuch->Refresh(); };
+  connect(FBerechnung.get(), &TOfferteBerechnung::OperatingWeeksChanged, FPageRaumbuch,
+          [this] { FPageRaumbuch->Refresh(); });
   Col->addWidget(pcMain, 1);
   SetClientWidget(Client);
 }
@@ -616,6 +626,9 @@ void TChldOfferteUH::SyncAction(const QString &AName)
     B->setVisible(C->Visible);
   if (A->isCheckable())
     A->setChecked(C->Down);
+  // "Neu" of the room book shows the kind it adds.
+  if (AName == QLatin1String("mbrdNeu"))
+    A->setIcon(TOffertePageRaumbuch::ArtIcon(C->Tag));
   if (AName == QLatin1String("mbFilter")) {
     FFilterGroup->setVisible(C->Visible);
     // The list's filter works once the quote list follows it.

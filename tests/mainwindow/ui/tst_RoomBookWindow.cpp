@@ -147,7 +147,7 @@ private Q_SLOTS:
       QVERIFY(C >= 0);
       QVERIFY(!V->isColumnHidden(C));
     }
-    QCOMPARE(V->model()->headerData(Flaeche, Qt::Horizontal).toString(), QStringLiteral("Fläche"));
+    QCOMPARE(V->model()->headerData(Flaeche, Qt::Horizontal).toString(), QStringLiteral("Fläche m²"));
     QCOMPARE(V->model()->headerData(Dispo, Qt::Horizontal).toString(), QStringLiteral("Dispo"));
 
     const QModelIndex Archiv = P->IndexOfNode(105);
