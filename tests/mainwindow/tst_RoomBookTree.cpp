@@ -4,6 +4,8 @@
 // the siblings, the message when no parent fits.
 #include "QuoteTestSupport.h"
 
+#include "mainwindow/uOfferteCommands.h"
+#include "mainwindow/uOfferteController.h"
 #include "mainwindow/uRaumbuch.h"
 #include "calculation/uRaumbuchGruppierung.h"
 #include "database/uObjektVertragBL.h"
@@ -153,6 +155,11 @@ private Q_SLOTS:
     QCOMPARE(Sqlite3Value(FFile, QStringLiteral("SELECT FkOrdner FROM tArbeitsposition WHERE ArbeitspositionID = %1;")
                                      .arg(node)),
              QString::number(parent));
+    // The file keeps the order: the siblings' Positions rise in it.
+    QCOMPARE(Sqlite3Value(FFile, QStringLiteral("SELECT group_concat(Bezeichnung) FROM (SELECT Bezeichnung FROM "
+                                                "tArbeitsposition WHERE FkOrdner = %1 ORDER BY Position);")
+                                     .arg(parent)),
+             children.join(QLatin1Char(',')));
   }
 
   // The root stays; a floor goes with everything below it.
@@ -280,6 +287,167 @@ private Q_SLOTS:
       QVERIFY(T.Locate(QStringLiteral("treeID"), Id));
       QCOMPARE(R.NewNodeKind(), Kind);
     }
+  }
+
+  // "Neu" takes the caption and kind of what fits below the current row,
+  // also when the row moves by itself.
+  void NewNodeCommand_data()
+  {
+    QTest::addColumn<int>("focused");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<int>("tag");
+    QTest::newRow("root") << 101 << QStringLiteral("Gebäude einfügen") << 10;
+    QTest::newRow("building") << 102 << QStringLiteral("Stockwerk einfügen") << 12;
+    QTest::newRow("floor") << 107 << QStringLiteral("Raum einfügen") << 15;
+    QTest::newRow("room group") << 109 << QStringLiteral("Raum einfügen") << 15;
+    QTest::newRow("room") << 110 << QStringLiteral("Raum einfügen") << 15;
+    QTest::newRow("site") << 111 << QStringLiteral("Gebäude einfügen") << 10;
+  }
+
+  void NewNodeCommand()
+  {
+    QFETCH(int, focused);
+    QFETCH(QString, caption);
+    QFETCH(int, tag);
+    QVERIFY(NewFile());
+    TQuote Q(FFile);
+    TRaumbuch R(Q.S);
+    QCOMPARE(Q.S.OpenQuote(12), 0);
+    QVERIFY(Q.S.qRaumdaten().Locate(QStringLiteral("treeID"), focused));
+    const TOfferteCommand *Neu = Q.C.Commands().Find(QStringLiteral("mbrdNeu"));
+    QCOMPARE(Neu->Caption, caption);
+    QCOMPARE(Neu->Tag, tag);
+  }
+
+  // The new-node commands and table entry run through the window's commands.
+  void Commands()
+  {
+    QVERIFY(NewFile());
+    TQuote Q(FFile);
+    TRaumbuch R(Q.S);
+    int Edits = 0;
+    R.OnEditNode = [&Edits] { ++Edits; };
+    QCOMPARE(Q.S.OpenQuote(12), 0);
+    TOfferteCommands &C = Q.C.Commands();
+    // Only on the page "Raumbuch".
+    QVERIFY(!C.Click(QStringLiteral("mbrdNeuRaum")));
+    Q.C.SwitchView(pgiRaumdaten);
+    TMemTable &T = Q.S.qRaumdaten();
+    QVERIFY(T.Locate(QStringLiteral("treeID"), 110));
+    QVERIFY(C.Click(QStringLiteral("mbrdNeuRaum")));
+    QCOMPARE(T.FieldByName(QStringLiteral("treeParent")).AsInteger(), 109);
+    QCOMPARE(T.FieldByName(QStringLiteral("FkArt")).AsInteger(), 15);
+    QCOMPARE(Edits, 1);
+    QVERIFY(C.Click(QStringLiteral("mbTabellenErfassung")));
+    QVERIFY(C.IsDown(QStringLiteral("mbTabellenErfassung")));
+    QVERIFY(R.TabellenErfassung);
+    // "Neu" on the building adds a floor.
+    QVERIFY(T.Locate(QStringLiteral("treeID"), 102));
+    QVERIFY(C.Click(QStringLiteral("mbrdNeu")));
+    QCOMPARE(T.FieldByName(QStringLiteral("FkArt")).AsInteger(), 12);
+    QCOMPARE(T.FieldByName(QStringLiteral("treeParent")).AsInteger(), 102);
+    QCOMPARE(Edits, 1);
+    QVERIFY(C.Click(QStringLiteral("mbTabellenErfassung")));
+    QVERIFY(!R.TabellenErfassung);
+    QVERIFY(C.Click(QStringLiteral("mbrdNeuStandort")));
+    QCOMPARE(T.FieldByName(QStringLiteral("FkArt")).AsInteger(), 9);
+    QCOMPARE(Edits, 2);
+  }
+
+  void MapTreeState_data()
+  {
+    QTest::addColumn<QString>("state");
+    QTest::addColumn<QString>("mapped");
+    QTest::newRow("all three") << QStringLiteral("FocusedID=1002,\"ExpandedItems=101,1002,1003\",TopVisibleID=1003")
+                               << QStringLiteral("FocusedID=7002,\"ExpandedItems=101,7002,7003\",TopVisibleID=7003");
+    QTest::newRow("stored nodes stay") << QStringLiteral("FocusedID=102,ExpandedItems=101,TopVisibleID=101")
+                                       << QStringLiteral("FocusedID=102,ExpandedItems=101,TopVisibleID=101");
+    QTest::newRow("nothing expanded") << QStringLiteral("FocusedID=1002,ExpandedItems=")
+                                      << QStringLiteral("FocusedID=7002,ExpandedItems=");
+    QTest::newRow("empty") << QString() << QString();
+  }
+
+  void MapTreeState()
+  {
+    QFETCH(QString, state);
+    QFETCH(QString, mapped);
+    const auto NewKey = [](const QString &AId) {
+      return AId.toInt() > 1000 ? QString::number(AId.toInt() + 6000) : QString();
+    };
+    QCOMPARE(TRaumbuch::MapTreeState(state, NewKey), mapped);
+  }
+
+  // The window's tree is asked for its state before the walk and gets it
+  // back afterwards, a new node under its new key; a failed save gives the
+  // state back as it was.
+  void TreeStateAroundTheSave()
+  {
+    QVERIFY(NewFile());
+    TQuote Q(FFile);
+    TRaumbuch R(Q.S);
+    R.TabellenErfassung = true;
+    QCOMPARE(Q.S.OpenQuote(12), 0);
+    TMemTable &T = Q.S.qRaumdaten();
+    QVERIFY(T.Locate(QStringLiteral("treeID"), 110));
+    const int New = R.HandleRaumdatenNeu(15);
+    QVERIFY(New > 0);
+    QString State = QStringLiteral("FocusedID=%1,\"ExpandedItems=101,%1\",TopVisibleID=101").arg(New);
+    QStringList Restored;
+    int Open = 0;
+    R.SaveTreeState = [&] {
+      ++Open;
+      return State;
+    };
+    R.RestoreTreeState = [&](const QString &AState) {
+      --Open;
+      Restored << AState;
+    };
+    QVERIFY(Q.S.SaveRecord());
+    QCOMPARE(Open, 0);
+    const QString Key = Sqlite3Value(FFile, QStringLiteral("SELECT ArbeitspositionID FROM tArbeitsposition WHERE "
+                                                           "FkOrdner = 109 AND Bezeichnung IS NULL;"));
+    QVERIFY(!Key.isEmpty());
+    QCOMPARE(Restored, QStringList{QStringLiteral("FocusedID=%1,\"ExpandedItems=101,%1\",TopVisibleID=101").arg(Key)});
+    QCOMPARE(T.Lookup(QStringLiteral("ArbeitspositionID"), Key.toInt(), QStringLiteral("treeID")).toString(), Key);
+
+    // A failing save: the state goes back unchanged, around the rollback too.
+    QVERIFY(T.Locate(QStringLiteral("treeID"), 110));
+    const int Second = R.HandleRaumdatenNeu(15);
+    State = QStringLiteral("FocusedID=%1,ExpandedItems=101").arg(Second);
+    Restored.clear();
+    QVERIFY(Sqlite3Value(FFile, QStringLiteral("CREATE TRIGGER kaputt BEFORE INSERT ON tArbeitsposition BEGIN "
+                                               "SELECT RAISE(ABORT, 'kaputt'); END;"))
+                .isEmpty());
+    Q.Messages.AddAnswer(mrOk);
+    QVERIFY(!Q.S.SaveRecord());
+    QCOMPARE(Open, 0);
+    QVERIFY(!Restored.isEmpty());
+    for (const QString &S : Restored)
+      QCOMPARE(S, State);
+    QCOMPARE(T.Lookup(QStringLiteral("treeID"), Second, QStringLiteral("treeID")).toInt(), Second);
+  }
+
+  // "Berechnen" of the menu: the calculation runs forced; its failure is shown.
+  void Berechnen()
+  {
+    QVERIFY(NewFile());
+    TQuote Q(FFile);
+    TRaumbuch R(Q.S);
+    QCOMPARE(Q.S.OpenQuote(12), 0);
+    QList<bool> Runs;
+    Q.S.Hooks.CalculateRoomBook = [&Runs](bool AForce) {
+      Runs << AForce;
+      if (Runs.size() == 2)
+        throw Exception(QStringLiteral("Das Raumbuch konnte nicht berechnet werden. kaputt"));
+    };
+    R.Berechnen();
+    QCOMPARE(Runs, QList<bool>{true});
+    QVERIFY(Q.Messages.Questions.isEmpty());
+    Q.Messages.AddAnswer(mrOk);
+    R.Berechnen();
+    QCOMPARE(Runs.size(), 2);
+    QCOMPARE(Q.Messages.Questions.size(), 1);
+    QCOMPARE(Q.Messages.Questions.first().Content, QStringLiteral("Das Raumbuch konnte nicht berechnet werden. kaputt"));
   }
 
   void NewNode_data()
