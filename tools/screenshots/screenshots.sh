@@ -4,7 +4,8 @@
 # product information, the main window, the settings dialog (in German, and
 # in French after choosing French and the next start's language step, with a
 # fixture language module), the help page F1 opens, the open-database and
-# login dialogs, the room dialog, the quote's settings page "Raumbuch" with its dialogs, the
+# login dialogs, the room dialog, the main window's room book (and a node being dragged),
+# the quote's settings page "Raumbuch" with its dialogs, the
 # rich-text editor and the field editor, and the updater's list and options
 # page, on a real X server (Xvfb, the
 # xcb platform), and writes them as PNG files, for a person to look at.
@@ -34,6 +35,8 @@ TRALO_SCREENSHOT_DIR="$OUT" QT_QPA_PLATFORM=xcb \
   xvfb-run -a -s "-screen 0 1280x1024x24" "$MAIN" OfferteWindow FirstStartCreatesAndOpens
 TRALO_SCREENSHOT_DIR="$OUT" QT_QPA_PLATFORM=xcb \
   xvfb-run -a -s "-screen 0 1280x1024x24" "$MAIN" RoomDetailsDialog editsARoom
+TRALO_SCREENSHOT_DIR="$OUT" QT_QPA_PLATFORM=xcb \
+  xvfb-run -a -s "-screen 0 1280x1024x24" "$MAIN" RoomBookWindow DisplayListAndTreeState DragAndDropMovesByTheRule
 for t in "OpenDB FoldersAndFileTypes" "OpenDB DatabasesOfAServer" "AppClientLoginDialog PlainLoginDialog"; do
   # shellcheck disable=SC2086
   TRALO_SCREENSHOT_DIR="$OUT" QT_QPA_PLATFORM=xcb \

@@ -11,10 +11,21 @@
 #include "mainwindow/uRaumbuch.h"
 #include "calculation/ui/uDlgRaumDetails.h"
 
-#include <QApplication>
-#include <QLineEdit>
-#include <QPushButton>
+#include "calculation/ui/uDlgImportRaumbuch.h"
+#include "calculation/uRaumbuchGruppierung.h"
+#include "database/uObjektVertragBL.h"
+#include "mainwindow/uOfferteCommands.h"
+#include "mainwindow/uOfferteController.h"
 #include "platform/data/dataMemTable.h"
+#include "platform/widgets/wdgGrid.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDropEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
+#include <QPushButton>
 
 #include <QHeaderView>
 #include <QPointer>
@@ -34,6 +45,44 @@ const char *const SMore =
     "NachBedarf, NachBestellung, wMo, Flaeche, AufwandMinuten) VALUES "
     "(105, 12, 102, 15, 'Archiv', 0, 0, 0, 0, 0, 0, 0, 0, 0, 1234.5, 1500), "
     "(106, 12, 102, 12, 'OG', 0, 0, 0, 0, 9, 0, 0, 0, 0, NULL, NULL);";
+
+// Below the floor OG: the room group "Büros" with a room, then the room "Flur".
+const char *const SGruppe =
+    "INSERT INTO tArbeitsposition (ArbeitspositionID, FkObjektvertrag, FkOrdner, FkArt, Bezeichnung, "
+    "FkAufwandBerechnungsart, FkFaktorSchwierigkeit, FkFaktorVerschmutzung, Inaktiv, Position, NachAufwand, "
+    "NachBedarf, NachBestellung, wMo, Flaeche) VALUES "
+    "(107, 12, 106, 14, 'Büros', 0, 0, 0, 0, 0, 0, 0, 0, 0, NULL), "
+    "(108, 12, 107, 15, 'Büro 1', 0, 0, 0, 0, 0, 0, 0, 0, 0, 20), "
+    "(109, 12, 106, 15, 'Flur', 0, 0, 0, 0, 1, 0, 0, 0, 0, 15);";
+
+// Whether a row of the picture holds a red pixel between AFrom and ATo.
+bool RedLine(const QImage &AImage, int AY, int AFrom, int ATo)
+{
+  for (int X = std::max(0, AFrom); X < std::min(AImage.width(), ATo); ++X) {
+    const QColor C = AImage.pixelColor(X, AY);
+    if (C.red() > 200 && C.green() < 60 && C.blue() < 60)
+      return true;
+  }
+  return false;
+}
+
+// Closes every modal dialog that shows up while it lives, counting them.
+struct TDialogCloser
+{
+  int Count = 0;
+  QTimer Timer;
+  TDialogCloser()
+  {
+    Timer.setInterval(20);
+    QObject::connect(&Timer, &QTimer::timeout, [this] {
+      if (auto *D = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {
+        ++Count;
+        D->reject();
+      }
+    });
+    Timer.start();
+  }
+};
 
 TChldOfferteUH *StartWindow(const QString &AFile)
 {
@@ -66,12 +115,18 @@ class RoomBookWindow : public QObject
   QPointer<TChldOfferteUH> FWindow;
   TbfwRecordingMessageHandler FMessages;
 
-  TOffertePageRaumbuch *OpenPage()
+  QString FFile;
+
+  TOffertePageRaumbuch *OpenPage(const char *AMore = nullptr)
   {
     const QString File = QuoteTest::NewQuoteDatabase(
         QStringLiteral("roombook-window"), QStringLiteral("%1.qldb").arg(QString::fromLatin1(QTest::currentTestFunction())));
     if (File.isEmpty() || !Sqlite3Value(File, QString::fromUtf8(SMore)).isEmpty())
       return nullptr;
+    if (AMore && !Sqlite3Value(File, QString::fromUtf8(AMore)).isEmpty())
+      return nullptr;
+    FFile = File;
+    FMessages.Questions.clear();
     FWindow = StartWindow(File);
     if (!QTest::qWaitFor([this] { return FWindow->Controller().OpenState() == osDB; }, 20000))
       return nullptr;
@@ -244,6 +299,308 @@ private Q_SLOTS:
     QVERIFY(C.Click(QStringLiteral("mbEintragLoeschen")));
     QCOMPARE(FMessages.Questions.size(), 2);
     QVERIFY(P->IndexOfNode(101).isValid());
+  }
+
+  // A room dragged onto a room group goes beside it; the red line marks the
+  // target while dragging; refused targets take nothing. The file has the
+  // new order after the save.
+  void DragAndDropMovesByTheRule()
+  {
+    TOffertePageRaumbuch *P = OpenPage(SGruppe);
+    QVERIFY(P);
+    QTreeView *V = P->tlRaumdaten;
+    QTRY_VERIFY(V->isVisible());
+    V->expandAll();
+    P->FocusNode(109);
+    const QModelIndex Gruppe = P->IndexOfNode(107);
+    QTRY_VERIFY(!V->visualRect(Gruppe).isEmpty());
+    QMimeData Data;
+    Data.setData(TOffertePageRaumbuch::NodeMimeType(), "109");
+    const QPoint At = V->visualRect(Gruppe).center();
+    QDragEnterEvent Enter(At, Qt::MoveAction, &Data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(V->viewport(), &Enter);
+    QVERIFY(Enter.isAccepted());
+    QDragMoveEvent Move(At, Qt::MoveAction, &Data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(V->viewport(), &Move);
+    QVERIFY(Move.isAccepted());
+    QCOMPARE(P->DropTarget(), qint64(107));
+    // The target lies above the dragged node: the line runs along its top.
+    const QRect Row = V->visualRect(Gruppe);
+    const QImage Picture = V->viewport()->grab().toImage();
+    const qreal Scale = Picture.devicePixelRatio();
+    QVERIFY(RedLine(Picture, int(Row.top() * Scale), 0, Picture.width()) ||
+            RedLine(Picture, int((Row.top() + 1) * Scale), 0, Picture.width()));
+    QVERIFY(!RedLine(Picture, int((Row.center().y()) * Scale), 0, Picture.width()));
+    TraloTest::Keep(FWindow, QStringLiteral("raumbuch-ziehen"));
+
+    // A room never goes on the root.
+    const QPoint Root = V->visualRect(P->IndexOfNode(101)).center();
+    QDragMoveEvent Refused(Root, Qt::MoveAction, &Data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(V->viewport(), &Refused);
+    QVERIFY(!Refused.isAccepted());
+    QCOMPARE(P->DropTarget(), qint64(0));
+
+    QDropEvent Drop(QPointF(At), Qt::MoveAction, &Data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(V->viewport(), &Drop);
+    QVERIFY(Drop.isAccepted());
+    QCOMPARE(P->DropTarget(), qint64(0));
+    const int Name = P->ColumnOf(QStringLiteral("Bezeichnung"));
+    const QModelIndex Floor = P->IndexOfNode(106).siblingAtColumn(0);
+    QTRY_COMPARE(ChildNames(V, Floor, Name), (QStringList{QStringLiteral("Flur"), QStringLiteral("Büros")}));
+    QCOMPARE(P->FocusedNode(), qint64(109));
+    QVERIFY(FWindow->Controller().Modifications() & miRaumbuch);
+    QVERIFY(FWindow->Session().SaveRecord());
+    QCOMPARE(Sqlite3Value(FFile, QStringLiteral("SELECT group_concat(Bezeichnung) FROM (SELECT Bezeichnung FROM "
+                                                "tArbeitsposition WHERE FkOrdner = 106 ORDER BY Position);")),
+             QStringLiteral("Flur,Büros"));
+    QCOMPARE(Sqlite3Value(FFile, QStringLiteral("SELECT FkOrdner FROM tArbeitsposition WHERE ArbeitspositionID = 108;")),
+             QStringLiteral("107"));
+  }
+
+  // "." clears a room's cell, not a floor's; Enter goes on to the next
+  // node, after an editor too.
+  void EditingInTheTree()
+  {
+    TOffertePageRaumbuch *P = OpenPage();
+    QVERIFY(P);
+    QTreeView *V = P->tlRaumdaten;
+    TMemTable &T = FWindow->Session().qRaumdaten();
+    const int Flaeche = P->ColumnOf(QStringLiteral("Flaeche"));
+    QApplication::setActiveWindow(FWindow);
+    V->setFocus();
+    V->setCurrentIndex(P->IndexOfNode(103).siblingAtColumn(Flaeche));
+    QVERIFY(V->currentIndex().flags() & Qt::ItemIsEditable);
+    QTest::keyClick(V, '.');
+    QVERIFY(T.Lookup(QStringLiteral("treeID"), 103, QStringLiteral("Flaeche")).isNull());
+    QCOMPARE(Text(V, P->IndexOfNode(103), Flaeche), QString());
+    QVERIFY(FWindow->Controller().Modifications() & miRaumbuch);
+
+    QVERIFY(T.Locate(QStringLiteral("treeID"), 106));
+    T.Edit();
+    T.FieldByName(QStringLiteral("Flaeche")).SetAsFloat(77);
+    T.Post();
+    V->setCurrentIndex(P->IndexOfNode(106).siblingAtColumn(Flaeche));
+    QVERIFY(!(V->currentIndex().flags() & Qt::ItemIsEditable));
+    QTest::keyClick(V, '.');
+    QCOMPARE(T.Lookup(QStringLiteral("treeID"), 106, QStringLiteral("Flaeche")).toDouble(), 77.0);
+    // Names are edited on every kind.
+    QVERIFY(P->IndexOfNode(106).flags() & Qt::ItemIsEditable);
+
+    // Enter: on to the next node, the record with it.
+    P->FocusNode(103);
+    QTest::keyClick(V, Qt::Key_Return);
+    QCOMPARE(P->FocusedNode(), qint64(104));
+    QCOMPARE(T.FieldByName(QStringLiteral("treeID")).AsInteger(), 104);
+
+    // A name typed into the cell; Enter posts it and goes on.
+    V->edit(V->currentIndex());
+    auto *Editor = qobject_cast<QLineEdit *>(GridDelegate(V)->ActiveEditor());
+    QVERIFY(Editor);
+    Editor->selectAll();
+    QTest::keyClicks(Editor, QStringLiteral("WC neu"));
+    QTest::keyClick(Editor, Qt::Key_Return);
+    QTRY_COMPARE(T.Lookup(QStringLiteral("treeID"), 104, QStringLiteral("Bezeichnung")).toString(),
+                 QStringLiteral("WC neu"));
+    QTRY_COMPARE(P->FocusedNode(), qint64(106));
+  }
+
+  // With "Tabellenerfassung" down new nodes open no dialog; the tree's menu
+  // offers what fits and calculates.
+  void TableEntryAndTheTreeMenu()
+  {
+    TOffertePageRaumbuch *P = OpenPage(SGruppe);
+    QVERIFY(P);
+    TDialogCloser Closer;
+    QAction *Tabelle = FWindow->Action(QStringLiteral("mbTabellenErfassung"));
+    QVERIFY(Tabelle && Tabelle->isEnabled());
+    Tabelle->trigger();
+    QVERIFY(FWindow->Controller().Commands().IsDown(QStringLiteral("mbTabellenErfassung")));
+    QVERIFY(P->Raumbuch().TabellenErfassung);
+    P->FocusNode(109);
+    QMenu *Menu = P->popRaumdatenBearbeitung;
+    Q_EMIT Menu->aboutToShow();
+    auto Entry = [Menu](const char *AName) { return Menu->findChild<QAction *>(QString::fromLatin1(AName)); };
+    QVERIFY(Entry("mbrdNeu") && Entry("mbrdNeuRaum") && Entry("mbEintragDetails") && Entry("mbEintragLoeschen"));
+    QCOMPARE(Entry("mbrdNeu")->text(), QStringLiteral("Raum einfügen"));
+    QVERIFY(Entry("mbrdNeu")->isEnabled());
+    QCOMPARE(Entry("mbEintragDetails")->text(), QStringLiteral("Bearbeiten"));
+    QCOMPARE(Entry("mbEintragLoeschen")->text(), QStringLiteral("Löschen"));
+    QVERIFY(Entry("popRaumdatenBerechnen")->isEnabled());
+    Entry("mbrdNeu")->trigger();
+    const qint64 New = P->FocusedNode();
+    QVERIFY(New != 109 && New != 0);
+    QCOMPARE(P->IndexOfNode(New).row(), P->IndexOfNode(109).row() + 1);
+    QCOMPARE(FWindow->Session().qRaumdaten().FieldByName(QStringLiteral("FkArt")).AsInteger(), 15);
+    QCOMPARE(Closer.Count, 0);
+    // Up again: the dialog opens.
+    Tabelle->trigger();
+    QVERIFY(!P->Raumbuch().TabellenErfassung);
+    Entry("mbrdNeuRaum")->trigger();
+    QTRY_COMPARE(Closer.Count, 1);
+
+    FWindow->Session().SetCalculationDirty(true, false);
+    Entry("popRaumdatenBerechnen")->trigger();
+    QVERIFY(!FWindow->Session().CalculationDirty());
+    QVERIFY(FWindow->Controller().Modifications() & miKalkulation);
+    QVERIFY(FMessages.Questions.isEmpty());
+  }
+
+  // The display list shows the levels asked for; expanded and focused nodes
+  // stay across a move and a save, a new node under its new key.
+  void DisplayListAndTreeState()
+  {
+    TOffertePageRaumbuch *P = OpenPage(SGruppe);
+    QVERIFY(P);
+    QTreeView *V = P->tlRaumdaten;
+    auto Expanded = [P, V](qint64 AId) { return V->isExpanded(P->IndexOfNode(AId).siblingAtColumn(0)); };
+    // Loaded: everything open.
+    QVERIFY(Expanded(101) && Expanded(102) && Expanded(106) && Expanded(107));
+    QMenu *List = P->mbrdExpandMenu;
+    QCOMPARE(List->actions().size(), 5);
+    QCOMPARE(List->actions().at(2)->text(), QStringLiteral("Stockwerke"));
+    List->actions().at(2)->trigger();
+    QVERIFY(Expanded(101) && Expanded(102));
+    QVERIFY(!Expanded(106) && !Expanded(107));
+    List->actions().at(0)->trigger();
+    QVERIFY(!Expanded(101));
+    QVERIFY(FWindow->Controller().Commands().Click(QStringLiteral("mbrdExpand")));
+    QVERIFY(!Expanded(101));
+    List->actions().at(4)->trigger();
+    QVERIFY(Expanded(106) && Expanded(107));
+
+    V->collapse(P->IndexOfNode(107).siblingAtColumn(0));
+    P->Raumbuch().TabellenErfassung = true;
+    P->FocusNode(109);
+    QVERIFY(FWindow->Controller().Commands().Click(QStringLiteral("mbrdNeuRaum")));
+    const qint64 New = P->FocusedNode();
+    QVERIFY(New != 109 && New != 0);
+    QVERIFY(!Expanded(107));
+    // A move reloads the tree; what was open stays open.
+    QVERIFY(P->Raumbuch().MoveNode(105, 104, false));
+    QVERIFY(!Expanded(107));
+    QVERIFY(Expanded(106));
+    QCOMPARE(P->FocusedNode(), New);
+
+    QVERIFY(FWindow->Session().SaveRecord());
+    const QString Key = Sqlite3Value(FFile, QStringLiteral("SELECT ArbeitspositionID FROM tArbeitsposition WHERE "
+                                                           "FkOrdner = 106 AND Bezeichnung IS NULL;"));
+    QVERIFY(!Key.isEmpty());
+    QCOMPARE(P->FocusedNode(), Key.toLongLong());
+    QVERIFY(Expanded(101) && Expanded(102) && Expanded(106));
+    QVERIFY(!Expanded(107));
+    TraloTest::Keep(FWindow, QStringLiteral("raumbuch"));
+  }
+
+  // The operating weeks and the named groupings show their items and are
+  // picked from image combos.
+  void WeeksAndGroupings()
+  {
+    TOffertePageRaumbuch *P = OpenPage();
+    QVERIFY(P);
+    QTreeView *V = P->tlRaumdaten;
+    TOfferteSession &S = FWindow->Session();
+    TStringList Groups;
+    TRaumbuchGruppierung G;
+    G.SetName(QStringLiteral("Zone"));
+    G.Add().SetName(QStringLiteral("Nord"));
+    G.Add().SetName(QStringLiteral("Süd"));
+    G.SaveToGroups(Groups, 2);
+    S.BLObjektVertrag()->SetBearbeitungsoption(QLatin1String(kRaumbuchGruppierungOption), Groups.CommaText());
+    P->Refresh();
+    const int Wochen = P->ColumnOf(QStringLiteral("Betriebswochen"));
+    const int G1 = P->ColumnOf(QStringLiteral("Gruppierung1"));
+    const int G2 = P->ColumnOf(QStringLiteral("Gruppierung2"));
+    QVERIFY(Wochen >= 0 && G1 >= 0 && G2 >= 0);
+    // The contract has 48 weeks.
+    QVERIFY(!V->isColumnHidden(Wochen));
+    QVERIFY(V->isColumnHidden(G1));
+    QVERIFY(!V->isColumnHidden(G2));
+    QCOMPARE(V->model()->headerData(G2, Qt::Horizontal).toString(), QStringLiteral("Zone"));
+    const TGridColumnEditor *E = GridDelegate(V)->ColumnEditor(G2);
+    QVERIFY(E && E->Kind == gekImageCombo);
+    QCOMPARE(int(E->Items.size()), 3);
+    QVERIFY(GridDelegate(V)->ColumnEditor(Wochen) && GridDelegate(V)->ColumnEditor(Wochen)->Kind == gekImageCombo);
+    QVERIFY(GridDelegate(V)->ColumnEditor(P->ColumnOf(QStringLiteral("FkObjektVertragBodenbelag"))));
+
+    TMemTable &T = S.qRaumdaten();
+    QVERIFY(T.Locate(QStringLiteral("treeID"), 103));
+    T.Edit();
+    T.FieldByName(QStringLiteral("Betriebswochen")).SetAsInteger(-1);
+    T.FieldByName(QStringLiteral("Gruppierung2")).SetAsInteger(2);
+    T.Post();
+    QCOMPARE(Text(V, P->IndexOfNode(103), Wochen), QStringLiteral("48"));
+    QCOMPARE(Text(V, P->IndexOfNode(103), G2), QStringLiteral("Süd"));
+    // Weeks and groupings of a floor are not edited; its grouping is.
+    QVERIFY(!(V->model()->index(P->IndexOfNode(106).row(), Wochen, P->IndexOfNode(106).parent()).flags() &
+              Qt::ItemIsEditable));
+    QVERIFY(V->model()->index(P->IndexOfNode(106).row(), G2, P->IndexOfNode(106).parent()).flags() &
+            Qt::ItemIsEditable);
+    // Kinds have their images on the name.
+    QVERIFY(!P->IndexOfNode(103).data(Qt::DecorationRole).value<QIcon>().isNull());
+    QCOMPARE(P->IndexOfNode(103).data(Qt::DecorationRole).value<QIcon>().cacheKey(),
+             TOffertePageRaumbuch::ArtIcon(15).cacheKey());
+  }
+
+  // A CSV file taken in by the room-data wizard is stored at once; the tree
+  // shows it all from the top.
+  void ImportThroughTheWizard()
+  {
+    TOffertePageRaumbuch *P = OpenPage();
+    QVERIFY(P);
+    QTreeView *V = P->tlRaumdaten;
+    const QString Csv = TraloTest::SandboxFolder(QStringLiteral("roombook-window")) + QStringLiteral("/lager.csv");
+    {
+      QFile F(Csv);
+      QVERIFY(F.open(QIODevice::WriteOnly | QIODevice::Truncate));
+      F.write("Raum,Fläche\nLager,12.5\n");
+    }
+    P->ShowDisplay(0);
+    P->FocusNode(104);
+    bool Finished = false;
+    int Ticks = 0;
+    QTimer Driver;
+    Driver.setInterval(20);
+    connect(&Driver, &QTimer::timeout, this, [&] {
+      TDlgImportRaumbuch *W = nullptr;
+      for (QWidget *Top : QApplication::topLevelWidgets())
+        if (auto *D = qobject_cast<TDlgImportRaumbuch *>(Top); D && D->isVisible())
+          W = D;
+      if (!W)
+        return;
+      // A wizard that does not close after "Fertigstellen" is cancelled.
+      if (++Ticks > 1) {
+        Driver.stop();
+        W->btnCancel->click();
+        return;
+      }
+      W->eDatei->setText(Csv);
+      for (int I = 0; I < 5 && W->pages->currentWidget() != W->stepFinish; ++I)
+        W->btnNext->click();
+      Finished = W->pages->currentWidget() == W->stepFinish;
+      W->btnFinish->click();
+    });
+    Driver.start();
+    QAction *Import = FWindow->Action(QStringLiteral("mbRaumdatenImportieren"));
+    QVERIFY(Import->isEnabled());
+    // The import replaces the book.
+    FMessages.AddAnswer(mrYes);
+    Import->trigger();
+    Driver.stop();
+    QVERIFY(Finished);
+    QCOMPARE(Ticks, 1);
+    QCOMPARE(Sqlite3Value(FFile, QStringLiteral("SELECT count(*) || '/' || Flaeche FROM tArbeitsposition WHERE "
+                                                "FkObjektVertrag = 12 AND Bezeichnung = 'Lager';")),
+             QStringLiteral("1/12.5"));
+    QCOMPARE(FWindow->Controller().Modifications(), 0);
+    // The top node focused, the tree open down to the new room.
+    const QModelIndex Top = V->model()->index(0, 0);
+    QCOMPARE(P->FocusedNode(), P->NodeOf(Top));
+    QVERIFY(V->isExpanded(Top));
+    const qint64 Lager = Sqlite3Value(FFile, QStringLiteral("SELECT ArbeitspositionID FROM tArbeitsposition WHERE "
+                                                            "Bezeichnung = 'Lager';"))
+                             .toLongLong();
+    for (QModelIndex I = P->IndexOfNode(Lager).parent(); I.isValid(); I = I.parent())
+      QVERIFY(V->isExpanded(I));
   }
 
   void DoubleClickOpensTheDetails()
