@@ -961,6 +961,8 @@ int TRaumbuch::HandleRaumdatenNeu(int AArt)
   }
   T.GotoBookmark(NewRow);
   T.EnableControls();
+  if (OnNodeAdded)
+    OnNodeAdded(NewId);
   if (!TabellenErfassung && OnEditNode)
     OnEditNode();
   return int(NewId);

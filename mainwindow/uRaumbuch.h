@@ -56,6 +56,9 @@ public:
   int HandleRaumdatenNeu(int AArt);
   bool TabellenErfassung = false;
   std::function<void()> OnEditNode;
+  // A node was added (its treeID), before its dialog: the window focuses
+  // its name.
+  std::function<void(qint64 AId)> OnNodeAdded;
   // The kind the "Neu" command adds for the current row.
   int NewNodeKind() const;
   // "Neu" (mbrdNeu) takes the caption and tag of the kind NewNodeKind

@@ -561,6 +561,10 @@ TOffertePageRaumbuch::TOffertePageRaumbuch(TRaumbuch &ARaumbuch, QWidget *AParen
       return;
     RestoreState(AState);
   };
+  FRaumbuch.OnNodeAdded = [this](qint64 AId) {
+    FocusNode(AId);
+    tlRaumdaten->setFocus();
+  };
   BuildMenus();
   connect(tlRaumdaten, &QWidget::customContextMenuRequested, this, [this](const QPoint &APos) {
     const QModelIndex At = tlRaumdaten->indexAt(APos);
@@ -577,6 +581,7 @@ TOffertePageRaumbuch::~TOffertePageRaumbuch()
   FSession.Controller().Commands().Register(QStringLiteral("mbrdExpand"), {});
   FRaumbuch.SaveTreeState = nullptr;
   FRaumbuch.RestoreTreeState = nullptr;
+  FRaumbuch.OnNodeAdded = nullptr;
   FLink.reset();
   tlRaumdaten->setModel(nullptr);
 }

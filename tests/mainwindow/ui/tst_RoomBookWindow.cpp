@@ -416,7 +416,8 @@ private Q_SLOTS:
     Tabelle->trigger();
     QVERIFY(FWindow->Controller().Commands().IsDown(QStringLiteral("mbTabellenErfassung")));
     QVERIFY(P->Raumbuch().TabellenErfassung);
-    P->FocusNode(109);
+    QTreeView *V = P->tlRaumdaten;
+    V->setCurrentIndex(P->IndexOfNode(109).siblingAtColumn(P->ColumnOf(QStringLiteral("Flaeche"))));
     QMenu *Menu = P->popRaumdatenBearbeitung;
     Q_EMIT Menu->aboutToShow();
     auto Entry = [Menu](const char *AName) { return Menu->findChild<QAction *>(QString::fromLatin1(AName)); };
@@ -430,6 +431,8 @@ private Q_SLOTS:
     const qint64 New = P->FocusedNode();
     QVERIFY(New != 109 && New != 0);
     QCOMPARE(P->IndexOfNode(New).row(), P->IndexOfNode(109).row() + 1);
+    // The new node's name is focused.
+    QCOMPARE(V->currentIndex().column(), P->ColumnOf(QStringLiteral("Bezeichnung")));
     QCOMPARE(FWindow->Session().qRaumdaten().FieldByName(QStringLiteral("FkArt")).AsInteger(), 15);
     QCOMPARE(Closer.Count, 0);
     // Up again: the dialog opens.
