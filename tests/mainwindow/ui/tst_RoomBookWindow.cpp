@@ -441,9 +441,16 @@ private Q_SLOTS:
     Entry("mbrdNeuRaum")->trigger();
     QTRY_COMPARE(Closer.Count, 1);
 
+    // The calculation rewrites every row; the tree stays as it was.
+    P->FocusNode(109);
+    V->collapse(P->IndexOfNode(107).siblingAtColumn(0));
     FWindow->Session().SetCalculationDirty(true, false);
     Entry("popRaumdatenBerechnen")->trigger();
     QVERIFY(!FWindow->Session().CalculationDirty());
+    QVERIFY(!FWindow->Session().qRaumdaten().Lookup(QStringLiteral("treeID"), 108, QStringLiteral("JahrTotalMinuten")).isNull());
+    QCOMPARE(P->FocusedNode(), qint64(109));
+    QVERIFY(V->isExpanded(P->IndexOfNode(106).siblingAtColumn(0)));
+    QVERIFY(!V->isExpanded(P->IndexOfNode(107).siblingAtColumn(0)));
     QVERIFY(FWindow->Controller().Modifications() & miKalkulation);
     QVERIFY(FMessages.Questions.isEmpty());
   }
