@@ -175,6 +175,33 @@ struct TTree
   }
 };
 
+// Hangs the rows below AParent (0: top level) in this order, Positions
+// 0, 1, 2, ...; the current row stays current.
+void PlaceChildren(TMemTable &T, qint64 AParent, const std::vector<TBookmark> &ARows)
+{
+  TField &FParent = T.FieldByName(STreeParent);
+  TField &FPosition = T.FieldByName(SPosition);
+  const TBookmark Current = T.IsEmpty() ? -1 : T.GetBookmark();
+  T.DisableControls();
+  try {
+    int Index = 0;
+    for (TBookmark R : ARows) {
+      if (!T.GotoBookmark(R))
+        continue;
+      T.Edit();
+      FParent.SetAsLargeInt(AParent);
+      FPosition.SetAsInteger(Index++);
+      T.Post();
+    }
+  } catch (...) {
+    T.EnableControls();
+    throw;
+  }
+  if (Current >= 0)
+    T.GotoBookmark(Current);
+  T.EnableControls();
+}
+
 // The fields of a stored row as "1-Name='value'" lines (1 for required).
 QString Diagnostic(const TDataSet &AStored)
 {
@@ -821,27 +848,11 @@ void TRaumbuch::RenumberChildren(qint64 AParent)
     if (!Children)
       return;
   }
-  TField &FParent = T.FieldByName(STreeParent);
-  TField &FPosition = T.FieldByName(SPosition);
-  const TBookmark Current = T.IsEmpty() ? -1 : T.GetBookmark();
-  T.DisableControls();
-  try {
-    int Index = 0;
-    for (int C : *Children) {
-      if (!T.GotoBookmark(Tree.Rows[size_t(C)]))
-        continue;
-      T.Edit();
-      FParent.SetAsLargeInt(AParent);
-      FPosition.SetAsInteger(Index++);
-      T.Post();
-    }
-  } catch (...) {
-    T.EnableControls();
-    throw;
-  }
-  if (Current >= 0)
-    T.GotoBookmark(Current);
-  T.EnableControls();
+  std::vector<TBookmark> Order;
+  Order.reserve(Children->size());
+  for (int C : *Children)
+    Order.push_back(Tree.Rows[size_t(C)]);
+  PlaceChildren(T, AParent, Order);
 }
 
 int TRaumbuch::HandleRaumdatenNeu(int AArt)
@@ -1019,27 +1030,11 @@ bool TRaumbuch::MoveNode(qint64 ANode, qint64 ATarget, bool AShift)
       ++At;
     Order.insert(At, Node);
   }
-  TField &FParent = T.FieldByName(STreeParent);
-  TField &FPosition = T.FieldByName(SPosition);
-  const TBookmark Current = T.IsEmpty() ? -1 : T.GetBookmark();
-  T.DisableControls();
-  try {
-    int Position = 0;
-    for (int C : Order) {
-      if (!T.GotoBookmark(Tree.Rows[size_t(C)]))
-        continue;
-      T.Edit();
-      FParent.SetAsLargeInt(Parent);
-      FPosition.SetAsInteger(Position++);
-      T.Post();
-    }
-  } catch (...) {
-    T.EnableControls();
-    throw;
-  }
-  if (Current >= 0)
-    T.GotoBookmark(Current);
-  T.EnableControls();
+  std::vector<TBookmark> Rows;
+  Rows.reserve(Order.size());
+  for (int C : Order)
+    Rows.push_back(Tree.Rows[size_t(C)]);
+  PlaceChildren(T, Parent, Rows);
   TOfferteController &C = FSession.Controller();
   C.SetModifications(C.Modifications() | miRaumbuch);
   FSession.SetCalculationDirty(true, true);
