@@ -305,6 +305,7 @@ public:
     viewport()->setAcceptDrops(true);
     setDragDropMode(QAbstractItemView::DragDrop);
     setDropIndicatorShown(false);
+    setAutoExpandDelay(700);
     setExpandsOnDoubleClick(false);
   }
 
@@ -334,8 +335,11 @@ protected:
     viewport()->update();
   }
 
+  // The view's own handlers scroll and open nodes while dragging; whether
+  // a drop is taken is the room book's.
   void dragEnterEvent(QDragEnterEvent *AEvent) override
   {
+    QTreeView::dragEnterEvent(AEvent);
     if (DraggedNode(AEvent->mimeData()) == 0) {
       AEvent->ignore();
       return;
@@ -345,6 +349,7 @@ protected:
 
   void dragMoveEvent(QDragMoveEvent *AEvent) override
   {
+    QTreeView::dragMoveEvent(AEvent);
     const qint64 Node = DraggedNode(AEvent->mimeData());
     const qint64 Target = Node ? FPage.NodeOf(indexAt(AEvent->position().toPoint())) : 0;
     const bool Shift = AEvent->modifiers() & Qt::ShiftModifier;
@@ -358,6 +363,7 @@ protected:
 
   void dragLeaveEvent(QDragLeaveEvent *AEvent) override
   {
+    QTreeView::dragLeaveEvent(AEvent);
     SetTarget(0);
     AEvent->accept();
   }
@@ -367,6 +373,9 @@ protected:
     const qint64 Node = DraggedNode(AEvent->mimeData());
     const qint64 Target = Node ? FPage.NodeOf(indexAt(AEvent->position().toPoint())) : 0;
     const bool Shift = AEvent->modifiers() & Qt::ShiftModifier;
+    // Ends the view's drag state (scrolling) as a leave does.
+    QDragLeaveEvent Leave;
+    QTreeView::dragLeaveEvent(&Leave);
     SetTarget(0);
     // The tree's own move never runs: the room book moves the rows.
     if (Target == 0 || !FPage.FRaumbuch.MoveNode(Node, Target, Shift)) {
