@@ -24,6 +24,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPainter>
+#include <QPointer>
 #include <QSortFilterProxyModel>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -460,6 +461,14 @@ private:
 
 // ---------------------------------------------------------------- the page
 
+// The kind images, made once.
+class TArtIcons : public QObject
+{
+public:
+  using QObject::QObject;
+  QHash<int, QIcon> Icons;
+};
+
 QIcon TOffertePageRaumbuch::ArtIcon(int AArt)
 {
   struct TBild
@@ -475,7 +484,11 @@ QIcon TOffertePageRaumbuch::ArtIcon(int AArt)
                                  {TRaumbuch::raRaumgruppe, QColor(0xef, 0x6c, 0x00), "R"},
                                  {TRaumbuch::raRaum, QColor(0x00, 0x83, 0x8f), "r"},
                                  {TRaumbuch::raAussenflaeche, QColor(0x55, 0x6b, 0x2f), "A"}};
-  static QHash<int, QIcon> Cache;
+  // Owned by the application, so the pictures go before Qt shuts down.
+  static QPointer<TArtIcons> Holder;
+  if (!Holder)
+    Holder = new TArtIcons(QCoreApplication::instance());
+  QHash<int, QIcon> &Cache = Holder->Icons;
   const auto Known = std::find_if(std::begin(Bilder), std::end(Bilder), [AArt](const TBild &B) { return B.Art == AArt; });
   const int Key = Known == std::end(Bilder) ? -1 : AArt;
   if (const auto It = Cache.constFind(Key); It != Cache.constEnd())
