@@ -65,6 +65,8 @@ private Q_SLOTS:
     Row("rdNeuRaum: quote, Raumbuch", "mbrdNeuRaum", "quote", R, 0, false, false, true, true);
     Row("rdNeu: quote, other page", "mbrdNeu", "quote", A, 0, false, false, true, false);
     Row("rdNeuAussenflaeche: database only", "mbrdNeuAussenflaeche", "db", R, 0, false, false, true, false);
+    Row("TabellenErfassung: Raumbuch", "mbTabellenErfassung", "quote", R, 0, false, false, true, true);
+    Row("TabellenErfassung: other page", "mbTabellenErfassung", "quote", A, 0, false, false, true, false);
     Row("Kunden: database", "mbKunden", "db", K, 0, false, false, true, true);
     Row("KalkulationNeu: closed", "mbKalkulationNeu", "closed", pgiLeer, 0, false, false, false, false);
     Row("Kalkulationen: quote", "mbKalkulationen", "quote", A, 0, false, false, true, true);
