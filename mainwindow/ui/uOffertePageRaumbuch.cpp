@@ -25,6 +25,7 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QPointer>
+#include <QScrollBar>
 #include <QSortFilterProxyModel>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -758,10 +759,13 @@ QString TOffertePageRaumbuch::SaveState() const { return TbfwGridStyleManager::T
 void TOffertePageRaumbuch::RestoreState(const QString &AState)
 {
   // Expanded and top nodes come back; the focus follows the current record.
+  // Only the rows scroll back: the state names nodes, not columns.
+  const int Horizontal = tlRaumdaten->horizontalScrollBar()->value();
   FFollowing = true;
   TbfwGridStyleManager::TreeListRestoreState(tlRaumdaten, AState);
   FFollowing = false;
   FollowDataSet();
+  tlRaumdaten->horizontalScrollBar()->setValue(Horizontal);
 }
 
 void TOffertePageRaumbuch::ShowDisplay(int AEntry)

@@ -26,6 +26,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScrollBar>
 
 #include <QHeaderView>
 #include <QPointer>
@@ -498,6 +499,8 @@ private Q_SLOTS:
     QCOMPARE(P->FocusedNode(), Key.toLongLong());
     QVERIFY(Expanded(101) && Expanded(102) && Expanded(106));
     QVERIFY(!Expanded(107));
+    // The names stay in sight.
+    QCOMPARE(V->horizontalScrollBar()->value(), 0);
     TraloTest::Keep(FWindow, QStringLiteral("raumbuch"));
   }
 
