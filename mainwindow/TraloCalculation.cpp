@@ -22,6 +22,7 @@
 #include "framework/ui/ubfwSplash.h"
 #include "framework/ui/ubfwStyleManagerUI.h"
 #include "framework/ui/ubfwTaskDialogHandler.h"
+#include "mainwindow/uOfferteEintrag.h"
 #include "mainwindow/ui/uOfferte.h"
 #include "mainwindow/ui/uOptionsFrames.h"
 
@@ -135,8 +136,7 @@ int main(int argc, char **argv)
     RegisterCalculationPrintOptions();
     // The pick dialog of the lookups, and the list text of persons they show.
     RegisterBrowserDialog<TBrowse>();
-    RegisterSpinnerPlaceholder(QStringLiteral("PersonListfield"),
-                               QStringLiteral("ISNULL( Name + ', ' + Vorname, Name )"));
+    TOfferteEintrag::RegisterPlaceholders();
     FillIdentity();
     LoadStartLanguage();
     bfwApplication().Info().Name = ProgramName();

@@ -109,6 +109,13 @@ TOfferteCommands::TOfferteCommands()
   Add(QStringLiteral("mbSchnellhilfe"), Tr("Schnellhilfe"), 0, 0, true);
   Add(QStringLiteral("mbSkin"), Tr("Ansicht"));
   Add(QStringLiteral("mbFilter"), Tr("Anzeigen"));
+  Add(QStringLiteral("mbErweiterteEinstellungen"), Tr("Einstellungen..."));
+  Add(QStringLiteral("mbOptionen"), Tr("Einstellungen..."));
+  Add(QStringLiteral("mbHelpSystem"), Tr("Hilfe"));
+  Add(QStringLiteral("mbInfo"), Tr("Produktinformation"));
+  Add(QStringLiteral("mbFernwartung"), Tr("Fernwartung"));
+  Add(QStringLiteral("mbUnterstuetzung"), Tr("Unterstützung"));
+  Add(QStringLiteral("mbKalkulationenVerwalten"), Tr("Kalkulationen verwalten"));
 }
 
 TOfferteCommands::~TOfferteCommands() = default;

@@ -663,10 +663,24 @@ void TOfferteController::NewDatabase()
 
 void TOfferteController::StartTraloUpdates()
 {
-  if (!Services.StartUpdater || !AskSaveChanges(sgUpdater))
+  if ((!Services.StartUpdater && !Services.TryStartUpdater) || !AskSaveChanges(sgUpdater))
     return;
-  Services.StartUpdater(usRunNow);
+  if (!StartUpdaterNow()) {
+    // Nothing started: closing would leave the user with neither program.
+    ShowMessageDialog(tr("Tralo Updates konnte nicht gestartet werden."), mtError, mbOK);
+    return;
+  }
   Q_EMIT CloseRequested();
+}
+
+bool TOfferteController::StartUpdaterNow()
+{
+  if (Services.TryStartUpdater)
+    return Services.TryStartUpdater(usRunNow);
+  if (!Services.StartUpdater)
+    return false;
+  Services.StartUpdater(usRunNow);
+  return true;
 }
 
 // ---------------------------------------------------------------- recent list
@@ -747,7 +761,7 @@ void TOfferteController::UpdateActions()
   S.EmbeddedDatabase = FDataModule && FDataModule->DatabaseSystem() == dbsACR;
   S.PageEntryActions = PageEntryActions(FActivePage);
   ApplyOfferteActionRules(*FCommands, S);
-  FCommands->SetRule(QStringLiteral("mbTraloUpdates"), bool(Services.StartUpdater));
+  FCommands->SetRule(QStringLiteral("mbTraloUpdates"), Services.StartUpdater || Services.TryStartUpdater);
 }
 
 void TOfferteController::SetPageEntryAction(int APage, TOfferteEntryAction AAction, std::function<void()> AHandler)
@@ -758,6 +772,16 @@ void TOfferteController::SetPageEntryAction(int APage, TOfferteEntryAction AActi
     if (AAction == (1 << Bit))
       FEntryActions[APage][Bit] = std::move(AHandler);
   UpdateActions();
+}
+
+std::function<void()> TOfferteController::PageEntryActionHandler(int APage, TOfferteEntryAction AAction) const
+{
+  if (APage < 0 || APage >= pgiCount)
+    return {};
+  for (int Bit = 0; Bit < 5; ++Bit)
+    if (AAction == (1 << Bit))
+      return FEntryActions[APage][Bit];
+  return {};
 }
 
 TOfferteEntryActions TOfferteController::PageEntryActions(int APage) const

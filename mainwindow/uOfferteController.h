@@ -198,6 +198,8 @@ public:
   // the page is shown. An empty handler removes it.
   void SetPageEntryAction(int APage, TOfferteEntryAction AAction, std::function<void()> AHandler);
   TOfferteEntryActions PageEntryActions(int APage) const;
+  // The handler of one entry action of a page; empty when none.
+  std::function<void()> PageEntryActionHandler(int APage, TOfferteEntryAction AAction) const;
 
   // The view gallery: filled on first use, refreshed on every popup and page
   // refresh; clicks while it refreshes are ignored.
@@ -218,8 +220,11 @@ public:
   // The save prompt before ACommand: true when the command may go on.
   // Without unsaved parts nothing is asked.
   bool AskSaveChanges(TOfferteSaveGuard ACommand);
-  // "Tralo Updates starten...": save prompt, updater now, close.
+  // "Tralo Updates starten...": save prompt, updater now, close. An
+  // updater that is missing or does not start is told; the window stays.
   void StartTraloUpdates();
+  // Starts the updater now; false when it is missing or did not start.
+  bool StartUpdaterNow();
 
 Q_SIGNALS:
   void TitleChanged();

@@ -72,6 +72,9 @@ struct TOfferteServices
   std::function<int(bool AForce)> CheckNewVersion;
   // Starts the updater. Empty: the updater commands stay disabled.
   std::function<void(TOfferteUpdaterStart AMode)> StartUpdater;
+  // The same with its outcome: false when the updater is missing or did not
+  // start. Used instead of StartUpdater when set.
+  std::function<bool(TOfferteUpdaterStart AMode)> TryStartUpdater;
   // Makes sure the own firm (tPerson 1, "Mandant") exists, through the
   // person logic. Empty: a plain query appends the row.
   std::function<void(TbfwDataModule &ADataModule, bool ACreate)> EnsureOwnFirmRecord;

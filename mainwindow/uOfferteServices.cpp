@@ -25,6 +25,10 @@ void TOfferteFrameworkServices::Install(TOfferteController &AController)
   S.StartUpdater = [](TOfferteUpdaterStart AMode) {
     TTraloUpdates::StartUpdateApplication(AMode == usRunNow ? sumRunNow : sumRunAndClose, QString(), QString());
   };
+  S.TryStartUpdater = [](TOfferteUpdaterStart AMode) {
+    return TTraloUpdates::StartUpdateApplication(AMode == usRunNow ? sumRunNow : sumRunAndClose, QString(),
+                                                 QString());
+  };
   S.ResourceDatabase.Create = [this] {
     FResourceFile = std::make_unique<TbfwAppResourceFile>(ResourceFilename, true, false);
   };
