@@ -204,10 +204,47 @@ void TOfferteEintrag::HandleEintragAction(TOfferteEntryAction AAction)
   }
   if (AAction == eaKopieren && View.CopyFromEditor && View.CopyFromEditor())
     return;
-  if (AAction == eaLoeschen &&
-      ShowMessageDialog(Tr("Wollen Sie wirklich den gewählten Eintrag löschen?"), mtConfirmation, mbYesNo) != mrYes)
+  // A page whose dataset is closed offers nothing; without a row (or on
+  // the room book's root) there is nothing to delete and nothing to ask.
+  const bool DataPage = Page != pgiLeer && Page != pgiAllgemein && Page != pgiLeistungsverzeichnis;
+  const TDataSet *Data = PageDataSet(Page);
+  if (DataPage && !Usable(Data))
     return;
+  if (AAction == eaLoeschen) {
+    if (DataPage && !HasRow(Data))
+      return;
+    if (Page == pgiRaumdaten && Data->FieldByName(QStringLiteral("treeParent")).AsInteger() == 0)
+      return;
+    if (ShowMessageDialog(Tr("Wollen Sie wirklich den gewählten Eintrag löschen?"), mtConfirmation, mbYesNo) != mrYes)
+      return;
+  }
   PageAction(Page, AAction);
+}
+
+TDataSet *TOfferteEintrag::PageDataSet(int APage) const
+{
+  switch (APage) {
+  case pgiKalkulationen:
+    return FKalkulationen.get();
+  case pgiKunden:
+    return FKunden.get();
+  case pgiRaumdaten:
+    return FSession.Loaded() ? &FSession.qRaumdaten() : nullptr;
+  case pgiSdReinigungsgruppen:
+    return FSession.qReinigungsgruppe();
+  case pgiRessourcen:
+    return FSession.qRessourcen();
+  case pgiSdBodenbelag:
+    return FSession.qBodenbelag();
+  case pgiSdDisposition:
+    return FSession.qDispo();
+  case pgiSdTaetigkeiten:
+    return FSession.qTaetigkeitKat();
+  case pgiUnterlagen:
+    return FSession.qDoc();
+  default:
+    return nullptr;
+  }
 }
 
 void TOfferteEintrag::GridDoubleClick(int APage)

@@ -166,6 +166,8 @@ Q_SIGNALS:
 
 private:
   void PageAction(int APage, TOfferteEntryAction AAction);
+  // The dataset the entry commands of APage work on; null for pages without.
+  TDataSet *PageDataSet(int APage) const;
   void DeleteQuote();
   void CustomerAction(TOfferteEntryAction AAction);
   void DialogPageAction(TOfferteEntryAction AAction, TDataSet *ADataSet,

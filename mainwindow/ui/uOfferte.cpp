@@ -28,6 +28,21 @@
 #include <QTreeView>
 #include "mainwindow/ui/uOffertePageReinigungsgruppen.h"
 #include "mainwindow/ui/uOffertePageTaetigkeiten.h"
+#include "mainwindow/ui/uOffertePageListen.h"
+#include "platform/data/dataItemModel.h"
+#include "platform/widgets/wdgGrid.h"
+#include "mainwindow/uOfferteEintrag.h"
+#include "calculation/ui/uDlgDispositionsplan.h"
+#include "calculation/ui/uDlgPerson.h"
+#include "documents/ui/uDlgDocumentNew.h"
+#include "documents/ui/ubfwRichViewSimpleEditor.h"
+#include "framework/ubfwMessages.h"
+#include "framework/ui/ubfwOptionsDialog.h"
+#include "framework/ui/ubfwmInfoDialog.h"
+#include <QPlainTextEdit>
+#include <QSplitter>
+#include <QTextBrowser>
+#include <QTextEdit>
 #include "platform/widgets/wdgIcons.h"
 
 #include <QAction>
@@ -102,6 +117,7 @@ TChldOfferteUH::TChldOfferteUH(QWidget *AParent) : TBaseChild(AParent)
   FLVBinding = std::make_unique<TLeistungsverzeichnisBinding>(*FSession, *FLV);
   FRaumbuch = std::make_unique<TRaumbuch>(*FSession);
   FBerechnung = std::make_unique<TOfferteBerechnung>(*FSession);
+  FEintrag = std::make_unique<TOfferteEintrag>(*FSession);
   // The client lives as long as the window; the login runs through it and
   // closing a database ends its connection.
   FAppClient = new TTraloApplicationClient(11, this);
@@ -235,6 +251,7 @@ TChldOfferteUH::TChldOfferteUH(QWidget *AParent) : TBaseChild(AParent)
     if (B->defaultAction() && !FActions.key(B->defaultAction()).isEmpty())
       FButtons.insert(B->defaultAction(), B);
   FFrameworkServices.Install(C);
+  CreateEintrag();
   C.FormCreate();
   LookAndFeelChanged();
   rbMain->SetActiveTab(rbMainStart);
@@ -253,6 +270,9 @@ TChldOfferteUH::~TChldOfferteUH()
   FRaumbuch->OnEditNode = nullptr;
   FSession->Hooks.RaumbuchDispoSpalten = nullptr;
   Page(pgiRaumdaten)->SetContent(nullptr);
+  Page(pgiKalkulationen)->SetContent(nullptr);
+  Page(pgiKunden)->SetContent(nullptr);
+  FEintrag.reset();
   FBerechnung.reset();
   FLVBinding.reset();
   FLV.reset();
@@ -363,6 +383,10 @@ void TChldOfferteUH::CreateActions()
   Act("mbUnterlagenErstellen")->setIcon(wdgIcon(wiPrint));
   Act("mbSchnellhilfe")->setIcon(wdgIcon(wiHelp));
   Act("mbSkin")->setIcon(wdgIcon(wiOptions));
+  Act("mbErweiterteEinstellungen")->setIcon(wdgIcon(wiOptions));
+  Act("mbOptionen")->setIcon(wdgIcon(wiOptions));
+  Act("mbHelpSystem")->setIcon(wdgIcon(wiHelp));
+  Act("mbInfo")->setIcon(wdgIcon(wiInfo));
   Act("mbTraloUpdates")->setIcon(wdgIcon(wiInfo));
   Act("mbEintragNeu")->setIcon(wdgIcon(wiNew));
   Act("mbEintragDetails")->setIcon(wdgIcon(wiOpen));
@@ -480,13 +504,18 @@ void TChldOfferteUH::CreateRibbon()
                            "mnVorlageVeroeffentlichen"})
     Ausschreibung->AddSmallButton(Act(Name));
   TRibbonGroup *Beratung = Extras->AddGroup(tr("Beratung"));
-  for (const char *Name : {"mbBeratungStart", "mbBeratungEinlesen", "mbBeratungBeantworten"})
+  for (const char *Name : {"mbBeratungStart", "mbBeratungEinlesen", "mbBeratungBeantworten", "mbFernwartung",
+                           "mbUnterstuetzung"})
     Beratung->AddSmallButton(Act(Name));
   TRibbonGroup *Fenster = Extras->AddGroup(tr("Fenster"));
   Fenster->AddLargeButton(Act("mbSchnellhilfe"));
   mbSkinMenu = new QMenu(this);
   mbSkinMenu->setObjectName(QStringLiteral("mbSkinMenu"));
   Fenster->AddLargeButton(Act("mbSkin"));
+  TRibbonGroup *Hilfe = Extras->AddGroup(tr("Hilfe"));
+  Hilfe->AddLargeButton(Act("mbErweiterteEinstellungen"));
+  Hilfe->AddSmallButton(Act("mbHelpSystem"));
+  Hilfe->AddSmallButton(Act("mbInfo"));
 }
 
 void TChldOfferteUH::CreateApplicationMenu()
@@ -501,7 +530,7 @@ void TChldOfferteUH::CreateApplicationMenu()
     Funktionen->addAction(Act(Name));
   Act("mbDateiFunktionen")->setMenu(Funktionen);
   rbMainApplicationMenu->AddAction(Act("mbDateiFunktionen"))->setPopupMode(QToolButton::InstantPopup);
-  for (const char *Name : {"mbConnectServer", "mbTraloUpdates", "mbBeenden"})
+  for (const char *Name : {"mbConnectServer", "mbOptionen", "mbTraloUpdates", "mbBeenden"})
     rbMainApplicationMenu->AddAction(Act(Name));
   rbMainApplicationMenu->installEventFilter(this);
   connect(rbMainApplicationMenu, &TRibbonApplicationMenu::RecentItemClicked, this, [this](int AIndex, const QString &) {
@@ -591,7 +620,183 @@ void TChldOfferteUH::CreateContent()
   connect(FBerechnung.get(), &TOfferteBerechnung::OperatingWeeksChanged, FPageRaumbuch,
           [this] { FPageRaumbuch->Refresh(); });
   Col->addWidget(pcMain, 1);
-  SetClientWidget(Client);
+
+  FPageKalkulationen = new TOffertePageListe(*FEintrag, pgiKalkulationen);
+  Page(pgiKalkulationen)->SetContent(FPageKalkulationen);
+  Page(pgiKalkulationen)->RegisterGrid(FPageKalkulationen->Grid, glNone);
+  FPageKunden = new TOffertePageListe(*FEintrag, pgiKunden);
+  Page(pgiKunden)->SetContent(FPageKunden);
+  Page(pgiKunden)->RegisterGrid(FPageKunden->Grid, glNone);
+
+  // The quick help beside the pages; its splitter opens and closes it.
+  spQuickhelp = new QSplitter(Qt::Horizontal, this);
+  spQuickhelp->setObjectName(QStringLiteral("spQuickhelp"));
+  spQuickhelp->setChildrenCollapsible(true);
+  spQuickhelp->addWidget(Client);
+  nbRight = new QWidget(spQuickhelp);
+  nbRight->setObjectName(QStringLiteral("nbRight"));
+  auto *Right = new QVBoxLayout(nbRight);
+  Right->setContentsMargins(4, 4, 4, 4);
+  auto *RightTitle = new QLabel(tr("Schnellhilfe"), nbRight);
+  RightTitle->setObjectName(QStringLiteral("nbRightTitle"));
+  Right->addWidget(RightTitle);
+  rvQuickhelp = new QTextBrowser(nbRight);
+  rvQuickhelp->setObjectName(QStringLiteral("rvQuickhelp"));
+  // The resource's own text only: no link is followed, nothing is fetched.
+  rvQuickhelp->setOpenLinks(false);
+  rvQuickhelp->setOpenExternalLinks(false);
+  Right->addWidget(rvQuickhelp, 1);
+  spQuickhelp->addWidget(nbRight);
+  spQuickhelp->setStretchFactor(0, 1);
+  spQuickhelp->setStretchFactor(1, 0);
+  spQuickhelp->setSizes({1000, 260});
+  nbRight->setVisible(false);
+  SetClientWidget(spQuickhelp);
+}
+
+void TChldOfferteUH::ShowQuickHelpPane(bool AVisible)
+{
+  nbRight->setVisible(AVisible);
+  // A closed splitter is opened.
+  if (AVisible && spQuickhelp->sizes().value(1) == 0) {
+    const int Width = spQuickhelp->width();
+    spQuickhelp->setSizes({qMax(0, Width - 260), 260});
+  }
+}
+
+void TChldOfferteUH::CreateEintrag()
+{
+  TOfferteEintrag &E = *FEintrag;
+  E.Raumbuch = FRaumbuch.get();
+  E.ResourceFile = [this] { return FFrameworkServices.ResourceFile(); };
+  E.ApplyQuoteOptions = [this] { FBerechnung->ApplyQuoteOptions(); };
+
+  // What only the window knows: the focus and its editors.
+  auto FocusedEditor = [] { return QApplication::focusWidget(); };
+  E.View.PasteIntoEditor = [FocusedEditor] {
+    QWidget *W = FocusedEditor();
+    if (auto *L = qobject_cast<QLineEdit *>(W); L && !L->isReadOnly()) {
+      L->paste();
+      return true;
+    }
+    if (auto *T = qobject_cast<QTextEdit *>(W); T && !T->isReadOnly()) {
+      T->paste();
+      return true;
+    }
+    if (auto *T = qobject_cast<QPlainTextEdit *>(W); T && !T->isReadOnly()) {
+      T->paste();
+      return true;
+    }
+    return false;
+  };
+  E.View.CopyFromEditor = [FocusedEditor] {
+    QWidget *W = FocusedEditor();
+    if (auto *L = qobject_cast<QLineEdit *>(W)) {
+      L->copy();
+      return true;
+    }
+    if (auto *T = qobject_cast<QTextEdit *>(W)) {
+      T->copy();
+      return true;
+    }
+    if (auto *T = qobject_cast<QPlainTextEdit *>(W)) {
+      T->copy();
+      return true;
+    }
+    return false;
+  };
+  E.View.ActivityGridFocused = [this] {
+    if (!FPageTaetigkeiten)
+      return false;
+    for (QWidget *W = QApplication::focusWidget(); W; W = W->parentWidget())
+      if (W == FPageTaetigkeiten->gvTaetigkeiten)
+        return true;
+    return false;
+  };
+  E.View.Activities = [this] { return FLV->Taetigkeiten(); };
+  E.View.EditCell = [this](TDataSet &ADataSet, const QString &AField) {
+    for (TOffertePage *P : FPages)
+      for (QAbstractItemView *G : P->Grids()) {
+        auto *M = qobject_cast<TDataSetItemModel *>(GridSourceModel(G->model()));
+        if (!M || M->DataSet() != &ADataSet || ADataSet.IsEmpty())
+          continue;
+        for (int C = 0; C < M->columnCount(); ++C) {
+          const TField *F = M->FieldOfColumn(C);
+          if (!F || F->FieldName().compare(AField, Qt::CaseInsensitive) != 0)
+            continue;
+          const QModelIndex I = GridViewIndex(G->model(), M->IndexOf(ADataSet.GetBookmark(), C));
+          if (!I.isValid())
+            continue;
+          G->setFocus();
+          G->setCurrentIndex(I);
+          G->edit(I);
+          return;
+        }
+      }
+  };
+  E.View.ShowQuickHelp = [this](const QString &AHtml) { rvQuickhelp->setHtml(AHtml); };
+  E.View.QuickHelpVisible = [this](bool AVisible) { ShowQuickHelpPane(AVisible); };
+  connect(spQuickhelp, &QSplitter::splitterMoved, this,
+          [this] { FEintrag->QuickHelpSplitterMoved(spQuickhelp->sizes().value(1) > 0); });
+
+  // The dialogs that exist; the others keep their commands greyed out.
+  TOfferteDialoge &D = E.Dialoge();
+  D.Person = [this](TDataSet &APerson) {
+    TbfwDataModule *Data = FController->DataModule();
+    if (!Data)
+      return false;
+    TDlgPerson Dlg(*Data, this);
+    return Dlg.Execute(&APerson, 0);
+  };
+  D.Dispositionsplan = [this](TDataSet &APlans) {
+    TDlgDispositionsplan Dlg(this);
+    return Dlg.Execute(&APlans);
+  };
+  D.DocumentNew = [this](TDataSet &ADocuments) {
+    TDlgDocumentNew Dlg(this);
+    return Dlg.Execute(&ADocuments);
+  };
+  D.EditRichText = [this](const QByteArray &ABlob, const QString &AStyles, QByteArray &AResult, QString &AError) {
+    TbfwRichViewSimpleEditor Ed(this);
+    Ed.SetStylesXML(AStyles);
+    if (!ABlob.isEmpty() && !Ed.LoadFromBytes(ABlob)) {
+      AError = Ed.LastError();
+      return erLoadFailed;
+    }
+    if (!Ed.Execute())
+      return erCancel;
+    AResult = Ed.SaveToBytes();
+    return erOK;
+  };
+  D.Options = [this](const QString &ADefaultPage, int AOptions, bool AShowCategories, bool &ARestart) {
+    TbfwOptionsDialog Dlg(this);
+    const bool Ok = Dlg.Execute(ADefaultPage, TbfwOptionsFrameOptions(AOptions), AShowCategories) == 0;
+    ARestart = Ok && Dlg.NeedRestart();
+    return Ok;
+  };
+  D.Help = [](int AContext) { bfwOpenHelp(AContext); };
+  D.ProductInfo = [this] { return TbfwDialog::CreateAndShowModal<TbfwmInfoDialog>(this); };
+
+  // The entry commands also as the grids' context menu (the room book's
+  // tree has its own).
+  popEintrag = new QMenu(this);
+  popEintrag->setObjectName(QStringLiteral("popEintrag"));
+  for (const char *Name : {"mbEintragNeu", "mbEintragDetails", "mbEintragLoeschen", "mbEintragKopieren",
+                           "mbEintragEinfuegen"})
+    popEintrag->addAction(Act(Name));
+  for (TOffertePage *P : FPages) {
+    if (P->PageIndex() == pgiRaumdaten)
+      continue;
+    for (QAbstractItemView *G : P->Grids()) {
+      if (G->contextMenuPolicy() != Qt::DefaultContextMenu)
+        continue;
+      G->setContextMenuPolicy(Qt::CustomContextMenu);
+      connect(G, &QWidget::customContextMenuRequested, this, [this, G](const QPoint &APos) {
+        popEintrag->popup(G->viewport()->mapToGlobal(APos));
+      });
+    }
+  }
+  E.InstallCommands();
 }
 
 void TChldOfferteUH::CreateStatusBar()
@@ -708,13 +913,7 @@ void TChldOfferteUH::FillSkinMenu()
     A->setCheckable(true);
     A->setChecked(E.Name == M->Skin() || (M->Skin().isEmpty() && E.Name == QLatin1String("Standard")));
     const QString Name = E.Name;
-    connect(A, &QAction::triggered, this, [Name] {
-      bfwStyleManager()->SetSkin(Name);
-      try {
-        bfwApplication().RegistryCurrentUser().WriteString(QStringLiteral("Theme"), Name);
-      } catch (const std::exception &) {
-      }
-    });
+    connect(A, &QAction::triggered, this, [Name] { TOfferteEintrag::mbSkinClick(Name); });
   }
 }
 

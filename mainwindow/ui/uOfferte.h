@@ -41,6 +41,10 @@ class TLeistungsverzeichnisBinding;
 class TRaumbuch;
 class TCalcDataAccess;
 class TOfferteWindowUserInterface;
+class TOfferteEintrag;
+class TOffertePageListe;
+class QSplitter;
+class QTextBrowser;
 class TTraloApplicationClient;
 
 class TChldOfferteUH : public TBaseChild
@@ -72,6 +76,10 @@ public:
   TOffertePageTaetigkeiten *PageTaetigkeiten() const { return FPageTaetigkeiten; }
   TOffertePageRaumbuch *PageRaumbuch() const { return FPageRaumbuch; }
   TLeistungsverzeichnis &Leistungsverzeichnis() const { return *FLV; }
+  // The entry commands, the quote and customer lists and the other commands.
+  TOfferteEintrag &Eintrag() const { return *FEintrag; }
+  TOffertePageListe *PageKalkulationen() const { return FPageKalkulationen; }
+  TOffertePageListe *PageKunden() const { return FPageKunden; }
   // Version check, updater and the application resource database.
   TOfferteFrameworkServices &FrameworkServices() { return FFrameworkServices; }
   // "Daten aus Vorlage übernehmen" and "Daten aus anderem Objekt
@@ -95,6 +103,12 @@ public:
   QMenu *popAnsicht;
   QMenu *rbgView;
   QMenu *mbSkinMenu;
+  // The entry commands as the grids' context menu.
+  QMenu *popEintrag = nullptr;
+  // The quick help beside the pages.
+  QSplitter *spQuickhelp = nullptr;
+  QWidget *nbRight = nullptr;
+  QTextBrowser *rvQuickhelp = nullptr;
   QTimer *tmStart;
   QTimer *tmUpdateCheck;
 
@@ -123,6 +137,8 @@ private:
   void FillSkinMenu();
   void tmStartTimer();
   void tmUpdateCheckTimer();
+  void CreateEintrag();
+  void ShowQuickHelpPane(bool AVisible);
 
   std::unique_ptr<TOfferteWindowUserInterface> FUserInterface;
   TOfferteFrameworkServices FFrameworkServices;
@@ -147,6 +163,9 @@ private:
   TOffertePageReinigungsgruppen *FPageRG = nullptr;
   TOffertePageTaetigkeiten *FPageTaetigkeiten = nullptr;
   TOffertePageRaumbuch *FPageRaumbuch = nullptr;
+  std::unique_ptr<TOfferteEintrag> FEintrag;
+  TOffertePageListe *FPageKalkulationen = nullptr;
+  TOffertePageListe *FPageKunden = nullptr;
   TRibbonGroup *FFilterGroup = nullptr;
   bool FShown = false;
 };

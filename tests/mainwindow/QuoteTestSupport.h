@@ -31,6 +31,23 @@ inline QString NewQuoteDatabase(const QString &AFolder, const QString &AName,
   return File;
 }
 
+// NewQuoteDatabase with tests/fixtures/entry-actions.sql added: customers
+// with and without contact persons, a two-contract site, documents of both
+// kinds, a group and a resource in use by services.
+inline QString NewEntryDatabase(const QString &AFolder, const QString &AName)
+{
+  const QString File = NewQuoteDatabase(AFolder, AName);
+  if (File.isEmpty())
+    return File;
+  const QByteArray Script = TraloTest::ReadFile(TraloTest::Fixture(QStringLiteral("entry-actions.sql")));
+  const SQLiteTest::TSqlite3Run Run = SQLiteTest::Sqlite3Run({QStringLiteral("-batch"), File}, Script);
+  if (Script.isEmpty() || Run.Rc != 0 || !Run.Err.isEmpty()) {
+    qWarning("entry-actions.sql: %s", Run.Err.constData());
+    return QString();
+  }
+  return File;
+}
+
 // A controller with its quote session on a database file; messages are
 // answered by the recording handler (Cancel unless scripted).
 struct TQuote

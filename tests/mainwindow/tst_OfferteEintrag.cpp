@@ -26,19 +26,7 @@ namespace {
 
 QString Folder() { return QStringLiteral("entry-actions"); }
 
-QString EntryDatabase(const QString &AName)
-{
-  const QString File = NewQuoteDatabase(Folder(), AName);
-  if (File.isEmpty())
-    return File;
-  const QByteArray Script = TraloTest::ReadFile(TraloTest::Fixture(QStringLiteral("entry-actions.sql")));
-  const SQLiteTest::TSqlite3Run Run = SQLiteTest::Sqlite3Run({QStringLiteral("-batch"), File}, Script);
-  if (Script.isEmpty() || Run.Rc != 0 || !Run.Err.isEmpty()) {
-    qWarning("entry-actions.sql: %s", Run.Err.constData());
-    return QString();
-  }
-  return File;
-}
+QString EntryDatabase(const QString &AName) { return NewEntryDatabase(Folder(), AName); }
 
 QString Sql(const QString &AFile, const QString &ASQL) { return Sqlite3Value(AFile, ASQL).trimmed(); }
 
