@@ -32,6 +32,7 @@
 #include "platform/data/dataItemModel.h"
 #include "platform/widgets/wdgGrid.h"
 #include "mainwindow/uOfferteEintrag.h"
+#include "database/ui/uBCSpinner.h"
 #include "calculation/ui/uDlgDispositionsplan.h"
 #include "calculation/ui/uDlgPerson.h"
 #include "documents/ui/uDlgDocumentNew.h"
@@ -272,6 +273,13 @@ TChldOfferteUH::~TChldOfferteUH()
   Page(pgiRaumdaten)->SetContent(nullptr);
   Page(pgiKalkulationen)->SetContent(nullptr);
   Page(pgiKunden)->SetContent(nullptr);
+  // The customer lookup lets go of the site before the quote goes.
+  disconnect(FSession, nullptr, this, nullptr);
+  if (auto *Sp = qobject_cast<TBCDBSpinner *>(FPageAllgemein->eKunde)) {
+    Sp->OnIDChange = nullptr;
+    Sp->SetDataBinding(nullptr, QString());
+    Sp->DatabaseOptions().SetDatamodule(nullptr);
+  }
   FEintrag.reset();
   FBerechnung.reset();
   FLVBinding.reset();
@@ -664,6 +672,29 @@ void TChldOfferteUH::ShowQuickHelpPane(bool AVisible)
   }
 }
 
+void TChldOfferteUH::ShowContactCombo(const QVariant &ACustomer)
+{
+  QComboBox *Co = FPageAllgemein->coAnsprechperson;
+  if (!FEintrag)
+    return;
+  FInternalContact = true;
+  Co->clear();
+  TDataSet *Site = FSession->qObjekt();
+  if (!Site) {
+    Co->setEnabled(false);
+    FInternalContact = false;
+    return;
+  }
+  const TOfferteKontaktCombo Combo = FEintrag->spKundeIDChange(ACustomer);
+  for (const auto &[Value, Text] : Combo.Items)
+    Co->addItem(Text, Value);
+  Co->setEnabled(Combo.Enabled);
+  const QVariant Contact = Site->FieldByName(QStringLiteral("FkVerwalter")).Value();
+  int Found = Contact.isValid() ? Co->findData(Contact) : 0;
+  Co->setCurrentIndex(Found < 0 ? 0 : Found);
+  FInternalContact = false;
+}
+
 void TChldOfferteUH::CreateEintrag()
 {
   TOfferteEintrag &E = *FEintrag;
@@ -738,6 +769,48 @@ void TChldOfferteUH::CreateEintrag()
   E.View.QuickHelpVisible = [this](bool AVisible) { ShowQuickHelpPane(AVisible); };
   connect(spQuickhelp, &QSplitter::splitterMoved, this,
           [this] { FEintrag->QuickHelpSplitterMoved(spQuickhelp->sizes().value(1) > 0); });
+
+  // The quote's customer (a lookup on the site's FkVerwaltung), its
+  // contact person and the hourly rate's button.
+  if (auto *Sp = qobject_cast<TBCDBSpinner *>(FPageAllgemein->eKunde)) {
+    // Its list text is the placeholder; the program registers it at start.
+    TOfferteEintrag::RegisterPlaceholders();
+    Sp->SetSpinType(stDB);
+    TSpinDBProps &Db = Sp->DatabaseOptions();
+    Db.Table = QStringLiteral("tPerson");
+    Db.KeyField = QStringLiteral("PersonID");
+    Db.ListField = QStringLiteral("<PersonListfield>");
+    Db.ListFieldNumeric = false;
+    Db.Where = QStringLiteral("(FkAdresstyp = 0) or (FkAdressTyp = 1) or (FkAdresstyp IS NULL)");
+    Sp->Loaded();
+    auto Bind = [this, Sp](bool AOpen) {
+      TDataSet *Site = AOpen ? FSession->qObjekt() : nullptr;
+      Sp->DatabaseOptions().SetDatamodule(Site ? FController->DataModule() : nullptr);
+      Sp->SetDataBinding(Site, Site ? QStringLiteral("FkVerwaltung") : QString());
+      ShowContactCombo(Site ? Site->FieldByName(QStringLiteral("FkVerwaltung")).Value() : QVariant());
+    };
+    connect(FSession, &TOfferteSession::QuoteLoaded, this, [Bind] { Bind(true); });
+    connect(FSession, &TOfferteSession::QuoteClosing, this, [Bind] { Bind(false); });
+    Sp->OnIDChange = [this](TCustomBCSpinner &ASender) {
+      ShowContactCombo(ASender.ID().isEmpty() ? QVariant() : QVariant(ASender.ID().toInt()));
+    };
+    connect(FPageAllgemein->icKunde, &QToolButton::clicked, this, [this, Sp] {
+      if (FEintrag->icKundeClick(Sp->ID().isEmpty() ? QVariant() : QVariant(Sp->ID().toInt())))
+        Sp->SetID(Sp->ID()); // the person's new name
+    });
+  }
+  connect(FPageAllgemein->coAnsprechperson, &QComboBox::activated, this, [this](int AIndex) {
+    TDataSet *Site = FSession->qObjekt();
+    if (!Site || FInternalContact)
+      return;
+    if (Site->State() == dsBrowse)
+      Site->Edit();
+    Site->FieldByName(QStringLiteral("FkVerwalter")).SetAsVariant(FPageAllgemein->coAnsprechperson->itemData(AIndex));
+  });
+  QAction *Rates = FPageAllgemein->eStundensatz->addAction(wdgIcon(wiEllipsis), QLineEdit::TrailingPosition);
+  Rates->setObjectName(QStringLiteral("eStundensatzButton"));
+  Rates->setToolTip(tr("Stundensätze"));
+  connect(Rates, &QAction::triggered, this, [this] { FEintrag->eStundensatzPropertiesButtonClick(); });
 
   // The dialogs that exist; the others keep their commands greyed out.
   TOfferteDialoge &D = E.Dialoge();

@@ -139,6 +139,8 @@ private:
   void tmUpdateCheckTimer();
   void CreateEintrag();
   void ShowQuickHelpPane(bool AVisible);
+  // The contact-person combo for the customer ACustomer (Null: none).
+  void ShowContactCombo(const QVariant &ACustomer);
 
   std::unique_ptr<TOfferteWindowUserInterface> FUserInterface;
   TOfferteFrameworkServices FFrameworkServices;
@@ -166,6 +168,7 @@ private:
   std::unique_ptr<TOfferteEintrag> FEintrag;
   TOffertePageListe *FPageKalkulationen = nullptr;
   TOffertePageListe *FPageKunden = nullptr;
+  bool FInternalContact = false;
   TRibbonGroup *FFilterGroup = nullptr;
   bool FShown = false;
 };

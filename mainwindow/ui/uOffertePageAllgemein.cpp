@@ -1,5 +1,7 @@
 #include "mainwindow/ui/uOffertePageAllgemein.h"
 
+#include "database/ui/uBCSpinner.h"
+#include "platform/widgets/wdgIcons.h"
 #include "framework/ui/ubcxControls.h"
 #include "framework/ui/ubcxDBEdits.h"
 #include "framework/ui/ubfwAcceleratorManagerUI.h"
@@ -9,6 +11,8 @@
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
+#include <QToolButton>
 #include <QLabel>
 #include <QLineEdit>
 
@@ -72,8 +76,20 @@ TOffertePageAllgemein::TOffertePageAllgemein(QWidget *AParent) : QWidget(AParent
   Grid->addWidget(lgObjekt, 0, 1);
 
   liKunde = Group(this, "liKunde", tr("Kunde"), Form);
-  eKunde = Editor<QLineEdit>(liKunde, "spKunde");
-  liKName = Item(Form, liKunde, "liKName", tr("Name"), eKunde);
+  // The customer is picked with a lookup; the button beside it shows the person.
+  auto *KundeRow = new QWidget(liKunde);
+  auto *KundeBox = new QHBoxLayout(KundeRow);
+  KundeBox->setContentsMargins(0, 0, 0, 0);
+  KundeBox->setSpacing(2);
+  eKunde = Editor<TBCDBSpinner>(KundeRow, "spKunde");
+  icKunde = Editor<QToolButton>(KundeRow, "icKunde");
+  icKunde->setIcon(wdgIcon(wiInfoControlGoto));
+  icKunde->setToolTip(tr("Kunde anzeigen"));
+  icKunde->setAutoRaise(true);
+  KundeBox->addWidget(eKunde, 1);
+  KundeBox->addWidget(icKunde);
+  liKName = Item(Form, liKunde, "liKName", tr("Name"), KundeRow);
+  liKName->setBuddy(eKunde);
   coAnsprechperson = Editor<QComboBox>(liKunde, "coAnsprechperson");
   liAnsprechperson = Item(Form, liKunde, "liAnsprechperson", tr("Ansprechperson"), coAnsprechperson);
   Grid->addWidget(liKunde, 1, 0);

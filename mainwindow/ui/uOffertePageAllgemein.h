@@ -18,6 +18,7 @@ class QComboBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
+class QToolButton;
 class TbcxDBComboBox;
 class TbcxDBDateEdit;
 class TbcxDBEditBinding;
@@ -67,7 +68,8 @@ public:
   QLineEdit *eAdresse;
   QLineEdit *eOrt;
   QLineEdit *eTitel;
-  QLineEdit *eKunde;
+  QLineEdit *eKunde; // a TBCDBSpinner on the site's FkVerwaltung
+  QToolButton *icKunde;
   QComboBox *coAnsprechperson;
   QLineEdit *eStundensatz;
   TbcxDBComboBox *coBerechnungsmethode;

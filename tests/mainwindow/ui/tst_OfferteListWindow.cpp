@@ -9,6 +9,8 @@
 #include "mainwindow/ui/uOfferte.h"
 #include "mainwindow/ui/uOffertePage.h"
 #include "mainwindow/ui/uOffertePageListen.h"
+#include "mainwindow/ui/uOffertePageAllgemein.h"
+#include "mainwindow/uOfferteSession.h"
 
 #include <QAction>
 #include <QApplication>
@@ -53,6 +55,14 @@ int ColumnOf(QTableView *AGrid, const QString &ACaption)
     if (AGrid->model()->headerData(C, Qt::Horizontal).toString() == ACaption)
       return C;
   return -1;
+}
+
+QString Said(const TbfwRecordingMessageHandler &AMessages)
+{
+  QString S;
+  for (const TbfwQuestion &Q : AMessages.Questions)
+    S += QLatin1Char('\n') + Q.Instruction + QLatin1Char(' ') + Q.Content;
+  return S;
 }
 
 } // namespace
@@ -183,7 +193,44 @@ private Q_SLOTS:
                                                "IS NOT NULL);"))
                  .trimmed(),
              QStringLiteral("0|0"));
-    QCOMPARE(Messages.Questions.size(), 1);
+    QVERIFY2(Messages.Questions.size() == 1, qPrintable(Said(Messages)));
+    W->Controller().SetModifications(0);
+    W->close();
+    delete W;
+  }
+
+  void customerAndContact()
+  {
+    const QString File = QuoteTest::NewEntryDatabase(Folder(), QStringLiteral("kontakt.qldb"));
+    QVERIFY(!File.isEmpty());
+    TbfwRecordingMessageHandler Messages;
+    QPointer<TChldOfferteUH> W = StartWindow(File);
+    QTRY_COMPARE(W->Controller().OpenState(), osDB);
+    QCOMPARE(W->Session().OpenQuote(12), 0);
+    TOffertePageAllgemein *P = W->PageAllgemein();
+    QVERIFY2(P->eKunde->text().contains(QStringLiteral("Ärztehaus AG")), qPrintable(P->eKunde->text() + Said(Messages)));
+    // The customer itself, then its two contact persons.
+    QCOMPARE(P->coAnsprechperson->count(), 3);
+    QVERIFY(P->coAnsprechperson->isEnabled());
+    QCOMPARE(P->coAnsprechperson->itemData(1).toInt(), 204);
+    Q_EMIT P->coAnsprechperson->activated(2);
+    QCOMPARE(W->Session().qObjekt()->FieldByName(QStringLiteral("FkVerwalter")).AsInteger(), 203);
+    QVERIFY(W->Controller().Modifications() & miObjekt);
+    QVERIFY(W->Session().SaveRecord());
+    QCOMPARE(Sqlite3Value(File, QStringLiteral("SELECT FkVerwalter FROM tObjekt WHERE ObjektID = 7;")).trimmed(),
+             QStringLiteral("203"));
+    // A customer without contact persons: the customer alone.
+    QCOMPARE(W->Session().OpenQuote(16), 0);
+    QCOMPARE(P->coAnsprechperson->count(), 1);
+    QCOMPARE(P->coAnsprechperson->itemData(0).toInt(), 205);
+    // The hourly rate's button opens the options on "Stundensätze".
+    QString Page;
+    W->Eintrag().Dialoge().Options = [&Page](const QString &ADefault, int, bool, bool &) {
+      Page = ADefault;
+      return false;
+    };
+    W->PageAllgemein()->eStundensatz->actions().first()->trigger();
+    QCOMPARE(Page, QStringLiteral("Stundensätze"));
     W->Controller().SetModifications(0);
     W->close();
     delete W;
