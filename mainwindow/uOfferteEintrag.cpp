@@ -260,6 +260,10 @@ void TOfferteEintrag::PageAction(int APage, TOfferteEntryAction AAction)
   int Bit = 0;
   while (Bit < 5 && (1 << Bit) != AAction)
     ++Bit;
+  // A document is copied from its grid only.
+  if (APage == pgiUnterlagen && AAction == eaKopieren &&
+      (!HasRow(FSession.qDoc()) || (View.DocumentGridFocused && !View.DocumentGridFocused())))
+    return;
   if (Bit < 5 && APage >= 0 && APage < pgiCount && FKept[size_t(APage)][size_t(Bit)]) {
     const std::function<void()> Kept = FKept[size_t(APage)][size_t(Bit)];
     Kept();
@@ -792,6 +796,9 @@ bool TOfferteEintrag::OpenFocusedQuote()
 {
   const int Key = FocusedQuote();
   if (Key <= 0)
+    return false;
+  // Opening closes the open quote: its unsaved parts are offered first.
+  if (FController.OpenState() == osKalkulation && !FController.AskSaveChanges(sgCloseQuote))
     return false;
   FSession.OpenQuote(Key);
   return true;

@@ -424,6 +424,79 @@ private Q_SLOTS:
     QCOMPARE(Q.C.ActivePage(), int(pgiAllgemein));
   }
 
+  void customerDoubleClickEdits()
+  {
+    const QString File = EntryDatabase(QStringLiteral("CustomerClick.qldb"));
+    QVERIFY(!File.isEmpty());
+    TEntry Q(File);
+    QList<int> Seen;
+    Q.E.Dialoge().Person = [&Seen](TDataSet &P) {
+      Seen << P.FieldByName(QStringLiteral("PersonID")).AsInteger();
+      return false;
+    };
+    Q.Install();
+    Q.C.SwitchView(pgiKunden);
+    QVERIFY(Q.E.Kunden()->Locate(QStringLiteral("PersonID"), 202));
+    Q.E.GridDoubleClick(pgiKunden);
+    QCOMPARE(Seen, QList<int>{202});
+  }
+
+  void openingFromListOffersUnsavedChanges_data()
+  {
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<int>("openAfter");
+    QTest::addColumn<QString>("stored"); // ObjektVertragNr of contract 12 in the file
+    QTest::newRow("Ja") << int(mrYes) << 15 << "geändert";
+    QTest::newRow("Nein") << int(mrNo) << 15 << "240501-10";
+    QTest::newRow("Abbrechen") << int(mrCancel) << 12 << "240501-10";
+  }
+  void openingFromListOffersUnsavedChanges()
+  {
+    QFETCH(int, answer);
+    QFETCH(int, openAfter);
+    QFETCH(QString, stored);
+    const QString File = EntryDatabase(QStringLiteral("Unsaved.qldb"));
+    QVERIFY(!File.isEmpty());
+    TEntry Q(File);
+    Q.Install();
+    QCOMPARE(Q.S.OpenQuote(12), 0);
+    Q.E.LoadQuoteList();
+    QVERIFY(Q.E.Kalkulationen()->Locate(QStringLiteral("ObjektVertragID"), 15));
+    TDataSet *V = Q.S.qObjektVertrag();
+    V->Edit();
+    V->FieldByName(QStringLiteral("ObjektVertragNr")).SetAsString(QStringLiteral("geändert"));
+    QVERIFY(Q.C.Modifications() != 0);
+    Q.Messages.AddAnswer(answer);
+    Q.E.GridDoubleClick(pgiKalkulationen);
+    QCOMPARE(Q.Messages.Questions.size(), 1);
+    QCOMPARE(Q.C.ObjektVertragID(), openAfter);
+    QCOMPARE(Sql(File, QStringLiteral("SELECT ObjektVertragNr FROM tObjektVertrag WHERE ObjektVertragID = 12;")), stored);
+  }
+
+  void documentCopiedFromItsGridOnly_data()
+  {
+    QTest::addColumn<bool>("focused");
+    QTest::addColumn<bool>("copied");
+    QTest::newRow("Grid") << true << true;
+    QTest::newRow("anderswo") << false << false;
+  }
+  void documentCopiedFromItsGridOnly()
+  {
+    QFETCH(bool, focused);
+    QFETCH(bool, copied);
+    const QString File = EntryDatabase(QStringLiteral("CopyDoc.qldb"));
+    QVERIFY(!File.isEmpty());
+    TEntry Q(File);
+    Q.E.View.DocumentGridFocused = [focused] { return focused; };
+    Q.Install();
+    QCOMPARE(Q.S.OpenQuote(12), 0);
+    Q.C.SwitchView(pgiUnterlagen);
+    QVERIFY(Q.S.qDoc()->Locate(QStringLiteral("ovpID"), 82));
+    QGuiApplication::clipboard()->setText(QStringLiteral("vorher"));
+    QVERIFY(Q.C.Commands().Click(QStringLiteral("mbEintragKopieren")));
+    QCOMPARE(bfwClipboard().HasTraloFormat(), copied);
+  }
+
   void quoteListNewClicksNewQuote()
   {
     const QString File = EntryDatabase(QStringLiteral("NewQuote.qldb"));
