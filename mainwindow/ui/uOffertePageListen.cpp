@@ -84,6 +84,8 @@ public:
     }
     if (Kind == lcStatus && ARole == Qt::DisplayRole)
       return StatusText(QIdentityProxyModel::data(AIndex, Qt::EditRole));
+    if (Kind == lcStatus && ARole == Qt::TextAlignmentRole)
+      return QVariant(Qt::AlignLeft | Qt::AlignVCenter);
     return QIdentityProxyModel::data(AIndex, ARole);
   }
 
@@ -186,7 +188,8 @@ void TOffertePageListe::Reload()
         Column.Source = I;
     if (Column.Source < 0)
       return;
-    Column.Caption = tr(C.Caption);
+    // The image column has no caption of its own.
+    Column.Caption = C.Kind == lcSiteKind ? QStringLiteral(" ") : tr(C.Caption);
     Column.FieldName = F->FieldName();
     Columns.push_back(Column);
     Look->Kinds.push_back(C.Kind);
@@ -198,6 +201,7 @@ void TOffertePageListe::Reload()
     for (const TListColumn &C : QuoteColumns)
       Add(C);
   FColumns->SetColumns(Columns);
+  Grid->resizeColumnsToContents();
   if (FPage == pgiKalkulationen && !Columns.empty())
     Grid->setColumnWidth(0, 28);
   ApplySearch();

@@ -1,7 +1,8 @@
 #!/bin/sh
 # Takes pictures of the ribbon child form (three skins), the task dialog, the
 # wizard, the grid styles, the own small controls, the splash window, the
-# product information, the main window, the settings dialog (in German, and
+# product information, the main window (with the quote list, and the
+# customer list beside the quick help), the settings dialog (in German, and
 # in French after choosing French and the next start's language step, with a
 # fixture language module), the help page F1 opens, the open-database and
 # login dialogs, the room dialog, the main window's room book (and a node being dragged),
@@ -37,6 +38,11 @@ TRALO_SCREENSHOT_DIR="$OUT" QT_QPA_PLATFORM=xcb \
   xvfb-run -a -s "-screen 0 1280x1024x24" "$MAIN" RoomDetailsDialog editsARoom
 TRALO_SCREENSHOT_DIR="$OUT" QT_QPA_PLATFORM=xcb \
   xvfb-run -a -s "-screen 0 1280x1024x24" "$MAIN" RoomBookWindow DisplayListAndTreeState DragAndDropMovesByTheRule
+for t in "OfferteListWindow quoteListFilterSearchAndOpen" "OfferteListWindow quickHelpPane"; do
+  # shellcheck disable=SC2086
+  TRALO_SCREENSHOT_DIR="$OUT" QT_QPA_PLATFORM=xcb \
+    xvfb-run -a -s "-screen 0 1280x1024x24" "$MAIN" $t
+done
 for t in "OpenDB FoldersAndFileTypes" "OpenDB DatabasesOfAServer" "AppClientLoginDialog PlainLoginDialog"; do
   # shellcheck disable=SC2086
   TRALO_SCREENSHOT_DIR="$OUT" QT_QPA_PLATFORM=xcb \

@@ -100,6 +100,7 @@ private Q_SLOTS:
     // The site kind is an image.
     QVERIFY(!Grid->model()->index(0, 0).data(Qt::DecorationRole).isNull());
     QCOMPARE(Grid->currentIndex().row(), 0);
+    TraloTest::Keep(W, QStringLiteral("main-window-objekte"));
 
     // "Vorlagen" through the ribbon's combo.
     W->mbFilter->setCurrentIndex(2);
@@ -248,6 +249,8 @@ private Q_SLOTS:
       QVERIFY(C.Click(QStringLiteral("mbSchnellhilfe")));
     QVERIFY(W->nbRight->isVisibleTo(W));
     QVERIFY(W->spQuickhelp->sizes().value(1) > 0);
+    QVERIFY(W->Controller().Commands().Click(QStringLiteral("mbKunden")));
+    TraloTest::Keep(W, QStringLiteral("main-window-kunden-schnellhilfe"));
     QVERIFY(C.Click(QStringLiteral("mbSchnellhilfe")));
     QVERIFY(!W->nbRight->isVisibleTo(W));
     QVERIFY(!C.IsDown(QStringLiteral("mbSchnellhilfe")));
