@@ -79,7 +79,7 @@ TOfferteEintrag::TOfferteEintrag(TOfferteSession &ASession, QObject *AParent)
 TOfferteEintrag::~TOfferteEintrag()
 {
   FSession.Hooks.NewRecordDefaults = nullptr;
-  if (FController.Services.ShowQuickHelp && FInstalled)
+  if (FQuickHelpInstalled)
     FController.Services.ShowQuickHelp = nullptr;
   if (FInstalled)
     for (int Page = 0; Page < pgiCount; ++Page)
@@ -159,8 +159,10 @@ void TOfferteEintrag::InstallCommands()
   RegisterCommand(QStringLiteral("mbBeratungStart"), bool(D.Beratung), [this] { mbBeratungStartClick(); });
   RegisterCommand(QStringLiteral("mbUnterstuetzung"), bool(D.Beratung),
                   [this] { FController.Commands().Click(QStringLiteral("mbBeratungStart")); });
-  if (!FController.Services.ShowQuickHelp)
+  if (!FController.Services.ShowQuickHelp) {
     FController.Services.ShowQuickHelp = [this](const QString &) { ShowQuickHelp(); };
+    FQuickHelpInstalled = true;
+  }
   FController.UpdateActions();
 }
 

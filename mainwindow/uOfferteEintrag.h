@@ -194,4 +194,5 @@ private:
   // Handlers pages registered before InstallCommands, per page and action bit.
   std::vector<std::array<std::function<void()>, 5>> FKept;
   bool FInstalled = false;
+  bool FQuickHelpInstalled = false;
 };

@@ -120,6 +120,18 @@ private Q_SLOTS:
              Expected.join(QLatin1Char('|')));
   }
 
+  void listSQLOnTheServer()
+  {
+    // SQL Server joins texts with "+" and sorts with its own collation.
+    const QString SQL = TOfferteEintrag::QuoteListSQL(sdMSSQL, 0);
+    QVERIFY2(SQL.contains(QStringLiteral("Name + ', ' + Vorname")), qPrintable(SQL));
+    QVERIFY(SQL.contains(QStringLiteral("WHERE tObjekt.FkObjektArt <> -1 AND tObjektVertrag.FkStatus = 10")));
+    QVERIFY(SQL.endsWith(QStringLiteral(" ORDER BY Adresse, PLZOrt, ObjektVertragNr")));
+    QVERIFY(!SQL.contains(QStringLiteral("DE_CI")));
+    QVERIFY(TOfferteEintrag::QuoteListSQL(sdSQLite, 0).contains(QStringLiteral("Adresse COLLATE DE_CI")));
+    QVERIFY(TOfferteEintrag::CustomerListSQL(sdMSSQL).endsWith(QStringLiteral("ORDER BY Name, Vorname, PersonID")));
+  }
+
   void quoteListColumns()
   {
     const QString File = EntryDatabase(QStringLiteral("Columns.qldb"));
