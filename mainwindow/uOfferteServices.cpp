@@ -22,13 +22,12 @@ void TOfferteFrameworkServices::Install(TOfferteController &AController)
   TOfferteServices &S = AController.Services;
   S.CheckNewVersion = [](bool AForce) { return TTraloUpdates::CheckNewVersion(AForce); };
   // The controller closes the window after either start.
-  S.StartUpdater = [](TOfferteUpdaterStart AMode) {
-    TTraloUpdates::StartUpdateApplication(AMode == usRunNow ? sumRunNow : sumRunAndClose, QString(), QString());
-  };
-  S.TryStartUpdater = [](TOfferteUpdaterStart AMode) {
+  auto Start = [](TOfferteUpdaterStart AMode) {
     return TTraloUpdates::StartUpdateApplication(AMode == usRunNow ? sumRunNow : sumRunAndClose, QString(),
                                                  QString());
   };
+  S.StartUpdater = [Start](TOfferteUpdaterStart AMode) { Start(AMode); };
+  S.TryStartUpdater = Start;
   S.ResourceDatabase.Create = [this] {
     FResourceFile = std::make_unique<TbfwAppResourceFile>(ResourceFilename, true, false);
   };
