@@ -765,6 +765,7 @@ void TChldOfferteUH::CreateEintrag()
         }
       }
   };
+  E.View.TabellenErfassung = [this] { return FController->Commands().IsDown(QStringLiteral("mbTabellenErfassung")); };
   E.View.ShowQuickHelp = [this](const QString &AHtml) { rvQuickhelp->setHtml(AHtml); };
   E.View.QuickHelpVisible = [this](bool AVisible) { ShowQuickHelpPane(AVisible); };
   connect(spQuickhelp, &QSplitter::splitterMoved, this,
