@@ -15,6 +15,7 @@
 #include "platform/sql/sqlQuery.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -437,12 +438,41 @@ void TbfwPrintSystemMultipleReport::AddReport(TbfwPrintSystemReport *AReport)
 
 int TbfwPrintSystemMultipleReport::Print()
 {
-  int result = 0;
-  for (const auto &r : FReports) {
-    r->Report()->ShowPrintDialog = false;
-    const int one = r->Print();
-    if (result == 0)
+  FFailed.clear();
+  FBuildSeconds = FPrintSeconds = 0;
+  QElapsedTimer timer;
+  timer.start();
+  std::vector<TbfwPrintSystemReport *> built;
+  int result = psrOK;
+  for (size_t i = 0; i < FReports.size(); ++i) {
+    TbfwPrintSystemReport &r = *FReports[i];
+    r.Report()->ShowPrintDialog = false;
+    int one = psrPrintFailed;
+    try {
+      one = r.Build();
+    } catch (const std::exception &e) {
+      bfwDebug().Write(dlWarning, QString::fromUtf8(e.what()), kSubSystem);
+    }
+    if (one == psrOK) {
+      built.push_back(&r);
+      continue;
+    }
+    FFailed << int(i);
+    if (result == psrOK)
       result = one;
   }
-  return result;
+  FBuildSeconds = timer.nsecsElapsed() / 1e9;
+  if (built.empty())
+    return result;
+  if (!FOwner->Handlers().PrintJob)
+    return psrPrintFailed;
+  try {
+    timer.restart();
+    const int printed = FOwner->Handlers().PrintJob(built, FPrinter);
+    FPrintSeconds = timer.nsecsElapsed() / 1e9;
+    return printed;
+  } catch (const std::exception &e) {
+    bfwDebug().Write(dlWarning, QString::fromUtf8(e.what()), kSubSystem);
+    return psrPrintFailed;
+  }
 }

@@ -15,6 +15,7 @@
 // unit stays free of widgets.
 #include "platform/report/rptReport.h"
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <QUuid>
@@ -22,6 +23,7 @@
 #include <memory>
 #include <vector>
 
+class QPrinter;
 class TbfwDataModule;
 class TbfwPrintSystem;
 class TbfwPrintSystemReport;
@@ -117,20 +119,40 @@ private:
   int FTag1 = 0, FTag2 = 0, FTag3 = 0;
 };
 
-// Reports printed in one go; the reports belong to it.
+// Reports printed in one go, as one print job: every page of every report
+// in order, each page in its own report's layout, so copies and collation
+// of the printer cover the whole job. The reports belong to it.
+//
+//   TbfwPrintSystemMultipleReport Job(&bfwPrintSystem());
+//   Job.SetPrinter(&Printer);             // as the print dialog left it
+//   Job.AddReport(R.release());
+//   if (Job.Print() != 0) ...             // Job.Failed(): reports left out
 class TbfwPrintSystemMultipleReport
 {
 public:
   explicit TbfwPrintSystemMultipleReport(TbfwPrintSystem *AOwner) : FOwner(AOwner) {}
   void AddReport(TbfwPrintSystemReport *AReport);
   int Count() const { return int(FReports.size()); }
-  // Prints each report without a print dialog, in order; every report is
-  // printed, and the first non-zero result is returned.
+  TbfwPrintSystemReport *Report(int AIndex) const { return FReports.at(size_t(AIndex)).get(); }
+  // The printer of the job (the caller's); null: the first report's printer.
+  void SetPrinter(QPrinter *APrinter) { FPrinter = APrinter; }
+  QPrinter *Printer() const { return FPrinter; }
+  // Builds every report, then prints the ones that built as one job without
+  // a print dialog: the job's result, 0 or -2. Reports that did not build
+  // are left out of the job and listed in Failed; when none built, the
+  // first one's result (0 for no reports at all: nothing is printed).
   int Print();
+  const QList<int> &Failed() const { return FFailed; }
+  // Seconds the last Print spent laying the reports out and painting the job.
+  double BuildSeconds() const { return FBuildSeconds; }
+  double PrintSeconds() const { return FPrintSeconds; }
 
 private:
   TbfwPrintSystem *FOwner;
+  QPrinter *FPrinter = nullptr;
+  double FBuildSeconds = 0, FPrintSeconds = 0;
   std::vector<std::unique_ptr<TbfwPrintSystemReport>> FReports;
+  QList<int> FFailed;
 };
 
 // The window side, registered by the program's window layer.
@@ -144,6 +166,9 @@ struct TbfwPrintSystemHandlers
   // Prints the built pages (with the system print dialog when the report
   // asks for it, else on the report's printer); 0 or -2.
   std::function<int(TbfwPrintSystemReport &AReport)> Print;
+  // Paints the built pages of every report, in order, into one job on
+  // APrinter (null: a printer for the first report's printer name); 0 or -2.
+  std::function<int(const std::vector<TbfwPrintSystemReport *> &AReports, QPrinter *APrinter)> PrintJob;
 };
 
 class TbfwPrintSystem

@@ -79,6 +79,7 @@ TOfferteCommands::TOfferteCommands()
   Add(QStringLiteral("mnrdAuswertungRaumbuch"), Tr("Raumbuch"));
   Add(QStringLiteral("mnrdAuswertungLV"), Tr("Leistungsverzeichnis"));
   Add(QStringLiteral("mnrdAuswertungLegende"), Tr("Legende"));
+  Add(QStringLiteral("mbAuswertungReinigungsgruppen"), Tr("Reinigungsgruppen"));
   Add(QStringLiteral("mbAuswertungTaetigkeiten"), Tr("Tätigkeiten"));
   Add(QStringLiteral("mbAuswertungDispo"), Tr("Dispositionspläne"));
   Add(QStringLiteral("mbAuswertungWegleitung"), Tr("Wegleitung"));

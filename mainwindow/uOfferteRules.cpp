@@ -46,7 +46,7 @@ void ApplyOfferteActionRules(TOfferteCommands &C, const TOfferteActionState &S)
   Rule(C, {"mbLeistungsverzeichnis"}, Quote && S.HasCleaningGroups);
   Rule(C,
        {"mnrdStammdaten", "mnrdAuswertungRaumbuch", "mnrdAuswertungLV", "mnrdAuswertungLegende",
-        "mbAuswertungTaetigkeiten", "mbAuswertungDispo", "mbAuswertungWegleitung", "mnrdAuswertungBodenbelaege"},
+        "mbAuswertungReinigungsgruppen", "mbAuswertungTaetigkeiten", "mbAuswertungDispo", "mbAuswertungWegleitung", "mnrdAuswertungBodenbelaege"},
        Quote);
   Rule(C, {"mbUnterlagenErstellen"}, Quote);
   Rule(C, {"mnrdAuswertungen"}, Database);

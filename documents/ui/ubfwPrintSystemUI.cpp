@@ -55,6 +55,38 @@ bool PrintReportPages(const TReport &AReport, QPrinter &APrinter)
   return painter.end();
 }
 
+bool PrintReportJob(const std::vector<const TReport *> &AReports, QPrinter &APrinter)
+{
+  const TReportPreparedPage *first = nullptr;
+  for (const TReport *r : AReports)
+    if (!r->PreparedPages().empty()) {
+      first = &r->PreparedPages().front();
+      break;
+    }
+  if (!first)
+    return true; // nothing to print, and nothing failed
+  APrinter.setFullPage(true);
+  APrinter.setPageLayout(LayoutOf(*first));
+  QPainter painter;
+  if (!painter.begin(&APrinter))
+    return false;
+  const double scale = APrinter.resolution() / 96.0;
+  bool started = false;
+  for (const TReport *r : AReports)
+    for (const TReportPreparedPage &page : r->PreparedPages()) {
+      if (started) {
+        APrinter.setPageLayout(LayoutOf(page));
+        if (!APrinter.newPage()) {
+          painter.end();
+          return false;
+        }
+      }
+      started = true;
+      PaintReportPage(painter, page, scale);
+    }
+  return painter.end();
+}
+
 int ShowReportPreview(TbfwPrintSystemReport &AReport)
 {
   const int built = AReport.Build();
@@ -95,5 +127,21 @@ void RegisterPrintSystemWindows()
   if (!h.Preview)
     h.Preview = ShowReportPreview;
   h.Print = PrintReport;
+  h.PrintJob = [](const std::vector<TbfwPrintSystemReport *> &AReports, QPrinter *APrinter) {
+    std::vector<const TReport *> reports;
+    for (TbfwPrintSystemReport *r : AReports)
+      reports.push_back(r->Report());
+    if (APrinter)
+      return PrintReportJob(reports, *APrinter) ? psrOK : psrPrintFailed;
+    QPrinter printer(QPrinter::HighResolution);
+    if (!AReports.empty()) {
+      const TReport &first = *AReports.front()->Report();
+      if (!first.PrinterName.isEmpty())
+        printer.setPrinterName(first.PrinterName);
+      printer.setDocName(first.Name);
+    }
+    printer.setCreator(QCoreApplication::applicationName());
+    return PrintReportJob(reports, printer) ? psrOK : psrPrintFailed;
+  };
   h.OptionsDialog = ShowPrintOptionsDialog;
 }

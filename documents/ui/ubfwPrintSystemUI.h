@@ -5,6 +5,7 @@
 //
 //   RegisterPrintSystemWindows();       // after QApplication exists
 #include <QString>
+#include <vector>
 
 class QPrinter;
 class TReport;
@@ -15,6 +16,11 @@ void RegisterPrintSystemWindows();
 // Paints every laid-out page of AReport on APrinter (full page, each page
 // in its own size and orientation). False when the printer cannot start.
 bool PrintReportPages(const TReport &AReport, QPrinter &APrinter);
+
+// Paints every laid-out page of the reports, in order, as one job on
+// APrinter, each page in its own size and orientation. True when there was
+// nothing to print; false when the printer cannot start or take a page.
+bool PrintReportJob(const std::vector<const TReport *> &AReports, QPrinter &APrinter);
 
 // Preview and print as registered (also for callers that need them alone).
 int ShowReportPreview(TbfwPrintSystemReport &AReport);

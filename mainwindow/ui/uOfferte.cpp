@@ -25,6 +25,9 @@
 #include "mainwindow/ui/uOffertePageAllgemein.h"
 #include "mainwindow/ui/uOffertePageLeistungsverzeichnis.h"
 #include "mainwindow/ui/uOffertePageRaumbuch.h"
+#include "mainwindow/ui/uOffertePageDokumente.h"
+#include "mainwindow/uOfferteReports.h"
+#include "documents/ui/ubfwPrintPreview.h"
 #include <QTreeView>
 #include "mainwindow/ui/uOffertePageReinigungsgruppen.h"
 #include "mainwindow/ui/uOffertePageTaetigkeiten.h"
@@ -248,6 +251,8 @@ TChldOfferteUH::TChldOfferteUH(QWidget *AParent) : TBaseChild(AParent)
     return Dlg.Execute() ? Dlg.ResultID() : 0;
   };
 
+  InstallReports();
+
   for (QToolButton *B : findChildren<QToolButton *>())
     if (B->defaultAction() && !FActions.key(B->defaultAction()).isEmpty())
       FButtons.insert(B->defaultAction(), B);
@@ -281,11 +286,16 @@ TChldOfferteUH::~TChldOfferteUH()
     Sp->DatabaseOptions().SetDatamodule(nullptr);
   }
   FEintrag.reset();
+  // The document page follows the session's documents; the runner leaves
+  // the reports before they go.
+  Page(pgiUnterlagen)->SetContent(nullptr);
+  delete FReportRunner;
   FBerechnung.reset();
   FLVBinding.reset();
   FLV.reset();
   FRaumbuch.reset();
   delete FSession;
+  FReports.reset();
   FController->FormDestroy();
   TfraOptionsCorporateIdentity::SetDatabaseOptions(nullptr);
   // The controller goes before the user interface and the client it calls.
@@ -351,6 +361,23 @@ bool TChldOfferteUH::DatenAusAnderemObjektImportieren()
     return false;
   FSession->OpenQuote(Key);
   return true;
+}
+
+void TChldOfferteUH::InstallReports()
+{
+  TOfferteController &C = *FController;
+  FReports = std::make_unique<TOfferteReports>(*FSession);
+  FReports->ResourceFile = [this] { return FFrameworkServices.ResourceFile(); };
+  FReportRunner = new TOfferteWindowReportRunner(this, rbMain, *FReports);
+  FPageDokumente = new TOffertePageDokumente(*FReports, *FReportRunner);
+  Page(pgiUnterlagen)->SetContent(FPageDokumente);
+  Page(pgiUnterlagen)->RegisterGrid(FPageDokumente->gridDocsView, glNone);
+  if (pagesDetails)
+    InstallReportDetailTabs(*pagesDetails, *FReports, *FBerechnung);
+  TbfwPrintPreview *Host = FReportRunner->GetPrintPreview();
+  C.Queries.PrintPreviewActive = [Host] { return Host->Active(); };
+  C.Queries.ClosePrintPreview = [Host] { Host->ClosePreview(); };
+  connect(Host, &TbfwPrintPreview::OnReportPreviewChange, this, [this] { FController->UpdateActions(); });
 }
 
 QAction *TChldOfferteUH::Act(const char *AName) const { return FActions.value(QString::fromLatin1(AName)); }
@@ -486,7 +513,7 @@ void TChldOfferteUH::CreateRibbon()
   TRibbonGroup *Drucken = Bearbeiten->AddGroup(tr("Drucken"));
   auto *Auswertungen = new QMenu(this);
   for (const char *Name : {"mnrdStammdaten", "mnrdAuswertungRaumbuch", "mnrdAuswertungLV", "mnrdAuswertungLegende",
-                           "mbAuswertungTaetigkeiten", "mbAuswertungDispo", "mbAuswertungWegleitung",
+                           "mbAuswertungReinigungsgruppen", "mbAuswertungTaetigkeiten", "mbAuswertungDispo", "mbAuswertungWegleitung",
                            "mnrdAuswertungBodenbelaege"})
     Auswertungen->addAction(Act(Name));
   Drucken->AddSplitButton(Act("mnrdAuswertungen"), Auswertungen);

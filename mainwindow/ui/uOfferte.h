@@ -45,6 +45,9 @@ class TOfferteEintrag;
 class TOffertePageListe;
 class QSplitter;
 class QTextBrowser;
+class TOfferteReports;
+class TOfferteWindowReportRunner;
+class TOffertePageDokumente;
 class TTraloApplicationClient;
 
 class TChldOfferteUH : public TBaseChild
@@ -80,6 +83,10 @@ public:
   TOfferteEintrag &Eintrag() const { return *FEintrag; }
   TOffertePageListe *PageKalkulationen() const { return FPageKalkulationen; }
   TOffertePageListe *PageKunden() const { return FPageKunden; }
+  // Reports and documents, the window's side of them and the page "Dokumente".
+  TOfferteReports &Reports() const { return *FReports; }
+  TOfferteWindowReportRunner *ReportRunner() const { return FReportRunner; }
+  TOffertePageDokumente *PageDokumente() const { return FPageDokumente; }
   // Version check, updater and the application resource database.
   TOfferteFrameworkServices &FrameworkServices() { return FFrameworkServices; }
   // "Daten aus Vorlage übernehmen" and "Daten aus anderem Objekt
@@ -127,6 +134,7 @@ private:
   void CreateApplicationMenu();
   void CreateContent();
   void CreateStatusBar();
+  void InstallReports();
   QAction *Act(const char *AName) const;
   void SyncAction(const QString &AName);
   void SyncAllActions();
@@ -169,6 +177,9 @@ private:
   TOffertePageListe *FPageKalkulationen = nullptr;
   TOffertePageListe *FPageKunden = nullptr;
   bool FInternalContact = false;
+  std::unique_ptr<TOfferteReports> FReports;
+  TOfferteWindowReportRunner *FReportRunner = nullptr;
+  TOffertePageDokumente *FPageDokumente = nullptr;
   TRibbonGroup *FFilterGroup = nullptr;
   bool FShown = false;
 };

@@ -409,22 +409,38 @@ private Q_SLOTS:
     QCOMPARE(r->Print(), 0);
     QCOMPARE(printed, 1);
 
-    // Several reports: all print, the first failure is the result.
+    // Several reports: one job of every report that built, in their order,
+    // without a print dialog; the job's result is the result.
     TbfwPrintSystemMultipleReport multi(&FSystem);
     multi.AddReport(FSystem.LoadReport(kReport));
     auto *second = FSystem.LoadReport(kReport);
+    second->SetShowOptionsDialog(true);
     multi.AddReport(second);
     multi.AddReport(FSystem.LoadReport(kReport));
-    int withDialog = 0;
-    FSystem.Handlers().Print = [&](TbfwPrintSystemReport &R) {
-      ++printed;
-      withDialog += R.Report()->ShowPrintDialog ? 1 : 0;
-      return &R == second ? -2 : 0;
+    int jobs = 0, withDialog = 0;
+    std::vector<TbfwPrintSystemReport *> job;
+    int jobResult = 0;
+    FSystem.Handlers().PrintJob = [&](const std::vector<TbfwPrintSystemReport *> &AReports, QPrinter *APrinter) {
+      ++jobs;
+      job = AReports;
+      for (TbfwPrintSystemReport *R : AReports)
+        withDialog += R->Report()->ShowPrintDialog ? 1 : 0;
+      return APrinter ? -5 : jobResult;
     };
     printed = 0;
-    QCOMPARE(multi.Print(), -2);
-    QCOMPARE(printed, 3);
+    answer = false; // the second report's options are cancelled: it is left out
+    QCOMPARE(multi.Print(), 0);
+    QCOMPARE(jobs, 1);
+    QCOMPARE(printed, 0);
     QCOMPARE(withDialog, 0);
+    QCOMPARE(job, (std::vector<TbfwPrintSystemReport *>{multi.Report(0), multi.Report(2)}));
+    QCOMPARE(multi.Failed(), QList<int>{1});
+    jobResult = -2;
+    QCOMPARE(multi.Print(), -2);
+    // Nothing to print: no job at all.
+    TbfwPrintSystemMultipleReport empty(&FSystem);
+    QCOMPARE(empty.Print(), 0);
+    QCOMPARE(jobs, 2);
     FSystem.Handlers() = TbfwPrintSystemHandlers();
     // Without a printer layer printing fails instead of pretending.
     QCOMPARE(Load(store)->Print(), psrPrintFailed);
