@@ -237,6 +237,20 @@ bool OfferteVariableNameValid(const QString &AName)
 
 // --- TOfferteReports -----------------------------------------------------------
 
+class TOfferteReports::TPersonCache
+{
+public:
+  explicit TPersonCache(TOfferteReports &AOwner) : FOwner(AOwner) { ++FOwner.FPersonCacheDepth; }
+  ~TPersonCache()
+  {
+    if (--FOwner.FPersonCacheDepth == 0)
+      FOwner.FPersonTexts.clear();
+  }
+
+private:
+  TOfferteReports &FOwner;
+};
+
 TOfferteReports::TOfferteReports(TOfferteSession &ASession, QObject *AParent)
     : QObject(AParent), FSession(ASession), FDefaultRunner(std::make_unique<TOfferteReportRunner>()),
       FRunner(FDefaultRunner.get())
@@ -500,6 +514,7 @@ void TOfferteReports::HandleReportClick(const QString &ACommand)
   // A text that is no GUID ends the command without a word.
   if (Rq.GUID.isEmpty() || !IsGUIDString(Rq.GUID))
     return;
+  TPersonCache Cache(*this);
   bfwPrintSystem().SetData(C.DataModule());
   BeginBusy();
   std::unique_ptr<TbfwPrintSystemReport> R = FRunner->LoadReport(StringToGUID(Rq.GUID));
@@ -605,6 +620,12 @@ QString TOfferteReports::FormatPersonText(int APersonID, int AKind) const
   TbfwDataModule *Data = FSession.Controller().DataModule();
   if (!Data || APersonID <= 0)
     return QString();
+  const qint64 CacheKey = qint64(APersonID) * 100 + AKind;
+  if (FPersonCacheDepth > 0) {
+    const auto It = FPersonTexts.constFind(CacheKey);
+    if (It != FPersonTexts.constEnd())
+      return It.value();
+  }
   QString Text;
   try {
     auto Q = Data->CreateQuery(PersonAddressSQL(APersonID));
@@ -640,6 +661,8 @@ QString TOfferteReports::FormatPersonText(int APersonID, int AKind) const
     Debug(QStringLiteral("FormatPersonText: ") + ErrorText(E));
     return QString();
   }
+  if (FPersonCacheDepth > 0)
+    FPersonTexts.insert(CacheKey, Text);
   return Text;
 }
 
@@ -881,6 +904,7 @@ void TOfferteReports::ShowDocumentPreview()
   const TOfferteReportRequest Rq = OfferteReportRequest(Ctx);
   if (Rq.GUID.isEmpty() || !IsGUIDString(Rq.GUID))
     return;
+  TPersonCache Cache(*this);
   bfwPrintSystem().SetData(C.DataModule());
   BeginBusy();
   std::unique_ptr<TbfwPrintSystemReport> R = FRunner->LoadReport(StringToGUID(Rq.GUID));
@@ -902,6 +926,7 @@ TOfferteDocumentJob TOfferteReports::PrintDocuments(const QList<TOfferteDocument
 {
   TOfferteDocumentJob Job;
   TOfferteController &C = FSession.Controller();
+  TPersonCache Cache(*this);
   bfwPrintSystem().SetData(C.DataModule());
   TbfwPrintSystemMultipleReport Multi(&bfwPrintSystem());
   Multi.SetPrinter(APrinter);

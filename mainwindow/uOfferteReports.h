@@ -17,6 +17,7 @@
 #include "documents/ubfwPrintSystem.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -200,6 +201,12 @@ private:
   QVariant RoomBookTop(const QString &AField) const;
   void BeginBusy();
   void EndBusy();
+
+  // Person texts while one command resolves its documents: a text with
+  // hundreds of fields asks for the same few persons again and again.
+  class TPersonCache;
+  mutable QHash<qint64, QString> FPersonTexts;
+  int FPersonCacheDepth = 0;
 
   TOfferteSession &FSession;
   std::unique_ptr<TOfferteReportRunner> FDefaultRunner;

@@ -17,6 +17,7 @@
 #include "platform/richtext/rtxDocumentFormat.h"
 #include "tests/mainwindow/ReportsTestSupport.h"
 
+#include <QImage>
 #include <QTextDocument>
 
 using namespace ReportsTest;
@@ -254,6 +255,8 @@ private Q_SLOTS:
     QTEST(Values.at(16), "footer");
     QTEST(Values.at(17), "hideBetrag");
     QTEST(Values.at(18), "hideAufwand");
+    // The partner mark the footer shows is a picture of the program.
+    QVERIFY(!QImage::fromData(bfwProgramResource(QStringLiteral("PARTNER_HOLVARSANBRIO"))).isNull());
     // "a b" would address other nodes: it is left out.
     QVERIFY(!R->Options()->XML().contains(QStringLiteral("leer")));
     // Without option 5-2 the print default is the corporate identity.
