@@ -668,6 +668,29 @@ private Q_SLOTS:
     QVERIFY(F.Q.Messages.Questions.isEmpty());
   }
 
+  void wegleitungPostFails()
+  {
+    const QString File = NewFile(QStringLiteral("wegleitung-post.qldb"));
+    Sqlite3(File, QStringLiteral("CREATE TRIGGER tNoGuide BEFORE UPDATE OF Wegleitung ON tObjektVertrag "
+                                 "BEGIN SELECT RAISE(ABORT, 'Wegleitung gesperrt'); END;"));
+    TFixture F(File);
+    const QByteArray New = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><richtext version=\"1\"><body><p><r>Neu</r>"
+                           "</p></body></richtext>";
+    F.Runner.Editor = [&](QByteArray &AData, const QString &, QString &) {
+      AData = New;
+      return 1;
+    };
+    F.Reports.mbWegleitungBearbeitenClick();
+    QCOMPARE(F.Q.Messages.Questions.size(), 1);
+    QVERIFY(F.Q.Messages.Questions.at(0).Details.contains(QStringLiteral("Wegleitung gesperrt")));
+    // The new text stays in the edited contract, to be saved again.
+    TDataSet *V = F.Q.S.qObjektVertrag();
+    QCOMPARE(V->State(), dsEdit);
+    QCOMPARE(V->FieldByName(QStringLiteral("Wegleitung")).AsString(), QString::fromUtf8(New));
+    QVERIFY(Sqlite3(File, QStringLiteral("SELECT Wegleitung FROM tObjektVertrag WHERE ObjektVertragID = 12"))
+                .contains(QStringLiteral("Eingang Nord")));
+  }
+
   void wegleitungUnreadable()
   {
     const QString File = NewFile(QStringLiteral("wegleitung-bad.qldb"));

@@ -333,6 +333,21 @@ private Q_SLOTS:
     QVERIFY(PdfText(Pdf).contains(QStringLiteral("Deckblatt von")));
   }
 
+  void failedJobIsSaid()
+  {
+    TbfwRecordingMessageHandler Messages;
+    QVERIFY(Open(QStringLiteral("failed.qldb")));
+    TDlgDocumentCreate::SetPrinterAvailableHook([] { return true; });
+    // A printer that cannot start: a file in a folder that does not exist.
+    PrintTo(TraloTest::SandboxFolder(QStringLiteral("documents-window")) + QStringLiteral("/fehlt/x.pdf"));
+    TDlgDocumentCreate Dlg(W->Reports(), W);
+    Dlg.Fill();
+    Dlg.CheckOnly(0);
+    QVERIFY(Dlg.PrintTicked());
+    QCOMPARE(Messages.Questions.size(), 1);
+    QCOMPARE(Messages.Questions.at(0).Content, QStringLiteral("Die Dokumente konnten nicht gedruckt werden."));
+  }
+
   void nothingToPrint()
   {
     TbfwRecordingMessageHandler Messages;
