@@ -80,8 +80,9 @@ bool TOfferteEmbeddedPreview::Show(std::unique_ptr<TbfwPrintSystemReport> ARepor
       FReport = std::move(AReport);
   }
   FPrinter.setFullPage(true);
-  frxPreview->fitToWidth();
   frxPreview->updatePreview();
+  // Page width once the pages are there.
+  frxPreview->fitToWidth();
   return Ok;
 }
 

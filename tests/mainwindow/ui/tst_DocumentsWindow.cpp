@@ -204,6 +204,7 @@ private Q_SLOTS:
     QTRY_VERIFY_WITH_TIMEOUT(!P->Preview->Report(), 20000);
     W->Controller().SwitchView(pgiUnterlagen);
     QTRY_VERIFY_WITH_TIMEOUT(P->Preview->Report(), 20000);
+    TraloTest::Keep(W, QStringLiteral("dokumente"));
     // Closing the database frees it.
     W->Controller().CloseDatabase(false);
     QVERIFY(!P->Preview->Report());
