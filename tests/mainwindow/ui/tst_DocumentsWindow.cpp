@@ -161,6 +161,39 @@ private Q_SLOTS:
              QStringLiteral("Raumbuch gesamt"));
   }
 
+  void dsDocDataChange_data()
+  {
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<int>("document"); // 0: none
+    QTest::addColumn<bool>("editing");
+    QTest::addColumn<bool>("preview");
+    QTest::addColumn<bool>("edit");
+    QTest::newRow("text") << QString() << 81 << false << true << true;
+    QTest::newRow("report") << QString() << 82 << false << true << false;
+    QTest::newRow("calculation") << QString() << 84 << false << true << false;
+    QTest::newRow("text being edited") << QString() << 81 << true << false << false;
+    QTest::newRow("no documents") << "DELETE FROM tObjektVertragPosition" << 0 << false << false << false;
+  }
+
+  void dsDocDataChange()
+  {
+    QFETCH(QString, sql);
+    QFETCH(int, document);
+    QFETCH(bool, editing);
+    QVERIFY(Open(QStringLiteral("buttons.qldb"), sql));
+    W->Controller().SwitchView(pgiUnterlagen);
+    TOffertePageDokumente *P = W->PageDokumente();
+    TDataSet *Doc = W->Session().qDoc();
+    if (document)
+      QVERIFY(Doc->Locate(QStringLiteral("ovpID"), document));
+    if (editing)
+      Doc->Edit();
+    QTEST(P->btnDocPreview->isEnabled(), "preview");
+    QTEST(P->btnDocEdit->isEnabled(), "edit");
+    if (editing)
+      Doc->Cancel();
+  }
+
   void dragOrdering()
   {
     TbfwRecordingMessageHandler Messages;
