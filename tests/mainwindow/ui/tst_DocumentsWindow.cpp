@@ -367,6 +367,42 @@ private Q_SLOTS:
     QVERIFY(PdfText(Pdf).contains(QStringLiteral("Deckblatt von")));
   }
 
+  void copiesCoverTheJob()
+  {
+    TbfwRecordingMessageHandler Messages;
+    QVERIFY(Open(QStringLiteral("copies.qldb")));
+    TDlgDocumentCreate::SetPrinterAvailableHook([] { return true; });
+    const QString Pdf = TraloTest::NewSandboxFile(QStringLiteral("documents-window"), QStringLiteral("kopien.pdf"));
+    TDlgDocumentCreate::SetPrintDialogHook([Pdf](QPrinter &APrinter) {
+      APrinter.setOutputFormat(QPrinter::PdfFormat);
+      APrinter.setOutputFileName(Pdf);
+      APrinter.setCopyCount(2);
+      APrinter.setCollateCopies(true);
+      return true;
+    });
+    // The job goes once to the printer as the dialog left it, with every report.
+    TbfwPrintSystemHandlers Saved = bfwPrintSystem().Handlers();
+    QList<int> Copies, Reports;
+    QList<bool> Collate;
+    bfwPrintSystem().Handlers().PrintJob = [&](const std::vector<TbfwPrintSystemReport *> &AReports,
+                                               QPrinter *APrinter) {
+      Copies << (APrinter ? APrinter->copyCount() : -1);
+      Collate << (APrinter && APrinter->collateCopies());
+      Reports << int(AReports.size());
+      return Saved.PrintJob(AReports, APrinter);
+    };
+    TDlgDocumentCreate Dlg(W->Reports(), W);
+    Dlg.Fill();
+    const bool Printed = Dlg.PrintTicked();
+    bfwPrintSystem().Handlers() = Saved;
+    QVERIFY(Printed);
+    QCOMPARE(Copies, QList<int>{2});
+    QCOMPARE(Collate, QList<bool>{true});
+    QCOMPARE(Reports, QList<int>{4}); // the calculation sheet is no report
+    QVERIFY(PdfPages(Pdf) >= 4);
+    QVERIFY(Messages.Questions.isEmpty());
+  }
+
   void failedJobIsSaid()
   {
     TbfwRecordingMessageHandler Messages;
