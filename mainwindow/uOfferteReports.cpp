@@ -874,7 +874,6 @@ bool TOfferteReports::RenameDocument()
       break;
     ShowMessageDialog(Tr("Der Name darf höchstens %1 Zeichen lang sein.").arg(Max), mtWarning, mbOK);
   }
-  const QString Old = Name.AsString();
   try {
     D->Edit();
     Name.SetAsString(Text);
@@ -885,7 +884,6 @@ bool TOfferteReports::RenameDocument()
     ShowTaskDialog(Tr("Das Dokument konnte nicht umbenannt werden."), ErrorText(E), mtError, QString(), -1, 0, mbOK);
     return false;
   }
-  Q_UNUSED(Old);
   return true;
 }
 

@@ -163,9 +163,9 @@ bool TDlgDocumentCreate::PrintTicked()
     return false;
   setEnabled(false);
   Printer.setDocName(windowTitle());
-  const TOfferteDocumentJob Job = FReports.PrintDocuments(FDocuments, Ticked(), &Printer);
+  // What failed or was left out, the job says itself.
+  FReports.PrintDocuments(FDocuments, Ticked(), &Printer);
   setEnabled(true);
-  Q_UNUSED(Job);
   return true;
 }
 
