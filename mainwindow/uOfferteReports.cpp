@@ -268,21 +268,26 @@ TOfferteReports::TOfferteReports(TOfferteSession &ASession, QObject *AParent)
     bfwVarFunctions()->GetItem(User)->OnGetValue = Provider;
 
   TOfferteSessionHooks &H = FSession.Hooks;
-  H.QuoteOpening = [this, Prev = H.QuoteOpening](bool AOpened) {
+  const std::weak_ptr<int> Life = FLife;
+  H.QuoteOpening = [this, Life, Prev = H.QuoteOpening](bool AOpened) {
     if (Prev)
       Prev(AOpened);
-    bfwPrintSystem().SetData(FSession.Controller().DataModule());
+    if (!Life.expired())
+      bfwPrintSystem().SetData(FSession.Controller().DataModule());
   };
-  H.QuoteOpened = [this, Prev = H.QuoteOpened] {
+  H.QuoteOpened = [this, Life, Prev = H.QuoteOpened] {
     if (Prev)
       Prev();
+    if (Life.expired())
+      return;
     Q_EMIT DetailTabsReload();
     Q_EMIT DocumentPreviewRestart();
   };
-  H.Closing = [this, Prev = H.Closing] {
+  H.Closing = [this, Life, Prev = H.Closing] {
     if (Prev)
       Prev();
-    FreeDocumentPreview();
+    if (!Life.expired())
+      FreeDocumentPreview();
   };
   connect(&FSession.Controller(), &TOfferteController::DatabaseClosing, this, [this] { FreeDocumentPreview(); });
   connect(&FSession.Controller(), &TOfferteController::PageRefresh, this,

@@ -209,6 +209,9 @@ private:
   int FPersonCacheDepth = 0;
 
   TOfferteSession &FSession;
+  // The session's hooks outlive this object when the session goes last;
+  // they check this first.
+  std::shared_ptr<int> FLife = std::make_shared<int>(0);
   std::unique_ptr<TOfferteReportRunner> FDefaultRunner;
   TOfferteReportRunner *FRunner;
 };

@@ -36,7 +36,7 @@ TChldOfferteUH *StartWindow(const QString &AFile)
   SetArguments({AFile});
   auto *W = new TChldOfferteUH;
   W->show();
-  QTest::qWaitFor([W] { return !W->tmStart->isActive(); }, 20000);
+  (void)QTest::qWaitFor([W] { return !W->tmStart->isActive(); }, 20000);
   return W;
 }
 
