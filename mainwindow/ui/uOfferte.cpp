@@ -771,6 +771,14 @@ void TChldOfferteUH::CreateEintrag()
         return true;
     return false;
   };
+  E.View.DocumentGridFocused = [this] {
+    if (!FPageDokumente)
+      return false;
+    for (QWidget *W = QApplication::focusWidget(); W; W = W->parentWidget())
+      if (W == FPageDokumente->gridDocsView)
+        return true;
+    return false;
+  };
   E.View.Activities = [this] { return FLV->Taetigkeiten(); };
   E.View.EditCell = [this](TDataSet &ADataSet, const QString &AField) {
     for (TOffertePage *P : FPages)
