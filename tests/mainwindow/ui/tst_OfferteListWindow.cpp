@@ -4,6 +4,7 @@
 // quick-help pane. Rows are judged by the sqlite3 program.
 #include "tests/mainwindow/QuoteTestSupport.h"
 
+#include "framework/ubfwWindows.h"
 #include "framework/ui/ubfwStyleManagerUI.h"
 #include "mainwindow/uOfferteEintrag.h"
 #include "mainwindow/ui/uOfferte.h"
@@ -15,6 +16,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QFile>
+#include <QFileInfo>
+#include <QScopeGuard>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
@@ -241,6 +245,13 @@ private Q_SLOTS:
   {
     const QString File = QuoteTest::NewEntryDatabase(Folder(), QStringLiteral("hilfe.qldb"));
     QVERIFY(!File.isEmpty());
+    // The program's folder holds the resource file the build made, with the pages' help texts.
+    const QString Before = TbfwWindows::GetMyFilename();
+    const QString Program = QFileInfo(File).absolutePath() + QStringLiteral("/TraloCalculation");
+    QFile::remove(Program + QStringLiteral(".qres"));
+    QVERIFY(QFile::copy(QStringLiteral(TRALO_CALCULATION_QRES), Program + QStringLiteral(".qres")));
+    TbfwWindows::SetMyFilename(Program);
+    const auto Restore = qScopeGuard([&Before] { TbfwWindows::SetMyFilename(Before); });
     TbfwRecordingMessageHandler Messages;
     QPointer<TChldOfferteUH> W = StartWindow(File);
     QTRY_COMPARE(W->Controller().OpenState(), osDB);
@@ -250,7 +261,11 @@ private Q_SLOTS:
     QVERIFY(W->nbRight->isVisibleTo(W));
     QVERIFY(W->spQuickhelp->sizes().value(1) > 0);
     QVERIFY(W->Controller().Commands().Click(QStringLiteral("mbKunden")));
+    QTRY_VERIFY(!W->rvQuickhelp->toPlainText().trimmed().isEmpty());
+    const QString KundenHelp = W->rvQuickhelp->toPlainText();
     TraloTest::Keep(W, QStringLiteral("main-window-kunden-schnellhilfe"));
+    QVERIFY(W->Controller().Commands().Click(QStringLiteral("mbKalkulationen")));
+    QTRY_VERIFY(W->rvQuickhelp->toPlainText() != KundenHelp);
     QVERIFY(C.Click(QStringLiteral("mbSchnellhilfe")));
     QVERIFY(!W->nbRight->isVisibleTo(W));
     QVERIFY(!C.IsDown(QStringLiteral("mbSchnellhilfe")));
