@@ -4,6 +4,7 @@
 #include "calculation/ui/uDlgImportRaumbuch.h"
 #include "database/uAppClient.h"
 #include "database/ui/uDatenUebernehmen.h"
+#include "database/ui/uTransferDialog.h"
 #include "database/ui/uImportDataObjekt.h"
 #include "database/ubfwOptionsStorageDB.h"
 #include "documents/ui/uOptionsCorporateIdentity.h"
@@ -250,6 +251,7 @@ TChldOfferteUH::TChldOfferteUH(QWidget *AParent) : TBaseChild(AParent)
     Dlg.Logik().ResourceFile = FFrameworkServices.ResourceFile();
     return Dlg.Execute() ? Dlg.ResultID() : 0;
   };
+  Commands.Register(QStringLiteral("mbTransfer"), [this] { mbTransferClick(); });
 
   InstallReports();
 
@@ -378,6 +380,20 @@ void TChldOfferteUH::InstallReports()
   C.Queries.PrintPreviewActive = [Host] { return Host->Active(); };
   C.Queries.ClosePrintPreview = [Host] { Host->ClosePreview(); };
   connect(Host, &TbfwPrintPreview::OnReportPreviewChange, this, [this] { FController->UpdateActions(); });
+}
+
+bool TChldOfferteUH::mbTransferClick()
+{
+  TbfwDataModule *Data = FController->DataModule();
+  if (!Data || !FController->AskSaveChanges(sgTransfer))
+    return false;
+  TDlgTransfer Dlg(*Data, this);
+  Dlg.SetActiveObjektVertragID(FController->TransferObjektVertragID());
+  if (!Dlg.Execute())
+    return false;
+  if (Dlg.TransferDefinition().Direction == dtImport && Dlg.ResultObjektVertragID() > 0)
+    FSession->OpenQuote(Dlg.ResultObjektVertragID());
+  return true;
 }
 
 QAction *TChldOfferteUH::Act(const char *AName) const { return FActions.value(QString::fromLatin1(AName)); }

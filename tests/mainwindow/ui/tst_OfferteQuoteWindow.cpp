@@ -6,6 +6,7 @@
 #include "framework/ui/ubfwStyleManagerUI.h"
 #include "database/ui/uDatenUebernehmen.h"
 #include "database/ui/uImportDataObjekt.h"
+#include "database/ui/uTransferDialog.h"
 #include "mainwindow/ui/uOfferte.h"
 #include "mainwindow/ui/uOffertePage.h"
 #include "mainwindow/ui/uOffertePageAllgemein.h"
@@ -21,6 +22,7 @@
 #include <QPointer>
 #include <QStackedWidget>
 #include <QTimer>
+#include <QTreeWidget>
 
 using namespace OfferteTest;
 
@@ -184,6 +186,72 @@ private Q_SLOTS:
                                                "ObjektVertragID = 12;")),
              QStringLiteral("NULL"));
     QCOMPARE(W->Controller().ObjektVertragID(), 12);
+    W->close();
+    QTRY_VERIFY(W.isNull());
+  }
+
+  // "Transfer": the wizard starts from the open quote, a file export
+  // leaves it as a file, and an import through the same command opens the
+  // imported calculation in place of the open one.
+  void TransferCommand()
+  {
+    const QString File = QuoteTest::NewQuoteDatabase(QStringLiteral("quote-window"), QStringLiteral("transfer.qldb"));
+    QVERIFY(!File.isEmpty());
+    const QString Transfer = TraloTest::NewSandboxFile(QStringLiteral("quote-window"), QStringLiteral("k.qtransfer"));
+    // The hooks go back to the defaults however the test ends.
+    struct THooks
+    {
+      TDlgTransfer::TFileDialog Dialog = TDlgTransfer::FileDialogHook();
+      std::function<void(const QString &)> Folder = TDlgTransfer::ShowFolderHook();
+      ~THooks()
+      {
+        TDlgTransfer::FileDialogHook() = Dialog;
+        TDlgTransfer::ShowFolderHook() = Folder;
+      }
+    } Hooks;
+    QStringList Shown;
+    TDlgTransfer::ShowFolderHook() = [&](const QString &AFile) { Shown << AFile; };
+    TDlgTransfer::FileDialogHook() = [&](QWidget *, bool, const QString &, const QString &) { return Transfer; };
+    TbfwRecordingMessageHandler Messages;
+    QPointer<TChldOfferteUH> W = StartWindow(File);
+    QTRY_COMPARE(W->Controller().OpenState(), osDB);
+    QCOMPARE(W->Session().OpenQuote(12), 0);
+    QVERIFY(W->Action(QStringLiteral("mbTransfer"))->isEnabled());
+
+    QString Kind = QStringLiteral("Objekt in Datei schreiben");
+    QList<int> Active;
+    QTimer Driver;
+    connect(&Driver, &QTimer::timeout, this, [&] {
+      auto *D = qobject_cast<TDlgTransfer *>(QApplication::activeModalWidget());
+      if (!D || D->ActivePage() != D->stepWelcome)
+        return;
+      Active << D->ActiveObjektVertragID();
+      for (QTreeWidgetItem *I : D->KindItems())
+        if (I->text(0) == Kind)
+          D->lvTransferArt->setCurrentItem(I);
+      D->btnNext->click();
+      D->eDateiname->setText(Transfer);
+      while (D->btnNext->isEnabled())
+        D->btnNext->click();
+      D->btnFinish->click();
+    });
+    Driver.start(20);
+    W->Action(QStringLiteral("mbTransfer"))->trigger();
+    QCOMPARE(Active, QList<int>{12});
+    QVERIFY(QFile::exists(Transfer));
+    QCOMPARE(Shown, QStringList{Transfer});
+    QCOMPARE(W->Controller().ObjektVertragID(), 12);
+
+    Kind = QStringLiteral("Objekt aus Datei einlesen");
+    const QString Before = Sqlite3Value(File, QStringLiteral("SELECT MAX(ObjektVertragID) FROM tObjektVertrag;"));
+    QVERIFY(W->mbTransferClick());
+    Driver.stop();
+    QCOMPARE(Active, (QList<int>{12, 12}));
+    const QString After = Sqlite3Value(File, QStringLiteral("SELECT MAX(ObjektVertragID) FROM tObjektVertrag;"));
+    QVERIFY(After.toInt() > Before.toInt());
+    QCOMPARE(W->Controller().ObjektVertragID(), After.toInt());
+    QCOMPARE(W->Controller().OpenState(), osKalkulation);
+    QCOMPARE(Messages.Questions.size(), 0);
     W->close();
     QTRY_VERIFY(W.isNull());
   }
