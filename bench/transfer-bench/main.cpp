@@ -69,7 +69,7 @@ int main(int argc, char **argv)
     else
       Nodes = std::max(2, Args[i].toInt());
   }
-  auto path = [&](const char *AName) { return Folder + u'/' + QLatin1String(AName); };
+  auto path = [&](const char *AName) -> QString { return Folder + u'/' + QLatin1String(AName); };
   const QString Source = path("source.qldb"), Ours = path("ours.qldb"), Transfer = path("calc.qtransfer"),
                 TheirFile = path("sqlite3-file.qldb"), TheirGz = path("sqlite3-file.qldb.gz"),
                 TheirUnpacked = path("sqlite3-unpacked.qldb"), Theirs = path("sqlite3.qldb");
