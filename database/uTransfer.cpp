@@ -213,8 +213,12 @@ void TTransfer::Status(const QString &AText)
 
 void TTransfer::DropMemoryDB()
 {
-  if (FMemoryDB)
+  if (FMemoryDB) {
     FMemoryDB->Disconnect();
+    // An older file was upgraded in its temporary copy: its backup goes too.
+    if (!FMemoryDB->AutoBackupFile().isEmpty())
+      QFile::remove(FMemoryDB->AutoBackupFile());
+  }
   FMemoryDB.reset();
   RemoveDatabaseFiles(FMemoryFile);
   FMemoryFile.clear();

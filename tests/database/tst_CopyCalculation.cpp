@@ -2,6 +2,7 @@
 // databases made by the data module and filled by sqlite3 from
 // calc-full.sql; sqlite3 with ATTACH judges what the copy wrote.
 #include "CalcDatabaseFixture.h"
+#include "CalcCompare.h"
 #include "database/uCopyCalculation.h"
 
 #include <QElapsedTimer>
@@ -13,149 +14,9 @@ const QString kFolder = QStringLiteral("copycalculation");
 
 QString Sqlite3(const QString &AFile, const QString &ASQL) { return SQLiteTest::Sqlite3Script(AFile, ASQL); }
 
-// One table of a calculation: which rows belong to contract {c} in schema
-// {s} (alias {a}), and the columns a copy may change.
-struct TCalcTable
-{
-  QString Name;
-  QString Rows;
-  QStringList Changed;
-};
-
-const std::vector<TCalcTable> &ChildTables()
-{
-  static const std::vector<TCalcTable> Tables = {
-      {"tObjektVertragStundensatz", "{a}.ovsFkObjektVertrag = {c}", {"ovsID", "ovsFkObjektVertrag"}},
-      {"tObjektVertragRaumnutzungsplan", "{a}.rnpFkObjektVertrag = {c}", {"rnpID", "rnpFkObjektVertrag"}},
-      {"tObjektDispositionsplan", "{a}.FkObjektVertrag = {c}", {"ObjektDispositionsplanID", "FkObjektVertrag"}},
-      {"tObjektLeistungserbringer", "{a}.FkObjektVertrag = {c}", {"ObjektLeistungserbringerID", "FkObjektVertrag"}},
-      {"tObjektVertragBodenbelag", "{a}.obtFkObjektVertrag = {c}", {"obtID", "obtFkObjektVertrag"}},
-      {"tObjektVertragRessource", "{a}.resFkObjektVertrag = {c}", {"resID", "resFkObjektVertrag"}},
-      {"tObjektVertragRessourcePosition",
-       "{a}.respFkRessource IN (SELECT resID FROM {s}.tObjektVertragRessource WHERE resFkObjektVertrag = {c})",
-       {"respID", "respFkRessource", "respFkPositionRessource", "respFkLieferant"}},
-      {"tObjektVertragLVKategorie", "{a}.olkFkObjektVertrag = {c}", {"olkID", "olkFkObjektVertrag"}},
-      {"tObjektVertragLVTaetigkeit",
-       "{a}.oltFkKategorie IN (SELECT olkID FROM {s}.tObjektVertragLVKategorie WHERE olkFkObjektVertrag = {c})",
-       {"oltID", "oltFkKategorie", "oltFkMaterialRessource"}},
-      {"tObjektVertragPosition", "{a}.ovpFkObjektVertrag = {c}", {"ovpID", "ovpFkObjektVertrag", "ovpFkParent"}},
-      {"tObjektVertragReinigungsgruppe",
-       "{a}.orgFkObjektVertrag = {c}",
-       {"orgID", "orgFkObjektVertrag", "orgFkDispositionsplanStandard"}},
-      {"tObjektVertragLV",
-       "{a}.olvFkReinigungsgruppe IN (SELECT orgID FROM {s}.tObjektVertragReinigungsgruppe WHERE "
-       "orgFkObjektVertrag = {c})",
-       {"olvFkTaetigkeit", "olvFkReinigungsgruppe", "olvFkObjektDispositionsplan", "olvFkObjektDispositionsplanKR",
-        "olvFkMaterialRessource"}},
-      {"tArbeitsposition",
-       "{a}.FkObjektvertrag = {c}",
-       {"ArbeitspositionID", "FkObjektvertrag", "FkOrdner", "FkObjektDispositionsplan", "FkObjektDispositionsplan2",
-        "FkObjektDispositionsplan3", "FkObjektLeistungserbringer", "FkObjektVertragBodenbelag",
-        "FkObjektVertragReinigungsgruppe"}},
-      {"tObjektVertragRaumZusatzTyp", "{a}.orztFkObjektVertrag = {c}", {"orztID", "orztFkObjektVertrag", "orztFkStundensatz"}},
-      {"tObjektVertragRaumZusatz",
-       "{a}.orzFkObjektVertrag = {c}",
-       {"orzID", "orzFkObjektVertrag", "orzFkArbeitsposition", "orzFkTyp"}},
-      {"tObjektVertragVariable", "{a}.ovvFkObjektVertrag = {c}", {"ovvID", "ovvFkObjektVertrag"}},
-      {"tObjektVertragBerechnungsschema", "{a}.obsFkObjektVertrag = {c}", {"obsID", "obsFkObjektVertrag"}},
-      {"tObjektVertragBerechnungsschemaPos",
-       "{a}.obspFkBerechnungsschema IN (SELECT obsID FROM {s}.tObjektVertragBerechnungsschema WHERE "
-       "obsFkObjektVertrag = {c})",
-       {"obspID", "obspFkBerechnungsschema"}},
-      {"tArbeitspositionBerechnung",
-       "{a}.apbFkArbeitsposition IN (SELECT ArbeitspositionID FROM {s}.tArbeitsposition WHERE FkObjektvertrag = {c})",
-       {"apbID", "apbFkArbeitsposition", "apbFkObjektVertragBerechnungsschemaPos"}},
-  };
-  return Tables;
-}
-
-const TCalcTable &Table(const QString &AName)
-{
-  for (const TCalcTable &T : ChildTables())
-    if (T.Name == AName)
-      return T;
-  qFatal("unknown table");
-}
-
-QString RowsOf(const TCalcTable &ATable, const QString &ASchema, int AContract, const QString &AAlias = QString())
-{
-  QString Where = ATable.Rows;
-  return Where.replace(QStringLiteral("{a}"), AAlias.isEmpty() ? ASchema + QLatin1Char('.') + ATable.Name : AAlias)
-      .replace(QStringLiteral("{s}"), ASchema)
-      .replace(QStringLiteral("{c}"), QString::number(AContract));
-}
-
-// A reference and the column whose content the referenced row must show.
-struct TReference
-{
-  QString Table, Field, RefTable, RefKey, Content;
-};
-
-const std::vector<TReference> &References()
-{
-  static const std::vector<TReference> Refs = {
-      {"tObjektVertragRessourcePosition", "respFkRessource", "tObjektVertragRessource", "resID", "resBezeichnung"},
-      {"tObjektVertragRessourcePosition", "respFkPositionRessource", "tObjektVertragRessource", "resID",
-       "resBezeichnung"},
-      {"tObjektVertragLVTaetigkeit", "oltFkKategorie", "tObjektVertragLVKategorie", "olkID", "olkBezeichnung"},
-      {"tObjektVertragLVTaetigkeit", "oltFkMaterialRessource", "tObjektVertragRessource", "resID", "resBezeichnung"},
-      {"tObjektVertragPosition", "ovpFkParent", "tObjektVertragPosition", "ovpID", "ovpBezeichnung"},
-      {"tObjektVertragReinigungsgruppe", "orgFkDispositionsplanStandard", "tObjektDispositionsplan",
-       "ObjektDispositionsplanID", "Bezeichnung"},
-      {"tObjektVertragLV", "olvFkTaetigkeit", "tObjektVertragLVTaetigkeit", "oltID", "oltBezeichnung"},
-      {"tObjektVertragLV", "olvFkReinigungsgruppe", "tObjektVertragReinigungsgruppe", "orgID", "orgBezeichnung"},
-      {"tObjektVertragLV", "olvFkObjektDispositionsplan", "tObjektDispositionsplan", "ObjektDispositionsplanID",
-       "Bezeichnung"},
-      {"tObjektVertragLV", "olvFkObjektDispositionsplanKR", "tObjektDispositionsplan", "ObjektDispositionsplanID",
-       "Bezeichnung"},
-      {"tObjektVertragLV", "olvFkMaterialRessource", "tObjektVertragRessource", "resID", "resBezeichnung"},
-      {"tArbeitsposition", "FkOrdner", "tArbeitsposition", "ArbeitspositionID", "Bezeichnung"},
-      {"tArbeitsposition", "FkObjektDispositionsplan", "tObjektDispositionsplan", "ObjektDispositionsplanID",
-       "Bezeichnung"},
-      {"tArbeitsposition", "FkObjektDispositionsplan2", "tObjektDispositionsplan", "ObjektDispositionsplanID",
-       "Bezeichnung"},
-      {"tArbeitsposition", "FkObjektLeistungserbringer", "tObjektLeistungserbringer", "ObjektLeistungserbringerID",
-       "Bezeichnung"},
-      {"tArbeitsposition", "FkObjektVertragBodenbelag", "tObjektVertragBodenbelag", "obtID", "obtBezeichnung"},
-      {"tArbeitsposition", "FkObjektVertragReinigungsgruppe", "tObjektVertragReinigungsgruppe", "orgID",
-       "orgBezeichnung"},
-      {"tObjektVertragRaumZusatzTyp", "orztFkStundensatz", "tObjektVertragStundensatz", "ovsID", "ovsBezeichnung"},
-      {"tObjektVertragRaumZusatz", "orzFkArbeitsposition", "tArbeitsposition", "ArbeitspositionID", "Bezeichnung"},
-      {"tObjektVertragRaumZusatz", "orzFkTyp", "tObjektVertragRaumZusatzTyp", "orztID", "orztBezeichnung"},
-      {"tObjektVertragBerechnungsschemaPos", "obspFkBerechnungsschema", "tObjektVertragBerechnungsschema", "obsID",
-       "obsName"},
-      {"tArbeitspositionBerechnung", "apbFkArbeitsposition", "tArbeitsposition", "ArbeitspositionID", "Bezeichnung"},
-      {"tArbeitspositionBerechnung", "apbFkObjektVertragBerechnungsschemaPos", "tObjektVertragBerechnungsschemaPos",
-       "obspID", "obspBezeichnung"},
-  };
-  return Refs;
-}
-
-// What a reference of contract AContract's rows resolves to within the
-// same calculation, one line per row: the referenced row's content, "NULL",
-// or "outside" for a value that names no row of that calculation.
-QString ResolvedSQL(const TReference &ARef, const QString &ASchema, int AContract)
-{
-  return QStringLiteral("SELECT CASE WHEN t.%1 IS NULL THEN 'NULL' WHEN r.%2 IS NULL THEN 'outside' ELSE r.%3 END "
-                        "FROM %4.%5 t LEFT JOIN %4.%6 r ON r.%2 = t.%1 AND %7 WHERE %8 ORDER BY 1;")
-      .arg(ARef.Field, ARef.RefKey, ARef.Content, ASchema, ARef.Table, ARef.RefTable,
-           RowsOf(Table(ARef.RefTable), ASchema, AContract, QStringLiteral("r")),
-           RowsOf(Table(ARef.Table), ASchema, AContract, QStringLiteral("t")));
-}
-
-// The nodes of a tree as paths of names from their roots (a root is a
-// node whose parent is not in the calculation).
-QString TreeSQL(const QString &ATable, const QString &AKey, const QString &AParent, const QString &AName,
-                const QString &AContractField, const QString &ASchema, int AContract)
-{
-  return QStringLiteral("WITH RECURSIVE p(id, path) AS (SELECT %2, %4 FROM %6.%1 WHERE %5 = %7 AND (%3 IS NULL OR %3 "
-                        "NOT IN (SELECT %2 FROM %6.%1 WHERE %5 = %7)) UNION ALL SELECT c.%2, p.path || '/' || c.%4 "
-                        "FROM %6.%1 c JOIN p ON c.%3 = p.id WHERE c.%5 = %7) SELECT path FROM p ORDER BY path;")
-      .arg(ATable, AKey, AParent, AName, AContractField, ASchema)
-      .arg(AContract);
-}
-
 } // namespace
+
+using namespace CalcCompare;
 
 class CopyCalculation : public QObject
 {
@@ -164,68 +25,22 @@ class CopyCalculation : public QObject
   TbfwSQLiteDataModule FSource, FDestination;
   QString FSourceFile, FDestinationFile;
 
-  // The columns of ATable without AChanged, quoted, in the file's order.
-  QString Columns(const QString &ATable, const QStringList &AChanged)
-  {
-    const QStringList All =
-        Sqlite3(FSourceFile, QStringLiteral("SELECT name FROM pragma_table_info('%1');").arg(ATable)).split('\n');
-    QStringList Kept;
-    for (const QString &C : All)
-      if (!AChanged.contains(C, Qt::CaseInsensitive))
-        Kept << QLatin1Char('"') + C + QLatin1Char('"');
-    return Kept.join(QLatin1Char(','));
-  }
-
-  // sqlite3 on the destination file with the source attached as "s" (the
-  // destination is "main"); within one file both are the same.
-  QString Judge(const QString &ASQL)
-  {
-    return Sqlite3(FDestinationFile, QStringLiteral("ATTACH '%1' AS s;\n").arg(FSourceFile) + ASQL);
-  }
-
   // Rows of ATable in both calculations agree on every column the copy
-  // keeps: EXCEPT both ways, same counts.
+  // keeps.
   void CompareTable(const QString &ATable, const QString &ASourceRows, const QString &ADestinationRows,
                     const QStringList &AChanged)
   {
-    const QString Cols = Columns(ATable, AChanged);
-    const QString Src = QStringLiteral("SELECT %1 FROM s.%2 WHERE %3").arg(Cols, ATable, ASourceRows);
-    const QString Dst = QStringLiteral("SELECT %1 FROM main.%2 WHERE %3").arg(Cols, ATable, ADestinationRows);
-    const QString Missing = Judge(QStringLiteral("%1 EXCEPT %2;").arg(Src, Dst));
-    const QString Extra = Judge(QStringLiteral("%2 EXCEPT %1;").arg(Src, Dst));
-    QVERIFY2(Missing.isEmpty() && Extra.isEmpty(),
-             qPrintable(ATable + ": not copied: " + Missing + " / not in the source: " + Extra));
-    QCOMPARE(Judge(QStringLiteral("SELECT COUNT(*) FROM (%1);").arg(Dst)),
-             Judge(QStringLiteral("SELECT COUNT(*) FROM (%1);").arg(Src)));
+    const QString Diff =
+        TableDifferences(FSourceFile, FDestinationFile, ATable, ASourceRows, ADestinationRows, AChanged);
+    QVERIFY2(Diff.isEmpty(), qPrintable(Diff));
   }
 
   // Every child table, every reference and both trees of the copy agree
   // with contract 12 of the source.
   void CompareCalculation(int AContract)
   {
-    for (const TCalcTable &T : ChildTables())
-      CompareTable(T.Name, RowsOf(T, QStringLiteral("s"), 12), RowsOf(T, QStringLiteral("main"), AContract), T.Changed);
-    for (const TReference &R : References()) {
-      QString Expected = Judge(ResolvedSQL(R, QStringLiteral("s"), 12));
-      // A parent outside the copied rows (the room book's root has 0) becomes Null.
-      Expected.replace(QStringLiteral("outside"), QStringLiteral("NULL"));
-      const QStringList Sorted = [&] {
-        QStringList L = Expected.split('\n');
-        L.sort();
-        return L;
-      }();
-      QStringList Got = Judge(ResolvedSQL(R, QStringLiteral("main"), AContract)).split('\n');
-      Got.sort();
-      QVERIFY2(Got == Sorted, qPrintable(R.Table + "." + R.Field + ": " + Got.join(',') + " / " + Sorted.join(',')));
-    }
-    QCOMPARE(Judge(TreeSQL("tArbeitsposition", "ArbeitspositionID", "FkOrdner", "Bezeichnung", "FkObjektvertrag",
-                           "main", AContract)),
-             Judge(TreeSQL("tArbeitsposition", "ArbeitspositionID", "FkOrdner", "Bezeichnung", "FkObjektvertrag", "s",
-                           12)));
-    QCOMPARE(Judge(TreeSQL("tObjektVertragPosition", "ovpID", "ovpFkParent", "ovpBezeichnung", "ovpFkObjektVertrag",
-                           "main", AContract)),
-             Judge(TreeSQL("tObjektVertragPosition", "ovpID", "ovpFkParent", "ovpBezeichnung", "ovpFkObjektVertrag",
-                           "s", 12)));
+    const QStringList Diff = Differences(FSourceFile, 12, FDestinationFile, AContract);
+    QVERIFY2(Diff.isEmpty(), qPrintable(Diff.join(u'\n')));
   }
 
   void CheckFileIsSound(const QString &AFile)

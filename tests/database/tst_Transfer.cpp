@@ -2,15 +2,19 @@
 // database filled by sqlite3, the file taken apart with gzip and sqlite3,
 // import into another database, and files that must be refused without a
 // trace in the open database or the temporary folder.
+#include "CalcCompare.h"
 #include "CalcDatabaseFixture.h"
+#include "DatabaseTestSupport.h"
 #include "database/uTransfer.h"
 #include "database/uTransferFile.h"
 #include "framework/TempFile.h"
 #include "platform/data/dataMemTable.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QFile>
+#include <QtEndian>
 
 namespace {
 
@@ -310,6 +314,134 @@ private Q_SLOTS:
     QCOMPARE(r2, -1);
   }
 
+  // What each export option leaves out, counted by sqlite3 in the unpacked
+  // file against contract 12 of the source.
+  void exportOptions_data()
+  {
+    QTest::addColumn<QString>("options");
+    QTest::addColumn<QString>("rows");
+    QTest::addColumn<bool>("kept");
+    const QString rooms = QStringLiteral("SELECT COUNT(*) FROM tArbeitsposition WHERE FkObjektvertrag = {c}");
+    const QString groups = QStringLiteral("SELECT COUNT(*) FROM tObjektVertragReinigungsgruppe WHERE orgFkObjektVertrag = {c}");
+    const QString manual = groups + QStringLiteral(" AND COALESCE(orgRichtleistungBelag1, orgRichtleistungBelag2, "
+                                                   "orgRichtleistungBelag3, orgRichtleistungBelag4, orgRichtleistungBelag5) "
+                                                   "IS NOT NULL");
+    const QString calculated = groups + QStringLiteral(" AND COALESCE(orgRichtleistungBelag1B, orgRichtleistungBelag2B, "
+                                                       "orgRichtleistungBelag3B, orgRichtleistungBelag4B, "
+                                                       "orgRichtleistungBelag5B) IS NOT NULL");
+    const QString activities = QStringLiteral("SELECT COUNT(*) FROM tObjektVertragLVTaetigkeit WHERE oltFkKategorie IN "
+                                              "(SELECT olkID FROM tObjektVertragLVKategorie WHERE olkFkObjektVertrag = {c})");
+    QTest::newRow("no option: the room book") << "" << rooms << true;
+    QTest::newRow("raumbuch=Nein: rooms") << "raumbuch=Nein" << rooms << false;
+    QTest::newRow("raumbuch=Nein: room additions")
+        << "raumbuch=Nein" << "SELECT COUNT(*) FROM tObjektVertragRaumZusatz WHERE orzFkObjektVertrag = {c}" << false;
+    QTest::newRow("raumbuch=Nein: addition types")
+        << "raumbuch=Nein" << "SELECT COUNT(*) FROM tObjektVertragRaumZusatzTyp WHERE orztFkObjektVertrag = {c}" << false;
+    QTest::newRow("raumbuch=Nein: scheme results")
+        << "raumbuch=Nein"
+        << "SELECT COUNT(*) FROM tArbeitspositionBerechnung WHERE apbFkArbeitsposition IN (SELECT ArbeitspositionID FROM "
+           "tArbeitsposition WHERE FkObjektvertrag = {c})"
+        << false;
+    QTest::newRow("raumbuch=Nein: the groups stay") << "raumbuch=Nein" << groups << true;
+    QTest::newRow("reinigungsgruppen=Nein") << "reinigungsgruppen=Nein" << groups << false;
+    QTest::newRow("no guidelines: groups") << "reinigungsgruppen=Ja: Keine Richtleistungen" << groups << true;
+    QTest::newRow("no guidelines: manual") << "reinigungsgruppen=Ja: Keine Richtleistungen" << manual << false;
+    QTest::newRow("no guidelines: calculated") << "reinigungsgruppen=Ja: Keine Richtleistungen" << calculated << false;
+    QTest::newRow("manual only: manual") << "reinigungsgruppen=Ja: Nur manuelle Richtleistungen" << manual << true;
+    QTest::newRow("manual only: calculated") << "reinigungsgruppen=Ja: Nur manuelle Richtleistungen" << calculated << false;
+    QTest::newRow("both: calculated") << "reinigungsgruppen=Ja: Manuelle und berechnete Richtleistungen" << calculated
+                                      << true;
+    QTest::newRow("dispopläne=Nein") << "dispopläne=Nein"
+                                     << "SELECT COUNT(*) FROM tObjektDispositionsplan WHERE FkObjektVertrag = {c}" << false;
+    QTest::newRow("bodenbeläge=Nein") << "bodenbeläge=Nein"
+                                      << "SELECT COUNT(*) FROM tObjektVertragBodenbelag WHERE obtFkObjektVertrag = {c}"
+                                      << false;
+    QTest::newRow("leistungsverzeichnis=Nein")
+        << "leistungsverzeichnis=Nein"
+        << "SELECT COUNT(*) FROM tObjektVertragLVKategorie WHERE olkFkObjektVertrag = {c}" << false;
+    QTest::newRow("taetigkeiten=Nein keeps the service list's activities") << "taetigkeiten=Nein" << activities << true;
+    QTest::newRow("ressourcen=Nein") << "ressourcen=Nein"
+                                     << "SELECT COUNT(*) FROM tObjektVertragRessource WHERE resFkObjektVertrag = {c}" << false;
+    QTest::newRow("dokumente=Nein") << "dokumente=Nein"
+                                    << "SELECT COUNT(*) FROM tObjektVertragPosition WHERE ovpFkObjektVertrag = {c}" << false;
+  }
+  void exportOptions()
+  {
+    QFETCH(QString, options);
+    QFETCH(QString, rows);
+    QFETCH(bool, kept);
+    const QString file = TraloTest::NewSandboxFile(kFolder, QStringLiteral("optionen.qtransfer"));
+    QCOMPARE(Export(file, options + u'\n'), 0);
+    const QString db = Unpack(file, QStringLiteral("optionen.qldb"));
+    const QString contract = Sqlite3(db, QStringLiteral("SELECT ObjektVertragID FROM tObjektVertrag;"));
+    const QString source = Sqlite3(FSourceFile, QString(rows).replace(QStringLiteral("{c}"), QStringLiteral("12")) + u';');
+    QVERIFY2(source.toInt() > 0, "the fixture must hold such rows");
+    QCOMPARE(Sqlite3(db, QString(rows).replace(QStringLiteral("{c}"), contract) + u';'),
+             kept ? source : QStringLiteral("0"));
+    QCOMPARE(Sqlite3(db, QStringLiteral("PRAGMA foreign_key_check;")), QString());
+  }
+
+  // A database of the version-21 layout, made by sqlite3, arrives upgraded.
+  void olderVersionImportsUpgraded()
+  {
+    const QString v21 = TraloTest::NewSandboxFile(kFolder, QStringLiteral("v21.qldb"));
+    QVERIFY(!DatabaseTest::Version21File(v21).isEmpty());
+    const QString file = Container(QStringLiteral("v21.qtransfer"), Gzip(TraloTest::ReadFile(v21)));
+    const QStringList tempBefore = TempEntries();
+    QString error;
+    int contract = 0;
+    QCOMPARE(Import(file, error, contract), 0);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    QVERIFY(contract > 0);
+    QCOMPARE(TempEntries(), tempBefore);
+    FDestination.Disconnect();
+    QCOMPARE(Sqlite3(FDestinationFile, QStringLiteral("SELECT Adresse || '|' || PLZOrt FROM tObjekt INNER JOIN tObjektVertrag "
+                                                      "ON FkObjekt = ObjektID WHERE ObjektVertragID = %1;")
+                                           .arg(contract)),
+             QStringLiteral("Bahnhofstrasse 10|8000 Musterstadt"));
+    QCOMPARE(Sqlite3(FDestinationFile, QStringLiteral("SELECT COUNT(*) FROM tArbeitsposition WHERE FkObjektvertrag = %1;")
+                                           .arg(contract)),
+             QStringLiteral("2"));
+    QCOMPARE(Sqlite3(FDestinationFile, QStringLiteral("PRAGMA foreign_key_check;")), QString());
+    // The fixture itself stays as sqlite3 made it: the upgrade ran on a copy.
+    QCOMPARE(Sqlite3(v21, QStringLiteral("SELECT fiiDBVersion FROM pmxFileInfo;")), QStringLiteral("21"));
+  }
+
+  // A container written by Python (openssl for the cipher, a leading
+  // record-number field, xml.etree for the index) around a database that
+  // sqlite3 cut down to quote 12: the import copies what the source holds.
+  void containerWrittenByPython()
+  {
+    const QString made = TraloTest::NewSandboxFile(kFolder, QStringLiteral("sqlite3-made.qldb"));
+    FSource.Disconnect();
+    QCOMPARE(Sqlite3(FSourceFile, QStringLiteral("VACUUM INTO '%1';").arg(made)), QString());
+    QCOMPARE(Sqlite3(made, QStringLiteral("PRAGMA foreign_keys = ON; DELETE FROM tObjekt WHERE ObjektID IN (8, 9); "
+                                          "SELECT GROUP_CONCAT(ObjektVertragID) FROM tObjektVertrag;")),
+             QStringLiteral("12"));
+    QCOMPARE(Sqlite3(made, QStringLiteral("PRAGMA foreign_key_check;")), QString());
+    const QString file = TraloTest::NewSandboxFile(kFolder, QStringLiteral("python.qtransfer"));
+    qputenv("TRALO_TRANSFER_PASSWORD", TransferFilePassword().toUtf8());
+    QByteArray err;
+    const int rc = TraloTest::RunProgram(TraloTest::Python3(),
+                                         {TraloTest::Fixture(QStringLiteral("transfer_pack.py")), made, file}, nullptr, &err);
+    qunsetenv("TRALO_TRANSFER_PASSWORD");
+    QVERIFY2(rc == 0, err.constData());
+
+    TTransferFile f;
+    QVERIFY2(f.LoadFromFile(file), qPrintable(f.LastError()));
+    QCOMPARE(f.Info(QStringLiteral("object-city")), QStringLiteral("8001 Zürich"));
+    QCOMPARE(f.Table().RecordCount(), 2);
+    QString error;
+    int contract = 0;
+    QCOMPARE(Import(file, error, contract), 0);
+    QVERIFY(contract > 0);
+    FDestination.Disconnect();
+    const QStringList diff = CalcCompare::Differences(FSourceFile, 12, FDestinationFile, contract);
+    QVERIFY2(diff.isEmpty(), qPrintable(diff.join(u'\n')));
+    QCOMPARE(Sqlite3(FDestinationFile, QStringLiteral("PRAGMA integrity_check;")), QStringLiteral("ok"));
+    QCOMPARE(Sqlite3(FDestinationFile, QStringLiteral("PRAGMA foreign_key_check;")), QString());
+  }
+
   void refusedFiles_data()
   {
     QTest::addColumn<QString>("case_");
@@ -320,6 +452,9 @@ private Q_SLOTS:
     QTest::newRow("truncated mid-stream") << "truncmid" << -1 << v4;
     QTest::newRow("another password") << "password" << -1 << v4;
     QTest::newRow("a text file") << "text" << -1 << v4;
+    QTest::newRow("sparse file above the limit") << "sparse" << -1 << v4;
+    QTest::newRow("blob length 0x7FFFFFFF") << "bloblen" << -1 << v4;
+    QTest::newRow("a key ../../x") << "pathkey" << -2 << QStringLiteral("Die Transferdatei enthält keine Datenbank.");
     QTest::newRow("data version 3.0") << "v3" << -1 << v4;
     QTest::newRow("no qldbx") << "noentry" << -2 << QStringLiteral("Die Transferdatei enthält keine Datenbank.");
     QTest::newRow("no gzip qldbx") << "nogzip" << -2
@@ -370,6 +505,28 @@ private Q_SLOTS:
     } else if (case_ == u"text") {
       file = TraloTest::NewSandboxFile(kFolder, QStringLiteral("text.qtransfer"));
       TraloTest::WriteFile(file, QByteArray("Kein Transfer.\n").repeated(100));
+    } else if (case_ == u"sparse") {
+      file = TraloTest::NewSandboxFile(kFolder, QStringLiteral("gross.qtransfer"));
+      QVERIFY(QFile::copy(good, file));
+      QVERIFY(QFile::resize(file, TTransferFile::MaxFileBytes + 1));
+    } else if (case_ == u"bloblen") {
+      // The entry's length field claims 2 GiB: read after deciphering.
+      TBCMemData t;
+      t.AddField(ftString, QStringLiteral("itemKey"), 50);
+      t.AddField(ftBlob, QStringLiteral("itemData"), 0);
+      t.Open();
+      t.AppendRecord({QStringLiteral("qldbx"), QByteArray("BLOBDATA")});
+      QByteArray plain = t.SaveToStream();
+      qToLittleEndian<qint32>(0x7FFFFFFF, plain.data() + plain.indexOf("BLOBDATA") - 4);
+      file = TraloTest::NewSandboxFile(kFolder, QStringLiteral("blob.qtransfer"));
+      TraloTest::WriteFile(file, TBCMemData::EncryptStream(plain, TransferFilePassword()));
+    } else if (case_ == u"pathkey") {
+      TTransferFile f;
+      f.SetInfo(QStringLiteral("data-type"), TTransfer::DataType);
+      f.SetInfo(QStringLiteral("data-version"), TTransfer::DataVersion);
+      f.SetContent(QStringLiteral("../../x"), entry);
+      file = TraloTest::NewSandboxFile(kFolder, QStringLiteral("pfad.qtransfer"));
+      QVERIFY(f.SaveToFile(file));
     } else if (case_ == u"v3")
       file = Container(QStringLiteral("v3.qtransfer"), entry, QStringLiteral("3.0"));
     else if (case_ == u"noentry")
@@ -407,6 +564,11 @@ private Q_SLOTS:
     const QString sha = Sqlite3(FDestinationFile, QStringLiteral(".sha3sum"));
     const QString count = Sqlite3(FDestinationFile, QStringLiteral("SELECT COUNT(*) FROM tObjektVertrag;"));
     const QStringList tempBefore = TempEntries();
+    // Where a key "../../x" would point from the temporary folder or the file's.
+    std::vector<std::pair<QString, QDateTime>> outside;
+    for (const QString &path : QStringList{TTempFile::GetTempDir() + QStringLiteral("../../x"),
+                                           QFileInfo(file).absolutePath() + QStringLiteral("/../../x")})
+      outside.emplace_back(path, QFileInfo(path).exists() ? QFileInfo(path).lastModified() : QDateTime());
     QString got;
     int contract = -1;
     QCOMPARE(Import(file, got, contract), result);
@@ -417,6 +579,8 @@ private Q_SLOTS:
     QCOMPARE(contract, 0);
     QVERIFY(!got.contains(QStringLiteral("geheim")));
     QCOMPARE(TempEntries(), tempBefore);
+    for (const auto &[path, before] : outside)
+      QCOMPARE(QFileInfo(path).exists() ? QFileInfo(path).lastModified() : QDateTime(), before);
     FDestination.Disconnect();
     QCOMPARE(Sqlite3(FDestinationFile, QStringLiteral("SELECT COUNT(*) FROM tObjektVertrag;")), count);
     QCOMPARE(Sqlite3(FDestinationFile, QStringLiteral(".sha3sum")), sha);

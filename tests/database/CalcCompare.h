@@ -1,0 +1,230 @@
+#pragma once
+// What a copied calculation must agree on with its source, judged by
+// sqlite3 with the source attached as "s": the rows of every child table
+// (the columns a copy keeps), what every reference resolves to, and the
+// two trees as paths of names.
+//
+//   const QStringList Diff = CalcCompare::Differences(SourceFile, 12, DestinationFile, Contract);
+//   QVERIFY2(Diff.isEmpty(), qPrintable(Diff.join('\n')));
+#include "tests/fixtures/sqlite/SQLiteTestSupport.h"
+
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+namespace CalcCompare {
+
+// One table of a calculation: which rows belong to contract {c} in schema
+// {s} (alias {a}), and the columns a copy may change.
+struct TCalcTable
+{
+  QString Name;
+  QString Rows;
+  QStringList Changed;
+};
+
+inline const std::vector<TCalcTable> &ChildTables()
+{
+  static const std::vector<TCalcTable> Tables = {
+      {"tObjektVertragStundensatz", "{a}.ovsFkObjektVertrag = {c}", {"ovsID", "ovsFkObjektVertrag"}},
+      {"tObjektVertragRaumnutzungsplan", "{a}.rnpFkObjektVertrag = {c}", {"rnpID", "rnpFkObjektVertrag"}},
+      {"tObjektDispositionsplan", "{a}.FkObjektVertrag = {c}", {"ObjektDispositionsplanID", "FkObjektVertrag"}},
+      {"tObjektLeistungserbringer", "{a}.FkObjektVertrag = {c}", {"ObjektLeistungserbringerID", "FkObjektVertrag"}},
+      {"tObjektVertragBodenbelag", "{a}.obtFkObjektVertrag = {c}", {"obtID", "obtFkObjektVertrag"}},
+      {"tObjektVertragRessource", "{a}.resFkObjektVertrag = {c}", {"resID", "resFkObjektVertrag"}},
+      {"tObjektVertragRessourcePosition",
+       "{a}.respFkRessource IN (SELECT resID FROM {s}.tObjektVertragRessource WHERE resFkObjektVertrag = {c})",
+       {"respID", "respFkRessource", "respFkPositionRessource", "respFkLieferant"}},
+      {"tObjektVertragLVKategorie", "{a}.olkFkObjektVertrag = {c}", {"olkID", "olkFkObjektVertrag"}},
+      {"tObjektVertragLVTaetigkeit",
+       "{a}.oltFkKategorie IN (SELECT olkID FROM {s}.tObjektVertragLVKategorie WHERE olkFkObjektVertrag = {c})",
+       {"oltID", "oltFkKategorie", "oltFkMaterialRessource"}},
+      {"tObjektVertragPosition", "{a}.ovpFkObjektVertrag = {c}", {"ovpID", "ovpFkObjektVertrag", "ovpFkParent"}},
+      {"tObjektVertragReinigungsgruppe",
+       "{a}.orgFkObjektVertrag = {c}",
+       {"orgID", "orgFkObjektVertrag", "orgFkDispositionsplanStandard"}},
+      {"tObjektVertragLV",
+       "{a}.olvFkReinigungsgruppe IN (SELECT orgID FROM {s}.tObjektVertragReinigungsgruppe WHERE "
+       "orgFkObjektVertrag = {c})",
+       {"olvFkTaetigkeit", "olvFkReinigungsgruppe", "olvFkObjektDispositionsplan", "olvFkObjektDispositionsplanKR",
+        "olvFkMaterialRessource"}},
+      {"tArbeitsposition",
+       "{a}.FkObjektvertrag = {c}",
+       {"ArbeitspositionID", "FkObjektvertrag", "FkOrdner", "FkObjektDispositionsplan", "FkObjektDispositionsplan2",
+        "FkObjektDispositionsplan3", "FkObjektLeistungserbringer", "FkObjektVertragBodenbelag",
+        "FkObjektVertragReinigungsgruppe"}},
+      {"tObjektVertragRaumZusatzTyp", "{a}.orztFkObjektVertrag = {c}", {"orztID", "orztFkObjektVertrag", "orztFkStundensatz"}},
+      {"tObjektVertragRaumZusatz",
+       "{a}.orzFkObjektVertrag = {c}",
+       {"orzID", "orzFkObjektVertrag", "orzFkArbeitsposition", "orzFkTyp"}},
+      {"tObjektVertragVariable", "{a}.ovvFkObjektVertrag = {c}", {"ovvID", "ovvFkObjektVertrag"}},
+      {"tObjektVertragBerechnungsschema", "{a}.obsFkObjektVertrag = {c}", {"obsID", "obsFkObjektVertrag"}},
+      {"tObjektVertragBerechnungsschemaPos",
+       "{a}.obspFkBerechnungsschema IN (SELECT obsID FROM {s}.tObjektVertragBerechnungsschema WHERE "
+       "obsFkObjektVertrag = {c})",
+       {"obspID", "obspFkBerechnungsschema"}},
+      {"tArbeitspositionBerechnung",
+       "{a}.apbFkArbeitsposition IN (SELECT ArbeitspositionID FROM {s}.tArbeitsposition WHERE FkObjektvertrag = {c})",
+       {"apbID", "apbFkArbeitsposition", "apbFkObjektVertragBerechnungsschemaPos"}},
+  };
+  return Tables;
+}
+
+inline const TCalcTable &Table(const QString &AName)
+{
+  for (const TCalcTable &T : ChildTables())
+    if (T.Name == AName)
+      return T;
+  qFatal("unknown table");
+}
+
+inline QString RowsOf(const TCalcTable &ATable, const QString &ASchema, int AContract, const QString &AAlias = QString())
+{
+  QString Where = ATable.Rows;
+  return Where.replace(QStringLiteral("{a}"), AAlias.isEmpty() ? ASchema + QLatin1Char('.') + ATable.Name : AAlias)
+      .replace(QStringLiteral("{s}"), ASchema)
+      .replace(QStringLiteral("{c}"), QString::number(AContract));
+}
+
+// A reference and the column whose content the referenced row must show.
+struct TReference
+{
+  QString Table, Field, RefTable, RefKey, Content;
+};
+
+inline const std::vector<TReference> &References()
+{
+  static const std::vector<TReference> Refs = {
+      {"tObjektVertragRessourcePosition", "respFkRessource", "tObjektVertragRessource", "resID", "resBezeichnung"},
+      {"tObjektVertragRessourcePosition", "respFkPositionRessource", "tObjektVertragRessource", "resID",
+       "resBezeichnung"},
+      {"tObjektVertragLVTaetigkeit", "oltFkKategorie", "tObjektVertragLVKategorie", "olkID", "olkBezeichnung"},
+      {"tObjektVertragLVTaetigkeit", "oltFkMaterialRessource", "tObjektVertragRessource", "resID", "resBezeichnung"},
+      {"tObjektVertragPosition", "ovpFkParent", "tObjektVertragPosition", "ovpID", "ovpBezeichnung"},
+      {"tObjektVertragReinigungsgruppe", "orgFkDispositionsplanStandard", "tObjektDispositionsplan",
+       "ObjektDispositionsplanID", "Bezeichnung"},
+      {"tObjektVertragLV", "olvFkTaetigkeit", "tObjektVertragLVTaetigkeit", "oltID", "oltBezeichnung"},
+      {"tObjektVertragLV", "olvFkReinigungsgruppe", "tObjektVertragReinigungsgruppe", "orgID", "orgBezeichnung"},
+      {"tObjektVertragLV", "olvFkObjektDispositionsplan", "tObjektDispositionsplan", "ObjektDispositionsplanID",
+       "Bezeichnung"},
+      {"tObjektVertragLV", "olvFkObjektDispositionsplanKR", "tObjektDispositionsplan", "ObjektDispositionsplanID",
+       "Bezeichnung"},
+      {"tObjektVertragLV", "olvFkMaterialRessource", "tObjektVertragRessource", "resID", "resBezeichnung"},
+      {"tArbeitsposition", "FkOrdner", "tArbeitsposition", "ArbeitspositionID", "Bezeichnung"},
+      {"tArbeitsposition", "FkObjektDispositionsplan", "tObjektDispositionsplan", "ObjektDispositionsplanID",
+       "Bezeichnung"},
+      {"tArbeitsposition", "FkObjektDispositionsplan2", "tObjektDispositionsplan", "ObjektDispositionsplanID",
+       "Bezeichnung"},
+      {"tArbeitsposition", "FkObjektLeistungserbringer", "tObjektLeistungserbringer", "ObjektLeistungserbringerID",
+       "Bezeichnung"},
+      {"tArbeitsposition", "FkObjektVertragBodenbelag", "tObjektVertragBodenbelag", "obtID", "obtBezeichnung"},
+      {"tArbeitsposition", "FkObjektVertragReinigungsgruppe", "tObjektVertragReinigungsgruppe", "orgID",
+       "orgBezeichnung"},
+      {"tObjektVertragRaumZusatzTyp", "orztFkStundensatz", "tObjektVertragStundensatz", "ovsID", "ovsBezeichnung"},
+      {"tObjektVertragRaumZusatz", "orzFkArbeitsposition", "tArbeitsposition", "ArbeitspositionID", "Bezeichnung"},
+      {"tObjektVertragRaumZusatz", "orzFkTyp", "tObjektVertragRaumZusatzTyp", "orztID", "orztBezeichnung"},
+      {"tObjektVertragBerechnungsschemaPos", "obspFkBerechnungsschema", "tObjektVertragBerechnungsschema", "obsID",
+       "obsName"},
+      {"tArbeitspositionBerechnung", "apbFkArbeitsposition", "tArbeitsposition", "ArbeitspositionID", "Bezeichnung"},
+      {"tArbeitspositionBerechnung", "apbFkObjektVertragBerechnungsschemaPos", "tObjektVertragBerechnungsschemaPos",
+       "obspID", "obspBezeichnung"},
+  };
+  return Refs;
+}
+
+// What a reference of contract AContract's rows resolves to within the
+// same calculation, one line per row: the referenced row's content, "NULL",
+// or "outside" for a value that names no row of that calculation.
+inline QString ResolvedSQL(const TReference &ARef, const QString &ASchema, int AContract)
+{
+  return QStringLiteral("SELECT CASE WHEN t.%1 IS NULL THEN 'NULL' WHEN r.%2 IS NULL THEN 'outside' ELSE r.%3 END "
+                        "FROM %4.%5 t LEFT JOIN %4.%6 r ON r.%2 = t.%1 AND %7 WHERE %8 ORDER BY 1;")
+      .arg(ARef.Field, ARef.RefKey, ARef.Content, ASchema, ARef.Table, ARef.RefTable,
+           RowsOf(Table(ARef.RefTable), ASchema, AContract, QStringLiteral("r")),
+           RowsOf(Table(ARef.Table), ASchema, AContract, QStringLiteral("t")));
+}
+
+// The nodes of a tree as paths of names from their roots (a root is a
+// node whose parent is not in the calculation).
+inline QString TreeSQL(const QString &ATable, const QString &AKey, const QString &AParent, const QString &AName,
+                const QString &AContractField, const QString &ASchema, int AContract)
+{
+  return QStringLiteral("WITH RECURSIVE p(id, path) AS (SELECT %2, %4 FROM %6.%1 WHERE %5 = %7 AND (%3 IS NULL OR %3 "
+                        "NOT IN (SELECT %2 FROM %6.%1 WHERE %5 = %7)) UNION ALL SELECT c.%2, p.path || '/' || c.%4 "
+                        "FROM %6.%1 c JOIN p ON c.%3 = p.id WHERE c.%5 = %7) SELECT path FROM p ORDER BY path;")
+      .arg(ATable, AKey, AParent, AName, AContractField, ASchema)
+      .arg(AContract);
+}
+
+
+// sqlite3 on ADestinationFile with ASourceFile attached as "s".
+inline QString Judge(const QString &ASourceFile, const QString &ADestinationFile, const QString &ASQL)
+{
+  return SQLiteTest::Sqlite3Script(ADestinationFile, QStringLiteral("ATTACH '%1' AS s;\n").arg(ASourceFile) + ASQL);
+}
+
+// Rows of ATable in both files agree on every column but AChanged: EXCEPT
+// both ways, same counts. Empty when they agree, else what differs.
+inline QString TableDifferences(const QString &ASourceFile, const QString &ADestinationFile, const QString &ATable,
+                                const QString &ASourceRows, const QString &ADestinationRows, const QStringList &AChanged)
+{
+  const QStringList All =
+      SQLiteTest::Sqlite3Script(ASourceFile, QStringLiteral("SELECT name FROM pragma_table_info('%1');").arg(ATable))
+          .split(u'\n');
+  QStringList Kept;
+  for (const QString &C : All)
+    if (!AChanged.contains(C, Qt::CaseInsensitive))
+      Kept << QLatin1Char('"') + C + QLatin1Char('"');
+  const QString Cols = Kept.join(QLatin1Char(','));
+  const QString Src = QStringLiteral("SELECT %1 FROM s.%2 WHERE %3").arg(Cols, ATable, ASourceRows);
+  const QString Dst = QStringLiteral("SELECT %1 FROM main.%2 WHERE %3").arg(Cols, ATable, ADestinationRows);
+  auto judge = [&](const QString &ASQL) { return Judge(ASourceFile, ADestinationFile, ASQL); };
+  const QString Missing = judge(QStringLiteral("%1 EXCEPT %2;").arg(Src, Dst));
+  const QString Extra = judge(QStringLiteral("%2 EXCEPT %1;").arg(Src, Dst));
+  if (!Missing.isEmpty() || !Extra.isEmpty())
+    return ATable + QStringLiteral(": not copied: ") + Missing + QStringLiteral(" / not in the source: ") + Extra;
+  const QString CountSrc = judge(QStringLiteral("SELECT COUNT(*) FROM (%1);").arg(Src));
+  const QString CountDst = judge(QStringLiteral("SELECT COUNT(*) FROM (%1);").arg(Dst));
+  if (CountSrc != CountDst)
+    return ATable + QStringLiteral(": %1 rows, the source has %2").arg(CountDst, CountSrc);
+  return QString();
+}
+
+// Every child table, every reference and both trees of contract AContract
+// in ADestinationFile against contract ASource of ASourceFile; empty when
+// they agree.
+inline QStringList Differences(const QString &ASourceFile, int ASource, const QString &ADestinationFile, int AContract)
+{
+  QStringList Diff;
+  auto judge = [&](const QString &ASQL) { return Judge(ASourceFile, ADestinationFile, ASQL); };
+  for (const TCalcTable &T : ChildTables()) {
+    const QString D = TableDifferences(ASourceFile, ADestinationFile, T.Name, RowsOf(T, QStringLiteral("s"), ASource),
+                                       RowsOf(T, QStringLiteral("main"), AContract), T.Changed);
+    if (!D.isEmpty())
+      Diff << D;
+  }
+  for (const TReference &R : References()) {
+    // A parent outside the copied rows (the room book's root has 0) becomes Null.
+    QStringList Expected = judge(ResolvedSQL(R, QStringLiteral("s"), ASource))
+                               .replace(QStringLiteral("outside"), QStringLiteral("NULL"))
+                               .split(u'\n');
+    Expected.sort();
+    QStringList Got = judge(ResolvedSQL(R, QStringLiteral("main"), AContract)).split(u'\n');
+    Got.sort();
+    if (Got != Expected)
+      Diff << R.Table + u'.' + R.Field + QStringLiteral(": ") + Got.join(u',') + QStringLiteral(" / ") +
+                  Expected.join(u',');
+  }
+  const struct { const char *Table, *Key, *Parent, *Name, *Contract; } Trees[] = {
+      {"tArbeitsposition", "ArbeitspositionID", "FkOrdner", "Bezeichnung", "FkObjektvertrag"},
+      {"tObjektVertragPosition", "ovpID", "ovpFkParent", "ovpBezeichnung", "ovpFkObjektVertrag"}};
+  for (const auto &T : Trees) {
+    const QString Got = judge(TreeSQL(T.Table, T.Key, T.Parent, T.Name, T.Contract, QStringLiteral("main"), AContract));
+    const QString Expected = judge(TreeSQL(T.Table, T.Key, T.Parent, T.Name, T.Contract, QStringLiteral("s"), ASource));
+    if (Got != Expected)
+      Diff << QString::fromLatin1(T.Table) + QStringLiteral(" tree: ") + Got + QStringLiteral(" / ") + Expected;
+  }
+  return Diff;
+}
+
+} // namespace CalcCompare
