@@ -437,6 +437,11 @@ private Q_SLOTS:
     QVERIFY(contract > 0);
     FDestination.Disconnect();
     const QStringList diff = CalcCompare::Differences(FSourceFile, 12, FDestinationFile, contract);
+    // No customer was chosen: the calculation belongs to person 1.
+    QCOMPARE(Sqlite3(FDestinationFile, QStringLiteral("SELECT FkVerwaltung || '|' || FkVerwalter FROM tObjekt INNER JOIN "
+                                                      "tObjektVertrag ON FkObjekt = ObjektID WHERE ObjektVertragID = %1;")
+                                           .arg(contract)),
+             QStringLiteral("1|1"));
     QVERIFY2(diff.isEmpty(), qPrintable(diff.join(u'\n')));
     QCOMPARE(Sqlite3(FDestinationFile, QStringLiteral("PRAGMA integrity_check;")), QStringLiteral("ok"));
     QCOMPARE(Sqlite3(FDestinationFile, QStringLiteral("PRAGMA foreign_key_check;")), QString());

@@ -162,6 +162,48 @@ private Q_SLOTS:
     QVERIFY(!QFile::exists(file));
   }
 
+  // What every container must do, one case a row: keys without case, info
+  // keys in lower case, a foreign file read as an empty container, and one
+  // index entry however often it is saved.
+  void ContainerRules_data()
+  {
+    QTest::addColumn<QString>("case_");
+    QTest::newRow("keys differing only in case are one entry") << "case";
+    QTest::newRow("info keys are lower case") << "info";
+    QTest::newRow("a foreign file loads as an empty container") << "foreign";
+    QTest::newRow("saving twice keeps one index entry") << "twice";
+  }
+  void ContainerRules()
+  {
+    QFETCH(QString, case_);
+    const QString file = TraloTest::NewSandboxFile(QStringLiteral("transferfile"), QStringLiteral("regel.qtransfer"));
+    TTransferFile f;
+    if (case_ == u"case") {
+      f.SetContent(QStringLiteral("Daten"), QByteArray("1"));
+      f.SetContent(QStringLiteral("DATEN"), QByteArray("2"));
+      QCOMPARE(f.Table().RecordCount(), 1);
+      QCOMPARE(f.GetContent(QStringLiteral("daten")), QByteArray("2"));
+    } else if (case_ == u"info") {
+      f.SetInfo(QStringLiteral("Subject"), QStringLiteral("x"));
+      QCOMPARE(f.Info(QStringLiteral("subject")), QStringLiteral("x"));
+      QCOMPARE(f.Index().RootNode().SelectSingleNode(QStringLiteral("info/subject")).Text(), QStringLiteral("x"));
+    } else if (case_ == u"foreign") {
+      QVERIFY(TraloTest::WriteFile(file, Enciphered(PlainStream({{QStringLiteral("_index"), IndexXML(QStringLiteral("t"))}}),
+                                                    QStringLiteral("fremd"))));
+      QVERIFY(!f.LoadFromFile(file));
+      QCOMPARE(f.Table().RecordCount(), 0);
+      QCOMPARE(f.Info(QStringLiteral("data-type")), QString());
+    } else {
+      f.SetInfo(QStringLiteral("data-type"), QStringLiteral("t"));
+      QVERIFY(f.SaveToFile(file));
+      QVERIFY(f.SaveToFile(file));
+      TTransferFile g;
+      QVERIFY(g.LoadFromFile(file));
+      QCOMPARE(g.Table().RecordCount(), 1);
+      QVERIFY(g.HasContent(QStringLiteral("_index")));
+    }
+  }
+
   void HostileInputRefused_data()
   {
     QTest::addColumn<QString>("case_");
