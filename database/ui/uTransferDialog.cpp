@@ -585,6 +585,8 @@ void TDlgTransfer::LoadCustomers()
   }
   bfwGridStyleManager()->ApplyGridStyle(gsRecordHotTrack, gridKunden);
   gridKunden->horizontalHeader()->setStretchLastSection(true);
+  for (const auto &[column, width] : {std::pair{0, 170}, {1, 110}, {2, 160}})
+    gridKunden->setColumnWidth(column, width);
   if (gridKunden->model()->rowCount() > 0)
     gridKunden->setCurrentIndex(gridKunden->model()->index(0, 0));
 }

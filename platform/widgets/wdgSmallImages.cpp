@@ -37,6 +37,20 @@ QPixmap Draw(int AIndex)
     p.drawRect(QRectF(1.5, 4.5, 13, 9));
     p.drawRect(QRectF(1.5, 2.5, 5, 2));
     break;
+  case 2: // a document going out
+    Sheet(p);
+    p.setPen(QPen(QColor(30, 120, 50), 1.6));
+    p.drawLine(QPointF(6, 9.5), QPointF(15, 9.5));
+    p.drawLine(QPointF(12, 6.5), QPointF(15, 9.5));
+    p.drawLine(QPointF(12, 12.5), QPointF(15, 9.5));
+    break;
+  case 25: // a letter
+    p.setPen(QColor(90, 90, 90));
+    p.setBrush(QColor(250, 245, 225));
+    p.drawRect(QRectF(1.5, 3.5, 13, 9));
+    p.drawLine(QPointF(1.5, 3.5), QPointF(8, 9));
+    p.drawLine(QPointF(14.5, 3.5), QPointF(8, 9));
+    break;
   case 90: // new, empty document
     Sheet(p);
     p.setPen(QColor(230, 170, 0));

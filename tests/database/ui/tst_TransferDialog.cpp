@@ -167,6 +167,7 @@ private Q_SLOTS:
       QVERIFY(W.btnNext->isEnabled());
       QCOMPARE(W.qField().FieldByName(QStringLiteral("ObjektVertragID")).AsInteger(), active);
       QCOMPARE(W.qField().FieldByName(QStringLiteral("Titel")).AsString(), active ? kDescription : QString());
+      TraloTest::Keep(&W, QStringLiteral("transfer-kinds-") + QString::number(active));
       W.lvTransferArt->setCurrentItem(W.lvTransferArt->topLevelItem(1));
       QVERIFY(!W.btnNext->isEnabled());
       W.lvTransferArt->setCurrentItem(W.KindItems().last());
@@ -328,6 +329,7 @@ private Q_SLOTS:
       Q_EMIT combo->activated(2);
       QCOMPARE(W.OptionValue(QStringLiteral("reinigungsgruppen")), QStringLiteral("Ja: Nur manuelle Richtleistungen"));
 
+      TraloTest::Keep(&W, QStringLiteral("transfer-options"));
       W.btnKeine->click();
       QCOMPARE(W.OptionValue(QStringLiteral("ressourcen")), QStringLiteral("Nein"));
       QCOMPARE(W.OptionValue(QStringLiteral("reinigungsgruppen")), QStringLiteral("Nein"));
@@ -414,6 +416,7 @@ private Q_SLOTS:
           headers << m->headerData(c, Qt::Horizontal).toString();
         QCOMPARE(headers, (QStringList{"Name", "Vorname", "PLZ/Ort", "Nr"}));
         QCOMPARE(m->rowCount(), persons.toInt());
+        TraloTest::Keep(&W, QStringLiteral("transfer-customers"));
         const int row = m->rowCount() - 1;
         person = m->index(row, 3).data().toString();
         // A double click on a customer goes on.
