@@ -214,6 +214,13 @@ private Q_SLOTS:
     QCOMPARE(TraloTest::ReadFile(outside + QStringLiteral(".gz")), f.GetContent(QStringLiteral("qldbx")));
     QCOMPARE(Sqlite3(db, QStringLiteral("PRAGMA integrity_check;")), QStringLiteral("ok"));
     QCOMPARE(Sqlite3(db, QStringLiteral("PRAGMA foreign_key_check;")), QString());
+    // Every table of the calculation holds as many rows as the source's quote 12.
+    const QString inFile = Sqlite3(db, QStringLiteral("SELECT ObjektVertragID FROM tObjektVertrag;"));
+    for (const CalcCompare::TCalcTable &T : CalcCompare::ChildTables())
+      QCOMPARE(Sqlite3(db, QStringLiteral("SELECT COUNT(*) FROM main.%1 WHERE %2;")
+                               .arg(T.Name, CalcCompare::RowsOf(T, QStringLiteral("main"), inFile.toInt()))),
+               Sqlite3(FSourceFile, QStringLiteral("SELECT COUNT(*) FROM main.%1 WHERE %2;")
+                                        .arg(T.Name, CalcCompare::RowsOf(T, QStringLiteral("main"), 12))));
     const QString rooms = Sqlite3(FSourceFile, QStringLiteral("SELECT COUNT(*) FROM tArbeitsposition WHERE FkObjektvertrag = 12;"));
     QVERIFY(rooms.toInt() > 0);
     QCOMPARE(Sqlite3(db, QStringLiteral("SELECT COUNT(*) FROM tArbeitsposition;")), rooms);
