@@ -683,13 +683,6 @@ bool TOfferteController::StartUpdaterNow()
   return true;
 }
 
-int TOfferteController::TransferObjektVertragID() const
-{
-  if (FActivePage == pgiKalkulationen)
-    return Queries.FocusedQuoteKey ? qMax(0, Queries.FocusedQuoteKey()) : 0;
-  return FOpenState == osKalkulation ? FObjektVertragID : 0;
-}
-
 // ---------------------------------------------------------------- recent list
 
 void TOfferteController::AddRecentConnection(const QString &AURI)

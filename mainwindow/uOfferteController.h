@@ -225,9 +225,6 @@ public:
   void StartTraloUpdates();
   // Starts the updater now; false when it is missing or did not start.
   bool StartUpdaterNow();
-  // The calculation a transfer starts from: the quote list's focused row
-  // while "Objekte" is shown, else the open quote; 0 for none.
-  int TransferObjektVertragID() const;
 
 Q_SIGNALS:
   void TitleChanged();

@@ -39,9 +39,6 @@ struct TOfferteQueries
   std::function<QString()> QuoteText;
   // The open contract has at least one cleaning group. Empty: false.
   std::function<bool()> HasCleaningGroups;
-  // The contract key of the quote list's focused row; 0 when the list is
-  // empty. Empty: 0.
-  std::function<int()> FocusedQuoteKey;
 };
 
 // An object of another unit that the window owns for its lifetime: made in

@@ -251,7 +251,6 @@ TChldOfferteUH::TChldOfferteUH(QWidget *AParent) : TBaseChild(AParent)
     Dlg.Logik().ResourceFile = FFrameworkServices.ResourceFile();
     return Dlg.Execute() ? Dlg.ResultID() : 0;
   };
-  Commands.Register(QStringLiteral("mbTransfer"), [this] { mbTransferClick(); });
 
   InstallReports();
 
@@ -380,20 +379,6 @@ void TChldOfferteUH::InstallReports()
   C.Queries.PrintPreviewActive = [Host] { return Host->Active(); };
   C.Queries.ClosePrintPreview = [Host] { Host->ClosePreview(); };
   connect(Host, &TbfwPrintPreview::OnReportPreviewChange, this, [this] { FController->UpdateActions(); });
-}
-
-bool TChldOfferteUH::mbTransferClick()
-{
-  TbfwDataModule *Data = FController->DataModule();
-  if (!Data || !FController->AskSaveChanges(sgTransfer))
-    return false;
-  TDlgTransfer Dlg(*Data, this);
-  Dlg.SetActiveObjektVertragID(FController->TransferObjektVertragID());
-  if (!Dlg.Execute())
-    return false;
-  if (Dlg.TransferDefinition().Direction == dtImport && Dlg.ResultObjektVertragID() > 0)
-    FSession->OpenQuote(Dlg.ResultObjektVertragID());
-  return true;
 }
 
 QAction *TChldOfferteUH::Act(const char *AName) const { return FActions.value(QString::fromLatin1(AName)); }
@@ -898,6 +883,18 @@ void TChldOfferteUH::CreateEintrag()
     const bool Ok = Dlg.Execute(ADefaultPage, TbfwOptionsFrameOptions(AOptions), AShowCategories) == 0;
     ARestart = Ok && Dlg.NeedRestart();
     return Ok;
+  };
+  D.Transfer = [this](int AContract, int &AResultContract, int &ADirection) {
+    TbfwDataModule *Data = FController->DataModule();
+    if (!Data)
+      return false;
+    TDlgTransfer Dlg(*Data, this);
+    Dlg.SetActiveObjektVertragID(AContract);
+    if (!Dlg.Execute())
+      return false;
+    AResultContract = Dlg.ResultObjektVertragID();
+    ADirection = Dlg.TransferDefinition().Direction == dtImport ? 0 : 1;
+    return true;
   };
   D.Help = [](int AContext) { bfwOpenHelp(AContext); };
   D.ProductInfo = [this] { return TbfwDialog::CreateAndShowModal<TbfwmInfoDialog>(this); };

@@ -94,10 +94,6 @@ public:
   // loaded again after the dialog closed with OK. True on OK.
   bool DatenAusVorlageUebernehmen();
   bool DatenAusAnderemObjektImportieren();
-  // "Transfer": with a quote open the save prompt, then the transfer
-  // wizard on the quote list's focused row or the open quote; an import
-  // opens the imported calculation. True when the wizard finished.
-  bool mbTransferClick();
 
   TRibbonTab *rbMainStart;
   QStackedWidget *pcMain;

@@ -266,33 +266,6 @@ private Q_SLOTS:
     QVERIFY(C.ConnectionText().isEmpty());
   }
 
-  // "Transfer" starts from the quote list's focused row while "Objekte" is
-  // shown, else from the open quote; 0 without either.
-  void TransferStartsFromListOrQuote()
-  {
-    const QString File = Copy(FBase, QStringLiteral("transfer.qldb"));
-    TbfwRecordingMessageHandler Messages;
-    TScriptUserInterface UI;
-    TOfferteController C(&UI);
-    C.FormCreate();
-    QCOMPARE(C.OpenDatabase(FileURI(File)), 0);
-    C.SwitchView(pgiKalkulationen);
-    QCOMPARE(C.TransferObjektVertragID(), 0);
-    C.Queries.FocusedQuoteKey = [] { return 20; };
-    QCOMPARE(C.TransferObjektVertragID(), 20);
-    C.SetQuoteKeys(12, 7);
-    C.SetOpenState(osKalkulation);
-    QCOMPARE(C.TransferObjektVertragID(), 20);
-    C.SwitchView(pgiAllgemein);
-    QCOMPARE(C.TransferObjektVertragID(), 12);
-    C.Queries.FocusedQuoteKey = [] { return -1; };
-    C.SwitchView(pgiKalkulationen);
-    QCOMPARE(C.TransferObjektVertragID(), 0);
-    C.SwitchView(pgiKunden);
-    C.SetOpenState(osDB);
-    QCOMPARE(C.TransferObjektVertragID(), 0);
-  }
-
   // ------------------------------------------------------------ server
 
   void OpenServer_data()

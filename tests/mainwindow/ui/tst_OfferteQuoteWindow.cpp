@@ -244,7 +244,7 @@ private Q_SLOTS:
 
     Kind = QStringLiteral("Objekt aus Datei einlesen");
     const QString Before = Sqlite3Value(File, QStringLiteral("SELECT MAX(ObjektVertragID) FROM tObjektVertrag;"));
-    QVERIFY(W->mbTransferClick());
+    W->Action(QStringLiteral("mbTransfer"))->trigger();
     Driver.stop();
     QCOMPARE(Active, (QList<int>{12, 12}));
     const QString After = Sqlite3Value(File, QStringLiteral("SELECT MAX(ObjektVertragID) FROM tObjektVertrag;"));
