@@ -348,7 +348,7 @@ TOfferteBerechnung::TOfferteBerechnung(TOfferteSession &ASession, QObject *APare
   });
   Chain(H.QuoteOpened, [this] {
     CalculateScheme(true);
-    UpdateDetailTabs();
+    UpdateDetailTabs(0, false); // the documents page tells about the new quote's texts
     UpdateCorrectedGuidelineBand();
     ApplyFloorTypeLetters();
   });
@@ -753,6 +753,8 @@ void TOfferteBerechnung::UpdateCorrectedGuidelineBand()
 
 void TOfferteBerechnung::UpdateDetailTabs(int AWegleitungLines, bool AVorlageInformation)
 {
+  FWegleitungLines = AWegleitungLines;
+  FVorlageInformation = AVorlageInformation;
   TDetailTabsInput In;
   In.HasLogic = FSession.BLObjektVertrag() != nullptr;
   In.SchemaAktiv = Option(QStringLiteral("berechnungsschema-aktiv")) == QLatin1String("1");

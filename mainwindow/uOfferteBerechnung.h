@@ -152,7 +152,9 @@ public:
   void ApplyFloorTypeLetters();
   void UpdateOperatingWeeksColumn();
   void UpdateCorrectedGuidelineBand();
-  void UpdateDetailTabs(int AWegleitungLines = 0, bool AVorlageInformation = false);
+  void UpdateDetailTabs(int AWegleitungLines, bool AVorlageInformation);
+  // Again with what the documents page last said about the guidance text and the template information.
+  void UpdateDetailTabs() { UpdateDetailTabs(FWegleitungLines, FVorlageInformation); }
   void ApplyQuoteOptions();
 
   TFlatRateLayout CurrentFlatRateLayout() const { return FFlatRate; }
@@ -184,6 +186,8 @@ private:
   TFloorTypeLetters FLetters;
   TOperatingWeeksColumn FWeeks;
   TDetailTabs FTabs;
+  int FWegleitungLines = 0;
+  bool FVorlageInformation = false;
   bool FBandVisible = false;
   bool FRecomputing = false;
   bool FLettersKnown = false;

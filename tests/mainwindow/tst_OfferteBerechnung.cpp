@@ -596,6 +596,11 @@ private Q_SLOTS:
     T.B->UpdateDetailTabs();
     QVERIFY(T.B->CurrentDetailTabs().Berechnungsschema);
     QVERIFY(T.C().Commands().IsVisible(QStringLiteral("mbAuswertungWegleitung")));
+    // What the documents page said about the texts holds through an options change.
+    T.B->UpdateDetailTabs(5, true);
+    T.B->ApplyQuoteOptions();
+    QVERIFY(T.B->CurrentDetailTabs().Wegleitung);
+    QVERIFY(T.B->CurrentDetailTabs().ActivateVorlageInformation);
   }
 
   void VariableTexts_data()
