@@ -372,10 +372,21 @@ void TOfferteController::UpdateCheckTimer()
   const QString Text = tr("Es ist eine neuere Version von %1 vorhanden. Wollen Sie die Tralo Updates starten und "
                           "Ihre Installation auf den neusten Stand bringen?")
                            .arg(bfwApplication().Info().Name);
-  if (ShowMessageDialog(Text, mtConfirmation, mbYesNo) == mrYes && Services.StartUpdater) {
+  if (ShowMessageDialog(Text, mtConfirmation, mbYesNo) != mrYes)
+    return;
+  bool Started = false;
+  if (Services.TryStartUpdater) {
+    Started = Services.TryStartUpdater(usRunAndClose);
+  } else if (Services.StartUpdater) {
     Services.StartUpdater(usRunAndClose);
-    Q_EMIT CloseRequested();
+    Started = true;
   }
+  if (!Started) {
+    // Closing now would leave the user with neither program.
+    ShowMessageDialog(tr("Tralo Updates konnte nicht gestartet werden."), mtError, mbOK);
+    return;
+  }
+  Q_EMIT CloseRequested();
 }
 
 // ---------------------------------------------------------------- databases

@@ -8,12 +8,17 @@
 #include "framework/uTraloUpdates.h"
 #include "framework/ubfwAppResourceFile.h"
 #include "framework/ubfwMessages.h"
+#include "framework/ubfwWindows.h"
 #include "documents/ubfwPrintSystem.h"
 #include "documents/ubfwReportDatabase.h"
 #include "mainwindow/uOfferteServices.h"
 #include "tests/fixtures/WebServiceFixture.h"
 #include "tests/framework/UpdatesTestSupport.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QScopeGuard>
 #include <QSet>
 #include <QSignalSpy>
 
@@ -80,18 +85,34 @@ private Q_SLOTS:
   }
 
   // The window's check asks the test service; Yes leaves the updater
-  // waiting for the end and closes the window, No does neither.
+  // waiting for the end and closes the window, No does neither. Without an
+  // updater beside the program Yes says so and the window stays.
   void UpdateCheckAgainstTheService_data()
   {
     QTest::addColumn<int>("answer");
-    QTest::addColumn<bool>("waiting");
-    QTest::newRow("Yes") << int(mrYes) << true;
-    QTest::newRow("No") << int(mrNo) << false;
+    QTest::addColumn<bool>("updater");
+    QTest::addColumn<bool>("closes");
+    QTest::newRow("Yes") << int(mrYes) << true << true;
+    QTest::newRow("No") << int(mrNo) << true << false;
+    QTest::newRow("Yes, no updater") << int(mrYes) << false << false;
   }
   void UpdateCheckAgainstTheService()
   {
     QFETCH(int, answer);
-    QFETCH(bool, waiting);
+    QFETCH(bool, updater);
+    QFETCH(bool, closes);
+    const QString Program = TraloTest::SandboxFolder(QStringLiteral("programm-%1").arg(QTest::currentDataTag())) +
+                            QStringLiteral("/TraloCalculation");
+    if (updater) {
+      QFile Fake(QFileInfo(Program).dir().filePath(QStringLiteral("TraloUpdates")));
+      QVERIFY(Fake.open(QIODevice::WriteOnly));
+      Fake.write("#!/bin/sh\nexit 0\n");
+      Fake.close();
+      QVERIFY(Fake.setPermissions(Fake.permissions() | QFileDevice::ExeOwner));
+    }
+    const QString Before = TbfwWindows::GetMyFilename();
+    TbfwWindows::SetMyFilename(Program);
+    const auto Restore = qScopeGuard([&Before] { TbfwWindows::SetMyFilename(Before); });
     TWebServiceFixture Web;
     QVERIFY(Web.Start());
     UpdatesTest::SetEndpoint(Web.BaseURL(QStringLiteral("build-10200")));
@@ -106,14 +127,16 @@ private Q_SLOTS:
     QSignalSpy Close(&C, &TOfferteController::CloseRequested);
     C.UpdateCheckTimer();
     QCOMPARE(Web.Requests().size(), 1);
-    QCOMPARE(Messages.Questions.size(), 1);
-    QCOMPARE(TTraloUpdates::StartAfterClosePending(), waiting);
-    QCOMPARE(Close.size(), waiting ? 1 : 0);
+    QCOMPARE(Messages.Questions.size(), answer == mrYes && !updater ? 2 : 1);
+    if (Messages.Questions.size() == 2)
+      QCOMPARE(Messages.Questions.last().Content, QStringLiteral("Tralo Updates konnte nicht gestartet werden."));
+    QCOMPARE(TTraloUpdates::StartAfterClosePending(), answer == mrYes);
+    QCOMPARE(Close.size(), closes ? 1 : 0);
     QVERIFY(bfwApplication().Options().RegistryCurrent()->GetOption(2, 4)->AsFloat() > 0);
     // Checked just now: the next start asks nobody.
     C.UpdateCheckTimer();
     QCOMPARE(Web.Requests().size(), 1);
-    // No updater beside the test program: nothing starts, the wait ends.
+    // Clears the wait (a present fake updater just exits).
     TTraloUpdates::StartUpdateApplication(sumRunNow, QString(), QString());
     QVERIFY(!TTraloUpdates::StartAfterClosePending());
   }
