@@ -7,6 +7,7 @@
 #include "database/ui/uTransferDialog.h"
 #include "database/ui/uImportDataObjekt.h"
 #include "database/ubfwOptionsStorageDB.h"
+#include "database/uOptionsSchutzContext.h"
 #include "documents/ui/uOptionsCorporateIdentity.h"
 #include "framework/ubfwAcceleratorManager.h"
 #include "framework/ubfwApplication.h"
@@ -39,6 +40,7 @@
 #include "database/ui/uBCSpinner.h"
 #include "calculation/ui/uDlgDispositionsplan.h"
 #include "calculation/ui/uDlgPerson.h"
+#include "calculation/ui/uDlgRessource.h"
 #include "documents/ui/uDlgDocumentNew.h"
 #include "documents/ui/ubfwRichViewSimpleEditor.h"
 #include "framework/ubfwMessages.h"
@@ -133,6 +135,13 @@ TChldOfferteUH::TChldOfferteUH(QWidget *AParent) : TBaseChild(AParent)
     return FAppClient->UserInfo().PathText(QStringLiteral("user/username"));
   };
   TfraOptionsCorporateIdentity::SetDatabaseOptions([this] { return FController->DatabaseOptions(); });
+  {
+    TOptionsSchutzContext Schutz;
+    Schutz.DatabaseOptions = [this]() -> TbfwOptionValues * { return FController->DatabaseOptions(); };
+    Schutz.QuoteOpen = [this] { return FController->OpenState() == osKalkulation; };
+    Schutz.Contract = [this] { return FSession ? FSession->BLObjektVertrag() : nullptr; };
+    SetOptionsSchutzContext(std::move(Schutz));
+  }
 
   // The inherited save and close actions become the quote's commands.
   disconnect(mbSpeichern, &QAction::triggered, this, nullptr);
@@ -295,6 +304,7 @@ TChldOfferteUH::~TChldOfferteUH()
   FLVBinding.reset();
   FLV.reset();
   FRaumbuch.reset();
+  SetOptionsSchutzContext({});
   delete FSession;
   FReports.reset();
   FController->FormDestroy();
@@ -857,6 +867,10 @@ void TChldOfferteUH::CreateEintrag()
       return false;
     TDlgPerson Dlg(*Data, this);
     return Dlg.Execute(&APerson, 0);
+  };
+  D.Ressource = [this](TDataSet &AResources) {
+    TDlgRessource Dlg(FController->DataModule(), this);
+    return Dlg.Execute(&AResources);
   };
   D.Dispositionsplan = [this](TDataSet &APlans) {
     TDlgDispositionsplan Dlg(this);

@@ -6,6 +6,7 @@
 #include "calculation/ui/uOptionsVariablen.h"
 #include "calculation/ui/uOptionsVorlagenDateien.h"
 #include "calculation/ui/uOptionsZusatzarbeiten.h"
+#include "database/ui/uOptionsSchutz.h"
 #include "documents/ui/uOptionsCorporateIdentity.h"
 #include "framework/ui/ubfwLanguageOptions.h"
 #include "framework/ui/ubfwOptionsFrames.h"
@@ -26,6 +27,7 @@ void RegisterOptionsFrames()
   frames->RegisterFrame<TfraOptionsVariablen>(ofoDocumentOpen, -1, 90);
   frames->RegisterFrame<TfraOptionsCompanyUsers>(ofoFileOpen, -1, 10);
   frames->RegisterFrame<TfraOptionsCorporateIdentity>(ofoFileOpen, -1, 20);
+  frames->RegisterFrame<TfraOptionsSchutz>(ofoFileOpen, -1, 31);
   frames->RegisterFrame<TbfwOptionsStyle>(ofoAlways, -1, 20);
   frames->RegisterFrame<TfraOptionsVorlagenDateien>(ofoAlways, -1, 80);
   frames->RegisterFrame<TbfwLanguageOptions>(ofoAlways, -1, 90);

@@ -4,6 +4,7 @@
 // quick-help pane. Rows are judged by the sqlite3 program.
 #include "tests/mainwindow/QuoteTestSupport.h"
 
+#include "calculation/ui/uDlgRessource.h"
 #include "framework/ubfwWindows.h"
 #include "framework/ui/ubfwStyleManagerUI.h"
 #include "mainwindow/uOfferteEintrag.h"
@@ -23,6 +24,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
+#include <QPushButton>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QTimer>
@@ -199,6 +201,47 @@ private Q_SLOTS:
                  .trimmed(),
              QStringLiteral("0|0"));
     QVERIFY2(Messages.Questions.size() == 1, qPrintable(Said(Messages)));
+    W->Controller().SetModifications(0);
+    W->close();
+    delete W;
+  }
+
+  // "Neu" and "Bearbeiten" on the page "Ressourcen" open the resource
+  // dialog on the quote's resources.
+  void resourceDialogFromEntryActions()
+  {
+    const QString File = QuoteTest::NewEntryDatabase(Folder(), QStringLiteral("ressourcen.qldb"));
+    QVERIFY(!File.isEmpty());
+    TbfwRecordingMessageHandler Messages;
+    QPointer<TChldOfferteUH> W = StartWindow(File);
+    QTRY_COMPARE(W->Controller().OpenState(), osDB);
+    QCOMPARE(W->Session().OpenQuote(12), 0);
+    QVERIFY(W->Controller().Commands().Click(QStringLiteral("mbRessourcen")));
+    QCOMPARE(W->Controller().ActivePage(), int(pgiRessourcen));
+    QString Shown;
+    auto Answer = [&](const QString &ACode) {
+      QTimer::singleShot(0, [&, ACode] {
+        auto *D = qobject_cast<TDlgRessource *>(QApplication::activeModalWidget());
+        QVERIFY2(D, "no resource dialog");
+        Shown = D->eCode->text();
+        D->eCode->selectAll();
+        QTest::keyClicks(D->eCode, ACode);
+        D->btnOK->click();
+      });
+    };
+    Answer(QStringLiteral("M-7"));
+    W->Action(QStringLiteral("mbEintragNeu"))->trigger();
+    QCOMPARE(Shown, QString());
+    QCOMPARE(Sqlite3Value(File, QStringLiteral("SELECT resKurz || '|' || resFkObjektVertrag || '|' || resFkStatus "
+                                               "FROM tObjektVertragRessource WHERE resKurz IS NOT NULL;"))
+                 .trimmed(),
+             QStringLiteral("M-7|12|0"));
+    Answer(QStringLiteral("M-8"));
+    W->Action(QStringLiteral("mbEintragDetails"))->trigger();
+    QCOMPARE(Shown, QStringLiteral("M-7"));
+    QCOMPARE(Sqlite3Value(File, QStringLiteral("SELECT COUNT(*) || '|' || group_concat(resKurz) FROM tObjektVertragRessource;"))
+                 .trimmed(),
+             QStringLiteral("2|M-8"));
     W->Controller().SetModifications(0);
     W->close();
     delete W;

@@ -6,6 +6,7 @@
 #include "calculation/ui/uOptionsVariablen.h"
 #include "calculation/ui/uOptionsVorlagenDateien.h"
 #include "calculation/ui/uOptionsZusatzarbeiten.h"
+#include "database/ui/uOptionsSchutz.h"
 #include "documents/ui/uOptionsCorporateIdentity.h"
 #include "framework/ui/ubfwLanguageOptions.h"
 #include "framework/ui/ubfwOptionsDialog.h"
@@ -28,7 +29,7 @@ private Q_SLOTS:
     RegisterOptionsFrames();
     RegisterOptionsFrames();
     TbfwOptionsFrames *frames = bfwOptionsFrames();
-    QCOMPARE(frames->Count(), 9);
+    QCOMPARE(frames->Count(), 10);
     const struct { const QMetaObject *Class; int Sort; TbfwOptionsFrameOptions Options; } expected[] = {
         {&TfraOptionsZusatzarbeiten::staticMetaObject, 10, ofoDocumentOpen},
         {&TfraOptionsRichtleistung::staticMetaObject, 11, ofoDocumentOpen},
@@ -36,6 +37,7 @@ private Q_SLOTS:
         {&TfraOptionsVariablen::staticMetaObject, 90, ofoDocumentOpen},
         {&TfraOptionsCompanyUsers::staticMetaObject, 10, ofoFileOpen},
         {&TfraOptionsCorporateIdentity::staticMetaObject, 20, ofoFileOpen},
+        {&TfraOptionsSchutz::staticMetaObject, 31, ofoFileOpen},
         {&TbfwOptionsStyle::staticMetaObject, 20, ofoAlways},
         {&TfraOptionsVorlagenDateien::staticMetaObject, 80, ofoAlways},
         {&TbfwLanguageOptions::staticMetaObject, 90, ofoAlways},
