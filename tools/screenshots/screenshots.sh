@@ -6,7 +6,8 @@
 # in French after choosing French and the next start's language step, with a
 # fixture language module), the help page F1 opens, the open-database and
 # login dialogs, the room dialog, the main window's room book (and a node being dragged),
-# the quote's settings page "Raumbuch" with its dialogs, the
+# the quote's settings page "Raumbuch" with its dialogs, the resource dialog
+# and the material search, the settings page "Zugriffsschutz", the
 # rich-text editor and the field editor, and the updater's list and options
 # page, on a real X server (Xvfb, the
 # xcb platform), and writes them as PNG files, for a person to look at.
@@ -50,6 +51,10 @@ for t in "OpenDB FoldersAndFileTypes" "OpenDB DatabasesOfAServer" "AppClientLogi
 done
 TRALO_SCREENSHOT_DIR="$OUT" QT_QPA_PLATFORM=xcb \
   xvfb-run -a -s "-screen 0 1280x1024x24" "$CALCUI" RoomBookPage Screenshots
+TRALO_SCREENSHOT_DIR="$OUT" QT_QPA_PLATFORM=xcb \
+  xvfb-run -a -s "-screen 0 1280x1024x24" "$CALCUI" ResourceDialog Screenshots
+TRALO_SCREENSHOT_DIR="$OUT" QT_QPA_PLATFORM=xcb \
+  xvfb-run -a -s "-screen 0 1280x1024x24" "$DBUI" OptionsSchutz "Branding:quote, checked"
 TRALO_SCREENSHOT_DIR="$OUT" QT_QPA_PLATFORM=xcb \
   xvfb-run -a -s "-screen 0 1280x1024x24" "$DOCUI" DocumentEditors Screenshots
 for t in listAndReinstall optionsPage; do

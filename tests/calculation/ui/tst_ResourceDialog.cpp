@@ -309,6 +309,32 @@ private Q_SLOTS:
     QCOMPARE(D.qData.FieldByName(QStringLiteral("Source")).AsInteger(), 2);
   }
 
+  // Pictures of both dialogs with the fixture articles (tools/screenshots).
+  void Screenshots()
+  {
+    Register({Material(QStringLiteral("reinigung.qlma")), Material(QStringLiteral("geraete.qlmax"))});
+    {
+      TDlgRessourceMaterialDatenbankDurchsuchen S(&F.Data);
+      S.show();
+      QTRY_VERIFY(S.eSearch->isEnabled());
+      S.eSearch->insert(QStringLiteral("s"));
+      TraloTest::Keep(&S, QStringLiteral("material-search"));
+    }
+    TDataSet &R = NewResource();
+    R.FieldByName(QStringLiteral("resKurz")).SetAsString(QStringLiteral("SC-100"));
+    R.FieldByName(QStringLiteral("resBezeichnung")).SetAsString(QStringLiteral("Scheuermilch"));
+    R.FieldByName(QStringLiteral("resFkTyp")).SetAsInteger(100);
+    R.FieldByName(QStringLiteral("resBerechnungRichtleistungM2ProStd")).SetAsFloat(250);
+    R.FieldByName(QStringLiteral("resKostenWartungJahr")).SetAsFloat(1200.5);
+    R.FieldByName(QStringLiteral("resProdukt")).SetAsString(QStringLiteral("Scheuermilch (#SC-100)"));
+    TDlgRessource Dlg(&F.Data);
+    WhenModal<TDlgRessource>([&](TDlgRessource &D) {
+      TraloTest::Keep(&D, QStringLiteral("resource-dialog"));
+      D.btnAbbrechen->click();
+    });
+    QVERIFY(!Dlg.Execute(&R));
+  }
+
   // No extension file: an empty list, OK stays disabled.
   void NoExtensionFile()
   {
@@ -319,7 +345,6 @@ private Q_SLOTS:
     QCOMPARE(D.FModel->rowCount(), 0);
     QVERIFY(!D.btnOK->isEnabled());
     QVERIFY(Messages.Questions.isEmpty());
-    TraloTest::Keep(&D, QStringLiteral("material-search-empty"));
   }
 };
 
