@@ -91,7 +91,7 @@ TDlgRessource::TDlgRessource(TbfwDataModule *AData, QWidget *AParent) : TDlgData
   Grid->addWidget(eProdukt, Row, 1, 1, 3);
   btnProduct = new QPushButton(tr("Produkt wählen"), tabAllgemein);
   btnProduct->setObjectName(QStringLiteral("btnProduct"));
-  Group->AddButton(btnProduct, true);
+  Group->AddButton(btnProduct);
   Grid->addWidget(btnProduct, Row++, 4);
   Grid->setRowStretch(Row, 1);
   Grid->setColumnStretch(1, 1);

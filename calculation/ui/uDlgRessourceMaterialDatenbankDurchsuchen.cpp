@@ -42,7 +42,7 @@ TDlgRessourceMaterialDatenbankDurchsuchen::TDlgRessourceMaterialDatenbankDurchsu
   qData.FieldByName(QStringLiteral("Price")).DisplayFormat = QStringLiteral("#,0.00");
   qData.FieldByName(QStringLiteral("Type")).SetDisplayLabel(tr("Art"));
   qData.OnFilterRecord = [this](TDataSet &D, bool &AAccept) {
-    AAccept = TMaterialSuche(FSearch).Matches(D.FieldByName(QStringLiteral("Title")).AsString(),
+    AAccept = FSuche.Matches(D.FieldByName(QStringLiteral("Title")).AsString(),
                                               D.FieldByName(QStringLiteral("Nr")).AsString());
   };
   FModel = new TDataSetItemModel(&qData, this);
@@ -135,8 +135,8 @@ void TDlgRessourceMaterialDatenbankDurchsuchen::LoadMaterials()
 
 void TDlgRessourceMaterialDatenbankDurchsuchen::eSearchPropertiesChange()
 {
-  FSearch = eSearch->text();
-  qData.SetFiltered(!TMaterialSuche(FSearch).IsEmpty());
+  FSuche = TMaterialSuche(eSearch->text());
+  qData.SetFiltered(!FSuche.IsEmpty());
   qData.Refilter();
   qData.First();
   if (FModel->rowCount() > 0)

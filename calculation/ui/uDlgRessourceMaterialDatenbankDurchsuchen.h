@@ -7,6 +7,7 @@
 //   TDlgRessourceMaterialDatenbankDurchsuchen Dlg(Data, this);   // Data: the resource types
 //   if (Dlg.Execute()) Use(Dlg.qData);                          // the chosen article is current
 #include "framework/ui/ubfwDialog.h"
+#include "calculation/uMaterialDatenbank.h"
 #include "platform/data/dataMemTable.h"
 
 #include <QStringList>
@@ -51,6 +52,6 @@ private:
   void SyncCurrent();
 
   QStringList FFailed;
-  QString FSearch;
+  TMaterialSuche FSuche{QString()}; // taken apart once per search text
   bool FLoaded = false;
 };
