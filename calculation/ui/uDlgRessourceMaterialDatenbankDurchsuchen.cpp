@@ -76,6 +76,8 @@ void TDlgRessourceMaterialDatenbankDurchsuchen::FormCreate(TbfwDataModule *AData
   qData.Open();
   gridDataView->setColumnHidden(qData.FieldByName(QStringLiteral("ID")).Index(), true);
   gridDataView->setColumnHidden(qData.FieldByName(QStringLiteral("Source")).Index(), true);
+  gridDataView->horizontalHeader()->setSectionResizeMode(qData.FieldByName(QStringLiteral("Title")).Index(),
+                                                         QHeaderView::Stretch);
   if (!AData)
     return;
   TGridColumnEditor Art;
