@@ -288,6 +288,23 @@ private Q_SLOTS:
     }
   }
 
+  // A double click on a row presses OK with that row current.
+  void DoubleClickChooses()
+  {
+    Register({Material(QStringLiteral("reinigung.qlma"))});
+    TDlgRessourceMaterialDatenbankDurchsuchen D(&F.Data);
+    D.show();
+    Activate(&D);
+    QTRY_VERIFY(D.eSearch->isEnabled());
+    const QModelIndex Second = D.FModel->index(1, D.qData.FieldByName(QStringLiteral("Title")).Index());
+    QTRY_VERIFY(D.gridDataView->visualRect(Second).isValid());
+    const QPoint At = D.gridDataView->visualRect(Second).center();
+    QTest::mouseClick(D.gridDataView->viewport(), Qt::LeftButton, {}, At);
+    QTest::mouseDClick(D.gridDataView->viewport(), Qt::LeftButton, {}, At);
+    QTRY_COMPARE(D.ModalResult(), int(mrOk));
+    QCOMPARE(D.qData.FieldByName(QStringLiteral("Nr")).AsString(), QStringLiteral("GL-7"));
+  }
+
   // A broken and a missing file: one warning names both, the rest loads.
   void UnreadableFilesWarnOnce()
   {
