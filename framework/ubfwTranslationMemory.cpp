@@ -104,6 +104,7 @@ void TbfwTranslationMemory::Load(const QString &AFilename)
   // A file that does not parse gives an empty memory, not a part of it.
   if (!ok)
     FTable.EmptyTable();
+  FLoaded = ok;
   FTable.EnableControls();
 }
 

@@ -35,6 +35,8 @@ public:
   const QString &ToLanguage() const { return FToLanguage; }
   TBCMemData &Table() { return FTable; }
   int Count() const { return FTable.RecordCount(); }
+  // True when the file was there and parsed (even without entries).
+  bool Loaded() const { return FLoaded; }
 
 private:
   void Load(const QString &AFilename);
@@ -46,4 +48,5 @@ private:
   TField *FText = nullptr;
   TField *FTranslated = nullptr;
   TField *FContext = nullptr;
+  bool FLoaded = false;
 };

@@ -14,6 +14,7 @@
 #include "mainwindow/uOfferteClipboard.h"
 #include "mainwindow/uOfferteController.h"
 #include "mainwindow/uOfferteSession.h"
+#include "mainwindow/uOfferteTranslate.h"
 #include "mainwindow/uRaumbuch.h"
 #include "platform/data/dataMemTable.h"
 #include "platform/sql/sqlCollation.h"
@@ -897,6 +898,14 @@ void TOfferteEintrag::mbUebersetzenClick()
 {
   if (!FDialoge.Uebersetzen || !FDialoge.Translate || FController.OpenState() != osKalkulation)
     return;
+  // Without a readable memory every text would stay and the run would still
+  // report success.
+  QString Memory;
+  if (!TOfferteTranslate::MemoryReady(Memory)) {
+    ShowMessageDialog(Tr("Die Übersetzungsdatei \"%1\" fehlt oder kann nicht gelesen werden.").arg(Memory),
+                      mtWarning, mbOK);
+    return;
+  }
   if (!FController.AskSaveChanges(sgTranslate))
     return;
   QString Source, Target;
@@ -912,12 +921,14 @@ void TOfferteEintrag::mbUebersetzenClick()
     Error = ErrorText(E);
   }
   FController.UserInterface().EndBusy();
+  // A failed run changed nothing in the file: the open quote stays as it is.
+  if (!Ok) {
+    ShowMessageDialog(Tr("Das Objekt konnte nicht übersetzt werden.") + QLatin1Char(' ') + Error, mtError, mbOK);
+    return;
+  }
   FSession.CloseQuote(false);
   FSession.OpenQuote(Key);
-  if (Ok)
-    ShowMessageDialog(Tr("Das Objekt wurde übersetzt."), mtInformation, mbOK);
-  else
-    ShowMessageDialog(Tr("Das Objekt kann nicht übersetzt werden.") + QLatin1Char(' ') + Error, mtError, mbOK);
+  ShowMessageDialog(Tr("Das Objekt wurde übersetzt."), mtInformation, mbOK);
 }
 
 void TOfferteEintrag::mbDatenAusVorlageUebernehmenClick()

@@ -37,6 +37,7 @@
 #include "platform/data/dataItemModel.h"
 #include "platform/widgets/wdgGrid.h"
 #include "mainwindow/uOfferteEintrag.h"
+#include "mainwindow/ui/uOfferteExtras.h"
 #include "database/ui/uBCSpinner.h"
 #include "calculation/ui/uDlgDispositionsplan.h"
 #include "calculation/ui/uDlgPerson.h"
@@ -912,6 +913,7 @@ void TChldOfferteUH::CreateEintrag()
   };
   D.Help = [](int AContext) { bfwOpenHelp(AContext); };
   D.ProductInfo = [this] { return TbfwDialog::CreateAndShowModal<TbfwmInfoDialog>(this); };
+  InstallOfferteExtrasDialoge(D, *FController, this);
 
   // The entry commands also as the grids' context menu (the room book's
   // tree has its own).

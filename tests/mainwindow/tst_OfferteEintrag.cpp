@@ -17,6 +17,7 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QScopeGuard>
 #include <QSignalSpy>
 
 using namespace OfferteTest;
@@ -939,22 +940,35 @@ private Q_SLOTS:
 
   void translation_data()
   {
+    QTest::addColumn<bool>("memory");
     QTest::addColumn<bool>("ok");
     QTest::addColumn<QString>("source");
+    QTest::addColumn<bool>("translated");
     QTest::addColumn<int>("translations");
     QTest::addColumn<QString>("message");
-    QTest::newRow("abgebrochen") << false << "de" << 0 << "";
-    QTest::newRow("ohne Quelle") << true << "" << 0 << "";
-    QTest::newRow("übersetzt") << true << "de" << 1 << "Das Objekt wurde übersetzt.";
+    QTest::newRow("abgebrochen") << true << false << "de" << true << 0 << "";
+    QTest::newRow("ohne Quelle") << true << true << "" << true << 0 << "";
+    QTest::newRow("übersetzt") << true << true << "de" << true << 1 << "Das Objekt wurde übersetzt.";
+    // The run failed and changed nothing: the open quote is not reloaded.
+    QTest::newRow("fehlgeschlagen") << true << true << "de" << false << 1
+                                    << "Das Objekt konnte nicht übersetzt werden. gesperrt";
   }
   void translation()
   {
+    QFETCH(bool, memory);
     QFETCH(bool, ok);
     QFETCH(QString, source);
+    QFETCH(bool, translated);
     QFETCH(int, translations);
     QFETCH(QString, message);
     const QString File = EntryDatabase(QStringLiteral("Translate.qldb"));
     QVERIFY(!File.isEmpty());
+    const QString Program = TraloTest::SandboxFolder(QStringLiteral("translate-programm")) + QStringLiteral("/TraloCalculation");
+    TbfwWindows::SetMyFilename(Program);
+    auto Reset = qScopeGuard([] { TbfwWindows::SetMyFilename(QString()); });
+    QFile::remove(Program + QStringLiteral(".qtmx"));
+    if (memory)
+      QVERIFY(TraloTest::WriteFile(Program + QStringLiteral(".qtmx"), "<translations/>"));
     TEntry Q(File);
     int Translated = 0;
     Q.E.Dialoge().Uebersetzen = [&](QString &ASource, QString &ATarget) {
@@ -962,9 +976,10 @@ private Q_SLOTS:
       ATarget = QStringLiteral("fr");
       return ok;
     };
-    Q.E.Dialoge().Translate = [&](int AContract, const QString &, const QString &ATarget, QString &) {
+    Q.E.Dialoge().Translate = [&](int AContract, const QString &, const QString &ATarget, QString &AError) {
       ++Translated;
-      return AContract == 12 && ATarget == QLatin1String("fr");
+      AError = QStringLiteral("gesperrt");
+      return translated && AContract == 12 && ATarget == QLatin1String("fr");
     };
     Q.Install();
     QCOMPARE(Q.S.OpenQuote(12), 0);
@@ -975,10 +990,45 @@ private Q_SLOTS:
     QVERIFY(Q.C.Commands().Click(QStringLiteral("mbUebersetzen")));
     QCOMPARE(Translated, translations);
     QCOMPARE(Q.C.ObjektVertragID(), 12);
-    // Cancelled: the quote was neither closed nor reloaded.
-    QCOMPARE(Q.S.qObjektVertrag()->State() == dsEdit, translations == 0);
+    // Cancelled or failed: the quote was neither closed nor reloaded.
+    QCOMPARE(Q.S.qObjektVertrag()->State() == dsEdit, translations == 0 || !translated);
     const QString Prompt = QStringLiteral("Wollen Sie die Änderungen speichern?");
     QCOMPARE(Said(Q.Messages), message.isEmpty() ? Prompt : Prompt + QLatin1Char('\n') + message);
+  }
+
+  // Without a readable memory the command names the file and changes
+  // nothing: no prompt, no dialog, no run.
+  void translationNeedsMemory_data()
+  {
+    QTest::addColumn<QByteArray>("content");
+    QTest::newRow("fehlt") << QByteArray();
+    QTest::newRow("kaputt") << QByteArray("<translations><entry>");
+  }
+  void translationNeedsMemory()
+  {
+    QFETCH(QByteArray, content);
+    const QString File = EntryDatabase(QStringLiteral("TranslateMemory.qldb"));
+    QVERIFY(!File.isEmpty());
+    const QString Program = TraloTest::SandboxFolder(QStringLiteral("translate-programm")) + QStringLiteral("/TraloCalculation");
+    TbfwWindows::SetMyFilename(Program);
+    auto Reset = qScopeGuard([] { TbfwWindows::SetMyFilename(QString()); });
+    QFile::remove(Program + QStringLiteral(".qtmx"));
+    if (!content.isEmpty())
+      QVERIFY(TraloTest::WriteFile(Program + QStringLiteral(".qtmx"), content));
+    TEntry Q(File);
+    int Calls = 0;
+    Q.E.Dialoge().Uebersetzen = [&](QString &, QString &) { return ++Calls, true; };
+    Q.E.Dialoge().Translate = [&](int, const QString &, const QString &, QString &) { return ++Calls, true; };
+    Q.Install();
+    QCOMPARE(Q.S.OpenQuote(12), 0);
+    Q.S.qObjektVertrag()->Edit();
+    QVERIFY(Q.C.Commands().Click(QStringLiteral("mbUebersetzen")));
+    QCOMPARE(Calls, 0);
+    QCOMPARE(Q.S.qObjektVertrag()->State(), dsEdit);
+    QCOMPARE(Q.Messages.Questions.size(), 1);
+    QCOMPARE(Q.Messages.Questions[0].DlgType, mtWarning);
+    QCOMPARE(Said(Q.Messages), QStringLiteral("Die Übersetzungsdatei \"%1.qtmx\" fehlt oder kann nicht gelesen werden.")
+                                   .arg(Program));
   }
 
   void templateDataRereadsParts()

@@ -1,0 +1,103 @@
+#include "uOfferteTranslate.h"
+
+#include "database/ubfwDataModule.h"
+#include "framework/ubfwTranslationMemory.h"
+#include "framework/ubfwWindows.h"
+
+#include <QFileInfo>
+#include <QStringList>
+#include <functional>
+
+namespace {
+
+// Each text table with its key, so a row is written back by its key; the
+// contract is bound, never pasted.
+const char *const kQueries[] = {
+    "SELECT orgID, orgBezeichnung, orgKategorie FROM tObjektVertragReinigungsgruppe WHERE orgFkObjektVertrag = ?",
+    "SELECT ObjektDispositionsplanID, Bezeichnung FROM tObjektDispositionsplan WHERE FkObjektVertrag = ?",
+    "SELECT obtID, obtBezeichnung, obtKurz FROM tObjektVertragBodenbelag WHERE obtFkObjektVertrag = ?",
+    "SELECT ovpID, ovpBezeichnung FROM tObjektVertragPosition WHERE ovpFkObjektVertrag = ?",
+    "SELECT olkID, olkBezeichnung FROM tObjektVertragLVKategorie WHERE olkFkObjektVertrag = ?",
+};
+
+bool IsTextField(TFieldType AType)
+{
+  return AType == ftString || AType == ftWideString || AType == ftMemo || AType == ftWideMemo;
+}
+
+// Translates the text fields of every row of AQuery; AOnRow sees each row
+// before it is written. Rows whose texts all stay are not written.
+int TranslateRows(TDataSet &AQuery, TbfwTranslationMemory &AMemory, const std::function<void(TDataSet &)> &AOnRow)
+{
+  int Changed = 0;
+  for (AQuery.First(); !AQuery.Eof(); AQuery.Next()) {
+    if (AOnRow)
+      AOnRow(AQuery);
+    bool Editing = false;
+    for (int I = 0; I < AQuery.FieldCount(); ++I) {
+      TField &F = AQuery.Fields(I);
+      if (!IsTextField(F.DataType()) || F.IsNull())
+        continue;
+      QString Text = F.AsString();
+      if (!AMemory.Translate(Text) || Text == F.AsString())
+        continue;
+      if (!Editing) {
+        AQuery.Edit();
+        Editing = true;
+      }
+      F.SetAsString(Text);
+    }
+    if (Editing) {
+      AQuery.Post();
+      ++Changed;
+    }
+  }
+  return Changed;
+}
+
+} // namespace
+
+QString TOfferteTranslate::MemoryFilename() { return TbfwWindows::GetMyFilenameINI(QStringLiteral("qtmx")); }
+
+bool TOfferteTranslate::MemoryReady(QString &AFilename)
+{
+  AFilename = MemoryFilename();
+  if (!QFileInfo(AFilename).isFile())
+    return false;
+  TbfwTranslationMemory Memory(AFilename, QStringLiteral("de"), QStringLiteral("de"));
+  return Memory.Loaded();
+}
+
+bool TOfferteTranslate::Translate(TbfwDataModule &ADataModule, int AObjektVertragID, const QString &ALanguageFrom,
+                                  const QString &ALanguageTo)
+{
+  FLastError.clear();
+  FChangedRows = 0;
+  TbfwTranslationMemory Memory(MemoryFilename(), ALanguageFrom, ALanguageTo);
+  int Changed = 0;
+  const bool Ok = ADataModule.RunInTransaction([&] {
+    QStringList Categories;
+    for (const char *SQL : kQueries) {
+      const bool IsCategory = QByteArray(SQL).contains("tObjektVertragLVKategorie");
+      auto Q = ADataModule.CreateQuery(QString::fromLatin1(SQL), {AObjektVertragID});
+      Changed += TranslateRows(*Q, Memory, [&](TDataSet &ARow) {
+        if (IsCategory)
+          Categories << QString::number(ARow.FieldByName(QStringLiteral("olkID")).AsInteger());
+      });
+    }
+    if (!Categories.isEmpty()) {
+      // The ids are numbers read from the database, not outside text.
+      auto Q = ADataModule.CreateQuery(
+          QStringLiteral("SELECT OLTID, oltBezeichnung FROM tObjektVertragLVTaetigkeit WHERE oltFkKategorie IN (") +
+          Categories.join(QLatin1Char(',')) + QLatin1Char(')'));
+      Changed += TranslateRows(*Q, Memory, {});
+    }
+    return true;
+  });
+  if (!Ok) {
+    FLastError = ADataModule.LastErrorMsg();
+    return false;
+  }
+  FChangedRows = Changed;
+  return true;
+}
