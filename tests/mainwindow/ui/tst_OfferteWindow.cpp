@@ -89,6 +89,9 @@ private Q_SLOTS:
     QVERIFY(W->Action(QStringLiteral("mbKunden"))->isEnabled());
     QVERIFY(!W->Action(QStringLiteral("mbStammdaten"))->isEnabled());
     QVERIFY(W->Action(QStringLiteral("mbDatenbankSchliessen"))->isEnabled());
+    // Remote support and the consultation dialog are wired.
+    QVERIFY(W->Action(QStringLiteral("mbFernwartung"))->isEnabled());
+    QVERIFY(W->Action(QStringLiteral("mbUnterstuetzung"))->isEnabled());
     QVERIFY(W->mbFilter->isVisibleTo(W));
     QCOMPARE(W->mbFilter->currentIndex(), 0);
     QCOMPARE(W->rbMainApplicationMenu->RecentList()->count(), 1);
