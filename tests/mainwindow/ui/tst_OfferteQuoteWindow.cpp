@@ -10,6 +10,7 @@
 #include "mainwindow/ui/uOfferte.h"
 #include "mainwindow/ui/uOffertePage.h"
 #include "mainwindow/ui/uOffertePageAllgemein.h"
+#include "mainwindow/ui/uOfferteUebersetzen.h"
 
 #include <QAction>
 #include <QApplication>
@@ -252,6 +253,44 @@ private Q_SLOTS:
     QCOMPARE(W->Controller().ObjektVertragID(), After.toInt());
     QCOMPARE(W->Controller().OpenState(), osKalkulation);
     QCOMPARE(Messages.Questions.size(), 0);
+    W->close();
+    QTRY_VERIFY(W.isNull());
+  }
+
+  // "Übersetzen" through the window: the dialog's choice reaches the file,
+  // the quote is opened again and the user is told.
+  void TranslateThroughTheWindow()
+  {
+    const QString File = QuoteTest::NewQuoteDatabase(QStringLiteral("quote-window"), QStringLiteral("uebersetzen.qldb"));
+    QVERIFY(!File.isEmpty());
+    const QString Memory = TbfwWindows::GetMyFilenameINI(QStringLiteral("qtmx"));
+    QVERIFY(TraloTest::WriteFile(Memory, TraloTest::ReadFile(TraloTest::Fixture(QStringLiteral("translations/translate.qtmx")))));
+    TbfwRecordingMessageHandler Messages;
+    QPointer<TChldOfferteUH> W = StartWindow(File);
+    QTRY_COMPARE(W->Controller().OpenState(), osDB);
+    QCOMPARE(W->Session().OpenQuote(12), 0);
+    QVERIFY(W->Action(QStringLiteral("mbUebersetzen"))->isEnabled());
+    QStringList Seen;
+    QTimer Driver;
+    connect(&Driver, &QTimer::timeout, this, [&] {
+      if (auto *D = qobject_cast<TDlgOfferteUebersetzen *>(QApplication::activeModalWidget())) {
+        Seen << D->LanguageFrom() + QLatin1Char('>') + D->LanguageTo();
+        D->coNach->setCurrentIndex(D->coNach->findData(QStringLiteral("en")));
+        D->btnOK->click();
+      }
+    });
+    Driver.start(20);
+    W->Action(QStringLiteral("mbUebersetzen"))->trigger();
+    Driver.stop();
+    QFile::remove(Memory);
+    QCOMPARE(Seen, QStringList{QStringLiteral("de>fr")});
+    QCOMPARE(Sqlite3Value(File, QStringLiteral("SELECT orgBezeichnung FROM tObjektVertragReinigungsgruppe WHERE "
+                                               "orgID = 41;")).trimmed(),
+             QStringLiteral("Office"));
+    QCOMPARE(W->Controller().OpenState(), osKalkulation);
+    QCOMPARE(W->Controller().ObjektVertragID(), 12);
+    QCOMPARE(Messages.Questions.size(), 1);
+    QCOMPARE(Messages.Questions.first().Content, QStringLiteral("Das Objekt wurde übersetzt."));
     W->close();
     QTRY_VERIFY(W.isNull());
   }
