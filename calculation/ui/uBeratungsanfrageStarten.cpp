@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QLabel>
 #include <QPushButton>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -25,7 +26,13 @@ TDlgBeratungsanfrageStarten::TDlgBeratungsanfrageStarten(QWidget *AParent) : Tbf
   Col->setContentsMargins(0, 0, 0, 0);
   coAnfrage = new QComboBox(Client());
   coAnfrage->setObjectName(QStringLiteral("coAnfrage"));
+  // Nothing defines a request yet: say so rather than offer an empty choice.
+  coAnfrage->setEnabled(false);
   Col->addWidget(coAnfrage);
+  laHinweis = new QLabel(tr("Beratungsanfragen können mit dieser Version nicht gesendet werden."), Client());
+  laHinweis->setObjectName(QStringLiteral("laHinweis"));
+  laHinweis->setWordWrap(true);
+  Col->addWidget(laHinweis);
   gridSettings = new QTableView(Client());
   gridSettings->setObjectName(QStringLiteral("gridSettings"));
   FModel = new TDataSetItemModel(&FSettings, this);
@@ -33,6 +40,7 @@ TDlgBeratungsanfrageStarten::TDlgBeratungsanfrageStarten(QWidget *AParent) : Tbf
   gridSettings->setEditTriggers(QAbstractItemView::NoEditTriggers);
   gridSettings->verticalHeader()->hide();
   gridSettings->horizontalHeader()->setStretchLastSection(true);
+  gridSettings->setColumnWidth(0, 200);
   gridSettings->setMinimumSize(420, 260);
   Col->addWidget(gridSettings, 1);
 

@@ -12,6 +12,7 @@
 #include "platform/data/dataMemTable.h"
 
 class QComboBox;
+class QLabel;
 class QTableView;
 class TDataSetItemModel;
 
@@ -26,6 +27,7 @@ public:
   void Execute();
 
   QComboBox *coAnfrage;
+  QLabel *laHinweis;
   QTableView *gridSettings;
   QPushButton *btnAbbrechen;
   QPushButton *btnSenden;

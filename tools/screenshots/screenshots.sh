@@ -57,6 +57,11 @@ TRALO_SCREENSHOT_DIR="$OUT" QT_QPA_PLATFORM=xcb \
   xvfb-run -a -s "-screen 0 1280x1024x24" "$DBUI" OptionsSchutz "Branding:quote, checked"
 TRALO_SCREENSHOT_DIR="$OUT" QT_QPA_PLATFORM=xcb \
   xvfb-run -a -s "-screen 0 1280x1024x24" "$DOCUI" DocumentEditors Screenshots
+# The dialogs "Übersetzen" and "Beratungsanfrage starten".
+TRALO_SCREENSHOT_DIR="$OUT" QT_QPA_PLATFORM=xcb \
+  xvfb-run -a -s "-screen 0 1280x1024x24" "$MAIN" OfferteUebersetzenDialog okGivesChoice
+TRALO_SCREENSHOT_DIR="$OUT" QT_QPA_PLATFORM=xcb \
+  xvfb-run -a -s "-screen 0 1280x1024x24" "$CALCUI" BeratungsanfrageDialog cancelCloses
 for t in listAndReinstall optionsPage; do
   TRALO_SCREENSHOT_DIR="$OUT" QT_QPA_PLATFORM=xcb \
     xvfb-run -a -s "-screen 0 1280x1024x24" "$UPD" FrmMain "$t"

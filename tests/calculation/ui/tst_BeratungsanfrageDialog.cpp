@@ -5,6 +5,7 @@
 #include "calculation/ui/uBeratungsanfrageStarten.h"
 
 #include <QComboBox>
+#include <QLabel>
 #include <QPushButton>
 #include <QTableView>
 #include <QTimer>
@@ -32,6 +33,8 @@ private Q_SLOTS:
     QCOMPARE(Dlg.btnAbbrechen->text(), QStringLiteral("Abbrechen"));
     QCOMPARE(Dlg.btnSenden->text(), QStringLiteral("Senden"));
     QVERIFY(!Dlg.btnSenden->isEnabled());
+    QVERIFY(!Dlg.coAnfrage->isEnabled());
+    QCOMPARE(Dlg.laHinweis->text(), QStringLiteral("Beratungsanfragen können mit dieser Version nicht gesendet werden."));
   }
 
   // "Abbrechen" closes it; nothing was sent.
