@@ -11,14 +11,16 @@
 namespace {
 
 // Each text table with its key, so a row is written back by its key; the
-// contract is bound, never pasted.
+// contract is bound, never pasted. The categories come last: their keys
+// lead to the activities.
 const char *const kQueries[] = {
     "SELECT orgID, orgBezeichnung, orgKategorie FROM tObjektVertragReinigungsgruppe WHERE orgFkObjektVertrag = ?",
     "SELECT ObjektDispositionsplanID, Bezeichnung FROM tObjektDispositionsplan WHERE FkObjektVertrag = ?",
     "SELECT obtID, obtBezeichnung, obtKurz FROM tObjektVertragBodenbelag WHERE obtFkObjektVertrag = ?",
     "SELECT ovpID, ovpBezeichnung FROM tObjektVertragPosition WHERE ovpFkObjektVertrag = ?",
-    "SELECT olkID, olkBezeichnung FROM tObjektVertragLVKategorie WHERE olkFkObjektVertrag = ?",
 };
+const char *const kCategories =
+    "SELECT olkID, olkBezeichnung FROM tObjektVertragLVKategorie WHERE olkFkObjektVertrag = ?";
 
 bool IsTextField(TFieldType AType)
 {
@@ -76,21 +78,21 @@ bool TOfferteTranslate::Translate(TbfwDataModule &ADataModule, int AObjektVertra
   TbfwTranslationMemory Memory(MemoryFilename(), ALanguageFrom, ALanguageTo);
   int Changed = 0;
   const bool Ok = ADataModule.RunInTransaction([&] {
-    QStringList Categories;
     for (const char *SQL : kQueries) {
-      const bool IsCategory = QByteArray(SQL).contains("tObjektVertragLVKategorie");
       auto Q = ADataModule.CreateQuery(QString::fromLatin1(SQL), {AObjektVertragID});
-      Changed += TranslateRows(*Q, Memory, [&](TDataSet &ARow) {
-        if (IsCategory)
-          Categories << QString::number(ARow.FieldByName(QStringLiteral("olkID")).AsInteger());
-      });
+      Changed += TranslateRows(*Q, Memory, {});
     }
+    QStringList Categories;
+    auto Q = ADataModule.CreateQuery(QString::fromLatin1(kCategories), {AObjektVertragID});
+    Changed += TranslateRows(*Q, Memory, [&Categories](TDataSet &ARow) {
+      Categories << QString::number(ARow.FieldByName(QStringLiteral("olkID")).AsInteger());
+    });
     if (!Categories.isEmpty()) {
       // The ids are numbers read from the database, not outside text.
-      auto Q = ADataModule.CreateQuery(
+      auto Activities = ADataModule.CreateQuery(
           QStringLiteral("SELECT OLTID, oltBezeichnung FROM tObjektVertragLVTaetigkeit WHERE oltFkKategorie IN (") +
           Categories.join(QLatin1Char(',')) + QLatin1Char(')'));
-      Changed += TranslateRows(*Q, Memory, {});
+      Changed += TranslateRows(*Activities, Memory, {});
     }
     return true;
   });
