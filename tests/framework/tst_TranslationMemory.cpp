@@ -78,6 +78,7 @@ private Q_SLOTS:
     QCOMPARE(tm.FromLanguage(), from.toLower());
     QCOMPARE(tm.ToLanguage(), to.toLower());
     QCOMPARE(tm.Filename(), QStringLiteral("ignored.qtmx"));
+    QVERIFY(tm.Loaded());
     const QJsonArray expected = PythonRows(from, to);
     QVERIFY(!expected.isEmpty());
     QCOMPARE(TableRows(tm), expected);
@@ -142,6 +143,8 @@ private Q_SLOTS:
       QVERIFY(TraloTest::WriteFile(MemoryFile(), content));
     TbfwTranslationMemory tm(QString(), QStringLiteral("de"), QStringLiteral("fr"));
     QCOMPARE(tm.Count(), 0);
+    // Only a file that parses counts as read, even without entries.
+    QCOMPARE(tm.Loaded(), content == "<translations/>");
     QString s = QStringLiteral("Büro");
     QVERIFY(!tm.Translate(s));
     QCOMPARE(s, QStringLiteral("Büro"));
