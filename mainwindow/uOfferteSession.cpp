@@ -498,7 +498,9 @@ QString TOfferteSession::QuoteText() const
     return QString();
   const QString Adresse =
       FObjekt && !FObjekt->IsEmpty() ? FObjekt->FieldByName(QStringLiteral("Adresse")).AsString() : QString();
-  return Adresse + QStringLiteral(", ") + FVertrag->FieldByName(QStringLiteral("ObjektVertragNr")).AsString();
+  const QString Nr = FVertrag->FieldByName(QStringLiteral("ObjektVertragNr")).AsString();
+  // A site without an address (a new object) shows its number alone, not ", 261214-01".
+  return Adresse.trimmed().isEmpty() ? Nr : Adresse + QStringLiteral(", ") + Nr;
 }
 
 bool TOfferteSession::HasCleaningGroups() const { return FReinigungsgruppe && !FReinigungsgruppe->IsEmpty(); }

@@ -773,6 +773,12 @@ private Q_SLOTS:
       QCOMPARE(Q.C.Title().ContentCaption, QStringLiteral("Kalkulation, Bahnhofstrasse 1, 240501-10"));
       QCOMPARE(Q.S.QuoteText(), QStringLiteral("Bahnhofstrasse 1, 240501-10"));
       QVERIFY(Q.C.Commands().IsDown(QStringLiteral("mbStammdaten")));
+      // Without an address the number stands alone.
+      TDataSet *O = Q.S.qObjekt();
+      O->Edit();
+      O->FieldByName(QStringLiteral("Adresse")).Clear();
+      QCOMPARE(Q.S.QuoteText(), QStringLiteral("240501-10"));
+      O->Cancel();
     } else {
       QVERIFY(Q.S.QuoteText().isEmpty());
       QCOMPARE(Q.C.ObjektVertragID(), 0);
