@@ -31,18 +31,11 @@ int main(int argc, char **argv)
   QTemporaryDir Dir;
   if (!Dir.isValid())
     return 1;
-  qputenv("XDG_CONFIG_HOME", QFile::encodeName(Dir.filePath(QStringLiteral("config"))));
-  qputenv("XDG_DATA_HOME", QFile::encodeName(Dir.filePath(QStringLiteral("data"))));
+  Bench::PrivateFolders(Dir);
   QCoreApplication App(argc, argv);
   int Nodes = 100000;
   QString Folder = Dir.path();
-  const QStringList Args = App.arguments();
-  for (int i = 1; i < Args.size(); ++i) {
-    if (Args[i] == QLatin1String("--keep") && i + 1 < Args.size())
-      Folder = Args[++i];
-    else
-      Nodes = std::max(2, Args[i].toInt());
-  }
+  Bench::NodesAndFolder(App.arguments(), Nodes, Folder);
   const QString Source = Folder + QStringLiteral("/source.qldb"), Ours = Folder + QStringLiteral("/ours.qldb"),
                 Theirs = Folder + QStringLiteral("/sqlite3.qldb");
   TbfwSQLiteDataModule Src, Dst, Other;
