@@ -128,10 +128,16 @@ int TbcxDBComboBox::IndexOfValue(const QVariant &AValue) const
   return -1;
 }
 
+void TbcxDBComboBox::SetNullValue(const QVariant &AValue)
+{
+  FNullValue = AValue;
+  DataChange();
+}
+
 void TbcxDBComboBox::DataChange()
 {
   if (const TField *f = FLink.Field())
-    SetValue(f->Value());
+    SetValue(f->IsNull() && FNullValue.isValid() ? FNullValue : f->Value());
   else if (FLink.DataSet())
     setCurrentIndex(-1);
 }

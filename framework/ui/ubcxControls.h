@@ -117,10 +117,14 @@ public:
 
   void SetDataBinding(TDataSet *ADataSet, const QString &AFieldName) { FLink.SetDataBinding(ADataSet, AFieldName); }
   TbcxFieldDataLink &DataLink() { return FLink; }
+  // The item a Null field is shown as, for fields whose readers take Null
+  // as that value; an invalid value (the default) shows Null as Null.
+  void SetNullValue(const QVariant &AValue);
 
 private:
   void DataChange();
   TbcxFieldDataLink FLink;
+  QVariant FNullValue;
 };
 
 class TbcxDBDateEdit : public QDateEdit

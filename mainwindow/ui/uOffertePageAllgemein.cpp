@@ -102,6 +102,8 @@ TOffertePageAllgemein::TOffertePageAllgemein(QWidget *AParent) : QWidget(AParent
   coBerechnungsmethode->AddItem(0, tr("Gemäss Raumbuch"), 0);
   coBerechnungsmethode->AddItem(1, tr("Pauschalbetrag (monatlich)"), 0);
   coBerechnungsmethode->AddItem(2, tr("Pauschalaufwand (monatlich)"), 0);
+  // A new contract stores no method; it is calculated from the room book.
+  coBerechnungsmethode->SetNullValue(0);
   liBerechnungMethode = Item(Form, lgBerechnung, "liBerechnungMethode", tr("Berechnungsmethode"),
                              coBerechnungsmethode);
   ePauschalBetrag = Editor<QLineEdit>(lgBerechnung, "ePauschalBetrag");

@@ -149,6 +149,32 @@ private Q_SLOTS:
     QCOMPARE(c.IndexOfValue(3), -1);
   }
 
+  // A field whose readers take Null as 0 shows Null as the item of 0; the
+  // field stays Null until an item is chosen.
+  void ComboBoxShowsNullAsAValue()
+  {
+    TMemTable t;
+    t.AddField(QStringLiteral("FkMethode"), ftInteger);
+    t.Open();
+    t.AppendRecord({QVariant()});
+    t.AppendRecord({2});
+    TbcxDBComboBox c;
+    c.AddItem(0, QStringLiteral("Raumbuch"), 0);
+    c.AddItem(2, QStringLiteral("Pauschal"), 0);
+    c.SetDataBinding(&t, QStringLiteral("FkMethode"));
+    t.First();
+    QCOMPARE(c.currentIndex(), -1);
+    c.SetNullValue(0);
+    QCOMPARE(c.currentText(), QStringLiteral("Raumbuch"));
+    QVERIFY(t.FieldByName(QStringLiteral("FkMethode")).IsNull());
+    t.Next();
+    QCOMPARE(c.currentText(), QStringLiteral("Pauschal"));
+    t.Prior();
+    QCOMPARE(c.currentText(), QStringLiteral("Raumbuch"));
+    Q_EMIT c.activated(0);
+    QCOMPARE(t.FieldByName(QStringLiteral("FkMethode")).AsInteger(), 0);
+  }
+
   // Bound editors: typing writes at once (emptied is Null), Commit takes a
   // text the program set, a display format shows while the edit has no
   // focus, and an unchecked box leaves a Null flag alone.

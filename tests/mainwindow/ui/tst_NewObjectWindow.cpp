@@ -5,6 +5,7 @@
 
 #include "calculation/ui/uOfferteNeu.h"
 #include "database/ui/uBCSpinner.h"
+#include "framework/ui/ubcxControls.h"
 #include "framework/ui/ubfwStyleManagerUI.h"
 #include "mainwindow/uOfferteController.h"
 #include "mainwindow/ui/uOfferte.h"
@@ -108,6 +109,8 @@ private Q_SLOTS:
     const int Key = W->Controller().ObjektVertragID();
     QVERIFY(Key > 0);
     QCOMPARE(W->PageAllgemein()->eAdresse->text(), QStringLiteral("Neue Strasse 1"));
+    // The new contract stores no method and is calculated from the room book.
+    QCOMPARE(W->PageAllgemein()->coBerechnungsmethode->currentText(), QStringLiteral("Gemäss Raumbuch"));
     QCOMPARE(Sqlite3Value(File, QStringLiteral("SELECT v.DispoGruppe1 || '|' || (SELECT COUNT(*) FROM tArbeitsposition "
                                                "WHERE FkObjektvertrag = v.ObjektVertragID) FROM tObjektVertrag v "
                                                "WHERE v.ObjektVertragID = %1;")
