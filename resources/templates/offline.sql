@@ -9,24 +9,31 @@ VALUES (1, 1, 10, 1, 2, 2, 2, 'Musterstrasse 1', '8000 Musterstadt', 'Bürogebä
 
 INSERT INTO tObjektVertrag (ObjektVertragID, FkObjekt, FkStatus, FkArtikelLieferungTyp, ObjektVertragNr,
                             ObjektvertragBeschreibung, StundensatzBasis, Betriebswochen, KalkulationDirty,
-                            Bearbeitungsoptionen, DispoGruppe1, Belagstyp1)
+                            Bearbeitungsoptionen, DispoGruppe1, Belagstyp1, Belagstyp2)
 VALUES (1, 1, 10, 0, '000101-08', 'Unterhaltsreinigung Büro', 45, 52, 1,
-        'richtleistungenberechnen-aktiv=1' || char(13) || char(10), 'Standard', 'Typ 1');
+        'richtleistungenberechnen-aktiv=1' || char(13) || char(10), 'Standard', 'Textil', 'Hartbelag');
 
-INSERT INTO tObjektDispositionsplan (ObjektDispositionsplanID, FkObjektVertrag, Bezeichnung, Intervall, ProWoche,
-                                     AnzahlWerktage, AnzahlGesamt, Eigenreinigung)
-VALUES (1, 1, 'Täglich', 1, 5, 5, 5, 0),
-       (2, 1, 'Wöchentlich', 1, 1, 1, 1, 0);
+INSERT INTO tObjektDispositionsplan (ObjektDispositionsplanID, FkObjektVertrag, Code, Bezeichnung, Intervall,
+                                     ProWoche, AnzahlWerktage, AnzahlGesamt, Eigenreinigung)
+VALUES (1, 1, 'T', 'Täglich', 1, 5, 5, 5, 0),
+       (2, 1, 'W', 'Wöchentlich', 1, 1, 1, 1, 0);
 
 INSERT INTO tObjektVertragBodenbelag (obtID, obtFkBelagstyp, obtFkObjektVertrag, obtBezeichnung)
 VALUES (1, 1, 1, 'Teppich'),
-       (2, 1, 1, 'Linoleum');
+       (2, 2, 1, 'Linoleum');
+
+-- One cleaning group with guideline performances (m² per hour) for both
+-- floor types, so that the sample's rooms are calculated at once.
+INSERT INTO tObjektVertragReinigungsgruppe (orgID, orgFkObjektVertrag, orgNr, orgBezeichnung, orgRichtleistungBelag1,
+                                            orgRichtleistungBelag2, orgRLK, orgFkDispositionsplanStandard,
+                                            orgSortierung)
+VALUES (1, 1, '1', 'Büroräume', 180, 220, 0, 1, 1);
 
 INSERT INTO tArbeitsposition (ArbeitspositionID, FkObjektvertrag, FkOrdner, FkArt, Bezeichnung,
                               FkAufwandBerechnungsart, FkFaktorSchwierigkeit, FkFaktorVerschmutzung, Inaktiv,
                               Position, NachAufwand, NachBedarf, NachBestellung, wMo, Flaeche,
-                              FkObjektDispositionsplan, FkObjektVertragBodenbelag)
-VALUES (1, 1, 0, 0, 'Raumbuch', -1, 0, 0, 0, 1, 0, 0, 0, 0, NULL, NULL, NULL),
-       (2, 1, 1, 10, 'Erdgeschoss', -1, 0, 0, 0, 1, 0, 0, 0, 0, NULL, NULL, NULL),
-       (3, 1, 2, 15, 'Büro', 0, 0, 0, 0, 1, 0, 0, 0, 0, 40, 1, 1),
-       (4, 1, 2, 15, 'Korridor', 0, 0, 0, 0, 2, 0, 0, 0, 0, 25, 1, 2);
+                              FkObjektDispositionsplan, FkObjektVertragBodenbelag, FkObjektVertragReinigungsgruppe)
+VALUES (1, 1, 0, 0, 'Raumbuch', -1, 0, 0, 0, 1, 0, 0, 0, 0, NULL, NULL, NULL, NULL),
+       (2, 1, 1, 10, 'Erdgeschoss', -1, 0, 0, 0, 1, 0, 0, 0, 0, NULL, NULL, NULL, NULL),
+       (3, 1, 2, 15, 'Büro', 2, 0, 0, 0, 1, 0, 0, 0, 0, 40, 1, 1, 1),
+       (4, 1, 2, 15, 'Korridor', 2, 0, 0, 0, 2, 0, 0, 0, 0, 25, 1, 2, 1);

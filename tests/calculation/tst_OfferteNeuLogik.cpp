@@ -413,7 +413,7 @@ private Q_SLOTS:
     QTest::newRow("tutorial") << 31 << "" << false << 0 << 80.0 << "2|2|2|Übungsweg 7|9999 Vorlagenort|1|NULL"
                               << "10|NULL|Vorlage 7|NULL|NULL|0|NULL|NULL|";
     QTest::newRow("offline template") << 41 << "" << false << 0 << 80.0 << "5|7|7|Neue Strasse 1|8000 Zürich|1|Büro"
-                                      << "10|Unterhaltsreinigung|Standard|Typ 1|80.0|NULL|NULL|NULL|" + Opt;
+                                      << "10|Unterhaltsreinigung|Standard|Textil|80.0|NULL|NULL|NULL|" + Opt;
   }
   void Finish()
   {
