@@ -17,6 +17,9 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWheelEvent>
+#include <QScrollBar>
+#include <QScrollArea>
 
 namespace {
 constexpr int kLargeIcon = 32;
@@ -58,6 +61,98 @@ void WrapLargeCaption(QAction *AAction)
     AAction->setIconText(t);
   }
 }
+
+// The tab pages as wide as the current tab needs, not the widest one, and
+// as high as the highest, so that the ribbon keeps its height.
+class TRibbonPages : public QStackedWidget
+{
+public:
+  explicit TRibbonPages(QWidget *AParent) : QStackedWidget(AParent)
+  {
+    connect(this, &QStackedWidget::currentChanged, this, [this] { updateGeometry(); });
+  }
+  QSize minimumSizeHint() const override
+  {
+    const QWidget *w = currentWidget();
+    QSize s(w ? w->minimumSizeHint().width() : 0, 0);
+    for (int i = 0; i < count(); ++i)
+      s.setHeight(qMax(s.height(), widget(i)->minimumSizeHint().height()));
+    return s.expandedTo(minimumSize());
+  }
+  QSize sizeHint() const override { return minimumSizeHint(); }
+};
+
+// A tab wider than the window is not squeezed (captions would be cut off):
+// it keeps its width and scrolls sideways with the arrows at either edge or
+// the mouse wheel.
+class TRibbonPagesView : public QScrollArea
+{
+public:
+  TRibbonPagesView(TRibbonPages *APages, QWidget *AParent) : QScrollArea(AParent), FPages(APages)
+  {
+    setObjectName(QStringLiteral("RibbonPagesView"));
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setWidgetResizable(true);
+    setWidget(APages);
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    viewport()->setAutoFillBackground(false);
+    for (int i = 0; i < 2; ++i) {
+      auto *b = new QToolButton(this);
+      b->setObjectName(i == 0 ? QStringLiteral("RibbonScrollLeft") : QStringLiteral("RibbonScrollRight"));
+      b->setArrowType(i == 0 ? Qt::LeftArrow : Qt::RightArrow);
+      b->setAutoRepeat(true);
+      b->setToolTip(i == 0 ? tr("Nach links") : tr("Nach rechts"));
+      b->hide();
+      connect(b, &QToolButton::clicked, this, [this, i] { ScrollBy(i == 0 ? -KStep : KStep); });
+      FArrows[i] = b;
+    }
+    QScrollBar *h = horizontalScrollBar();
+    connect(h, &QScrollBar::rangeChanged, this, [this] { PlaceArrows(); });
+    connect(h, &QScrollBar::valueChanged, this, [this] { PlaceArrows(); });
+    connect(APages, &QStackedWidget::currentChanged, this, [this] {
+      horizontalScrollBar()->setValue(0);
+      updateGeometry();
+    });
+  }
+  QSize sizeHint() const override { return QSize(FPages->sizeHint().width(), FPages->minimumSizeHint().height()); }
+  QSize minimumSizeHint() const override { return QSize(0, FPages->minimumSizeHint().height()); }
+
+protected:
+  void resizeEvent(QResizeEvent *AEvent) override
+  {
+    QScrollArea::resizeEvent(AEvent);
+    PlaceArrows();
+  }
+  void wheelEvent(QWheelEvent *AEvent) override
+  {
+    const QPoint d = AEvent->angleDelta();
+    const int delta = d.x() != 0 ? d.x() : d.y();
+    if (horizontalScrollBar()->maximum() > 0 && delta != 0) {
+      ScrollBy(-delta / 2);
+      AEvent->accept();
+    } else
+      AEvent->ignore();
+  }
+
+private:
+  static constexpr int KStep = 120;
+  void ScrollBy(int ADelta) { horizontalScrollBar()->setValue(horizontalScrollBar()->value() + ADelta); }
+  void PlaceArrows()
+  {
+    const QScrollBar *h = horizontalScrollBar();
+    const int w = 14;
+    FArrows[0]->setGeometry(0, 0, w, height());
+    FArrows[1]->setGeometry(width() - w, 0, w, height());
+    FArrows[0]->setVisible(h->value() > h->minimum());
+    FArrows[1]->setVisible(h->value() < h->maximum());
+    for (QToolButton *b : FArrows)
+      b->raise();
+  }
+  TRibbonPages *FPages;
+  QToolButton *FArrows[2];
+};
 } // namespace
 
 // ---------------------------------------------------------------- group
@@ -272,10 +367,12 @@ TRibbon::TRibbon(QWidget *AParent) : QWidget(AParent)
   top->addWidget(FHelpButton, 0, Qt::AlignVCenter);
   col->addLayout(top);
 
-  FPages = new QStackedWidget(this);
+  auto *pages = new TRibbonPages(this);
+  FPages = pages;
   FPages->setObjectName(QStringLiteral("RibbonPages"));
   FPages->setMinimumHeight(92);
-  col->addWidget(FPages);
+  FPagesView = new TRibbonPagesView(pages, this);
+  col->addWidget(FPagesView);
 
   FAppMenu = new TRibbonApplicationMenu(this);
   FAppMenu->hide();

@@ -15,6 +15,7 @@ class QHBoxLayout;
 class QLabel;
 class QListWidget;
 class QMenu;
+class QScrollArea;
 class QStackedWidget;
 class QStatusBar;
 class QTabBar;
@@ -130,6 +131,7 @@ private:
   QToolButton *FHelpButton;
   QTabBar *FTabBar;
   QStackedWidget *FPages;
+  QScrollArea *FPagesView;
   QList<TRibbonTab *> FTabs;
   QString FColorScheme;
 };

@@ -61,6 +61,54 @@ private Q_SLOTS:
         QVERIFY2(b->width() >= b->sizeHint().width(), qPrintable(b->text()));
   }
 
+  // A tab wider than the window keeps every button whole and scrolls
+  // sideways with the arrows; the ribbon keeps one height for all tabs.
+  void WideTabScrolls()
+  {
+    TRibbonWindow w;
+    TRibbon *r = w.Ribbon();
+    TRibbonTab *narrow = r->AddTab(QStringLiteral("Start"));
+    narrow->AddGroup(QStringLiteral("Eins"))->AddSmallButton(new QAction(QStringLiteral("Kurz"), &w));
+    TRibbonTab *wide = r->AddTab(QStringLiteral("Extras"));
+    QList<QToolButton *> buttons;
+    for (int g = 0; g < 8; ++g) {
+      TRibbonGroup *group = wide->AddGroup(QStringLiteral("Gruppe %1").arg(g));
+      buttons << group->AddLargeButton(new QAction(QStringLiteral("Gross %1").arg(g), &w));
+      for (int i = 0; i < 3; ++i)
+        buttons << group->AddSmallButton(new QAction(QStringLiteral("Ein ziemlich langer Befehl %1").arg(i), &w));
+    }
+    w.resize(600, 300);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    auto *left = r->findChild<QToolButton *>(QStringLiteral("RibbonScrollLeft"));
+    auto *right = r->findChild<QToolButton *>(QStringLiteral("RibbonScrollRight"));
+    QVERIFY(left && right);
+    const int height = r->height();
+    // The narrow tab fits: no arrows.
+    QTRY_VERIFY(!right->isVisible());
+    QVERIFY(!left->isVisible());
+    r->SetActiveTab(wide);
+    QTRY_VERIFY(right->isVisible());
+    QVERIFY(!left->isVisible());
+    QCOMPARE(r->height(), height);
+    for (QToolButton *b : buttons)
+      QVERIFY2(b->width() >= b->sizeHint().width(), qPrintable(b->text()));
+    QToolButton *last = buttons.last();
+    QVERIFY(last->mapTo(r, QPoint(last->width(), 0)).x() > r->width());
+    const int before = buttons.first()->mapTo(r, QPoint()).x();
+    right->click();
+    QTRY_VERIFY(buttons.first()->mapTo(r, QPoint()).x() < before);
+    QVERIFY(left->isVisible());
+    for (int i = 0; i < 100 && right->isVisible(); ++i)
+      right->click();
+    QVERIFY(!right->isVisible());
+    QVERIFY(last->mapTo(r, QPoint(last->width(), 0)).x() <= r->width());
+    // Back on the narrow tab nothing is scrolled.
+    r->SetActiveTab(narrow);
+    QTRY_VERIFY(!left->isVisible());
+    QCOMPARE(r->height(), height);
+  }
+
   void SplitButtonRunsActionAndOffersMenu()
   {
     TRibbonWindow w;
