@@ -189,6 +189,12 @@ void TOffertePageLeistungsverzeichnis::BuildColumns()
     G->CollapseRefused = true;
   }
   gvLV->setColumnHidden(Grid.ColumnOfField(QStringLiteral("olkBezeichnung")), true);
+  // With group columns the view fills its width: the activities' names take
+  // what the narrow plan columns leave.
+  const int Name = Grid.ColumnOfField(QStringLiteral("oltBezeichnung"));
+  if (Name >= 0)
+    gvLV->horizontalHeader()->setSectionResizeMode(Name, FLV.Spalten().empty() ? QHeaderView::Interactive
+                                                                              : QHeaderView::Stretch);
   gvLV->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   Grid.FullExpand();
   const bool Empty = FLV.qLV().IsEmpty();

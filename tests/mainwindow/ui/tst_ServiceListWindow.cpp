@@ -21,6 +21,7 @@
 #include <QRadioButton>
 #include <QLabel>
 #include <QLineEdit>
+#include <QHeaderView>
 #include <QPointer>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -114,6 +115,13 @@ private Q_SLOTS:
     QCOMPARE(M->index(0, 0).data().toString(), QStringLiteral("Boden"));
     // Cells show the plan's code.
     QCOMPARE(Shown(P->gvLV, QStringLiteral("Saugen"), 4), QStringLiteral("W"));
+    // The activities' names take the width the plan columns leave.
+    QHeaderView *H = P->gvLV->horizontalHeader();
+    int Used = 0;
+    for (int c = 0; c < H->count(); ++c)
+      Used += H->sectionSize(c) * !H->isSectionHidden(c);
+    QVERIFY2(Used >= P->gvLV->viewport()->width() - 2, qPrintable(QString::number(Used)));
+    QVERIFY(H->sectionSize(3) > H->sectionSize(4));
 
     QVERIFY(M->setData(Cell(P->gvLV, QStringLiteral("Spiegel reinigen"), 6), 142));
     QVERIFY(W->Controller().Modifications() & miLeistungsverzeichnis);
