@@ -28,6 +28,19 @@ INSERT INTO tObjektVertragReinigungsgruppe (orgID, orgFkObjektVertrag, orgNr, or
                                             orgRichtleistungBelag2, orgRLK, orgFkDispositionsplanStandard,
                                             orgSortierung)
 VALUES (1, 1, '1', 'Büroräume', 180, 220, 0, 1, 1);
+UPDATE tObjektVertragReinigungsgruppe SET orgKategorie = 'Büro' WHERE orgID = 1;
+
+-- A short service list: what the group's rooms get and how often.
+INSERT INTO tObjektVertragLVKategorie (olkID, olkFkObjektVertrag, olkBezeichnung, olkSortierung)
+VALUES (1, 1, 'Unterhaltsreinigung', 1);
+INSERT INTO tObjektVertragLVTaetigkeit (OLTID, oltFkKategorie, oltBezeichnung, oltSortierung)
+VALUES (1, 1, 'Papierkörbe leeren', 1),
+       (2, 1, 'Böden saugen bzw. feucht wischen', 2),
+       (3, 1, 'Tische und Ablagen feucht abwischen', 3);
+INSERT INTO tObjektVertragLV (olvFkTaetigkeit, olvFkReinigungsgruppe, olvFkObjektDispositionsplan, olvDispoGruppe)
+VALUES (1, 1, 1, 1),
+       (2, 1, 1, 1),
+       (3, 1, 2, 1);
 
 INSERT INTO tArbeitsposition (ArbeitspositionID, FkObjektvertrag, FkOrdner, FkArt, Bezeichnung,
                               FkAufwandBerechnungsart, FkFaktorSchwierigkeit, FkFaktorVerschmutzung, Inaktiv,
