@@ -289,7 +289,7 @@ void TOfferteEintrag::PageAction(int APage, TOfferteEntryAction AAction)
     RaumbuchAction(AAction);
     break;
   case pgiSdReinigungsgruppen:
-    DialogPageAction(AAction, FSession.qReinigungsgruppe(), FDialoge.Reinigungsgruppe, [this, Data] {
+    DialogPageAction(AAction, FSession.qReinigungsgruppe(), QString(), FDialoge.Reinigungsgruppe, [this, Data] {
       TDataSet &G = *FSession.qReinigungsgruppe();
       const QVariant Key = G.FieldByName(QStringLiteral("orgID")).Value();
       if (DeleteEntry(G, QStringLiteral("orgID"), [&] {
@@ -303,7 +303,7 @@ void TOfferteEintrag::PageAction(int APage, TOfferteEntryAction AAction)
     });
     break;
   case pgiRessourcen:
-    DialogPageAction(AAction, FSession.qRessourcen(), FDialoge.Ressource, [this, Data] {
+    DialogPageAction(AAction, FSession.qRessourcen(), QStringLiteral("resBezeichnung"), FDialoge.Ressource, [this, Data] {
       TDataSet &R = *FSession.qRessourcen();
       const QVariant Key = R.FieldByName(QStringLiteral("resID")).Value();
       DeleteEntry(R, QStringLiteral("resID"), [&] {
@@ -317,12 +317,9 @@ void TOfferteEintrag::PageAction(int APage, TOfferteEntryAction AAction)
     TDataSet *B = FSession.qBodenbelag();
     if (!Usable(B))
       break;
-    if (AAction == eaNeu) {
-      B->CheckBrowseMode();
-      B->Append();
-      if (View.EditCell)
-        View.EditCell(*B, QStringLiteral("obtBezeichnung"));
-    } else if (AAction == eaLoeschen && HasRow(B)) {
+    if (AAction == eaNeu)
+      AppendInGrid(*B, QStringLiteral("obtBezeichnung"));
+    else if (AAction == eaLoeschen && HasRow(B)) {
       const QVariant Key = B->FieldByName(QStringLiteral("obtID")).Value();
       if (DeleteEntry(*B, QStringLiteral("obtID"), [&] {
             return Data->RunCommand(QStringLiteral("UPDATE tArbeitsposition SET FkObjektVertragBodenbelag = NULL "
@@ -334,7 +331,7 @@ void TOfferteEintrag::PageAction(int APage, TOfferteEntryAction AAction)
     break;
   }
   case pgiSdDisposition:
-    DialogPageAction(AAction, FSession.qDispo(), FDialoge.Dispositionsplan, [this] {
+    DialogPageAction(AAction, FSession.qDispo(), QStringLiteral("Bezeichnung"), FDialoge.Dispositionsplan, [this] {
       TDataSet &P = *FSession.qDispo();
       DeleteEntry(P, QStringLiteral("ObjektDispositionsplanID"), [] { return true; });
     });
@@ -351,7 +348,7 @@ void TOfferteEintrag::PageAction(int APage, TOfferteEntryAction AAction)
   }
 }
 
-void TOfferteEintrag::DialogPageAction(TOfferteEntryAction AAction, TDataSet *ADataSet,
+void TOfferteEintrag::DialogPageAction(TOfferteEntryAction AAction, TDataSet *ADataSet, const QString &AGridField,
                                        const std::function<bool(TDataSet &)> &ADialog,
                                        const std::function<void()> &ADelete)
 {
@@ -362,8 +359,14 @@ void TOfferteEintrag::DialogPageAction(TOfferteEntryAction AAction, TDataSet *AD
   case eaDetails:
     ADataSet->CheckBrowseMode();
     if (AAction == eaNeu) {
+      const bool InGrid = View.TabellenErfassung && View.TabellenErfassung();
+      // A row the grid cannot show yet is stored first, then typed there.
+      if (InGrid && !AGridField.isEmpty()) {
+        AppendInGrid(*ADataSet, AGridField);
+        break;
+      }
       ADataSet->Append();
-      if (View.TabellenErfassung && View.TabellenErfassung())
+      if (InGrid)
         break;
     }
     if (HasRow(ADataSet) && ADialog)
@@ -376,6 +379,22 @@ void TOfferteEintrag::DialogPageAction(TOfferteEntryAction AAction, TDataSet *AD
   default:
     break;
   }
+}
+
+bool TOfferteEintrag::AppendInGrid(TDataSet &ADataSet, const QString &AField)
+{
+  ADataSet.CheckBrowseMode();
+  ADataSet.Append();
+  try {
+    ADataSet.Post();
+  } catch (const std::exception &E) {
+    ADataSet.Cancel();
+    ShowMessageDialog(Tr("Der Eintrag kann nicht angelegt werden.") + QLatin1Char(' ') + ErrorText(E), mtError, mbOK);
+    return false;
+  }
+  if (View.EditCell)
+    View.EditCell(ADataSet, AField);
+  return true;
 }
 
 bool TOfferteEintrag::DeleteEntry(TDataSet &ADataSet, const QString &AKeyField, const std::function<bool()> &AWork)

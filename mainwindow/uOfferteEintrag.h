@@ -170,8 +170,13 @@ private:
   TDataSet *PageDataSet(int APage) const;
   void DeleteQuote();
   void CustomerAction(TOfferteEntryAction AAction);
-  void DialogPageAction(TOfferteEntryAction AAction, TDataSet *ADataSet,
+  // AGridField: the column a new row is typed in while mbTabellenErfassung
+  // is down (empty: the row stays appended for its dialog).
+  void DialogPageAction(TOfferteEntryAction AAction, TDataSet *ADataSet, const QString &AGridField,
                         const std::function<bool(TDataSet &)> &ADialog, const std::function<void()> &ADelete);
+  // Appends a row, stores it and opens the editor of its column AField in
+  // the grid; false (with the message) when it could not be stored.
+  bool AppendInGrid(TDataSet &ADataSet, const QString &AField);
   void TaetigkeitenAction(TOfferteEntryAction AAction);
   void DocumentAction(TOfferteEntryAction AAction);
   void EditDocument();

@@ -33,6 +33,9 @@
 #include <QTreeView>
 #include "mainwindow/ui/uOffertePageReinigungsgruppen.h"
 #include "mainwindow/ui/uOffertePageTaetigkeiten.h"
+#include "mainwindow/ui/uOffertePageBodenbelag.h"
+#include "mainwindow/ui/uOffertePageDispositionsplan.h"
+#include "mainwindow/ui/uOffertePageRessourcen.h"
 #include "mainwindow/ui/uOffertePageListen.h"
 #include "platform/data/dataItemModel.h"
 #include "platform/widgets/wdgGrid.h"
@@ -196,6 +199,8 @@ TChldOfferteUH::TChldOfferteUH(QWidget *AParent) : TBaseChild(AParent)
               Items << Item.first;
             if (FPageTaetigkeiten)
               FPageTaetigkeiten->SetVerwendenAufItems(Items);
+            if (FPageBodenbelag)
+              FPageBodenbelag->SetTypeItems(ALetters.TypeItems);
             if (FPageRG)
               FPageRG->SetGuidelineColumns(QStringList(ALetters.Caption.begin(), ALetters.Caption.end()),
                                            FBerechnung->CorrectedGuidelineBandVisible());
@@ -284,6 +289,8 @@ TChldOfferteUH::~TChldOfferteUH()
   Page(pgiLeistungsverzeichnis)->SetContent(nullptr);
   Page(pgiSdReinigungsgruppen)->SetContent(nullptr);
   Page(pgiSdTaetigkeiten)->SetContent(nullptr);
+  for (int I : {pgiSdBodenbelag, pgiSdDisposition, pgiRessourcen})
+    Page(I)->SetContent(nullptr);
   FRaumbuch->OnEditNode = nullptr;
   FSession->Hooks.RaumbuchDispoSpalten = nullptr;
   Page(pgiRaumdaten)->SetContent(nullptr);
@@ -653,6 +660,19 @@ void TChldOfferteUH::CreateContent()
   Page(pgiSdTaetigkeiten)->RegisterGrid(FPageTaetigkeiten->gvTaetigkeitenKat, glHotTrackEditable);
   Page(pgiSdTaetigkeiten)->RegisterGrid(FPageTaetigkeiten->gvTaetigkeiten, glHotTrackEditable);
   Page(pgiSdTaetigkeiten)->OnRefresh = [this] { FPageTaetigkeiten->Refresh(); };
+  // The quote's plain tables; a double click on a record is "Bearbeiten".
+  FPageBodenbelag = new TOffertePageBodenbelag(*FSession);
+  FPageDispo = new TOffertePageDispositionsplan(*FSession);
+  FPageRessourcen = new TOffertePageRessourcen(*FSession);
+  for (const auto &Item : {std::pair<int, TOfferteGridPage *>{pgiSdBodenbelag, FPageBodenbelag},
+                           {pgiSdDisposition, FPageDispo}, {pgiRessourcen, FPageRessourcen}}) {
+    const int Index = Item.first;
+    TOfferteGridPage *P = Item.second;
+    Page(Index)->SetContent(P);
+    Page(Index)->RegisterGrid(P->Grid(), glHotTrackEditable);
+    Page(Index)->OnRefresh = [P] { P->Refresh(); };
+    connect(P, &TOfferteGridPage::RecordDoubleClicked, this, [this, Index] { FEintrag->GridDoubleClick(Index); });
+  }
   FPageRaumbuch = new TOffertePageRaumbuch(*FRaumbuch);
   FRaumbuch->OnEditNode = [this] { FPageRaumbuch->EditNode(); };
   FSession->Hooks.RaumbuchDispoSpalten = [this](const TRaumbuchDispoSpalten &AColumns) {

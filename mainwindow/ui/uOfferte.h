@@ -35,6 +35,9 @@ class TOffertePageAllgemein;
 class TOffertePageLeistungsverzeichnis;
 class TOffertePageReinigungsgruppen;
 class TOffertePageTaetigkeiten;
+class TOffertePageBodenbelag;
+class TOffertePageDispositionsplan;
+class TOffertePageRessourcen;
 class TOffertePageRaumbuch;
 class TLeistungsverzeichnis;
 class TLeistungsverzeichnisBinding;
@@ -78,6 +81,9 @@ public:
   TOfferteDetails *pagesDetails = nullptr;
   TOffertePageTaetigkeiten *PageTaetigkeiten() const { return FPageTaetigkeiten; }
   TOffertePageRaumbuch *PageRaumbuch() const { return FPageRaumbuch; }
+  TOffertePageBodenbelag *PageBodenbelag() const { return FPageBodenbelag; }
+  TOffertePageDispositionsplan *PageDispositionsplan() const { return FPageDispo; }
+  TOffertePageRessourcen *PageRessourcen() const { return FPageRessourcen; }
   TLeistungsverzeichnis &Leistungsverzeichnis() const { return *FLV; }
   // The entry commands, the quote and customer lists and the other commands.
   TOfferteEintrag &Eintrag() const { return *FEintrag; }
@@ -173,6 +179,9 @@ private:
   TOffertePageReinigungsgruppen *FPageRG = nullptr;
   TOffertePageTaetigkeiten *FPageTaetigkeiten = nullptr;
   TOffertePageRaumbuch *FPageRaumbuch = nullptr;
+  TOffertePageBodenbelag *FPageBodenbelag = nullptr;
+  TOffertePageDispositionsplan *FPageDispo = nullptr;
+  TOffertePageRessourcen *FPageRessourcen = nullptr;
   std::unique_ptr<TOfferteEintrag> FEintrag;
   TOffertePageListe *FPageKalkulationen = nullptr;
   TOffertePageListe *FPageKunden = nullptr;
