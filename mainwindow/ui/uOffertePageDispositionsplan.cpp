@@ -29,6 +29,8 @@ void TOffertePageDispositionsplan::ColumnsCreated()
 {
   SetValueTexts(QStringLiteral("Intervall"),
                 {{QVariant(), tr("Nie")}, {1, tr("Wöchentlich")}, {2, tr("Monatlich")}, {3, tr("Jährlich")}});
+  // Sized for the names, not the numbers behind them.
+  gvDispositionsplan->setColumnWidth(ColumnOfField(QStringLiteral("Intervall")), 120);
   gvDispositionsplan->horizontalHeader()->setSectionResizeMode(ColumnOfField(QStringLiteral("Bezeichnung")),
                                                                QHeaderView::Stretch);
 }

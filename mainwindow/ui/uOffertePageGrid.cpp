@@ -78,9 +78,11 @@ void TOfferteGridPage::Refresh()
     }
     Proxy->SetColumns(List);
   }
-  ColumnsCreated();
   FGrid->resizeColumnsToContents();
-  FGrid->horizontalHeader()->setStretchLastSection(true);
+  for (int c = 0; c < FGrid->model()->columnCount(); ++c)
+    FGrid->setColumnWidth(c, qMax(FGrid->columnWidth(c), 80));
+  // A page stretches its name column.
+  ColumnsCreated();
   // The focused row is the dataset's current record, for the entry commands.
   connect(FGrid->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this](const QModelIndex &ACurrent) {
     TDataSet *D = DataSet();

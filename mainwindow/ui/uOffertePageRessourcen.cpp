@@ -20,12 +20,12 @@ std::vector<TOfferteGridPage::TColumnDef> TOffertePageRessourcen::Columns() cons
   return {{QStringLiteral("resKurz"), tr("Code")},
           {QStringLiteral("resBezeichnung"), tr("Bezeichnung")},
           {QStringLiteral("resFkTyp"), tr("Typ")},
-          {QStringLiteral("resBerechnungRichtleistungM2ProStd"), tr("Richtleistung m²/Std.")},
+          {QStringLiteral("resBerechnungRichtleistungM2ProStd"), tr("Richtleistung m²/h")},
           {QStringLiteral("resBerechnungAufwandMinutenMusterraum"), tr("Aufwand MR (Min.)")},
-          {QStringLiteral("resKostenAmortisationProJahr"), tr("Amortisation pro Jahr")},
+          {QStringLiteral("resKostenAmortisationProJahr"), tr("Amortisation/Jahr")},
           {QStringLiteral("resKostenAmortisationAnzahlJahre"), tr("Jahre")},
-          {QStringLiteral("resKostenWartungJahr"), tr("Wartung pro Jahr")},
-          {QStringLiteral("resKostenverbrauchPro1000m2"), tr("Verbrauch pro 1'000 m²")},
+          {QStringLiteral("resKostenWartungJahr"), tr("Wartung/Jahr")},
+          {QStringLiteral("resKostenverbrauchPro1000m2"), tr("Verbrauch/1'000 m²")},
           {QStringLiteral("resProdukt"), tr("Produkt")}};
 }
 
@@ -41,6 +41,7 @@ void TOffertePageRessourcen::ColumnsCreated()
         Types.push_back({T->RecordValue(R, Id->Index()), T->RecordValue(R, Name->Index()).toString()});
   }
   SetValueTexts(QStringLiteral("resFkTyp"), Types);
-  gvRessourcen->horizontalHeader()->setSectionResizeMode(ColumnOfField(QStringLiteral("resBezeichnung")),
-                                                         QHeaderView::Stretch);
+  // Many columns: the name gets room, the product what is left.
+  gvRessourcen->setColumnWidth(ColumnOfField(QStringLiteral("resBezeichnung")), 220);
+  gvRessourcen->horizontalHeader()->setStretchLastSection(true);
 }

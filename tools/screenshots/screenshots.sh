@@ -6,6 +6,7 @@
 # in French after choosing French and the next start's language step, with a
 # fixture language module), the help page F1 opens, the open-database and
 # login dialogs, the room dialog, the main window's room book (and a node being dragged),
+# its pages of floor coverings, deployment plans and resources,
 # the quote's settings page "Raumbuch" with its dialogs, the resource dialog
 # and the material search, the settings page "Zugriffsschutz", the
 # rich-text editor and the field editor, and the updater's list and options
@@ -39,6 +40,8 @@ TRALO_SCREENSHOT_DIR="$OUT" QT_QPA_PLATFORM=xcb \
   xvfb-run -a -s "-screen 0 1280x1024x24" "$MAIN" RoomDetailsDialog editsARoom
 TRALO_SCREENSHOT_DIR="$OUT" QT_QPA_PLATFORM=xcb \
   xvfb-run -a -s "-screen 0 1280x1024x24" "$MAIN" RoomBookWindow DisplayListAndTreeState DragAndDropMovesByTheRule
+TRALO_SCREENSHOT_DIR="$OUT" QT_QPA_PLATFORM=xcb \
+  xvfb-run -a -s "-screen 0 1280x1024x24" "$MAIN" QuoteTablesWindow pagesShowTheQuotesRows
 for t in "OfferteListWindow quoteListFilterSearchAndOpen" "OfferteListWindow quickHelpPane"; do
   # shellcheck disable=SC2086
   TRALO_SCREENSHOT_DIR="$OUT" QT_QPA_PLATFORM=xcb \
