@@ -37,6 +37,8 @@ TOfferteGridPage::TOfferteGridPage(TOfferteSession &ASession, const QString &ANa
   });
   // The datasets go with the quote: the grid lets go of them first.
   connect(&FSession, &TOfferteSession::QuoteClosing, this, &TOfferteGridPage::Clear);
+  // A quote read again (discarded changes) is shown again.
+  connect(&FSession, &TOfferteSession::QuoteLoaded, this, &TOfferteGridPage::Refresh);
 }
 
 TOfferteGridPage::~TOfferteGridPage() { FGrid->setModel(nullptr); }

@@ -150,6 +150,11 @@ private Q_SLOTS:
     QCOMPARE(P->Grid()->currentIndex().row(), 0);
     TraloTest::Keep(W, QStringLiteral("seite-") + QString::fromLatin1(QTest::currentDataTag()));
 
+    // A quote read again is shown again.
+    QVERIFY(W->Session().LoadRecord());
+    QVERIFY(P->Grid()->model());
+    QCOMPARE(ColumnTexts(P, nameField), names);
+
     // Closing the quote empties the page.
     W->Session().CloseQuote(true);
     QVERIFY(!P->Grid()->model());
