@@ -31,21 +31,27 @@ inline QString NewQuoteDatabase(const QString &AFolder, const QString &AName,
   return File;
 }
 
+// AFile with the script AFixture (a file of tests/fixtures) run on it by
+// sqlite3; empty when AFile is or the script failed.
+inline QString AddFixture(const QString &AFile, const QString &AFixture)
+{
+  if (AFile.isEmpty())
+    return AFile;
+  const QByteArray Script = TraloTest::ReadFile(TraloTest::Fixture(AFixture));
+  const SQLiteTest::TSqlite3Run Run = SQLiteTest::Sqlite3Run({QStringLiteral("-batch"), AFile}, Script);
+  if (Script.isEmpty() || Run.Rc != 0 || !Run.Err.isEmpty()) {
+    qWarning("%s: %s", qPrintable(AFixture), Run.Err.constData());
+    return QString();
+  }
+  return AFile;
+}
+
 // NewQuoteDatabase with tests/fixtures/entry-actions.sql added: customers
 // with and without contact persons, a two-contract site, documents of both
 // kinds, a group and a resource in use by services.
 inline QString NewEntryDatabase(const QString &AFolder, const QString &AName)
 {
-  const QString File = NewQuoteDatabase(AFolder, AName);
-  if (File.isEmpty())
-    return File;
-  const QByteArray Script = TraloTest::ReadFile(TraloTest::Fixture(QStringLiteral("entry-actions.sql")));
-  const SQLiteTest::TSqlite3Run Run = SQLiteTest::Sqlite3Run({QStringLiteral("-batch"), File}, Script);
-  if (Script.isEmpty() || Run.Rc != 0 || !Run.Err.isEmpty()) {
-    qWarning("entry-actions.sql: %s", Run.Err.constData());
-    return QString();
-  }
-  return File;
+  return AddFixture(NewQuoteDatabase(AFolder, AName), QStringLiteral("entry-actions.sql"));
 }
 
 // A controller with its quote session on a database file; messages are

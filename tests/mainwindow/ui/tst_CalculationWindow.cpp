@@ -2,6 +2,7 @@
 // quote 14 of tests/fixtures/cleaning-groups.sql with the schemes of
 // calculation-commands.sql.
 #include "tests/mainwindow/QuoteTestSupport.h"
+#include "tests/mainwindow/ui/QuoteWindowSupport.h"
 
 #include "framework/ui/ubfwStyleManagerUI.h"
 #include "mainwindow/uOfferteBerechnung.h"
@@ -31,15 +32,6 @@ QString NewCalcDatabase(const QString &AName)
   return Run.Rc == 0 && Run.Err.isEmpty() ? File : QString();
 }
 
-TChldOfferteUH *StartWindow(const QString &AFile)
-{
-  SetArguments({AFile});
-  auto *W = new TChldOfferteUH;
-  W->show();
-  (void)QTest::qWaitFor([W] { return !W->tmStart->isActive(); }, 20000);
-  return W;
-}
-
 } // namespace
 
 class CalculationWindow : public QObject
@@ -49,10 +41,7 @@ class CalculationWindow : public QObject
 private Q_SLOTS:
   void initTestCase()
   {
-    FillIdentity();
-    TbfwWindows::SetMyFilename(TraloTest::SandboxFolder(QStringLiteral("programm")) + QStringLiteral("/TraloCalculation"));
-    bfwInstallSkinApplier();
-    bfwStyleManager()->SetSkin(QStringLiteral("Standard"));
+    PrepareWindowTests();
   }
 
   void cleanup() { SetArguments({}); }

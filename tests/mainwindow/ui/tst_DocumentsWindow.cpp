@@ -4,6 +4,7 @@
 // tabs, and the print-documents dialog printing into one PDF that pdfinfo,
 // pdftotext and pdffonts judge.
 #include "tests/mainwindow/ReportsTestSupport.h"
+#include "tests/mainwindow/ui/QuoteWindowSupport.h"
 
 #include "database/ubfwOptionsStorageDB.h"
 #include "documents/ubfwRVFunctionItemInfo.h"
@@ -30,15 +31,6 @@ using namespace OfferteTest;
 using namespace ReportsTest;
 
 namespace {
-
-TChldOfferteUH *StartWindow(const QString &AFile)
-{
-  SetArguments({AFile});
-  auto *W = new TChldOfferteUH;
-  W->show();
-  (void)QTest::qWaitFor([W] { return !W->tmStart->isActive(); }, 20000);
-  return W;
-}
 
 QString Run(const QString &AProgram, const QStringList &AArgs)
 {
@@ -104,10 +96,7 @@ class DocumentsWindow : public QObject
 private Q_SLOTS:
   void initTestCase()
   {
-    FillIdentity();
-    TbfwWindows::SetMyFilename(TraloTest::SandboxFolder(QStringLiteral("programm")) + QStringLiteral("/TraloCalculation"));
-    bfwInstallSkinApplier();
-    bfwStyleManager()->SetSkin(QStringLiteral("Standard"));
+    PrepareWindowTests();
     // The application resources beside the program, as the build puts them.
     const QString Res = TraloTest::SandboxFolder(QStringLiteral("programm")) + QStringLiteral("/TraloCalculation.qres");
     QFile::remove(Res);

@@ -3,6 +3,7 @@
 // customer that reloads the list, the entry commands' context menu and the
 // quick-help pane. Rows are judged by the sqlite3 program.
 #include "tests/mainwindow/QuoteTestSupport.h"
+#include "tests/mainwindow/ui/QuoteWindowSupport.h"
 
 #include "calculation/ui/uDlgRessource.h"
 #include "framework/ubfwWindows.h"
@@ -36,15 +37,6 @@ using namespace OfferteTest;
 namespace {
 
 QString Folder() { return QStringLiteral("list-window"); }
-
-TChldOfferteUH *StartWindow(const QString &AFile)
-{
-  SetArguments({AFile});
-  auto *W = new TChldOfferteUH;
-  W->show();
-  QTest::qWaitFor([W] { return !W->tmStart->isActive(); }, 20000);
-  return W;
-}
 
 // The texts of column AColumn of the grid's rows.
 QStringList Column(QTableView *AGrid, int AColumn)
@@ -80,10 +72,7 @@ class OfferteListWindow : public QObject
 private Q_SLOTS:
   void initTestCase()
   {
-    FillIdentity();
-    TbfwWindows::SetMyFilename(TraloTest::SandboxFolder(QStringLiteral("programm")) + QStringLiteral("/TraloCalculation"));
-    bfwInstallSkinApplier();
-    bfwStyleManager()->SetSkin(QStringLiteral("Standard"));
+    PrepareWindowTests();
   }
 
   void cleanup() { SetArguments({}); }

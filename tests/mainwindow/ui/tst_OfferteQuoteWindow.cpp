@@ -2,6 +2,7 @@
 // contract and site, typing marks them unsaved and enables "Speichern",
 // which writes them; closing the window with unsaved edits asks once.
 #include "tests/mainwindow/QuoteTestSupport.h"
+#include "tests/mainwindow/ui/QuoteWindowSupport.h"
 
 #include "framework/ui/ubfwStyleManagerUI.h"
 #include "database/ui/uDatenUebernehmen.h"
@@ -29,15 +30,6 @@ using namespace OfferteTest;
 
 namespace {
 
-TChldOfferteUH *StartWindow(const QString &AFile)
-{
-  SetArguments({AFile});
-  auto *W = new TChldOfferteUH;
-  W->show();
-  QTest::qWaitFor([W] { return !W->tmStart->isActive(); }, 20000);
-  return W;
-}
-
 QString Adresse(const QString &AFile)
 {
   return Sqlite3Value(AFile, QStringLiteral("SELECT Adresse FROM tObjekt WHERE ObjektID = 7;"));
@@ -59,10 +51,7 @@ class OfferteQuoteWindow : public QObject
 private Q_SLOTS:
   void initTestCase()
   {
-    FillIdentity();
-    TbfwWindows::SetMyFilename(TraloTest::SandboxFolder(QStringLiteral("programm")) + QStringLiteral("/TraloCalculation"));
-    bfwInstallSkinApplier();
-    bfwStyleManager()->SetSkin(QStringLiteral("Standard"));
+    PrepareWindowTests();
   }
 
   void cleanup() { SetArguments({}); }

@@ -3,6 +3,7 @@
 // "Start", the next start opens the file opened last, the window bounds of
 // the command line, and the open dialog with "-appserver".
 #include "tests/mainwindow/OfferteTestSupport.h"
+#include "tests/mainwindow/ui/QuoteWindowSupport.h"
 
 #include "framework/ubfwMessages.h"
 #include "framework/ubfwAppResourceFile.h"
@@ -57,11 +58,7 @@ class OfferteWindow : public QObject
 private Q_SLOTS:
   void initTestCase()
   {
-    FillIdentity();
-    // The window's resource file is made beside the program: not in the build.
-    TbfwWindows::SetMyFilename(TraloTest::SandboxFolder(QStringLiteral("programm")) + QStringLiteral("/TraloCalculation"));
-    bfwInstallSkinApplier();
-    bfwStyleManager()->SetSkin(QStringLiteral("Standard"));
+    PrepareWindowTests();
   }
 
   void init()

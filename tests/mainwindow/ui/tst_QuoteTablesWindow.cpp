@@ -4,6 +4,7 @@
 // deleted through the entry commands, a plan and a resource are edited in
 // their dialogs on a double click; what is stored is read back by sqlite3.
 #include "tests/mainwindow/QuoteTestSupport.h"
+#include "tests/mainwindow/ui/QuoteWindowSupport.h"
 
 #include "calculation/ui/uDlgDispositionsplan.h"
 #include "calculation/ui/uDlgRessource.h"
@@ -30,24 +31,34 @@ using namespace OfferteTest;
 
 namespace {
 
-QString NewTablesDatabase(const QString &AName)
+// A fresh fixture database (quote.sql and quote-tables.sql) named AName,
+// the window started on it and quote 12 open; the window is closed at the
+// end. Messages are recorded from the start.
+struct TQuoteWindow
 {
-  const QString File = QuoteTest::NewQuoteDatabase(QStringLiteral("quote-tables"), AName);
-  if (File.isEmpty())
-    return File;
-  const SQLiteTest::TSqlite3Run Run = SQLiteTest::Sqlite3Run(
-      {QStringLiteral("-batch"), File}, TraloTest::ReadFile(TraloTest::Fixture(QStringLiteral("quote-tables.sql"))));
-  return Run.Rc == 0 && Run.Err.isEmpty() ? File : QString();
-}
+  TbfwRecordingMessageHandler Messages;
+  QString File;
+  QPointer<TChldOfferteUH> W;
 
-TChldOfferteUH *StartWindow(const QString &AFile)
-{
-  SetArguments({AFile});
-  auto *W = new TChldOfferteUH;
-  W->show();
-  (void)QTest::qWaitFor([W] { return !W->tmStart->isActive(); }, 20000);
-  return W;
-}
+  explicit TQuoteWindow(const QString &AName)
+  {
+    File = QuoteTest::AddFixture(QuoteTest::NewQuoteDatabase(QStringLiteral("quote-tables"), AName),
+                                 QStringLiteral("quote-tables.sql"));
+    if (File.isEmpty())
+      return;
+    W = StartWindow(File);
+    if (QTest::qWaitFor([this] { return W->Controller().OpenState() == osDB; }, 20000))
+      W->Session().OpenQuote(12);
+  }
+  ~TQuoteWindow()
+  {
+    if (W)
+      W->close();
+    if (!QTest::qWaitFor([this] { return W.isNull(); }, 10000))
+      delete W;
+  }
+  bool Ready() const { return W && W->Session().Loaded() && W->Controller().ObjektVertragID() == 12; }
+};
 
 // The page's grid content, shown by its view command.
 TOfferteGridPage *ShowPage(TChldOfferteUH *W, int APage)
@@ -94,10 +105,7 @@ class QuoteTablesWindow : public QObject
 private Q_SLOTS:
   void initTestCase()
   {
-    FillIdentity();
-    TbfwWindows::SetMyFilename(TraloTest::SandboxFolder(QStringLiteral("programm")) + QStringLiteral("/TraloCalculation"));
-    bfwInstallSkinApplier();
-    bfwStyleManager()->SetSkin(QStringLiteral("Standard"));
+    PrepareWindowTests();
   }
 
   void cleanup() { SetArguments({}); }
@@ -131,16 +139,12 @@ private Q_SLOTS:
     QFETCH(QString, names);
     QFETCH(QString, typeField);
     QFETCH(QString, types);
-    const QString File = NewTablesDatabase(QStringLiteral("rows.qldb"));
-    QVERIFY(!File.isEmpty());
-    TbfwRecordingMessageHandler Messages;
-    QPointer<TChldOfferteUH> W = StartWindow(File);
-    QTRY_COMPARE(W->Controller().OpenState(), osDB);
-    QCOMPARE(W->Session().OpenQuote(12), 0);
-    TOfferteGridPage *P = ShowPage(W, page);
+    TQuoteWindow Q(QStringLiteral("rows.qldb"));
+    QVERIFY(Q.Ready());
+    TOfferteGridPage *P = ShowPage(Q.W, page);
     QVERIFY(P);
     QCOMPARE(P->Grid()->objectName(), grid);
-    QVERIFY(W->Page(page)->Grids().contains(P->Grid()));
+    QVERIFY(Q.W->Page(page)->Grids().contains(P->Grid()));
     QTRY_VERIFY(P->Grid()->isVisible());
     // Contract 12's rows only; no key column.
     QCOMPARE(Headers(P->Grid()), headers);
@@ -148,34 +152,28 @@ private Q_SLOTS:
     QCOMPARE(ColumnTexts(P, typeField), types);
     // The first row is focused.
     QCOMPARE(P->Grid()->currentIndex().row(), 0);
-    TraloTest::Keep(W, QStringLiteral("seite-") + QString::fromLatin1(QTest::currentDataTag()));
+    TraloTest::Keep(Q.W, QStringLiteral("seite-") + QString::fromLatin1(QTest::currentDataTag()));
 
     // A quote read again is shown again.
-    QVERIFY(W->Session().LoadRecord());
+    QVERIFY(Q.W->Session().LoadRecord());
     QVERIFY(P->Grid()->model());
     QCOMPARE(ColumnTexts(P, nameField), names);
 
     // Closing the quote empties the page.
-    W->Session().CloseQuote(true);
+    Q.W->Session().CloseQuote(true);
     QVERIFY(!P->Grid()->model());
-    QVERIFY(Messages.Questions.isEmpty());
-    W->close();
-    QTRY_VERIFY(!W);
+    QVERIFY(Q.Messages.Questions.isEmpty());
   }
 
   // "Neu" on "Bodenbeläge": a row of type 1 whose name is typed in the grid.
   void newFloorCoveringTypedAndSaved()
   {
-    const QString File = NewTablesDatabase(QStringLiteral("new.qldb"));
-    QVERIFY(!File.isEmpty());
-    TbfwRecordingMessageHandler Messages;
-    QPointer<TChldOfferteUH> W = StartWindow(File);
-    QTRY_COMPARE(W->Controller().OpenState(), osDB);
-    QCOMPARE(W->Session().OpenQuote(12), 0);
-    TOffertePageBodenbelag *P = W->PageBodenbelag();
-    QCOMPARE(ShowPage(W, pgiSdBodenbelag), P);
-    QVERIFY(W->Action(QStringLiteral("mbEintragNeu"))->isEnabled());
-    W->Action(QStringLiteral("mbEintragNeu"))->trigger();
+    TQuoteWindow Q(QStringLiteral("new.qldb"));
+    QVERIFY(Q.Ready());
+    TOffertePageBodenbelag *P = Q.W->PageBodenbelag();
+    QCOMPARE(ShowPage(Q.W, pgiSdBodenbelag), P);
+    QVERIFY(Q.W->Action(QStringLiteral("mbEintragNeu"))->isEnabled());
+    Q.W->Action(QStringLiteral("mbEintragNeu"))->trigger();
     QLineEdit *E = nullptr;
     QTRY_VERIFY((E = OpenEditor(P)) != nullptr);
     QCOMPARE(P->Grid()->currentIndex().row(), 2);
@@ -185,47 +183,39 @@ private Q_SLOTS:
     QTest::keyClick(E, Qt::Key_Return);
     QTRY_VERIFY(!OpenEditor(P));
     QCOMPARE(P->CellText(2, QStringLiteral("obtBezeichnung")), QStringLiteral("Granit"));
-    QVERIFY(W->SaveRecord());
-    QCOMPARE(Sqlite3Value(File, QStringLiteral("SELECT obtBezeichnung || '|' || obtFkBelagstyp FROM "
+    QVERIFY(Q.W->SaveRecord());
+    QCOMPARE(Sqlite3Value(Q.File, QStringLiteral("SELECT obtBezeichnung || '|' || obtFkBelagstyp FROM "
                                                "tObjektVertragBodenbelag WHERE obtFkObjektVertrag = 12 AND obtID "
                                                "NOT IN (31, 32);")),
              QStringLiteral("Granit|1"));
-    QVERIFY(Messages.Questions.isEmpty());
-    W->close();
-    QTRY_VERIFY(!W);
+    QVERIFY(Q.Messages.Questions.isEmpty());
   }
 
   // "Löschen" on a floor covering that rooms use: the rooms lose the link,
   // in the file and in the open room book.
   void deletedFloorCoveringLeavesTheRooms()
   {
-    const QString File = NewTablesDatabase(QStringLiteral("delete.qldb"));
-    QVERIFY(!File.isEmpty());
-    TbfwRecordingMessageHandler Messages;
-    Messages.AddAnswer(mrYes);
-    QPointer<TChldOfferteUH> W = StartWindow(File);
-    QTRY_COMPARE(W->Controller().OpenState(), osDB);
-    QCOMPARE(W->Session().OpenQuote(12), 0);
-    TOffertePageBodenbelag *P = W->PageBodenbelag();
-    QCOMPARE(ShowPage(W, pgiSdBodenbelag), P);
+    TQuoteWindow Q(QStringLiteral("delete.qldb"));
+    QVERIFY(Q.Ready());
+    Q.Messages.AddAnswer(mrYes);
+    TOffertePageBodenbelag *P = Q.W->PageBodenbelag();
+    QCOMPARE(ShowPage(Q.W, pgiSdBodenbelag), P);
     const int Row = P->RowOf(QStringLiteral("obtID"), 31);
     QVERIFY(Row >= 0);
     P->Grid()->setCurrentIndex(P->Grid()->model()->index(Row, 0));
-    QVERIFY(W->Action(QStringLiteral("mbEintragLoeschen"))->isEnabled());
-    W->Action(QStringLiteral("mbEintragLoeschen"))->trigger();
-    QCOMPARE(Messages.Questions.size(), 1);
-    QCOMPARE(Messages.Questions.at(0).Content, QStringLiteral("Wollen Sie wirklich den gewählten Eintrag löschen?"));
+    QVERIFY(Q.W->Action(QStringLiteral("mbEintragLoeschen"))->isEnabled());
+    Q.W->Action(QStringLiteral("mbEintragLoeschen"))->trigger();
+    QCOMPARE(Q.Messages.Questions.size(), 1);
+    QCOMPARE(Q.Messages.Questions.at(0).Content, QStringLiteral("Wollen Sie wirklich den gewählten Eintrag löschen?"));
     QCOMPARE(ColumnTexts(P, QStringLiteral("obtBezeichnung")), QStringLiteral("Linoleum"));
-    QCOMPARE(Sqlite3Value(File, QStringLiteral("SELECT (SELECT COUNT(*) FROM tObjektVertragBodenbelag WHERE obtID = 31) "
+    QCOMPARE(Sqlite3Value(Q.File, QStringLiteral("SELECT (SELECT COUNT(*) FROM tObjektVertragBodenbelag WHERE obtID = 31) "
                                                "|| '|' || (SELECT COUNT(*) FROM tArbeitsposition WHERE "
                                                "FkObjektVertragBodenbelag = 31);")),
              QStringLiteral("0|0"));
-    TMemTable &Rooms = W->Session().qRaumdaten();
+    TMemTable &Rooms = Q.W->Session().qRaumdaten();
     const TField &Link = Rooms.FieldByName(QStringLiteral("FkObjektVertragBodenbelag"));
     for (const TBookmark R : Rooms.AllRecords())
       QVERIFY(Rooms.RecordIsNull(R, Link.Index()));
-    W->close();
-    QTRY_VERIFY(!W);
   }
 
   // A cell edited in the floor-covering grid is stored at once; a new type
@@ -246,29 +236,23 @@ private Q_SLOTS:
     QFETCH(QVariant, value);
     QFETCH(QString, stored);
     QFETCH(bool, dirty);
-    const QString File = NewTablesDatabase(QStringLiteral("edit.qldb"));
-    QVERIFY(!File.isEmpty());
-    TbfwRecordingMessageHandler Messages;
-    QPointer<TChldOfferteUH> W = StartWindow(File);
-    QTRY_COMPARE(W->Controller().OpenState(), osDB);
-    QCOMPARE(W->Session().OpenQuote(12), 0);
-    QVERIFY(!W->Session().CalculationDirty());
-    TOffertePageBodenbelag *P = W->PageBodenbelag();
-    QCOMPARE(ShowPage(W, pgiSdBodenbelag), P);
+    TQuoteWindow Q(QStringLiteral("edit.qldb"));
+    QVERIFY(Q.Ready());
+    QVERIFY(!Q.W->Session().CalculationDirty());
+    TOffertePageBodenbelag *P = Q.W->PageBodenbelag();
+    QCOMPARE(ShowPage(Q.W, pgiSdBodenbelag), P);
     const int Row = P->RowOf(QStringLiteral("obtID"), 31);
     const QModelIndex Cell = P->Grid()->model()->index(Row, P->ColumnOfField(field));
     QVERIFY(Cell.flags() & Qt::ItemIsEditable);
     QVERIFY(P->Grid()->model()->setData(Cell, value));
-    QCOMPARE(Sqlite3Value(File, QStringLiteral("SELECT %1 FROM tObjektVertragBodenbelag WHERE obtID = 31;").arg(field)),
+    QCOMPARE(Sqlite3Value(Q.File, QStringLiteral("SELECT %1 FROM tObjektVertragBodenbelag WHERE obtID = 31;").arg(field)),
              stored);
-    QCOMPARE(W->Session().CalculationDirty(), dirty);
-    QCOMPARE(Sqlite3Value(File, QStringLiteral("SELECT KalkulationDirty FROM tObjektVertrag WHERE ObjektVertragID = 12;")),
+    QCOMPARE(Q.W->Session().CalculationDirty(), dirty);
+    QCOMPARE(Sqlite3Value(Q.File, QStringLiteral("SELECT KalkulationDirty FROM tObjektVertrag WHERE ObjektVertragID = 12;")),
              dirty ? QStringLiteral("1") : QStringLiteral("0"));
     if (field == QLatin1String("obtFkBelagstyp"))
       QCOMPARE(P->CellText(Row, field), QStringLiteral("Hartbelag"));
-    QVERIFY(Messages.Questions.isEmpty());
-    W->close();
-    QTRY_VERIFY(!W);
+    QVERIFY(Q.Messages.Questions.isEmpty());
   }
 
   // A double click on a plan or a resource opens its dialog on that row;
@@ -293,13 +277,9 @@ private Q_SLOTS:
     QFETCH(int, key);
     QFETCH(QString, before);
     QFETCH(QString, check);
-    const QString File = NewTablesDatabase(QStringLiteral("dialog.qldb"));
-    QVERIFY(!File.isEmpty());
-    TbfwRecordingMessageHandler Messages;
-    QPointer<TChldOfferteUH> W = StartWindow(File);
-    QTRY_COMPARE(W->Controller().OpenState(), osDB);
-    QCOMPARE(W->Session().OpenQuote(12), 0);
-    TOfferteGridPage *P = ShowPage(W, page);
+    TQuoteWindow Q(QStringLiteral("dialog.qldb"));
+    QVERIFY(Q.Ready());
+    TOfferteGridPage *P = ShowPage(Q.W, page);
     QVERIFY(P);
     QTRY_VERIFY(P->Grid()->isVisible());
     const int Row = P->RowOf(keyField, key);
@@ -327,12 +307,10 @@ private Q_SLOTS:
     QTest::mouseDClick(P->Grid()->viewport(), Qt::LeftButton, {}, Rect.center());
     QTRY_VERIFY(Seen);
     QCOMPARE(Before, before);
-    QTRY_COMPARE(Sqlite3Value(File, check), QStringLiteral("Geändert"));
+    QTRY_COMPARE(Sqlite3Value(Q.File, check), QStringLiteral("Geändert"));
     QCOMPARE(P->CellText(Row, page == pgiRessourcen ? QStringLiteral("resBezeichnung") : QStringLiteral("Bezeichnung")),
              QStringLiteral("Geändert"));
-    QVERIFY(Messages.Questions.isEmpty());
-    W->close();
-    QTRY_VERIFY(!W);
+    QVERIFY(Q.Messages.Questions.isEmpty());
   }
 
   // With "Tabellenerfassung" down, "Neu" on plans and resources stores a
@@ -354,21 +332,17 @@ private Q_SLOTS:
     QFETCH(int, page);
     QFETCH(QString, nameField);
     QFETCH(QString, check);
-    const QString File = NewTablesDatabase(QStringLiteral("table-entry.qldb"));
-    QVERIFY(!File.isEmpty());
-    TbfwRecordingMessageHandler Messages;
-    QPointer<TChldOfferteUH> W = StartWindow(File);
-    QTRY_COMPARE(W->Controller().OpenState(), osDB);
-    QCOMPARE(W->Session().OpenQuote(12), 0);
+    TQuoteWindow Q(QStringLiteral("table-entry.qldb"));
+    QVERIFY(Q.Ready());
     int Dialogs = 0;
-    TOfferteDialoge &D = W->Eintrag().Dialoge();
+    TOfferteDialoge &D = Q.W->Eintrag().Dialoge();
     D.Dispositionsplan = [&](TDataSet &) { return ++Dialogs > 0; };
     D.Ressource = [&](TDataSet &) { return ++Dialogs > 0; };
-    W->Controller().Commands().SetDown(QStringLiteral("mbTabellenErfassung"), true);
-    TOfferteGridPage *P = ShowPage(W, page);
+    Q.W->Controller().Commands().SetDown(QStringLiteral("mbTabellenErfassung"), true);
+    TOfferteGridPage *P = ShowPage(Q.W, page);
     QVERIFY(P);
     const int Rows = P->Grid()->model()->rowCount();
-    W->Action(QStringLiteral("mbEintragNeu"))->trigger();
+    Q.W->Action(QStringLiteral("mbEintragNeu"))->trigger();
     QLineEdit *E = nullptr;
     QTRY_VERIFY((E = OpenEditor(P)) != nullptr);
     QCOMPARE(Dialogs, 0);
@@ -376,17 +350,15 @@ private Q_SLOTS:
     QCOMPARE(P->Grid()->currentIndex().column(), P->ColumnOfField(nameField));
     QTest::keyClicks(E, QStringLiteral("Neu erfasst"));
     QTest::keyClick(E, Qt::Key_Return);
-    QTRY_VERIFY(Sqlite3Value(File, check).startsWith(QStringLiteral("Neu erfasst")));
+    QTRY_VERIFY(Sqlite3Value(Q.File, check).startsWith(QStringLiteral("Neu erfasst")));
     if (page == pgiRessourcen)
-      QCOMPARE(Sqlite3Value(File, check), QStringLiteral("Neu erfasst|0"));
+      QCOMPARE(Sqlite3Value(Q.File, check), QStringLiteral("Neu erfasst|0"));
 
     // Without it the dialog opens on the new row.
-    W->Controller().Commands().SetDown(QStringLiteral("mbTabellenErfassung"), false);
-    W->Action(QStringLiteral("mbEintragNeu"))->trigger();
+    Q.W->Controller().Commands().SetDown(QStringLiteral("mbTabellenErfassung"), false);
+    Q.W->Action(QStringLiteral("mbEintragNeu"))->trigger();
     QCOMPARE(Dialogs, 1);
-    QVERIFY(Messages.Questions.isEmpty());
-    W->close();
-    QTRY_VERIFY(!W);
+    QVERIFY(Q.Messages.Questions.isEmpty());
   }
 };
 

@@ -3,6 +3,7 @@
 // lookups, keys hidden, and the focused node following the current record
 // of qRaumdaten and back.
 #include "tests/mainwindow/QuoteTestSupport.h"
+#include "tests/mainwindow/ui/QuoteWindowSupport.h"
 
 #include "framework/ui/ubfwStyleManagerUI.h"
 #include "mainwindow/ui/uOfferte.h"
@@ -85,15 +86,6 @@ struct TDialogCloser
   }
 };
 
-TChldOfferteUH *StartWindow(const QString &AFile)
-{
-  SetArguments({AFile});
-  auto *W = new TChldOfferteUH;
-  W->show();
-  QTest::qWaitFor([W] { return !W->tmStart->isActive(); }, 20000);
-  return W;
-}
-
 QString Text(QTreeView *AView, const QModelIndex &ARow, int AColumn)
 {
   return AView->model()->index(ARow.row(), AColumn, ARow.parent()).data().toString();
@@ -140,10 +132,7 @@ class RoomBookWindow : public QObject
 private Q_SLOTS:
   void initTestCase()
   {
-    FillIdentity();
-    TbfwWindows::SetMyFilename(TraloTest::SandboxFolder(QStringLiteral("programm")) + QStringLiteral("/TraloCalculation"));
-    bfwInstallSkinApplier();
-    bfwStyleManager()->SetSkin(QStringLiteral("Standard"));
+    PrepareWindowTests();
   }
 
   void cleanup()

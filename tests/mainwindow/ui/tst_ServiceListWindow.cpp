@@ -4,6 +4,7 @@
 // "Speichern" and read back by sqlite3; a group edited in its dialog is
 // written as well.
 #include "tests/mainwindow/QuoteTestSupport.h"
+#include "tests/mainwindow/ui/QuoteWindowSupport.h"
 
 #include "calculation/ui/uDlgReinigungsgruppe.h"
 #include "framework/ui/ubfwStyleManagerUI.h"
@@ -44,15 +45,6 @@ QString NewLVDatabase(const QString &AName)
   return Run.Rc == 0 && Run.Err.isEmpty() ? File : QString();
 }
 
-TChldOfferteUH *StartWindow(const QString &AFile)
-{
-  SetArguments({AFile});
-  auto *W = new TChldOfferteUH;
-  W->show();
-  (void)QTest::qWaitFor([W] { return !W->tmStart->isActive(); }, 20000);
-  return W;
-}
-
 // The view index of a cell: the row whose "Bezeichnung" is AName.
 QModelIndex Cell(QTableView *AView, const QString &AName, int AColumn);
 
@@ -82,10 +74,7 @@ class ServiceListWindow : public QObject
 private Q_SLOTS:
   void initTestCase()
   {
-    FillIdentity();
-    TbfwWindows::SetMyFilename(TraloTest::SandboxFolder(QStringLiteral("programm")) + QStringLiteral("/TraloCalculation"));
-    bfwInstallSkinApplier();
-    bfwStyleManager()->SetSkin(QStringLiteral("Standard"));
+    PrepareWindowTests();
   }
 
   void cleanup() { SetArguments({}); }

@@ -1,0 +1,36 @@
+#pragma once
+// The main window in tests: what every window test sets up first, and the
+// window started as the program starts it, on a database file given as its
+// argument.
+#include "tests/mainwindow/OfferteTestSupport.h"
+
+#include "framework/ubfwStyleManager.h"
+#include "framework/ui/ubfwStyleManagerUI.h"
+#include "mainwindow/ui/uOfferte.h"
+
+#include <QTimer>
+
+namespace OfferteTest {
+
+// The identity of the program, its file in a sandbox folder (the window's
+// resource file is made beside it, not in the build) and the standard skin.
+inline void PrepareWindowTests()
+{
+  FillIdentity();
+  TbfwWindows::SetMyFilename(TraloTest::SandboxFolder(QStringLiteral("programm")) + QStringLiteral("/TraloCalculation"));
+  bfwInstallSkinApplier();
+  bfwStyleManager()->SetSkin(QStringLiteral("Standard"));
+}
+
+// The start timer (which opens the file) has run when it returns. The
+// window frees itself when closed.
+inline TChldOfferteUH *StartWindow(const QString &AFile)
+{
+  SetArguments({AFile});
+  auto *W = new TChldOfferteUH;
+  W->show();
+  (void)QTest::qWaitFor([W] { return !W->tmStart->isActive(); }, 20000);
+  return W;
+}
+
+} // namespace OfferteTest
