@@ -11,28 +11,8 @@
 
 namespace QuoteTest {
 
-// A fresh copy of the filled database named AName in AFolder (filled from
-// AFixture, a file of tests/fixtures); empty when making it failed.
-inline QString NewQuoteDatabase(const QString &AFolder, const QString &AName,
-                                const QString &AFixture = QStringLiteral("quote.sql"))
-{
-  const QString Folder = TraloTest::SandboxFolder(AFolder);
-  const QString File = Folder + QLatin1Char('/') + AName;
-  QFile::remove(File);
-  QFile::remove(TbfwSQLiteDataModule::LockFileName(File));
-  if (OfferteTest::NewDatabase(File).isEmpty())
-    return QString();
-  const QByteArray Script = TraloTest::ReadFile(TraloTest::Fixture(AFixture));
-  const SQLiteTest::TSqlite3Run Run = SQLiteTest::Sqlite3Run({QStringLiteral("-batch"), File}, Script);
-  if (Script.isEmpty() || Run.Rc != 0 || !Run.Err.isEmpty()) {
-    qWarning("%s: %s", qPrintable(AFixture), Run.Err.constData());
-    return QString();
-  }
-  return File;
-}
-
 // AFile with the script AFixture (a file of tests/fixtures) run on it by
-// sqlite3; empty when AFile is or the script failed.
+// sqlite3; empty when AFile is empty or the script failed.
 inline QString AddFixture(const QString &AFile, const QString &AFixture)
 {
   if (AFile.isEmpty())
@@ -44,6 +24,18 @@ inline QString AddFixture(const QString &AFile, const QString &AFixture)
     return QString();
   }
   return AFile;
+}
+
+// A fresh copy of the filled database named AName in AFolder (filled from
+// AFixture, a file of tests/fixtures); empty when making it failed.
+inline QString NewQuoteDatabase(const QString &AFolder, const QString &AName,
+                                const QString &AFixture = QStringLiteral("quote.sql"))
+{
+  const QString Folder = TraloTest::SandboxFolder(AFolder);
+  const QString File = Folder + QLatin1Char('/') + AName;
+  QFile::remove(File);
+  QFile::remove(TbfwSQLiteDataModule::LockFileName(File));
+  return AddFixture(OfferteTest::NewDatabase(File).isEmpty() ? QString() : File, AFixture);
 }
 
 // NewQuoteDatabase with tests/fixtures/entry-actions.sql added: customers
