@@ -354,10 +354,21 @@ private Q_SLOTS:
     if (page == pgiRessourcen)
       QCOMPARE(Sqlite3Value(Q.File, check), QStringLiteral("Neu erfasst|0"));
 
-    // Without it the dialog opens on the new row.
+    // Without it the dialog opens on the new row, which the grid then focuses.
     Q.W->Controller().Commands().SetDown(QStringLiteral("mbTabellenErfassung"), false);
+    const auto Dialog = [&](TDataSet &ARow) {
+      ++Dialogs;
+      ARow.FieldByName(nameField).SetAsString(QStringLiteral("Im Dialog"));
+      ARow.Post();
+      return true;
+    };
+    D.Dispositionsplan = Dialog;
+    D.Ressource = Dialog;
+    P->Grid()->setCurrentIndex(P->Grid()->model()->index(0, 0));
     Q.W->Action(QStringLiteral("mbEintragNeu"))->trigger();
     QCOMPARE(Dialogs, 1);
+    QCOMPARE(P->Grid()->model()->rowCount(), Rows + 2);
+    QCOMPARE(P->CellText(P->Grid()->currentIndex().row(), nameField), QStringLiteral("Im Dialog"));
     QVERIFY(Q.Messages.Questions.isEmpty());
   }
 };
