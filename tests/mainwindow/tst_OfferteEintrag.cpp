@@ -305,6 +305,16 @@ private Q_SLOTS:
         << 12 << int(pgiSdTaetigkeiten) << "kat:olkID:111" << "" << "mbEintragNeu" << QList<int>{}
         << "SELECT group_concat(olkFkObjektVertrag || ':' || olkSortierung, ',') FROM tObjektVertragLVKategorie;"
         << "12:1,12:11" << "";
+    // A new floor covering is stored at once with type 1, for its grid.
+    QTest::newRow("Bodenbeläge Neu")
+        << 12 << int(pgiSdBodenbelag) << "bb:obtID:31" << "" << "mbEintragNeu" << QList<int>{}
+        << "SELECT group_concat(obtFkObjektVertrag || ':' || obtFkBelagstyp, ',') FROM tObjektVertragBodenbelag;"
+        << "12:1,12:1" << "";
+    QTest::newRow("Bodenbeläge Neu: Trigger bricht ab")
+        << 12 << int(pgiSdBodenbelag) << "bb:obtID:31"
+        << "CREATE TRIGGER tgKaputt BEFORE INSERT ON tObjektVertragBodenbelag BEGIN SELECT RAISE(ABORT, 'kaputt'); END;"
+        << "mbEintragNeu" << QList<int>{} << "SELECT COUNT(*) FROM tObjektVertragBodenbelag;" << "1"
+        << "Der Eintrag kann nicht angelegt werden.";
   }
   void entryAction()
   {
@@ -344,6 +354,9 @@ private Q_SLOTS:
       Q.Messages.AddAnswer(A);
     QVERIFY(Q.C.Commands().Click(command));
     QCOMPARE(Sql(File, check), expected);
+    // Nothing is left half typed in the floor coverings.
+    if (Set == QLatin1String("bb"))
+      QVERIFY(D->State() == dsBrowse);
     // The missing site was made by hand.
     if (!before.contains(QStringLiteral("foreign_keys")))
       QCOMPARE(Sql(File, QStringLiteral("PRAGMA foreign_key_check;")), QString());
