@@ -1,5 +1,6 @@
 #include "mainwindow/ui/uOffertePageBodenbelag.h"
 
+#include "framework/ubfwMessages.h"
 #include "mainwindow/uOfferteSession.h"
 #include "platform/widgets/wdgGrid.h"
 
@@ -10,6 +11,26 @@ TOffertePageBodenbelag::TOffertePageBodenbelag(TOfferteSession &ASession, QWidge
     : TOfferteGridPage(ASession, QStringLiteral("pgBodenbelag"), QStringLiteral("gvBodenbelag"), AParent)
 {
   gvBodenbelag = Grid();
+  connect(GridDelegate(gvBodenbelag), &QAbstractItemDelegate::closeEditor, this,
+          [this](QWidget *, QAbstractItemDelegate::EndEditHint AHint) { EditorClosed(AHint); });
+}
+
+void TOffertePageBodenbelag::EditorClosed(QAbstractItemDelegate::EndEditHint AHint)
+{
+  const TBookmark B = FNewRecord;
+  FNewRecord = -1;
+  TDataSet *D = DataSet();
+  if (AHint != QAbstractItemDelegate::RevertModelCache || B < 0 || !D || D->State() != dsBrowse)
+    return;
+  // The row is stored already: an unnamed one is deleted as if never added.
+  const TField &Name = D->FieldByName(QStringLiteral("obtBezeichnung"));
+  if (!D->RecordValue(B, Name.Index()).toString().trimmed().isEmpty() || !D->GotoBookmark(B))
+    return;
+  try {
+    D->Delete();
+  } catch (const std::exception &E) {
+    ShowMessageDialog(QString::fromUtf8(E.what()), mtError, mbOK);
+  }
 }
 
 TDataSet *TOffertePageBodenbelag::DataSet() const { return FSession.qBodenbelag(); }
@@ -25,13 +46,11 @@ std::vector<TOfferteGridPage::TColumnDef> TOffertePageBodenbelag::Columns() cons
 void TOffertePageBodenbelag::SetTypeItems(const QList<QPair<int, QString>> &AItems)
 {
   FTypeItems = AItems;
-  if (FModel) {
-    ColumnsCreated();
-    gvBodenbelag->viewport()->update();
-  }
+  if (FModel)
+    ApplyTypeItems();
 }
 
-void TOffertePageBodenbelag::ColumnsCreated()
+void TOffertePageBodenbelag::ApplyTypeItems()
 {
   const int Column = ColumnOfField(QStringLiteral("obtFkBelagstyp"));
   if (Column < 0)
@@ -41,6 +60,15 @@ void TOffertePageBodenbelag::ColumnsCreated()
   for (const auto &[Value, Name] : FTypeItems)
     Editor.Items.push_back({Value, Name});
   GridDelegate(gvBodenbelag)->SetColumnEditor(Column, Editor);
+  gvBodenbelag->viewport()->update();
+}
+
+void TOffertePageBodenbelag::ColumnsCreated()
+{
+  FNewRecord = -1;
+  connect(gvBodenbelag->model(), &QAbstractItemModel::rowsInserted, this,
+          [this](const QModelIndex &, int AFirst) { FNewRecord = RecordOf(gvBodenbelag->model()->index(AFirst, 0)); });
+  ApplyTypeItems();
   gvBodenbelag->horizontalHeader()->setSectionResizeMode(ColumnOfField(QStringLiteral("obtBezeichnung")),
                                                          QHeaderView::Stretch);
 }

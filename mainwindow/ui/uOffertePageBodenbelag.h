@@ -1,13 +1,15 @@
 #pragma once
 // The content of the page "Bodenbeläge": the open quote's floor coverings,
 // edited in the grid. The type column offers the contract's floor types
-// (named by Belagstyp1..5); "Neu" appends a row and opens its "Bezeichnung".
+// (named by Belagstyp1..5); "Neu" appends a row and opens its "Bezeichnung",
+// and Escape there, while the name is still empty, takes the row back.
 //
 //   auto *P = new TOffertePageBodenbelag(Session, Parent);
 //   P->SetTypeItems({{1, "Teppich"}, {2, "Parkett"}});
 //   P->Refresh();
 #include "mainwindow/ui/uOffertePageGrid.h"
 
+#include <QAbstractItemDelegate>
 #include <QList>
 #include <QPair>
 
@@ -30,5 +32,9 @@ protected:
   void ColumnsCreated() override;
 
 private:
+  void ApplyTypeItems();
+  void EditorClosed(QAbstractItemDelegate::EndEditHint AHint);
+
   QList<QPair<int, QString>> FTypeItems;
+  TBookmark FNewRecord = -1; // the row added last, until its first editor closes
 };

@@ -184,10 +184,24 @@ private Q_SLOTS:
     QTRY_VERIFY(!OpenEditor(P));
     QCOMPARE(P->CellText(2, QStringLiteral("obtBezeichnung")), QStringLiteral("Granit"));
     QVERIFY(Q.W->SaveRecord());
-    QCOMPARE(Sqlite3Value(Q.File, QStringLiteral("SELECT obtBezeichnung || '|' || obtFkBelagstyp FROM "
-                                               "tObjektVertragBodenbelag WHERE obtFkObjektVertrag = 12 AND obtID "
-                                               "NOT IN (31, 32);")),
-             QStringLiteral("Granit|1"));
+    const QString Added = QStringLiteral("SELECT group_concat(obtBezeichnung || '|' || obtFkBelagstyp, ',') FROM "
+                                         "tObjektVertragBodenbelag WHERE obtFkObjektVertrag = 12 AND obtID NOT IN "
+                                         "(31, 32);");
+    QCOMPARE(Sqlite3Value(Q.File, Added), QStringLiteral("Granit|1"));
+
+    // Escape in the name of a new row takes the row back; once named it stays.
+    Q.W->Action(QStringLiteral("mbEintragNeu"))->trigger();
+    QTRY_VERIFY((E = OpenEditor(P)) != nullptr);
+    QCOMPARE(P->Grid()->model()->rowCount(), 4);
+    QTest::keyClick(E, Qt::Key_Escape);
+    QTRY_COMPARE(P->Grid()->model()->rowCount(), 3);
+    QCOMPARE(Sqlite3Value(Q.File, Added), QStringLiteral("Granit|1"));
+    P->Grid()->setCurrentIndex(P->Grid()->model()->index(2, P->ColumnOfField(QStringLiteral("obtBezeichnung"))));
+    P->Grid()->edit(P->Grid()->currentIndex());
+    QTRY_VERIFY((E = OpenEditor(P)) != nullptr);
+    QTest::keyClick(E, Qt::Key_Escape);
+    QTRY_VERIFY(!OpenEditor(P));
+    QCOMPARE(P->Grid()->model()->rowCount(), 3);
     QVERIFY(Q.Messages.Questions.isEmpty());
   }
 
