@@ -149,7 +149,9 @@ void TbfwPrintPreview::IntegrateInMainform(QWidget *AForm, TRibbon *ARibbon)
   auto *main = qobject_cast<QMainWindow *>(AForm);
   FHost = main && main->centralWidget() ? main->centralWidget() : AForm;
   FViewer->hide();
-  FViewer->setParent(FHost);
+  // Over the client area, not inside it: a splitter or a layout there would
+  // take the viewer in as one more pane.
+  FViewer->setParent(FHost == AForm ? AForm : FHost->parentWidget());
   FHost->installEventFilter(this);
   PlaceViewer();
   if (!ARibbon)
@@ -178,8 +180,17 @@ void TbfwPrintPreview::IntegrateInMainform(QWidget *AForm, TRibbon *ARibbon)
 
 void TbfwPrintPreview::PlaceViewer()
 {
-  if (FHost)
-    FViewer->setGeometry(FHost->rect());
+  // The window may have been given another client area since.
+  if (auto *main = qobject_cast<QMainWindow *>(FMainForm.data()); main && main->centralWidget() &&
+                                                                 main->centralWidget() != FHost) {
+    if (FHost)
+      FHost->removeEventFilter(this);
+    FHost = main->centralWidget();
+    FHost->installEventFilter(this);
+  }
+  if (!FHost)
+    return;
+  FViewer->setGeometry(FHost == FViewer->parentWidget() ? FHost->rect() : FHost->geometry());
 }
 
 int TbfwPrintPreview::ShowReport(std::unique_ptr<TbfwPrintSystemReport> AReport)
@@ -219,14 +230,19 @@ void TbfwPrintPreview::SetActive(bool AValue)
   if (FRibbon && FRibbonTab) {
     if (AValue) {
       FRibbonTabActiveBefore = FRibbon->ActiveTab();
+      FTabsVisibleBefore.clear();
+      for (TRibbonTab *t : FRibbon->Tabs())
+        if (t != FRibbonTab && FRibbon->IsTabVisible(t))
+          FTabsVisibleBefore << t;
       FRibbon->SetTabVisible(FRibbonTab, true);
       FRibbon->SetActiveTab(FRibbonTab);
       for (TRibbonTab *t : FRibbon->Tabs())
         if (t != FRibbonTab)
           FRibbon->SetTabVisible(t, false);
     } else {
+      // The tabs come back as they were: one the window keeps hidden stays so.
       for (TRibbonTab *t : FRibbon->Tabs())
-        if (t != FRibbonTab && !t->IsContextual())
+        if (t != FRibbonTab && !t->IsContextual() && FTabsVisibleBefore.contains(t))
           FRibbon->SetTabVisible(t, true);
       FRibbon->SetActiveTab(FRibbonTabActiveBefore);
       FRibbon->SetTabVisible(FRibbonTab, false);
@@ -318,7 +334,7 @@ void TbfwPrintPreview::UpdateControls()
 
 bool TbfwPrintPreview::eventFilter(QObject *AWatched, QEvent *AEvent)
 {
-  if (AWatched == FHost && AEvent->type() == QEvent::Resize) {
+  if (AWatched == FHost && (AEvent->type() == QEvent::Resize || AEvent->type() == QEvent::Move)) {
     PlaceViewer();
     return false;
   }

@@ -8,6 +8,7 @@
 //   Preview = new TbfwPrintPreview(Window);
 //   Preview->IntegrateInMainform(Window, Window->Ribbon());
 //   Preview->ShowReport(std::move(Report));      // the preview owns it now
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QPrinter>
@@ -90,6 +91,7 @@ private:
   TRibbon *FRibbon = nullptr;
   TRibbonTab *FRibbonTab = nullptr;
   TRibbonTab *FRibbonTabActiveBefore = nullptr;
+  QList<TRibbonTab *> FTabsVisibleBefore;
   QPointer<QWidget> FFocusedControlBeforePreview;
   std::unique_ptr<TbfwPrintSystemReport> FReport;
   bool FActive = false;

@@ -15,6 +15,7 @@
 #include <QPrintPreviewWidget>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QSplitter>
 #include <QSpinBox>
 #include <QVBoxLayout>
 
@@ -26,19 +27,28 @@ namespace {
 struct TWindow
 {
   TRibbonWindow Window;
-  TRibbonTab *Start, *Extras;
+  TRibbonTab *Start, *Extras, *Hidden;
   QLineEdit *Edit;
   TbfwPrintPreview Preview;
 
-  TWindow()
+  // ASplitter: the client area is a splitter, as in the main window.
+  explicit TWindow(bool ASplitter = false)
   {
     Start = Window.Ribbon()->AddTab(QStringLiteral("Start"));
     Extras = Window.Ribbon()->AddTab(QStringLiteral("Extras"));
+    Hidden = Window.Ribbon()->AddTab(QStringLiteral("Allgemein"));
+    Window.Ribbon()->SetTabVisible(Hidden, false);
     auto *client = new QWidget;
     auto *lay = new QVBoxLayout(client);
     Edit = new QLineEdit(client);
     lay->addWidget(Edit);
-    Window.SetClientWidget(client);
+    if (ASplitter) {
+      auto *split = new QSplitter;
+      split->addWidget(client);
+      split->addWidget(new QWidget);
+      Window.SetClientWidget(split);
+    } else
+      Window.SetClientWidget(client);
     Window.resize(900, 700);
     Window.show();
     Window.Ribbon()->SetActiveTab(Extras);
@@ -85,6 +95,41 @@ private Q_SLOTS:
     TbfwPrintPreview::SetOpenDocumentHook({});
   }
 
+  // The viewer covers the whole client area, also when that is a splitter
+  // and when the window gets another client area after the viewer was placed.
+  void viewerCoversTheClientArea_data()
+  {
+    QTest::addColumn<bool>("splitter");
+    QTest::addColumn<bool>("replaced");
+    QTest::newRow("widget") << false << false;
+    QTest::newRow("splitter") << true << false;
+    QTest::newRow("replaced client area") << false << true;
+  }
+  void viewerCoversTheClientArea()
+  {
+    QFETCH(bool, splitter);
+    QFETCH(bool, replaced);
+    TWindow w(splitter);
+    QWidget *Client = w.Window.ClientWidget();
+    if (replaced) {
+      Client = new QSplitter;
+      static_cast<QSplitter *>(Client)->addWidget(new QWidget);
+      w.Window.SetClientWidget(Client);
+    }
+    if (auto *Split = qobject_cast<QSplitter *>(Client))
+      QCOMPARE(Split->count(), replaced ? 1 : 2);
+    w.Show();
+    if (QTest::currentTestFailed())
+      return;
+    QTRY_COMPARE(w.Preview.Viewer()->geometry(), Client->geometry());
+    QCOMPARE(w.Preview.Viewer()->parentWidget(), &w.Window);
+    QVERIFY(w.Preview.Viewer()->isVisible());
+    if (auto *Split = qobject_cast<QSplitter *>(Client))
+      QCOMPARE(Split->count(), replaced ? 1 : 2);
+    w.Window.resize(700, 500);
+    QTRY_COMPARE(w.Preview.Viewer()->geometry(), Client->geometry());
+  }
+
   void activeStateAndEscape()
   {
     TWindow w;
@@ -108,6 +153,9 @@ private Q_SLOTS:
     QVERIFY(!w.Preview.Report());
     QCOMPARE(rb->ActiveTab(), w.Extras);
     QVERIFY(!rb->IsTabVisible(w.Preview.RibbonTab()));
+    QVERIFY(rb->IsTabVisible(w.Start));
+    // A tab the window keeps hidden stays hidden.
+    QVERIFY(!rb->IsTabVisible(w.Hidden));
     QVERIFY(rb->IsTabVisible(w.Start));
     QVERIFY(w.Edit->isEnabled());
     QTRY_VERIFY(w.Edit->hasFocus());
