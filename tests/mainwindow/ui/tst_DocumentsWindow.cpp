@@ -465,6 +465,25 @@ private Q_SLOTS:
     QCOMPARE(Dialogs, 2);
     QVERIFY(Messages.Questions.isEmpty());
   }
+
+  // The page preview lies over the whole client area of the real window,
+  // and closing it leaves the window's hidden tab hidden.
+  void pagePreviewCoversTheClientArea()
+  {
+    TbfwRecordingMessageHandler Messages;
+    QVERIFY(Open(QStringLiteral("preview.qldb")));
+    W->Controller().SwitchView(pgiSdDisposition);
+    W->Controller().Commands().Click(QStringLiteral("mbSeitenansicht"));
+    TbfwPrintPreview *P = W->ReportRunner()->GetPrintPreview();
+    QTRY_VERIFY(P->Active());
+    QVERIFY(P->Viewer()->isVisible());
+    QTRY_COMPARE(P->Viewer()->geometry(), W->ClientWidget()->geometry());
+    QVERIFY(P->Viewer()->pageCount() >= 1);
+    P->ClosePreview();
+    QVERIFY(!P->Viewer()->isVisible());
+    QVERIFY(!W->rbMain->IsTabVisible(W->rbMainAllgemein));
+    QVERIFY(W->rbMain->IsTabVisible(W->rbMainStart));
+  }
 };
 
 TRALO_TEST(DocumentsWindow)
