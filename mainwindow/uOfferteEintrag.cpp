@@ -289,7 +289,8 @@ void TOfferteEintrag::PageAction(int APage, TOfferteEntryAction AAction)
     RaumbuchAction(AAction);
     break;
   case pgiSdReinigungsgruppen:
-    DialogPageAction(AAction, FSession.qReinigungsgruppe(), QString(), FDialoge.Reinigungsgruppe, [this, Data] {
+    DialogPageAction(AAction, FSession.qReinigungsgruppe(), QStringLiteral("orgBezeichnung"),
+                     FDialoge.Reinigungsgruppe, [this, Data] {
       TDataSet &G = *FSession.qReinigungsgruppe();
       const QVariant Key = G.FieldByName(QStringLiteral("orgID")).Value();
       if (DeleteEntry(G, QStringLiteral("orgID"), [&] {

@@ -625,6 +625,31 @@ private Q_SLOTS:
     QCOMPARE(Edited, edited);
   }
 
+  // With "Tabellenerfassung" down a new cleaning group is stored at once
+  // and its name opened in the grid: an unsaved row would not show there.
+  void cleaningGroupInTableEntry()
+  {
+    const QString File = EntryDatabase(QStringLiteral("GroupTableEntry.qldb"));
+    QVERIFY(!File.isEmpty());
+    TEntry Q(File);
+    QString Edited;
+    int Dialogs = 0;
+    Q.E.View.EditCell = [&](TDataSet &, const QString &AField) { Edited = AField; };
+    Q.E.View.TabellenErfassung = [] { return true; };
+    Q.E.Dialoge().Reinigungsgruppe = [&](TDataSet &) { return ++Dialogs > 0; };
+    Q.Install();
+    QCOMPARE(Q.S.OpenQuote(12), 0);
+    Q.C.SwitchView(pgiSdReinigungsgruppen);
+    const QString Count =
+        QStringLiteral("SELECT COUNT(*) FROM tObjektVertragReinigungsgruppe WHERE orgFkObjektVertrag = 12;");
+    const int Before = Sql(File, Count).toInt();
+    QVERIFY(Q.C.Commands().Click(QStringLiteral("mbEintragNeu")));
+    QCOMPARE(Sql(File, Count).toInt(), Before + 1);
+    QCOMPARE(Edited, QStringLiteral("orgBezeichnung"));
+    QCOMPARE(Dialogs, 0);
+    QCOMPARE(Q.S.qReinigungsgruppe()->State(), dsBrowse);
+  }
+
   void newRecordDefaults()
   {
     const QString File = EntryDatabase(QStringLiteral("Defaults.qldb"));
