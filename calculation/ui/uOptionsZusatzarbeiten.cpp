@@ -99,6 +99,8 @@ TfraOptionsZusatzarbeiten::TfraOptionsZusatzarbeiten(QWidget *AOwner) : TbfwOpti
                            QLabel *&ALabel) {
     auto *E = new TbcxButtonEdit(AGroup);
     E->setObjectName(AName);
+    // Room for a name beside the field's buttons.
+    E->setMinimumWidth(E->fontMetrics().horizontalAdvance(QLatin1Char('x')) * 24);
     ALabel = new QLabel(ACaption, AGroup);
     ALabel->setBuddy(E);
     AForm->addRow(ALabel, E);
