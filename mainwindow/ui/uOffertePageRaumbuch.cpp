@@ -763,6 +763,11 @@ void TOffertePageRaumbuch::RestoreState(const QString &AState)
   const int Horizontal = tlRaumdaten->horizontalScrollBar()->value();
   FFollowing = true;
   TbfwGridStyleManager::TreeListRestoreState(tlRaumdaten, AState);
+  // The state focuses a row on its first column, a hidden key column here:
+  // a view shown later would scroll to it, away from the names.
+  const QModelIndex Current = tlRaumdaten->currentIndex();
+  if (Current.isValid() && tlRaumdaten->isColumnHidden(Current.column()))
+    tlRaumdaten->setCurrentIndex(Current.siblingAtColumn(std::max(0, ColumnOf(QStringLiteral("Bezeichnung")))));
   FFollowing = false;
   FollowDataSet();
   tlRaumdaten->horizontalScrollBar()->setValue(Horizontal);
@@ -817,7 +822,9 @@ void TOffertePageRaumbuch::FollowDataSet()
   if (!T.Active() || T.IsEmpty())
     return;
   const QModelIndex Current = tlRaumdaten->currentIndex();
-  const int Column = Current.isValid() ? Current.column() : std::max(0, ColumnOf(QStringLiteral("Bezeichnung")));
+  const int Column = Current.isValid() && !tlRaumdaten->isColumnHidden(Current.column())
+                         ? Current.column()
+                         : std::max(0, ColumnOf(QStringLiteral("Bezeichnung")));
   const QModelIndex I = FProxy->mapFromSource(FModel->IndexOf(T.GetBookmark(), Column));
   if (!I.isValid() || I == Current)
     return;

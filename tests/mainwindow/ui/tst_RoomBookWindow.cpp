@@ -493,6 +493,43 @@ private Q_SLOTS:
     TraloTest::Keep(FWindow, QStringLiteral("raumbuch"));
   }
 
+  // The room book calculated and saved while its page was never shown:
+  // shown afterwards, the tree starts at its names.
+  void SavedBeforeFirstShown()
+  {
+    const QString File = QuoteTest::NewQuoteDatabase(QStringLiteral("roombook-window"),
+                                                     QStringLiteral("SavedBeforeFirstShown.qldb"));
+    QVERIFY(!File.isEmpty());
+    QVERIFY(Sqlite3Value(File, QString::fromUtf8(SMore)).isEmpty());
+    FWindow = StartWindow(File);
+    QTRY_COMPARE(FWindow->Controller().OpenState(), osDB);
+    QCOMPARE(FWindow->Session().OpenQuote(12), 0);
+    QTRY_COMPARE(FWindow->pcMain->currentWidget(), FWindow->Page(pgiAllgemein));
+    TMemTable &T = FWindow->Session().qRaumdaten();
+    QVERIFY(T.Locate(QStringLiteral("treeID"), 105));
+    T.Edit();
+    T.FieldByName(QStringLiteral("Flaeche")).SetAsFloat(77);
+    T.Post();
+    QVERIFY(FWindow->Controller().Commands().Click(QStringLiteral("mbBerechnen")));
+    QVERIFY(FWindow->Controller().Modifications() != 0);
+    // The view switch asks to save; Yes saves before the page shows.
+    FMessages.AddAnswer(mrYes);
+    FWindow->Controller().Commands().Click(QStringLiteral("mbRaumbuch"));
+    QCOMPARE(FWindow->Controller().Modifications(), 0);
+    TOffertePageRaumbuch *P = FWindow->PageRaumbuch();
+    QTRY_COMPARE(FWindow->pcMain->currentWidget(), FWindow->Page(pgiRaumdaten));
+    QTreeView *V = P->tlRaumdaten;
+    QTRY_VERIFY(V->isVisible());
+    QTest::qWait(50);
+    const int Name = P->ColumnOf(QStringLiteral("Bezeichnung"));
+    QVERIFY(!V->isColumnHidden(Name));
+    QCOMPARE(V->header()->visualIndex(Name), 0);
+    QCOMPARE(V->horizontalScrollBar()->value(), 0);
+    QCOMPARE(V->header()->offset(), 0);
+    QCOMPARE(V->header()->sectionViewportPosition(Name), 0);
+    QVERIFY(V->header()->sectionSize(Name) > 50);
+  }
+
   // The operating weeks and the named groupings show their items and are
   // picked from image combos.
   void WeeksAndGroupings()
