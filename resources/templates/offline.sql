@@ -50,3 +50,26 @@ VALUES (1, 1, 0, 0, 'Raumbuch', -1, 0, 0, 0, 1, 0, 0, 0, 0, NULL, NULL, NULL, NU
        (2, 1, 1, 10, 'Erdgeschoss', -1, 0, 0, 0, 1, 0, 0, 0, 0, NULL, NULL, NULL, NULL),
        (3, 1, 2, 15, 'Büro', 2, 0, 0, 0, 1, 0, 0, 0, 0, 40, 1, 1, 1),
        (4, 1, 2, 15, 'Korridor', 2, 0, 0, 0, 2, 0, 0, 0, 0, 25, 1, 2, 1);
+
+-- The documents printed with the quote: a letter with the quote's fields,
+-- then the room book and the service list as stored reports.
+INSERT INTO tObjektVertragPosition (ovpID, ovpFkObjektVertrag, ovpFkTyp, ovpBezeichnung, ovpSortierung, ovpText, ovpBlob)
+VALUES (1, 1, 1, 'Offerte', 10, NULL, CAST(
+          '<?xml version="1.0" encoding="UTF-8"?><richtext version="1"><body><p><field data="0={EB490E3E-4CF1-4' ||
+          'D18-8420-635DBD0D5631},10={755229FA-5781-4494-B16D-545B2CF9675E}" display="{Field}"/></p><p></p><p><' ||
+          'r>Offerte Nr. </r><field data="0={EB490E3E-4CF1-4D18-8420-635DBD0D5631},10={493DAC75-1F8E-4D49-82C3-' ||
+          '4B6CF94F06A5}" display="{Field}"/><r> vom </r><field data="0={EB490E3E-4CF1-4D18-8420-635DBD0D5631},' ||
+          '10={571713E3-D882-40D9-B397-5812D9C31259}" display="{Field}"/></p><p><r>Objekt: </r><field data="0={' ||
+          'EB490E3E-4CF1-4D18-8420-635DBD0D5631},10={30FB2164-D79F-4948-84E6-50BAF480437B}" display="{Field}"/>' ||
+          '<r>, </r><field data="0={EB490E3E-4CF1-4D18-8420-635DBD0D5631},10={8D8082CE-A988-4A51-81D4-D091D8BDB' ||
+          'F4D}" display="{Field}"/></p><p></p><p><r>Sehr geehrte Damen und Herren</r></p><p><r>Gerne unterbrei' ||
+          'ten wir Ihnen unser Angebot für die Unterhaltsreinigung. Raumbuch und Leistungsverzeichnis finden Si' ||
+          'e in der Beilage.</r></p><p><r>Aufwand pro Monat: </r><field data="0={EB490E3E-4CF1-4D18-8420-635DBD' ||
+          '0D5631},2=0.0,10={846C553B-D0ED-4377-B3FE-309A276BE56F}" display="{Field}"/><r> Stunden</r></p><p><r' ||
+          '>Betrag pro Monat: </r><field data="0={EB490E3E-4CF1-4D18-8420-635DBD0D5631},2=0.00,10={9F49F687-1B5' ||
+          '6-4DBE-AFED-48E0807A6CF8}" display="{Field}"/></p><p></p><p><r>Freundliche Grüsse</r></p><p><field d' ||
+          'ata="0={EB490E3E-4CF1-4D18-8420-635DBD0D5631},10={C65F3028-945E-42B1-BB7E-B27A87706B7B}" display="{F' ||
+          'ield}"/></p></body></richtext>'
+          AS BLOB)),
+       (2, 1, 3, 'Raumbuch', 20, '{81499CBA-1E37-468A-9A3A-4377C28471EE}', NULL),
+       (3, 1, 3, 'Leistungsverzeichnis', 30, '{3E69E020-D79C-4C8F-97FE-CD88FADF8B53}', NULL);

@@ -86,9 +86,10 @@ private Q_SLOTS:
   void NewObjectOpens_data()
   {
     QTest::addColumn<bool>("empty");
-    QTest::addColumn<QString>("rows"); // dispo group 1 | room-book rows of the new contract
-    QTest::newRow("empty object") << true << "Standard|0";
-    QTest::newRow("offline template") << false << "Standard|4";
+    // dispo group 1 | room-book rows | cleaning groups | documents of the new contract
+    QTest::addColumn<QString>("rows");
+    QTest::newRow("empty object") << true << "Standard|0|0|0";
+    QTest::newRow("offline template") << false << "Standard|4|1|3";
   }
   void NewObjectOpens()
   {
@@ -112,8 +113,11 @@ private Q_SLOTS:
     // The new contract stores no method and is calculated from the room book.
     QCOMPARE(W->PageAllgemein()->coBerechnungsmethode->currentText(), QStringLiteral("Gemäss Raumbuch"));
     QCOMPARE(Sqlite3Value(File, QStringLiteral("SELECT v.DispoGruppe1 || '|' || (SELECT COUNT(*) FROM tArbeitsposition "
-                                               "WHERE FkObjektvertrag = v.ObjektVertragID) FROM tObjektVertrag v "
-                                               "WHERE v.ObjektVertragID = %1;")
+                                               "WHERE FkObjektvertrag = v.ObjektVertragID) || '|' || (SELECT COUNT(*) "
+                                               "FROM tObjektVertragReinigungsgruppe WHERE orgFkObjektVertrag = "
+                                               "v.ObjektVertragID) || '|' || (SELECT COUNT(*) FROM "
+                                               "tObjektVertragPosition WHERE ovpFkObjektVertrag = v.ObjektVertragID) "
+                                               "FROM tObjektVertrag v WHERE v.ObjektVertragID = %1;")
                                     .arg(Key)),
              rows);
     QVERIFY2(Messages.Questions.isEmpty(), qPrintable(Messages.Questions.value(0).Describe()));
