@@ -15,9 +15,22 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <sys/stat.h>
 #include <xlsxwriter.h>
 
 namespace {
+
+// The temporary workbook is private to its owner; the finished one gets the
+// permissions of the file it replaces, or those of any new file.
+mode_t TargetFileMode(const QByteArray &ATarget)
+{
+  struct stat St;
+  if (::stat(ATarget.constData(), &St) == 0)
+    return St.st_mode & 07777;
+  const mode_t Mask = ::umask(0);
+  ::umask(Mask);
+  return 0666 & ~Mask;
+}
 
 QString Tr(const char *AText) { return QCoreApplication::translate("TOfferteExport", AText); }
 
@@ -178,6 +191,8 @@ bool TOfferteExport::Execute(TOfferteExportFormat AFormat, TOfferteExportOptions
     FExcelSheet = nullptr;
   }
   FProgress->Done();
+  if (OK)
+    ::chmod(TempName.constData(), TargetFileMode(QFile::encodeName(Target.absoluteFilePath())));
   if (OK && std::rename(TempName.constData(), QFile::encodeName(Target.absoluteFilePath()).constData()) != 0) {
     FLastErrorMsg = Tr("Die Datei \"%1\" kann nicht geschrieben werden: %2")
                         .arg(FFileName, QString::fromLocal8Bit(std::strerror(errno)));

@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QUrl>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace OfferteTest;
@@ -148,6 +149,36 @@ private Q_SLOTS:
     const QString Xlsx = Export(12, QStringLiteral("subset.xlsx"), items);
     QVERIFY(!Xlsx.isEmpty());
     CheckWorkbook(Xlsx, FFile, 12, false, sheets);
+  }
+
+  // A new workbook gets the usual permissions of a new file, a replaced one
+  // keeps those of the file it replaces (the temporary file is private).
+  void workbookPermissions()
+  {
+    struct TUmask
+    {
+      mode_t Old;
+      ~TUmask() { ::umask(Old); }
+    } Restore{::umask(022)};
+    const QString New = Export(12, QStringLiteral("rechte-neu.xlsx"), OfferteExportItem(eiStammdaten));
+    QVERIFY(!New.isEmpty());
+    struct stat St;
+    QVERIFY(::stat(QFile::encodeName(New).constData(), &St) == 0);
+    QCOMPARE(int(St.st_mode & 0777), 0644);
+    const QString Kept = TraloTest::NewSandboxFile(Folder(), QStringLiteral("rechte-alt.xlsx"));
+    QVERIFY(TraloTest::WriteFile(Kept, "alt"));
+    QVERIFY(::chmod(QFile::encodeName(Kept).constData(), 0640) == 0);
+    {
+      TQuote Q(FFile);
+      QVERIFY(Q.C.DataModule());
+      TOfferteExport E(*Q.C.DataModule(), 12);
+      E.SetFileName(Kept);
+      E.SetExportItems(OfferteExportItem(eiStammdaten));
+      QVERIFY2(E.Execute(oefExcel, 0), qPrintable(E.LastErrorMsg()));
+    }
+    QVERIFY(::stat(QFile::encodeName(Kept).constData(), &St) == 0);
+    QCOMPARE(int(St.st_mode & 0777), 0640);
+    QVERIFY(QFileInfo(Kept).size() > 3);
   }
 
   void noSheetGivesOneEmptySheet()
