@@ -92,8 +92,10 @@ std::vector<TGridComboItem> LookupItems(TDataSet *AList, const char *AKey, const
   Result.push_back({QVariant(), QString()});
   for (TBookmark R : AList->AllRecords()) {
     QString Text = AList->RecordValue(R, Name->Index()).toString();
-    if (Nr)
-      Text = AList->RecordValue(R, Nr->Index()).toString() + QStringLiteral(" - ") + Text;
+    // An entry without number or code shows its name alone, not " - Name".
+    const QString Number = Nr ? AList->RecordValue(R, Nr->Index()).toString() : QString();
+    if (!Number.trimmed().isEmpty())
+      Text = Number + QStringLiteral(" - ") + Text;
     Result.push_back({AList->RecordValue(R, Key->Index()), Text});
   }
   return Result;

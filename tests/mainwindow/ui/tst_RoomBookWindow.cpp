@@ -203,7 +203,10 @@ private Q_SLOTS:
     QCOMPARE(Text(V, Buero, Flaeche), QStringLiteral("40.00"));
     QCOMPARE(Text(V, Buero, Gruppe), QStringLiteral("1 - Büro"));
     QCOMPARE(Text(V, Buero, Stunden), TRaumbuch::JahrTotalMinutenText(2000));
+    // The fixture's plans have no code: the name alone, not " - Täglich".
     QVERIFY(!Text(V, Buero, Dispo).isEmpty());
+    QVERIFY2(!Text(V, Buero, Dispo).startsWith(QLatin1Char(' ')) && !Text(V, Buero, Dispo).startsWith(QLatin1Char('-')),
+             qPrintable(Text(V, Buero, Dispo)));
     // Null areas stay empty.
     QCOMPARE(Text(V, P->IndexOfNode(106), Flaeche), QString());
   }
