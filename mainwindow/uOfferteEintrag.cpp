@@ -153,6 +153,11 @@ void TOfferteEintrag::InstallCommands()
   RegisterCommand(QStringLiteral("mbErweiterteEinstellungen"), bool(D.Options),
                   [this] { mbErweiterteEinstellungenClick(); });
   RegisterCommand(QStringLiteral("mbOptionen"), bool(D.Options), [this] { mbErweiterteEinstellungenClick(); });
+  // The open quote's own settings: room book, guidelines, scheme, variables.
+  RegisterCommand(QStringLiteral("mbParameter"), bool(D.Options), [this] {
+    if (FController.OpenState() == osKalkulation)
+      ShowOptions(QStringLiteral("Objekt"), OptAlways | OptFileOpen | OptDocumentOpen, true);
+  });
   RegisterCommand(QStringLiteral("mbHelpSystem"), bool(D.Help), [this] { mbHelpSystemClick(); });
   RegisterCommand(QStringLiteral("mbInfo"), bool(D.ProductInfo), [this] { mbInfoClick(); });
   RegisterCommand(QStringLiteral("mbSchnellhilfe"), true, [this] { mbSchnellhilfeClick(); });

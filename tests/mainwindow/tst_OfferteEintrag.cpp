@@ -1201,6 +1201,30 @@ private Q_SLOTS:
     QCOMPARE(Q.C.Modifications(), 0);
   }
 
+  // "Parameter" opens the settings on the open quote's own pages.
+  void parameterOpensQuoteSettings()
+  {
+    const QString File = EntryDatabase(QStringLiteral("Parameter.qldb"));
+    QVERIFY(!File.isEmpty());
+    TEntry Q(File);
+    QString Page;
+    int Options = 0, Calls = 0;
+    Q.E.Dialoge().Options = [&](const QString &ADefault, int AOptions, bool, bool &) {
+      ++Calls;
+      Page = ADefault;
+      Options = AOptions;
+      return false;
+    };
+    Q.Install();
+    QVERIFY(!Q.C.Commands().IsEnabled(QStringLiteral("mbParameter")));
+    QCOMPARE(Q.S.OpenQuote(12), 0);
+    QVERIFY(Q.C.Commands().IsEnabled(QStringLiteral("mbParameter")));
+    QVERIFY(Q.C.Commands().Click(QStringLiteral("mbParameter")));
+    QCOMPARE(Calls, 1);
+    QCOMPARE(Page, QStringLiteral("Objekt"));
+    QCOMPARE(Options, 7);
+  }
+
   void hourlyRateButtonOpensPage()
   {
     const QString File = EntryDatabase(QStringLiteral("Rate.qldb"));
