@@ -380,12 +380,15 @@ void TbfwGridStyleManager::TreeListRestoreState(QTreeView *ATreeList, const QStr
     if (i.isValid())
       ATreeList->expand(i);
   }
+  // On the first column shown: a hidden one would scroll the view sideways,
+  // now or when it is next shown.
+  const int column = FirstVisibleColumn(ATreeList->header());
   const QModelIndex top = node(l.Values(QStringLiteral("TopVisibleID")));
   if (top.isValid())
-    ATreeList->scrollTo(top, QAbstractItemView::PositionAtTop);
+    ATreeList->scrollTo(top.siblingAtColumn(column), QAbstractItemView::PositionAtTop);
   const QModelIndex focused = node(l.Values(QStringLiteral("FocusedID")));
   if (focused.isValid())
-    ATreeList->setCurrentIndex(focused);
+    ATreeList->setCurrentIndex(focused.siblingAtColumn(column));
 }
 
 TbfwGridStyleManager *bfwGridStyleManager()

@@ -765,11 +765,6 @@ void TOffertePageRaumbuch::RestoreState(const QString &AState)
   const int Horizontal = tlRaumdaten->horizontalScrollBar()->value();
   FFollowing = true;
   TbfwGridStyleManager::TreeListRestoreState(tlRaumdaten, AState);
-  // The state focuses a row on its first column, a hidden key column here:
-  // a view shown later would scroll to it, away from the names.
-  const QModelIndex Current = tlRaumdaten->currentIndex();
-  if (Current.isValid() && tlRaumdaten->isColumnHidden(Current.column()))
-    tlRaumdaten->setCurrentIndex(Current.siblingAtColumn(std::max(0, ColumnOf(QStringLiteral("Bezeichnung")))));
   FFollowing = false;
   FollowDataSet();
   tlRaumdaten->horizontalScrollBar()->setValue(Horizontal);

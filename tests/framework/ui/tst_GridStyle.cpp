@@ -11,6 +11,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QTableView>
+#include <QScrollBar>
 #include <QTreeView>
 #include <QWheelEvent>
 
@@ -170,6 +171,18 @@ private Q_SLOTS:
     QVERIFY(!f.View.isExpanded(f.Node(3))); // a child of a listed node stays closed
     QCOMPARE(f.Model.IdOf(f.View.currentIndex()), QStringLiteral("8"));
     QCOMPARE(f.Model.IdOf(f.View.indexAt(QPoint(5, 2))), QStringLiteral("6"));
+  }
+
+  // With the key column hidden the focus lands on the first column shown,
+  // so the view does not scroll sideways to a column nobody sees.
+  void TreeRestoreFocusesAShownColumn()
+  {
+    TTreeFixture f;
+    f.View.setColumnHidden(0, true);
+    TbfwGridStyleManager::TreeListRestoreState(&f.View, QStringLiteral("FocusedID=8,\"ExpandedItems=1,2,6,7\",TopVisibleID=6"));
+    QCOMPARE(f.Model.IdOf(f.View.currentIndex()), QStringLiteral("8"));
+    QVERIFY(!f.View.isColumnHidden(f.View.currentIndex().column()));
+    QCOMPARE(f.View.horizontalScrollBar()->value(), 0);
   }
 
   void TreeRestoreOfTopOnlyKeepsFocus()
