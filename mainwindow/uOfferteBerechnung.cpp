@@ -334,6 +334,13 @@ TOfferteBerechnung::TOfferteBerechnung(TOfferteSession &ASession, QObject *APare
       throw Exception(Tr("Das Raumbuch konnte nicht berechnet werden.") + QLatin1Char(' ') + Error);
   };
   H.CalculateScheme = [this](bool AOnlyReload) { CalculateScheme(AOnlyReload); };
+  // Inside a save a scheme that cannot be calculated fails the save: the
+  // file would otherwise hold the new room book with the old scheme rows.
+  H.CalculateSchemeInSave = [this] {
+    QString Error;
+    if (!CalculateScheme(false, &Error))
+      throw Exception(Tr("Das Berechnungsschema konnte nicht berechnet werden.") + QLatin1Char(' ') + Error);
+  };
   auto Chain = [](std::function<void()> &AHook, std::function<void()> AMore) {
     AHook = [Prev = AHook, AMore] {
       if (Prev)
@@ -388,6 +395,7 @@ TOfferteBerechnung::~TOfferteBerechnung()
 {
   FSession.Hooks.CalculateRoomBook = nullptr;
   FSession.Hooks.CalculateScheme = nullptr;
+  FSession.Hooks.CalculateSchemeInSave = nullptr;
   FSession.Controller().Commands().Register(QStringLiteral("mbBerechnen"), {});
 }
 
@@ -499,12 +507,12 @@ void TOfferteBerechnung::ReloadSchemeResult()
   Q_EMIT SchemeResultReloaded();
 }
 
-void TOfferteBerechnung::CalculateScheme(bool AOnlyReload)
+bool TOfferteBerechnung::CalculateScheme(bool AOnlyReload, QString *AError)
 {
   FResult.reset();
   Q_EMIT SchemeResultReloaded();
   if (!FSession.Loaded())
-    return;
+    return true;
   QString Error, Hint;
   if (!AOnlyReload) {
     TOfferteController &C = FSession.Controller();
@@ -532,11 +540,16 @@ void TOfferteBerechnung::CalculateScheme(bool AOnlyReload)
     C.UserInterface().EndBusy();
   }
   ReloadSchemeResult();
+  if (AError) {
+    *AError = Error;
+    return Error.isEmpty();
+  }
   if (!Error.isEmpty())
     ShowTaskDialog(Tr("Das Berechnungsschema konnte nicht berechnet werden."), Error, mtError, QString(), -1, 0,
                    mbOK);
   else if (!Hint.isEmpty())
     ShowMessageDialog(Hint, mtInformation, mbOK);
+  return Error.isEmpty();
 }
 
 bool TOfferteBerechnung::RecalculateGuidelines(bool AWriteBack, bool AAsk)

@@ -136,7 +136,8 @@ public:
   // Only when the calculation is dirty or AForce; false when it failed (the
   // flag stays dirty). The message is shown unless AError takes it.
   bool CalculateRoomBook(bool AForce, QString *AError = nullptr);
-  void CalculateScheme(bool AOnlyReload);
+  // The message is shown unless AError takes it; false when it failed.
+  bool CalculateScheme(bool AOnlyReload, QString *AError = nullptr);
   // False when nothing ran (cancelled) or the job failed.
   bool RecalculateGuidelines(bool AWriteBack, bool AAsk);
 

@@ -65,11 +65,19 @@ bool SameValue(const QVariant &A, const QVariant &B)
 
 } // namespace
 
-// A site or contract row posted by a save: the user's values, so a failed
-// save can put them back into an edit.
-struct TOfferteSession::TPosted
+// One quote dataset as a save found it: its state, the row it was on and,
+// while that row was an edit or an insert, the values typed into it. The
+// dataset is watched for the whole save, since any part may post, delete
+// or read it again inside the transaction.
+struct TOfferteSession::TKept
 {
+  TDataSet *DataSet = nullptr;
+  TDataSetState State = dsInactive;
+  QStringList KeyFields;
+  QVariantList Key;
   QVariantList Values;
+  bool Touched = false;
+  TDataSet::TDataSetEvent::TLinkId PostLink = 0, DeleteLink = 0, OpenLink = 0;
 };
 
 TOfferteSession::TOfferteSession(TOfferteController &AController, QObject *AParent)
@@ -621,40 +629,77 @@ void TOfferteSession::DirtyRule(const QString &AName)
 
 // ---------------------------------------------------------------- save and discard
 
-bool TOfferteSession::PostPart(TDataSet &ADataSet, TPosted &APosted)
+std::vector<TOfferteSession::TKept> TOfferteSession::KeepDatasets()
 {
-  if (!Editing(&ADataSet))
-    return false;
-  for (int I = 0; I < ADataSet.FieldCount(); ++I)
-    APosted.Values << ADataSet.Fields(I).Value();
-  // The record logic may turn the post into a cancel; then nothing was written.
-  bool Posted = false;
-  const auto Link = ADataSet.AfterPost.AddLink([&Posted](const TDataSet::TDataSetEvent::THandler &ARest, TDataSet &D) {
-    Posted = true;
-    ARest(D);
-  });
-  try {
-    ADataSet.Post();
-  } catch (...) {
-    ADataSet.AfterPost.RemoveLink(Link);
-    throw;
+  std::vector<TKept> Kept;
+  for (TDataSet *D : {FVertrag.get(), FObjekt.get(), FDispo.get(), FBodenbelag.get(), FReinigungsgruppe.get(),
+                      FRessourcen.get(), FRaumZusatz.get(), FRaumZusatzTyp.get(), FDoc.get(), FStundensatz.get(),
+                      FTaetigkeitKat.get(), FVariable.get()}) {
+    if (!D || !D->Active())
+      continue;
+    TKept K;
+    K.DataSet = D;
+    K.State = D->State();
+    if (auto *Q = dynamic_cast<TSQLQueryBase *>(D))
+      K.KeyFields = Q->KeyFields();
+    if (!D->IsEmpty() || K.State == dsInsert)
+      for (const QString &F : K.KeyFields)
+        K.Key << D->FieldByName(F).Value();
+    if (Editing(D))
+      for (int I = 0; I < D->FieldCount(); ++I)
+        K.Values << D->Fields(I).Value();
+    Kept.push_back(std::move(K));
   }
-  ADataSet.AfterPost.RemoveLink(Link);
-  return Posted;
+  // Links only once the vector no longer moves.
+  for (TKept &K : Kept) {
+    bool *Touched = &K.Touched;
+    auto Mark = [Touched](const TDataSet::TDataSetEvent::THandler &ARest, TDataSet &D) {
+      *Touched = true;
+      ARest(D);
+    };
+    K.PostLink = K.DataSet->AfterPost.AddLink(Mark);
+    K.DeleteLink = K.DataSet->AfterDelete.AddLink(Mark);
+    K.OpenLink = K.DataSet->AfterOpen.AddLink(Mark);
+  }
+  return Kept;
 }
 
-void TOfferteSession::RestorePosted(TDataSet &ADataSet, const TPosted &APosted)
+void TOfferteSession::ReleaseDatasets(std::vector<TKept> &AKept)
 {
+  for (TKept &K : AKept) {
+    K.DataSet->AfterPost.RemoveLink(K.PostLink);
+    K.DataSet->AfterDelete.RemoveLink(K.DeleteLink);
+    K.DataSet->AfterOpen.RemoveLink(K.OpenLink);
+  }
+}
+
+void TOfferteSession::RestoreDataset(const TKept &AKept)
+{
+  TDataSet &D = *AKept.DataSet;
+  const bool Unchanged = !AKept.Touched && AKept.State == dsBrowse && D.State() == dsBrowse;
+  if (Unchanged || !D.Active())
+    return;
   ++FInternalUpdate;
   try {
-    // What the file holds again, then the user's values as an edit.
-    if (auto *Q = dynamic_cast<TSQLQueryBase *>(&ADataSet))
+    if (Editing(&D))
+      D.Cancel();
+    // What the file holds again: the rolled-back writes are gone from it.
+    if (auto *Q = dynamic_cast<TSQLQueryBase *>(&D))
       Q->Refresh();
-    ADataSet.Edit();
-    for (int I = 0; I < ADataSet.FieldCount() && I < APosted.Values.size(); ++I) {
-      TField &F = ADataSet.Fields(I);
-      if (!F.ReadOnly && !SameValue(F.Value(), APosted.Values.at(I)))
-        F.SetValue(APosted.Values.at(I));
+    const bool Found = AKept.Key.isEmpty() || AKept.State == dsInsert ||
+                       D.Locate(AKept.KeyFields.join(QLatin1Char(';')),
+                                AKept.Key.size() == 1 ? AKept.Key.first() : QVariant(AKept.Key));
+    // Then the row the user was typing into, as an edit or an insert again.
+    if (Found && (AKept.State == dsEdit || AKept.State == dsInsert)) {
+      if (AKept.State == dsInsert)
+        D.Append();
+      else
+        D.Edit();
+      for (int I = 0; I < D.FieldCount() && I < AKept.Values.size(); ++I) {
+        TField &F = D.Fields(I);
+        if (!F.ReadOnly && !SameValue(F.Value(), AKept.Values.at(I)))
+          F.SetValue(AKept.Values.at(I));
+      }
     }
   } catch (const std::exception &E) {
     Debug(QStringLiteral("restore after a failed save: ") + ErrorText(E));
@@ -690,6 +735,8 @@ bool TOfferteSession::SaveRecord()
   TOfferteUsageKinds Kinds = 0;
   bool Begun = false;
   QString Error;
+  const bool DirtyBefore = FCalculationDirty;
+  std::vector<TKept> Kept = KeepDatasets();
   try {
     if (!Data->TransBegin())
       throw Exception(Data->LastErrorMsg());
@@ -705,17 +752,15 @@ bool TOfferteSession::SaveRecord()
       Kinds |= ukTaetigkeiten | ukReinigungsgruppen | ukDispositionsplaene;
     }
     if (M & miObjekt) {
-      auto Posted = std::make_shared<TPosted>();
-      if (FObjekt && PostPart(*FObjekt, *Posted))
-        Undo.push_back([this, Posted] { RestorePosted(*FObjekt, *Posted); });
+      if (Editing(FObjekt.get()))
+        FObjekt->Post();
       Done |= miObjekt;
     }
     if (M & miObjektVertrag) {
       if (Hooks.FlatRate)
         Hooks.FlatRate(true);
-      auto Posted = std::make_shared<TPosted>();
-      if (PostPart(*FVertrag, *Posted))
-        Undo.push_back([this, Posted] { RestorePosted(*FVertrag, *Posted); });
+      if (Editing(FVertrag.get()))
+        FVertrag->Post();
       if (FVertrag->FieldByName(QStringLiteral("FkBerechnungsmethode")).AsInteger() != 0)
         RunPart(SchemaPart.get());
       Done |= miObjektVertrag;
@@ -730,6 +775,7 @@ bool TOfferteSession::SaveRecord()
     if (Error.isEmpty())
       Error = Data->LastErrorMsg();
   }
+  ReleaseDatasets(Kept);
   if (!Error.isEmpty() || Begun) {
     if (Begun) {
       try {
@@ -745,8 +791,12 @@ bool TOfferteSession::SaveRecord()
         Debug(QStringLiteral("undo after a failed save: ") + ErrorText(E));
       }
     }
-    // Every bit stays: nothing of this save is in the file.
-    FController.SetModifications(FController.Modifications() | M);
+    // Whichever part posted a row, the quote's rows are as the save found them.
+    for (const TKept &K : Kept)
+      RestoreDataset(K);
+    SetCalculationDirty(DirtyBefore, false);
+    // Every bit as before: nothing of this save is in the file.
+    FController.SetModifications(M);
     ReportSaveError(Error);
     return false;
   }

@@ -31,6 +31,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class TBCSyncDataset;
 class TBLObjektVertrag;
@@ -123,6 +124,8 @@ struct TOfferteSessionHooks
   std::function<void(bool AForce)> CalculateRoomBook;
   // The scheme result recalculated (unless AOnlyReload) and reloaded.
   std::function<void(bool AOnlyReload)> CalculateScheme;
+  // The scheme result recalculated by a save; raises when it fails.
+  std::function<void()> CalculateSchemeInSave;
 };
 
 class TOfferteSession : public QObject, public TOfferteDaten
@@ -229,7 +232,7 @@ Q_SIGNALS:
   void QuoteClosing();
 
 private:
-  struct TPosted;
+  struct TKept;
   void InstallHooks();
   void RegisterCommands();
   void AddModification(TModificatedItem AItem);
@@ -243,8 +246,11 @@ private:
   void DataChange(TDataSource &ASource, TField *AField);
   void CommonRules(TDataSource &ASource, const QString &AName, TField &AField);
   void DirtyRule(const QString &AName);
-  bool PostPart(TDataSet &ADataSet, TPosted &APosted);
-  void RestorePosted(TDataSet &ADataSet, const TPosted &APosted);
+  // The quote's datasets as a save finds them, watched until released.
+  std::vector<TKept> KeepDatasets();
+  void ReleaseDatasets(std::vector<TKept> &AKept);
+  // A failed save: the file's rows again, and the user's pending edit.
+  void RestoreDataset(const TKept &AKept);
   void ReportSaveError(const QString &AError);
 
   TOfferteController &FController;

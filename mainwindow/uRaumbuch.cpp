@@ -664,8 +664,8 @@ void TRaumbuch::SaveRoomBook()
 
   // 7. The scheme result from the stored book; the contract with it.
   C.ProgressBegin(Tr("Totale berechnen") + QStringLiteral("..."), 0);
-  if (FSession.Hooks.CalculateScheme)
-    FSession.Hooks.CalculateScheme(false);
+  if (FSession.Hooks.CalculateSchemeInSave)
+    FSession.Hooks.CalculateSchemeInSave();
   TDataSet *V = FSession.qObjektVertrag();
   if (V && (V->State() == dsEdit || V->State() == dsInsert))
     V->Post();
@@ -707,6 +707,9 @@ void TRaumbuch::RollbackSave()
       Z->RestoreSnapshot(S->Zusatz);
   if (auto *Q = dynamic_cast<TSQLQueryBase *>(FSession.qRaumZusatz()))
     Q->Refresh();
+  // The walk's scheme rows went with the transaction.
+  if (FSession.Hooks.CalculateScheme)
+    FSession.Hooks.CalculateScheme(true);
 }
 
 // ---------------------------------------------------------------- node commands and rules

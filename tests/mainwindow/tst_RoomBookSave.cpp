@@ -270,6 +270,7 @@ private Q_SLOTS:
     const QStringList Tree = TreeCells(S.qRaumdaten());
     const QStringList Copy = CopyCells(*S.qRaumZusatzSync());
     const TModificatedItems Bits = Q.C.Modifications();
+    const bool Dirty = S.CalculationDirty();
     const QStringList Before = Dump(FFile);
 
     Q.Messages.AddAnswer(mrOk);
@@ -286,8 +287,10 @@ private Q_SLOTS:
     }
     QCOMPARE(TreeCells(S.qRaumdaten()), Tree);
     QCOMPARE(CopyCells(*S.qRaumZusatzSync()), Copy);
-    // The figures calculated on the way are unsaved as well.
-    QCOMPARE(Q.C.Modifications(), Bits | miKalkulation);
+    // The marks and the calculation flag as before: the next save
+    // calculates again.
+    QCOMPARE(Q.C.Modifications(), Bits);
+    QCOMPARE(S.CalculationDirty(), Dirty);
 
     QCOMPARE(Sql(FFile, QStringLiteral("DROP TRIGGER kaputt;")), QString());
     QVERIFY(S.SaveRecord());
