@@ -190,7 +190,7 @@ static void TransferFileSeeds(const QString &ADir)
       T.SetContent(QStringLiteral("_index"), Index.data());
     }
     if (Kind > 1)
-      T.SetContent(QStringLiteral("qldbx"), QByteArray("\x1f\x8b\x08\x00 gzip", 13));
+      T.SetContent(QStringLiteral("qldbx"), QByteArray("\x1f\x8b\x08\x00 gzip", 9));
     const QByteArray Stream = T.Table().SaveToStream();
     Put(ADir, QString("s%1").arg(N++), QByteArray(1, 0) + Stream);
     Put(ADir, QString("s%1").arg(N++), QByteArray(1, 1) + TBCMemData::EncryptStream(Stream, TransferFilePassword()));

@@ -45,6 +45,7 @@ for target in $targets; do
       -artifact_prefix="$BUILD/crashes/$target/" -print_final_stats=1 \
       "$corpus" "$BUILD/seeds/$target" 2>"$BUILD/$target.log"; then
     echo "$target FAILED, see $BUILD/$target.log and $BUILD/crashes/$target/"
+    tail -40 "$BUILD/$target.log"
     status=1
   fi
   grep -E "stat::number_of_executed_units|cov:" "$BUILD/$target.log" | tail -2 || true
