@@ -102,9 +102,10 @@ void TCopyRecords::AddChange(const QString &AFieldName, const QVariant &ANewValu
   FChanges.emplace_back(AFieldName, Text);
 }
 
-void TCopyRecords::AddForeignKey(const QString &AFieldName, TCopyRecordLog *ACopyRecordLog)
+void TCopyRecords::AddForeignKey(const QString &AFieldName, TCopyRecordLog *ACopyRecordLog,
+                                 const TCopyRecordsKeyRule &ARule)
 {
-  FForeignKey.emplace_back(AFieldName, ACopyRecordLog);
+  FForeignKey.push_back({AFieldName, ACopyRecordLog, ARule});
 }
 
 void TCopyRecords::AddForeignFilter(const QString &AFieldName, TCopyRecordLog *ACopyRecordLog,
@@ -154,8 +155,9 @@ int TCopyRecords::WriteDestination(int AFieldCount)
     TField *Source;
     TField *Target;
     bool Excluded;
-    TCopyRecordLog *ForeignKey;
+    const TForeignKeyEntry *ForeignKey;
     const TFilterEntry *Filter;
+    int When; // the column that tells whether this one holds a key; -1 always
   };
   auto FirstOf = [](const auto &AList, const QString &AName, auto AGetName) -> decltype(&AList.front()) {
     for (const auto &Entry : AList)
@@ -169,10 +171,10 @@ int TCopyRecords::WriteDestination(int AFieldCount)
   for (int i = 0; i < AFieldCount; ++i) {
     TField &Target = Dst.Fields(i);
     const QString &Name = Target.FieldName();
-    const auto *Fk = FirstOf(FForeignKey, Name, [](const auto &E) { return E.first; });
-    TColumn C{&Src.Fields(i), &Target, FExcludeFields.contains(Name, Qt::CaseInsensitive),
-              Fk ? Fk->second : nullptr,
-              FirstOf(FFilter, Name, [](const TFilterEntry &E) { return E.FieldName; })};
+    const auto *Fk = FirstOf(FForeignKey, Name, [](const TForeignKeyEntry &E) { return E.FieldName; });
+    const TField *When = Fk && !Fk->Rule.WhenField.isEmpty() ? Src.FindField(Fk->Rule.WhenField) : nullptr;
+    TColumn C{&Src.Fields(i), &Target, FExcludeFields.contains(Name, Qt::CaseInsensitive), Fk,
+              FirstOf(FFilter, Name, [](const TFilterEntry &E) { return E.FieldName; }), When ? When->Index() : -1};
     if (KeyColumn < 0 && !FKeyFieldname.isEmpty() && Name.compare(FKeyFieldname, Qt::CaseInsensitive) == 0)
       KeyColumn = i;
     Columns.push_back(C);
@@ -214,8 +216,18 @@ int TCopyRecords::WriteDestination(int AFieldCount)
         if (Plain)
           C.Target->SetValue(C.Source->FromCanonical(Value));
         else if (!C.Excluded) {
-          const QString NewKey = C.ForeignKey->GetNewKey(C.Source->CanonicalToText(Value));
-          if (!NewKey.isEmpty())
+          const TCopyRecordsKeyRule &Rule = C.ForeignKey->Rule;
+          const QString Old = C.Source->CanonicalToText(Value);
+          // A row where the column holds no key, or a code, copies it as it is.
+          bool AsItIs = C.When >= 0 && Src.Fields(C.When).CanonicalToText(Cell(C.When)) != Rule.WhenValue;
+          if (!AsItIs && Rule.KeepCodes) {
+            bool Number = false;
+            AsItIs = Old.toLongLong(&Number) <= 0 && Number;
+          }
+          if (AsItIs)
+            C.Target->SetValue(C.Source->FromCanonical(Value));
+          else if (const QString NewKey = C.ForeignKey->Log ? C.ForeignKey->Log->GetNewKey(Old) : QString();
+                   !NewKey.isEmpty())
             C.Target->SetAsString(NewKey);
         }
         if (C.Filter && C.Filter->Log) {

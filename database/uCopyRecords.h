@@ -33,6 +33,18 @@ class TField;
 // only those.
 enum TCopyRecordsFilter { crfInclude = 0, crfExclude = 1 };
 
+// What a foreign key does beyond its log (AddForeignKey).
+struct TCopyRecordsKeyRule
+{
+  // The column keeps codes beside its keys: a value of 0 or below names no
+  // row and is copied as it is.
+  bool KeepCodes = false;
+  // The column holds a key only in rows whose WhenField holds WhenValue (as
+  // text); other rows copy it as it is. Empty: in every row.
+  QString WhenField = QString();
+  QString WhenValue = QString();
+};
+
 class TCopyRecords
 {
 public:
@@ -64,8 +76,9 @@ public:
   // call for the same field replaces the value.
   void AddChange(const QString &AFieldName, const QVariant &ANewValue);
   // The field's old value is replaced by its new key in ACopyRecordLog; a
-  // value the log does not know leaves the field as the new row has it.
-  void AddForeignKey(const QString &AFieldName, TCopyRecordLog *ACopyRecordLog);
+  // value the log does not know leaves the field as the new row has it. A
+  // null log stands for a table that was not copied: no value has a new key.
+  void AddForeignKey(const QString &AFieldName, TCopyRecordLog *ACopyRecordLog, const TCopyRecordsKeyRule &ARule = {});
   void AddForeignFilter(const QString &AFieldName, TCopyRecordLog *ACopyRecordLog, TCopyRecordsFilter AMode);
 
   // 0 done; -1 no source, source closed, more than MaxFields fields, or a
@@ -91,6 +104,12 @@ private:
     TCopyRecordsFilter Mode;
     TCopyRecordLog *Log;
   };
+  struct TForeignKeyEntry
+  {
+    QString FieldName;
+    TCopyRecordLog *Log;
+    TCopyRecordsKeyRule Rule;
+  };
   int WriteDestination(int AFieldCount);
   void ReparentCopies();
 
@@ -100,7 +119,7 @@ private:
   QString FParentFieldName;
   TCopyRecordLog *FLog = nullptr;
   std::vector<std::pair<QString, QString>> FChanges; // field -> value text, in the order added
-  std::vector<std::pair<QString, TCopyRecordLog *>> FForeignKey;
+  std::vector<TForeignKeyEntry> FForeignKey;
   QStringList FExcludeFields;
   std::vector<TFilterEntry> FFilter;
   // Old key -> new key of the rows this copy inserted, for the second pass.

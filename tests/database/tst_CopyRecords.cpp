@@ -8,6 +8,8 @@
 #include "platform/data/dataMemTable.h"
 #include "platform/rtl/rtlVariant.h"
 
+#include <functional>
+
 namespace {
 
 const QString kFolder = QStringLiteral("copyrecords");
@@ -73,7 +75,7 @@ class CopyRecords : public QObject
   }
 
   int CopyAdditions(TCopyRecordLog &ANodes, TCopyRecordLog *AFilterLog = nullptr,
-                    TCopyRecordsFilter AMode = crfInclude)
+                    TCopyRecordsFilter AMode = crfInclude, const std::function<void(TCopyRecords &)> &AConfigure = {})
   {
     auto Src = Query(QStringLiteral("SELECT * FROM tObjektVertragRaumZusatz WHERE orzFkObjektVertrag = 12"));
     auto Dst = Query(QStringLiteral("SELECT * FROM tObjektVertragRaumZusatz WHERE orzFkObjektVertrag = 13"));
@@ -85,6 +87,8 @@ class CopyRecords : public QObject
     C.AddForeignKey(QStringLiteral("orzFkArbeitsposition"), &ANodes);
     if (AFilterLog)
       C.AddForeignFilter(QStringLiteral("orzFkArbeitsposition"), AFilterLog, AMode);
+    if (AConfigure)
+      AConfigure(C);
     return C.Execute();
   }
 
@@ -236,6 +240,43 @@ private Q_SLOTS:
                                            "n.ArbeitspositionID = z.orzFkArbeitsposition WHERE "
                                            "z.orzFkObjektVertrag = 13 ORDER BY z.orzID) n;")),
              copied);
+  }
+
+  // A foreign key beyond its log: the additions' plans (0, 0, 22) through
+  // a log that knows plan 22 only, or through none (the plans stay behind).
+  void foreignKeyRules_data()
+  {
+    QTest::addColumn<bool>("log");
+    QTest::addColumn<bool>("keepCodes");
+    QTest::addColumn<QString>("when"); // the node that makes the plan a key; empty: every one
+    QTest::addColumn<QString>("plans"); // of the copies, in order
+    QTest::newRow("unknown values unwritten") << true << false << "" << "NULL,NULL,21";
+    QTest::newRow("codes kept") << true << true << "" << "0,0,21";
+    QTest::newRow("null log: no new key") << false << false << "" << "NULL,NULL,NULL";
+    QTest::newRow("null log, codes kept") << false << true << "" << "0,0,NULL";
+    QTest::newRow("a key only on node 106") << true << false << "106" << "0,NULL,22";
+  }
+  void foreignKeyRules()
+  {
+    QFETCH(bool, log);
+    QFETCH(bool, keepCodes);
+    QFETCH(QString, when);
+    QFETCH(QString, plans);
+    TCopyRecordLog Nodes(QStringLiteral("ArbeitspositionID"));
+    QCOMPARE(CopyNodes(Nodes), 0);
+    TCopyRecordLog Plans(QStringLiteral("ObjektDispositionsplanID"));
+    Plans.RegisterKey(QStringLiteral("22"), QStringLiteral("21"));
+    QCOMPARE(CopyAdditions(Nodes, nullptr, crfInclude,
+                           [&](TCopyRecords &C) {
+                             TCopyRecordsKeyRule Rule{keepCodes};
+                             if (!when.isEmpty())
+                               Rule = {keepCodes, QStringLiteral("orzFkArbeitsposition"), when};
+                             C.AddForeignKey(QStringLiteral("orzFkIntervall"), log ? &Plans : nullptr, Rule);
+                           }),
+             0);
+    QCOMPARE(Sqlite3(FFile, QStringLiteral("SELECT GROUP_CONCAT(p) FROM (SELECT COALESCE(orzFkIntervall, 'NULL') AS p "
+                                           "FROM tObjektVertragRaumZusatz WHERE orzFkObjektVertrag = 13 ORDER BY orzID);")),
+             plans);
   }
 
   // Source and destination read the same table with the same filter, so the
