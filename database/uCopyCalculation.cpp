@@ -32,9 +32,10 @@ struct TStep
   QString ContractField; // := destination contract
   QString ParentField;
   TCopyRecordLog *Log = nullptr;
-  QString DeleteWhere; // replace mode: the target's rows go first
+  QString DeleteWhere = QString(); // replace mode: the target's rows go first
   bool KeyByMax = false; // plain integer key: destination's highest + 1
-  std::function<void(TCopyRecords &)> Configure;
+  std::function<void(TCopyRecords &)> Configure = nullptr;
+  std::function<int()> After = nullptr; // once the rows are written
 };
 
 QString JoinSQL(const QString &ATable, const QString &AParent, const QString &AOn, const QString &AWhere)
@@ -71,6 +72,8 @@ private:
   int CopyContract(TDataSet &ASource, int ASiteID, int &ANewContractID);
   int RunStep(const TStep &AStep);
   int ChildSteps();
+  int MapSelfReference(const QString &ATable, const QString &AKeyField, const QString &AField,
+                       const QString &AContractField, const TCopyRecordLog &ALog);
 
   TCopyCalculation &O;
   TbfwDataModule &Src;
@@ -78,7 +81,8 @@ private:
   const bool Replace;
   int SourceContract = 0;
   int Contract = 0;
-  TCopyRecordLog Stundensatz{QStringLiteral("ovsID")}, Dispo{QStringLiteral("ObjektDispositionsplanID")},
+  TCopyRecordLog Stundensatz{QStringLiteral("ovsID")}, Raumnutzungsplan{QStringLiteral("rnpID")},
+      Dispo{QStringLiteral("ObjektDispositionsplanID")},
       Leistungserbringer{QStringLiteral("ObjektLeistungserbringerID")}, Bodenbelag{QStringLiteral("obtID")},
       Ressource{QStringLiteral("resID")}, Kategorie{QStringLiteral("olkID")}, Taetigkeit{QStringLiteral("oltID")},
       Gruppe{QStringLiteral("orgID")}, Raumbuch{QStringLiteral("ArbeitspositionID")},
@@ -216,7 +220,39 @@ int TCopyCalculation::TRun::RunStep(const TStep &AStep)
     C.AddChange(AStep.ContractField, Contract);
   if (AStep.Configure)
     AStep.Configure(C);
-  return Copy(AStep.Table, *Source, *Dest, C);
+  if (const int r = Copy(AStep.Table, *Source, *Dest, C); r != 0)
+    return r;
+  return AStep.After ? AStep.After() : 0;
+}
+
+// A column naming another row of the same table, which may be written after
+// the row itself: mapped once every row has its new key. A row that was not
+// copied leaves Null; codes of 0 and below stay. Every row of the contract
+// is a copy (replace mode takes none of these tables).
+int TCopyCalculation::TRun::MapSelfReference(const QString &ATable, const QString &AKeyField, const QString &AField,
+                                             const QString &AContractField, const TCopyRecordLog &ALog)
+{
+  auto Rows = Dst.CreateQuery(
+      QStringLiteral("SELECT %1, %2 FROM %3 WHERE %4 = ? AND %2 > 0").arg(AKeyField, AField, ATable, AContractField),
+      {Contract});
+  const QString Update = QStringLiteral("UPDATE %1 SET %2 = ? WHERE %3 = ?").arg(ATable, AField, AKeyField);
+  for (Rows->First(); !Rows->Eof(); Rows->Next()) {
+    const QString NewKey = ALog.GetNewKey(Rows->Fields(1).AsString());
+    if (!Dst.RunCommand(Update, {NewKey.isEmpty() ? QVariant() : QVariant(NewKey.toLongLong()), Rows->Fields(0).Value()}))
+      return Fail(-3, QStringLiteral("%1: %2").arg(ATable, Dst.LastErrorMsg()));
+  }
+  return 0;
+}
+
+void TCopyCalculation::SchemePositionKeys(TCopyRecords &ACopy, TCopyRecordLog *APlans, TCopyRecordLog *ARates,
+                                          TCopyRecordLog *AAdditionTypes)
+{
+  ACopy.AddForeignKey(QStringLiteral("obspFkIntervall"), APlans, {true});
+  ACopy.AddForeignKey(QStringLiteral("obspFkStundensatz"), ARates, {true});
+  // Basis type 4 counts the additions of one type; the other basis types
+  // keep a kind or a number there.
+  ACopy.AddForeignKey(QStringLiteral("obspBasisID"), AAdditionTypes,
+                      {true, QStringLiteral("obspBasisTyp"), QStringLiteral("4")});
 }
 
 int TCopyCalculation::TRun::ChildSteps()
@@ -229,6 +265,13 @@ int TCopyCalculation::TRun::ChildSteps()
     else
       C.AddChange(AField, QVariant());
   };
+  // The same for a column that keeps codes of 0 and below beside its keys
+  // (a plan column's standard choices): the codes stay either way.
+  auto ViaKeepingCodes = [this](TCopyRecords &C, const QString &AField, TCopyRecordLog *ALog,
+                                TCopyCalculationDataItem AItem) {
+    C.AddForeignKey(AField, Has(AItem) ? ALog : nullptr, {true});
+  };
+  auto LogOf = [this](TCopyRecordLog &ALog, TCopyCalculationDataItem AItem) { return Has(AItem) ? &ALog : nullptr; };
   auto Clear = [](TCopyRecords &C, const QStringList &AFields) {
     for (const QString &F : AFields)
       C.AddChange(F, QVariant());
@@ -239,14 +282,18 @@ int TCopyCalculation::TRun::ChildSteps()
        None.arg(QStringLiteral("ovsID")), QStringLiteral("ovsID"), QStringLiteral("ovsFkObjektVertrag"), {},
        &Stundensatz},
       {ccdRaumnutzungsplan, QStringLiteral("tObjektVertragRaumnutzungsplan"), QStringLiteral("rnpFkObjektVertrag"),
-       None.arg(QStringLiteral("rnpID")), QStringLiteral("rnpID"), QStringLiteral("rnpFkObjektVertrag"), {}, nullptr,
-       {}, true},
-      {ccdDispoplan, QStringLiteral("tObjektDispositionsplan"), QStringLiteral("FkObjektVertrag"),
-       None.arg(QStringLiteral("ObjektDispositionsplanID")), QStringLiteral("ObjektDispositionsplanID"),
-       QStringLiteral("FkObjektVertrag"), {}, &Dispo},
+       None.arg(QStringLiteral("rnpID")), QStringLiteral("rnpID"), QStringLiteral("rnpFkObjektVertrag"), {},
+       &Raumnutzungsplan, {}, true},
+      // Before the plans, which name their service provider.
       {ccdLeistungserbringer, QStringLiteral("tObjektLeistungserbringer"), QStringLiteral("FkObjektVertrag"),
        None.arg(QStringLiteral("ObjektLeistungserbringerID")), QStringLiteral("ObjektLeistungserbringerID"),
        QStringLiteral("FkObjektVertrag"), {}, &Leistungserbringer, {}, true},
+      {ccdDispoplan, QStringLiteral("tObjektDispositionsplan"), QStringLiteral("FkObjektVertrag"),
+       None.arg(QStringLiteral("ObjektDispositionsplanID")), QStringLiteral("ObjektDispositionsplanID"),
+       QStringLiteral("FkObjektVertrag"), {}, &Dispo, {}, false,
+       [&](TCopyRecords &C) {
+         ViaKeepingCodes(C, QStringLiteral("FkObjektleistungserbringer"), &Leistungserbringer, ccdLeistungserbringer);
+       }},
       {ccdBodenbelag, QStringLiteral("tObjektVertragBodenbelag"), QStringLiteral("obtFkObjektVertrag"),
        None.arg(QStringLiteral("obtID")), QStringLiteral("obtID"), QStringLiteral("obtFkObjektVertrag"), {},
        &Bodenbelag},
@@ -313,20 +360,31 @@ int TCopyCalculation::TRun::ChildSteps()
          C.AddForeignKey(QStringLiteral("FkObjektLeistungserbringer"), &Leistungserbringer);
          Via(C, QStringLiteral("FkObjektVertragBodenbelag"), &Bodenbelag, ccdBodenbelag);
          Via(C, QStringLiteral("FkObjektVertragReinigungsgruppe"), &Gruppe, ccdReinigungsgruppen);
+         ViaKeepingCodes(C, QStringLiteral("FkStundensatz"), &Stundensatz, ccdStundensatz);
+         ViaKeepingCodes(C, QStringLiteral("FkRaumnutzungsplan"), &Raumnutzungsplan, ccdRaumnutzungsplan);
          if (!Has(ccdReinigungsgruppenRLManuell))
            Clear(C, {QStringLiteral("RichtleistungFlaecheProStd"), QStringLiteral("JahrMinuten"),
                      QStringLiteral("JahrTotalMinuten"), QStringLiteral("JahrTotalBetrag")});
+       },
+       // A node may take over the service content of a node after it.
+       [&] {
+         return MapSelfReference(QStringLiteral("tArbeitsposition"), QStringLiteral("ArbeitspositionID"),
+                                 QStringLiteral("FkGleicheArbeitenWie"), QStringLiteral("FkObjektVertrag"), Raumbuch);
        }},
       {ccdRaumbuch, QStringLiteral("tObjektVertragRaumZusatzTyp"), QStringLiteral("orztFkObjektVertrag"),
        None.arg(QStringLiteral("orztID")), QStringLiteral("orztID"), QStringLiteral("orztFkObjektVertrag"), {},
        &ZusatzTyp, {}, false,
-       [&](TCopyRecords &C) { Via(C, QStringLiteral("orztFkStundensatz"), &Stundensatz, ccdStundensatz); }},
+       [&](TCopyRecords &C) {
+         Via(C, QStringLiteral("orztFkStundensatz"), &Stundensatz, ccdStundensatz);
+         ViaKeepingCodes(C, QStringLiteral("orztFkIntervall"), &Dispo, ccdDispoplan);
+       }},
       {ccdRaumbuch, QStringLiteral("tObjektVertragRaumZusatz"), QStringLiteral("orzFkObjektVertrag"),
        None.arg(QStringLiteral("orzID")), QStringLiteral("orzID"), QStringLiteral("orzFkObjektVertrag"), {}, nullptr,
        {}, false,
        [&](TCopyRecords &C) {
          C.AddForeignKey(QStringLiteral("orzFkArbeitsposition"), &Raumbuch);
          C.AddForeignKey(QStringLiteral("orzFkTyp"), &ZusatzTyp);
+         ViaKeepingCodes(C, QStringLiteral("orzFkIntervall"), &Dispo, ccdDispoplan);
        }},
       {ccdVariablen, QStringLiteral("tObjektVertragVariable"), QStringLiteral("ovvFkObjektVertrag"),
        None.arg(QStringLiteral("ovvID")), QStringLiteral("ovvID"), QStringLiteral("ovvFkObjektVertrag"), {}, nullptr,
@@ -338,7 +396,12 @@ int TCopyCalculation::TRun::ChildSteps()
        JoinSQL(QStringLiteral("tObjektVertragBerechnungsschemaPos"), QStringLiteral("tObjektVertragBerechnungsschema"),
                QStringLiteral("obspFkBerechnungsschema = obsID"), QStringLiteral("obsFkObjektVertrag")),
        None.arg(QStringLiteral("obspID")), QStringLiteral("obspID"), {}, {}, &SchemaPos, {}, false,
-       [&](TCopyRecords &C) { C.AddForeignKey(QStringLiteral("obspFkBerechnungsschema"), &Schema); }},
+       [&](TCopyRecords &C) {
+         C.AddForeignKey(QStringLiteral("obspFkBerechnungsschema"), &Schema);
+         // Tables not copied along (so in replace mode) leave them cleared.
+         SchemePositionKeys(C, LogOf(Dispo, ccdDispoplan), LogOf(Stundensatz, ccdStundensatz),
+                            LogOf(ZusatzTyp, ccdRaumbuch));
+       }},
       // Its scheme position is required: without the schemes nothing is copied.
       {Has(ccdBerechnungsschema) ? ccdRaumbuch : ccdBerechnungsschema, QStringLiteral("tArbeitspositionBerechnung"),
        JoinSQL(QStringLiteral("tArbeitspositionBerechnung"), QStringLiteral("tArbeitsposition"),

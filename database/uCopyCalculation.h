@@ -15,6 +15,8 @@
 #include <QString>
 
 class TbfwDataModule;
+class TCopyRecordLog;
+class TCopyRecords;
 
 enum TCopyCalculationOption { ccoLinkPerson, ccoRemark, ccoUseOriginalNr, ccoReplaceExistingData };
 using TCopyCalculationOptions = QSet<TCopyCalculationOption>;
@@ -51,6 +53,14 @@ public:
   TCopyCalculation &operator=(const TCopyCalculation &) = delete;
 
   static TCopyCalculationDataItems AllDataItems();
+
+  // The columns of a copied scheme position that name other rows of its
+  // contract - the plan, the hourly rate and, for basis type 4, the
+  // addition type - mapped through the logs of those rows' copies. A null
+  // log: that table was not copied along, and the column is cleared. Codes
+  // of 0 and below stay as they are.
+  static void SchemePositionKeys(TCopyRecords &ACopy, TCopyRecordLog *APlans, TCopyRecordLog *ARates,
+                                 TCopyRecordLog *AAdditionTypes);
 
   int SourceObjektVertragID = 0;
   TbfwDataModule *SourceDataModule = nullptr;

@@ -1,5 +1,6 @@
 #include "database/uImportDataObjektLogic.h"
 
+#include "database/uCopyCalculation.h"
 #include "database/uCopyRecords.h"
 #include "database/ubfwDataModule.h"
 #include "framework/ubfwMessages.h"
@@ -67,6 +68,9 @@ int TImportDataObjekt::Import(int ASourceObjektVertragID, int ADestinationVertra
       C.SetDestination(Dst.get());
       C.SetKeyFieldName(QStringLiteral("obspID"));
       C.AddForeignKey(QStringLiteral("obspFkBerechnungsschema"), &Schemes);
+      // Only the schemes come along: the target keeps its own plans, rates
+      // and additions, and nothing names the source's.
+      TCopyCalculation::SchemePositionKeys(C, nullptr, nullptr, nullptr);
       const int r = C.Execute();
       LastError = C.LastError;
       return r;

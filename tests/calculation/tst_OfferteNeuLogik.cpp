@@ -3,6 +3,7 @@
 // and the resource file; the page rules; the finish checked with sqlite3,
 // and failures that leave the database and the temporary folder as they were.
 #include "OfferteNeuFixture.h"
+#include "tests/database/RoomBookFigures.h"
 
 #include "calculation/uVorlagenDateien.h"
 #include "database/uBasePersonBL.h"
@@ -491,6 +492,51 @@ private Q_SLOTS:
     QVERIFY(UserOption(7, 2)->AsBoolean());
     QVERIFY(!UserOption(7, 3)->AsBoolean());
     QCOMPARE(TempEntries(), QStringList());
+  }
+
+  // A calculated quote (quote-calculated.sql, 6,240 annual minutes on its
+  // own plans) as an own template or as an existing calculation: the new
+  // quote calculates as its source does (roombook-bench on both), and none
+  // of its rows names a row of the source.
+  void CalculatedQuoteAsTemplate_data()
+  {
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("setup");
+    QTest::newRow("own template") << 11 << "Bahnhofstrasse 1"
+                                  << "UPDATE tObjekt SET FkObjektart = -1 WHERE ObjektID = 7;";
+    QTest::newRow("existing calculation") << 61 << "Bahnhofstrasse 1, 8001 Zürich" << "";
+  }
+  void CalculatedQuoteAsTemplate()
+  {
+    QFETCH(int, type);
+    QFETCH(QString, caption);
+    QFETCH(QString, setup);
+    FFile = DatabaseTest::OpenCalcDatabaseWith(FData, kFolder, QStringLiteral("berechnet-%1.qldb").arg(++FRuns),
+                                               QStringLiteral("quote-calculated.sql"));
+    QVERIFY2(!FFile.isEmpty(), qPrintable(FData.LastErrorMsg()));
+    QCOMPARE(Sqlite3(FFile, setup), QString());
+    auto L = NewLogik();
+    L->LoadVorlagen();
+    if (type == 61)
+      L->ExpandRow([&] { Choose(*L, 60); return L->CurrentID(); }());
+    QVERIFY(Choose(*L, type, caption));
+    QVERIFY(L->CanLeaveVorlage());
+    L->PrepareDetails();
+    L->SetKunde(5);
+    TMemTable &D = L->qData();
+    D.Edit();
+    D.FieldByName(QStringLiteral("ObjektAdresse")).SetAsString(QStringLiteral("Neue Strasse 1"));
+    D.Post();
+    // The template's rate 40.00.
+    L->LoadStundensatz();
+    QCOMPARE(L->Finish(), 0);
+    const int Key = L->ResultID();
+    FData.Disconnect();
+    QString Error;
+    QCOMPARE(RoomBookFigures(FFile, 12, Error).value(0), QStringLiteral("JahrTotalMinuten=6240"));
+    const QStringList Faults = CalculatedCopyFaults(FFile, 12, FFile, Key);
+    QVERIFY2(Faults.isEmpty(), qPrintable(Faults.join(u'\n')));
   }
 
   // A protected template file is listed without its password; copying

@@ -28,7 +28,9 @@ inline const std::vector<TCalcTable> &ChildTables()
   static const std::vector<TCalcTable> Tables = {
       {"tObjektVertragStundensatz", "{a}.ovsFkObjektVertrag = {c}", {"ovsID", "ovsFkObjektVertrag"}},
       {"tObjektVertragRaumnutzungsplan", "{a}.rnpFkObjektVertrag = {c}", {"rnpID", "rnpFkObjektVertrag"}},
-      {"tObjektDispositionsplan", "{a}.FkObjektVertrag = {c}", {"ObjektDispositionsplanID", "FkObjektVertrag"}},
+      {"tObjektDispositionsplan",
+       "{a}.FkObjektVertrag = {c}",
+       {"ObjektDispositionsplanID", "FkObjektVertrag", "FkObjektleistungserbringer"}},
       {"tObjektLeistungserbringer", "{a}.FkObjektVertrag = {c}", {"ObjektLeistungserbringerID", "FkObjektVertrag"}},
       {"tObjektVertragBodenbelag", "{a}.obtFkObjektVertrag = {c}", {"obtID", "obtFkObjektVertrag"}},
       {"tObjektVertragRessource", "{a}.resFkObjektVertrag = {c}", {"resID", "resFkObjektVertrag"}},
@@ -52,17 +54,19 @@ inline const std::vector<TCalcTable> &ChildTables()
        "{a}.FkObjektvertrag = {c}",
        {"ArbeitspositionID", "FkObjektvertrag", "FkOrdner", "FkObjektDispositionsplan", "FkObjektDispositionsplan2",
         "FkObjektDispositionsplan3", "FkObjektLeistungserbringer", "FkObjektVertragBodenbelag",
-        "FkObjektVertragReinigungsgruppe"}},
-      {"tObjektVertragRaumZusatzTyp", "{a}.orztFkObjektVertrag = {c}", {"orztID", "orztFkObjektVertrag", "orztFkStundensatz"}},
+        "FkObjektVertragReinigungsgruppe", "FkGleicheArbeitenWie", "FkStundensatz", "FkRaumnutzungsplan"}},
+      {"tObjektVertragRaumZusatzTyp",
+       "{a}.orztFkObjektVertrag = {c}",
+       {"orztID", "orztFkObjektVertrag", "orztFkStundensatz", "orztFkIntervall"}},
       {"tObjektVertragRaumZusatz",
        "{a}.orzFkObjektVertrag = {c}",
-       {"orzID", "orzFkObjektVertrag", "orzFkArbeitsposition", "orzFkTyp"}},
+       {"orzID", "orzFkObjektVertrag", "orzFkArbeitsposition", "orzFkTyp", "orzFkIntervall"}},
       {"tObjektVertragVariable", "{a}.ovvFkObjektVertrag = {c}", {"ovvID", "ovvFkObjektVertrag"}},
       {"tObjektVertragBerechnungsschema", "{a}.obsFkObjektVertrag = {c}", {"obsID", "obsFkObjektVertrag"}},
       {"tObjektVertragBerechnungsschemaPos",
        "{a}.obspFkBerechnungsschema IN (SELECT obsID FROM {s}.tObjektVertragBerechnungsschema WHERE "
        "obsFkObjektVertrag = {c})",
-       {"obspID", "obspFkBerechnungsschema"}},
+       {"obspID", "obspFkBerechnungsschema", "obspFkIntervall", "obspFkStundensatz", "obspBasisID"}},
       {"tArbeitspositionBerechnung",
        "{a}.apbFkArbeitsposition IN (SELECT ArbeitspositionID FROM {s}.tArbeitsposition WHERE FkObjektvertrag = {c})",
        {"apbID", "apbFkArbeitsposition", "apbFkObjektVertragBerechnungsschemaPos"}},
@@ -87,9 +91,14 @@ inline QString RowsOf(const TCalcTable &ATable, const QString &ASchema, int ACon
 }
 
 // A reference and the column whose content the referenced row must show.
+// Codes: values of 0 and below name no row and stand for themselves. When:
+// the column holds a key only in rows where this condition on "t" holds;
+// in other rows its value stands for itself.
 struct TReference
 {
   QString Table, Field, RefTable, RefKey, Content;
+  bool Codes = false;
+  QString When = QString();
 };
 
 inline const std::vector<TReference> &References()
@@ -103,6 +112,8 @@ inline const std::vector<TReference> &References()
       {"tObjektVertragPosition", "ovpFkParent", "tObjektVertragPosition", "ovpID", "ovpBezeichnung"},
       {"tObjektVertragReinigungsgruppe", "orgFkDispositionsplanStandard", "tObjektDispositionsplan",
        "ObjektDispositionsplanID", "Bezeichnung"},
+      {"tObjektDispositionsplan", "FkObjektleistungserbringer", "tObjektLeistungserbringer",
+       "ObjektLeistungserbringerID", "Bezeichnung", true},
       {"tObjektVertragLV", "olvFkTaetigkeit", "tObjektVertragLVTaetigkeit", "oltID", "oltBezeichnung"},
       {"tObjektVertragLV", "olvFkReinigungsgruppe", "tObjektVertragReinigungsgruppe", "orgID", "orgBezeichnung"},
       {"tObjektVertragLV", "olvFkObjektDispositionsplan", "tObjektDispositionsplan", "ObjektDispositionsplanID",
@@ -115,16 +126,32 @@ inline const std::vector<TReference> &References()
        "Bezeichnung"},
       {"tArbeitsposition", "FkObjektDispositionsplan2", "tObjektDispositionsplan", "ObjektDispositionsplanID",
        "Bezeichnung"},
+      {"tArbeitsposition", "FkObjektDispositionsplan3", "tObjektDispositionsplan", "ObjektDispositionsplanID",
+       "Bezeichnung"},
+      {"tArbeitsposition", "FkGleicheArbeitenWie", "tArbeitsposition", "ArbeitspositionID", "Bezeichnung", true},
+      {"tArbeitsposition", "FkStundensatz", "tObjektVertragStundensatz", "ovsID", "ovsBezeichnung", true},
+      {"tArbeitsposition", "FkRaumnutzungsplan", "tObjektVertragRaumnutzungsplan", "rnpID", "rnpBezeichnung", true},
       {"tArbeitsposition", "FkObjektLeistungserbringer", "tObjektLeistungserbringer", "ObjektLeistungserbringerID",
        "Bezeichnung"},
       {"tArbeitsposition", "FkObjektVertragBodenbelag", "tObjektVertragBodenbelag", "obtID", "obtBezeichnung"},
       {"tArbeitsposition", "FkObjektVertragReinigungsgruppe", "tObjektVertragReinigungsgruppe", "orgID",
        "orgBezeichnung"},
       {"tObjektVertragRaumZusatzTyp", "orztFkStundensatz", "tObjektVertragStundensatz", "ovsID", "ovsBezeichnung"},
+      {"tObjektVertragRaumZusatzTyp", "orztFkIntervall", "tObjektDispositionsplan", "ObjektDispositionsplanID",
+       "Bezeichnung", true},
       {"tObjektVertragRaumZusatz", "orzFkArbeitsposition", "tArbeitsposition", "ArbeitspositionID", "Bezeichnung"},
       {"tObjektVertragRaumZusatz", "orzFkTyp", "tObjektVertragRaumZusatzTyp", "orztID", "orztBezeichnung"},
+      {"tObjektVertragRaumZusatz", "orzFkIntervall", "tObjektDispositionsplan", "ObjektDispositionsplanID",
+       "Bezeichnung", true},
       {"tObjektVertragBerechnungsschemaPos", "obspFkBerechnungsschema", "tObjektVertragBerechnungsschema", "obsID",
        "obsName"},
+      {"tObjektVertragBerechnungsschemaPos", "obspFkIntervall", "tObjektDispositionsplan", "ObjektDispositionsplanID",
+       "Bezeichnung", true},
+      {"tObjektVertragBerechnungsschemaPos", "obspFkStundensatz", "tObjektVertragStundensatz", "ovsID",
+       "ovsBezeichnung", true},
+      // Basis type 4 counts the additions of one type; the other types keep a kind or a number there.
+      {"tObjektVertragBerechnungsschemaPos", "obspBasisID", "tObjektVertragRaumZusatzTyp", "orztID",
+       "orztBezeichnung", true, "t.obspBasisTyp = 4"},
       {"tArbeitspositionBerechnung", "apbFkArbeitsposition", "tArbeitsposition", "ArbeitspositionID", "Bezeichnung"},
       {"tArbeitspositionBerechnung", "apbFkObjektVertragBerechnungsschemaPos", "tObjektVertragBerechnungsschemaPos",
        "obspID", "obspBezeichnung"},
@@ -132,16 +159,51 @@ inline const std::vector<TReference> &References()
   return Refs;
 }
 
-// What a reference of contract AContract's rows resolves to within the
-// same calculation, one line per row: the referenced row's content, "NULL",
-// or "outside" for a value that names no row of that calculation.
-inline QString ResolvedSQL(const TReference &ARef, const QString &ASchema, int AContract)
+// The value of a reference that stands for itself (a code, or a column
+// that holds no key in that row) as "value <v>"; empty when none does.
+inline QString LiteralCase(const TReference &ARef)
 {
-  return QStringLiteral("SELECT CASE WHEN t.%1 IS NULL THEN 'NULL' WHEN r.%2 IS NULL THEN 'outside' ELSE r.%3 END "
-                        "FROM %4.%5 t LEFT JOIN %4.%6 r ON r.%2 = t.%1 AND %7 WHERE %8 ORDER BY 1;")
+  QStringList Literal;
+  if (!ARef.When.isEmpty())
+    Literal << QStringLiteral("NOT (%1)").arg(ARef.When);
+  if (ARef.Codes)
+    Literal << QStringLiteral("t.%1 <= 0").arg(ARef.Field);
+  return Literal.isEmpty() ? QString()
+                           : QStringLiteral("WHEN %1 THEN 'value ' || t.%2 ")
+                                 .arg(Literal.join(QStringLiteral(" OR ")), ARef.Field);
+}
+
+// What a reference of contract AContract's rows resolves to within the
+// same calculation, one row each as "resolved": the referenced row's
+// content, "NULL", "value <v>" for a value that stands for itself, or
+// "outside" for a value that names no row of that calculation.
+inline QString ResolvedSelect(const TReference &ARef, const QString &ASchema, int AContract)
+{
+  return QStringLiteral("SELECT CASE WHEN t.%1 IS NULL THEN 'NULL' %9WHEN r.%2 IS NULL THEN 'outside' ELSE r.%3 END "
+                        "AS resolved FROM %4.%5 t LEFT JOIN %4.%6 r ON r.%2 = t.%1 AND %7 WHERE %8")
       .arg(ARef.Field, ARef.RefKey, ARef.Content, ASchema, ARef.Table, ARef.RefTable,
            RowsOf(Table(ARef.RefTable), ASchema, AContract, QStringLiteral("r")),
-           RowsOf(Table(ARef.Table), ASchema, AContract, QStringLiteral("t")));
+           RowsOf(Table(ARef.Table), ASchema, AContract, QStringLiteral("t")), LiteralCase(ARef));
+}
+
+inline QString ResolvedSQL(const TReference &ARef, const QString &ASchema, int AContract)
+{
+  return ResolvedSelect(ARef, ASchema, AContract) + QStringLiteral(" ORDER BY 1;");
+}
+
+// The references of contract AContract's rows in AFile (of the tables
+// ATables, of all without) that name a row outside that calculation (of
+// another contract, or none at all), as "table.column: count"; empty when
+// every reference stays inside, is Null or stands for itself.
+inline QStringList OutsideReferences(const QString &AFile, int AContract, const QStringList &ATables = {})
+{
+  QString Script;
+  for (const TReference &R : References())
+    if (ATables.isEmpty() || ATables.contains(R.Table))
+      Script += QStringLiteral("SELECT '%1.%2: ' || COUNT(*) FROM (%3) WHERE resolved = 'outside' HAVING COUNT(*) > 0;\n")
+                    .arg(R.Table, R.Field, ResolvedSelect(R, QStringLiteral("main"), AContract));
+  const QString Out = SQLiteTest::Sqlite3Script(AFile, Script);
+  return Out.isEmpty() ? QStringList() : Out.split(u'\n');
 }
 
 // The nodes of a tree as paths of names from their roots (a root is a

@@ -41,6 +41,8 @@ class CopyCalculation : public QObject
   {
     const QStringList Diff = Differences(FSourceFile, 12, FDestinationFile, AContract);
     QVERIFY2(Diff.isEmpty(), qPrintable(Diff.join(u'\n')));
+    const QStringList Outside = OutsideReferences(FDestinationFile, AContract);
+    QVERIFY2(Outside.isEmpty(), qPrintable(Outside.join(u'\n')));
   }
 
   void CheckFileIsSound(const QString &AFile)
@@ -208,19 +210,27 @@ private Q_SLOTS:
   {
     QTest::addColumn<int>("item");
     QTest::addColumn<QStringList>("empty");   // tables without rows of the copy
-    QTest::addColumn<QStringList>("cleared"); // table.column all Null in the copy
+    // table.column all Null in the copy, or table.condition that no row of
+    // the copy meets (a column whose codes of 0 and below stay)
+    QTest::addColumn<QStringList>("cleared");
     QTest::newRow("ccdStundensatz") << int(ccdStundensatz) << QStringList{"tObjektVertragStundensatz"}
-                                    << QStringList{"tObjektVertragRaumZusatzTyp.orztFkStundensatz"};
+                                    << QStringList{"tObjektVertragRaumZusatzTyp.orztFkStundensatz",
+                                                   "tArbeitsposition.FkStundensatz",
+                                                   "tObjektVertragBerechnungsschemaPos.obspFkStundensatz"};
     QTest::newRow("ccdRaumnutzungsplan") << int(ccdRaumnutzungsplan) << QStringList{"tObjektVertragRaumnutzungsplan"}
-                                         << QStringList{};
+                                         << QStringList{"tArbeitsposition.FkRaumnutzungsplan"};
     QTest::newRow("ccdDispoplan") << int(ccdDispoplan) << QStringList{"tObjektDispositionsplan"}
                                   << QStringList{"tObjektVertragReinigungsgruppe.orgFkDispositionsplanStandard",
                                                  "tObjektVertragLV.olvFkObjektDispositionsplan",
                                                  "tObjektVertragLV.olvFkObjektDispositionsplanKR",
                                                  "tArbeitsposition.FkObjektDispositionsplan",
-                                                 "tArbeitsposition.FkObjektDispositionsplan2"};
+                                                 "tArbeitsposition.FkObjektDispositionsplan2",
+                                                 "tObjektVertragRaumZusatzTyp.orztFkIntervall",
+                                                 "tObjektVertragRaumZusatz.orzFkIntervall > 0",
+                                                 "tObjektVertragBerechnungsschemaPos.obspFkIntervall"};
     QTest::newRow("ccdLeistungserbringer") << int(ccdLeistungserbringer) << QStringList{"tObjektLeistungserbringer"}
-                                           << QStringList{"tArbeitsposition.FkObjektLeistungserbringer"};
+                                           << QStringList{"tArbeitsposition.FkObjektLeistungserbringer",
+                                                          "tObjektDispositionsplan.FkObjektleistungserbringer"};
     QTest::newRow("ccdBodenbelag") << int(ccdBodenbelag) << QStringList{"tObjektVertragBodenbelag"}
                                    << QStringList{"tArbeitsposition.FkObjektVertragBodenbelag"};
     QTest::newRow("ccdRessource") << int(ccdRessource)
@@ -246,7 +256,7 @@ private Q_SLOTS:
     QTest::newRow("ccdRaumbuch") << int(ccdRaumbuch)
                                  << QStringList{"tArbeitsposition", "tObjektVertragRaumZusatzTyp",
                                                 "tObjektVertragRaumZusatz", "tArbeitspositionBerechnung"}
-                                 << QStringList{};
+                                 << QStringList{"tObjektVertragBerechnungsschemaPos.obspBasisTyp = 4 AND obspBasisID > 0"};
     QTest::newRow("ccdVariablen") << int(ccdVariablen) << QStringList{"tObjektVertragVariable"} << QStringList{};
     QTest::newRow("ccdBerechnungsschema")
         << int(ccdBerechnungsschema)
@@ -281,13 +291,15 @@ private Q_SLOTS:
     }
     for (const QString &Column : cleared) {
       const QString Name = Column.section('.', 0, 0), Field = Column.section('.', 1);
+      const QString Left = Field.contains(u' ') ? Field : Field + QStringLiteral(" IS NOT NULL");
       const QString Rows = Name == "tObjektVertrag" ? QStringLiteral("ObjektVertragID = %1").arg(Contract)
                            : Name == "tObjekt"
                                ? QStringLiteral("ObjektID = (SELECT FkObjekt FROM tObjektVertrag WHERE "
                                                 "ObjektVertragID = %1)")
                                      .arg(Contract)
                                : RowsOf(Table(Name), QStringLiteral("main"), Contract);
-      QVERIFY2(Value(FDestinationFile, QStringLiteral("SELECT COUNT(*), COUNT(%1) FROM %2 WHERE %3;").arg(Field, Name, Rows))
+      QVERIFY2(Value(FDestinationFile, QStringLiteral("SELECT COUNT(*), COUNT(CASE WHEN %1 THEN 1 END) FROM %2 WHERE %3;")
+                                           .arg(Left, Name, Rows))
                    .endsWith(QStringLiteral("|0")),
                qPrintable(Column));
       QVERIFY2(Value(FDestinationFile, QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2;").arg(Name, Rows)) != "0",

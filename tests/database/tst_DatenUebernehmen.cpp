@@ -2,6 +2,7 @@
 // calculation schemes of another one, without windows: the questions are
 // answered by the recording message handler, sqlite3 judges the file made
 // from calc-full.sql (quote 12, template 13, other calculation 20).
+#include "CalcCompare.h"
 #include "CalcDatabaseFixture.h"
 #include "database/uDatenUebernehmenLogic.h"
 #include "database/uImportDataObjektLogic.h"
@@ -199,6 +200,15 @@ private Q_SLOTS:
     QCOMPARE(Sqlite3(FFile, "SELECT COUNT(*) FROM tObjektVertragBerechnungsschema WHERE obsFkObjektVertrag = 20;"),
              QStringLiteral("1"));
     QCOMPARE(Sqlite3(FFile, "PRAGMA foreign_key_check;"), QString());
+    // The source's plan, rate and addition type stay behind: the imported
+    // positions name none of them.
+    const QStringList Outside =
+        CalcCompare::OutsideReferences(FFile, 12, {QStringLiteral("tObjektVertragBerechnungsschemaPos")});
+    QVERIFY2(Outside.isEmpty(), qPrintable(Outside.join(u'\n')));
+    QCOMPARE(Sqlite3(FFile, "SELECT obspFkIntervall, obspFkStundensatz, obspBasisTyp, obspBasisID FROM "
+                            "tObjektVertragBerechnungsschemaPos JOIN tObjektVertragBerechnungsschema ON "
+                            "obspFkBerechnungsschema = obsID WHERE obsFkObjektVertrag = 12 AND obspBezeichnung = 'Fremd';"),
+             QStringLiteral("NULL|NULL|4|NULL"));
   }
 
   void schemeImportChangesNothing_data()
