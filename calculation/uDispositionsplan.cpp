@@ -24,6 +24,30 @@ int TDispositionsplan::AnzahlProJahr(const QVariant &AProWoche, const QVariant &
   return AnzahlProJahr(AProWoche.toInt(), AProMonat.toInt(), AProJahr.toInt(), !AIntervall.isValid());
 }
 
+const std::vector<TDispositionsplan::TVerweis> &TDispositionsplan::Verweise()
+{
+  static const std::vector<TVerweis> verweise{
+      {QStringLiteral("tArbeitsposition"),
+       {QStringLiteral("FkObjektDispositionsplan"), QStringLiteral("FkObjektDispositionsplan2"),
+        QStringLiteral("FkObjektDispositionsplan3")}},
+      {QStringLiteral("tObjektVertragReinigungsgruppe"), {QStringLiteral("orgFkDispositionsplanStandard")}},
+      {QStringLiteral("tObjektVertragLV"),
+       {QStringLiteral("olvFkObjektDispositionsplan"), QStringLiteral("olvFkObjektDispositionsplanKR")}},
+      {QStringLiteral("tObjektVertragRaumZusatz"), {QStringLiteral("orzFkIntervall")}},
+      {QStringLiteral("tObjektVertragRaumZusatzTyp"), {QStringLiteral("orztFkIntervall")}},
+      {QStringLiteral("tObjektVertragBerechnungsschemaPos"), {QStringLiteral("obspFkIntervall")}},
+  };
+  return verweise;
+}
+
+QStringList TDispositionsplan::Spalten(const QString &ATabelle)
+{
+  for (const TVerweis &v : Verweise())
+    if (v.Tabelle.compare(ATabelle, Qt::CaseInsensitive) == 0)
+      return v.Spalten;
+  return {};
+}
+
 const QString &TDispositionsplan::AnzahlProJahrFelder()
 {
   static const QString felder = QStringLiteral("ProWoche;ProMonat;ProJahr;Intervall");

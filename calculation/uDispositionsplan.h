@@ -3,7 +3,9 @@
 // out. The values every calculation reads are derived here, so that the plan
 // dialog, the room-book calculator and the maximum disposition agree.
 #include <QString>
+#include <QStringList>
 #include <QVariant>
+#include <vector>
 
 class TDataSet;
 
@@ -45,4 +47,20 @@ public:
   // the day-kind counts, Intervall Null when that sum is 0, and the count of
   // the plan's interval in ProWoche, ProMonat or ProJahr (the others Null).
   static void UpdateDerivedValues(TDataSet &ADispoDataset);
+
+  // A table of the calculation database and those of its columns that name a
+  // plan (ObjektDispositionsplanID) of the same contract.
+  struct TVerweis
+  {
+    QString Tabelle;
+    QStringList Spalten;
+  };
+  // Every column that names a plan: the room book's three dispo groups, a
+  // cleaning group's standard plan, the service list's plan and
+  // control-cleaning plan, room additions and their types, scheme
+  // positions. What a plan's delete clears, so that no row keeps the key.
+  static const std::vector<TVerweis> &Verweise();
+  // The columns of ATabelle in Verweise (compared without case); empty for
+  // a table that names no plan.
+  static QStringList Spalten(const QString &ATabelle);
 };

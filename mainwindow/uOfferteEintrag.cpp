@@ -1,5 +1,6 @@
 #include "mainwindow/uOfferteEintrag.h"
 
+#include "calculation/uDispositionsplan.h"
 #include "calculation/uPersonPresenter.h"
 #include "database/uBasePersonBL.h"
 #include "database/uBCSpinnerSQL.h"
@@ -16,6 +17,7 @@
 #include "mainwindow/uOfferteSession.h"
 #include "mainwindow/uOfferteTranslate.h"
 #include "mainwindow/uRaumbuch.h"
+#include "platform/data/dataBCSyncDataset.h"
 #include "platform/data/dataMemTable.h"
 #include "platform/sql/sqlCollation.h"
 #include "platform/sql/sqlQueryBase.h"
@@ -41,6 +43,35 @@ QString ErrorText(const std::exception &E)
 bool Usable(const TDataSet *ADataSet) { return ADataSet && ADataSet->Active(); }
 
 bool HasRow(const TDataSet *ADataSet) { return Usable(ADataSet) && !ADataSet->IsEmpty(); }
+
+// The fields of AFields that ADataSet has.
+std::vector<TField *> FieldsOf(const TDataSet &ADataSet, const QStringList &AFields)
+{
+  std::vector<TField *> Fields;
+  for (const QString &Name : AFields)
+    if (TField *F = ADataSet.FindField(Name))
+      Fields.push_back(F);
+  return Fields;
+}
+
+bool HoldsKey(const TDataSet &ADataSet, TBookmark ARecord, const std::vector<TField *> &AFields, qint64 AKey)
+{
+  for (const TField *F : AFields)
+    if (!ADataSet.RecordIsNull(ARecord, F->Index()) && ADataSet.RecordInt(ARecord, F->Index()) == AKey)
+      return true;
+  return false;
+}
+
+// The rows of ADataSet (filter or not) where one of AFields holds AKey.
+int CountLinks(const TDataSet &ADataSet, const std::vector<TField *> &AFields, qint64 AKey)
+{
+  int Count = 0;
+  ADataSet.ForEachRecord([&](TBookmark R) {
+    if (HoldsKey(ADataSet, R, AFields, AKey))
+      ++Count;
+  });
+  return Count;
+}
 
 TSQLDialect DialectOf(const TbfwDataModule &AData)
 {
@@ -223,7 +254,7 @@ void TOfferteEintrag::HandleEintragAction(TOfferteEntryAction AAction)
       return;
     if (Page == pgiRaumdaten && Data->FieldByName(QStringLiteral("treeParent")).AsInteger() == 0)
       return;
-    if (ShowMessageDialog(Tr("Wollen Sie wirklich den gewählten Eintrag löschen?"), mtConfirmation, mbYesNo) != mrYes)
+    if (ShowMessageDialog(DeleteQuestion(Page), mtConfirmation, mbYesNo) != mrYes)
       return;
   }
   PageAction(Page, AAction);
@@ -305,7 +336,7 @@ void TOfferteEintrag::PageAction(int APage, TOfferteEntryAction AAction)
                    Data->RunCommand(QStringLiteral("DELETE FROM tObjektVertragLV WHERE olvFkReinigungsgruppe = ?"),
                                     {Key});
           }))
-        ClearRoomBookLinks(QStringLiteral("FkObjektVertragReinigungsgruppe"), Key);
+        ClearRoomBookLinks({QStringLiteral("FkObjektVertragReinigungsgruppe")}, Key);
     });
     break;
   case pgiRessourcen:
@@ -332,15 +363,13 @@ void TOfferteEintrag::PageAction(int APage, TOfferteEntryAction AAction)
                                                    "WHERE FkObjektVertragBodenbelag = ?"),
                                     {Key});
           }))
-        ClearRoomBookLinks(QStringLiteral("FkObjektVertragBodenbelag"), Key);
+        ClearRoomBookLinks({QStringLiteral("FkObjektVertragBodenbelag")}, Key);
     }
     break;
   }
   case pgiSdDisposition:
-    DialogPageAction(AAction, FSession.qDispo(), QStringLiteral("Bezeichnung"), FDialoge.Dispositionsplan, [this] {
-      TDataSet &P = *FSession.qDispo();
-      DeleteEntry(P, QStringLiteral("ObjektDispositionsplanID"), [] { return true; });
-    });
+    DialogPageAction(AAction, FSession.qDispo(), QStringLiteral("Bezeichnung"), FDialoge.Dispositionsplan,
+                     [this] { DeletePlan(); });
     break;
   case pgiSdTaetigkeiten:
     TaetigkeitenAction(AAction);
@@ -424,40 +453,188 @@ bool TOfferteEintrag::DeleteEntry(TDataSet &ADataSet, const QString &AKeyField, 
   return false;
 }
 
-void TOfferteEintrag::ClearRoomBookLinks(const QString &AField, const QVariant &AKey)
+int TOfferteEintrag::ClearLinks(TDataSet &ADataSet, TDataSource *ASource, const QStringList &AFields,
+                                const QVariant &AKey)
 {
-  TMemTable &T = FSession.qRaumdaten();
-  if (!T.Active() || !AKey.isValid())
-    return;
-  TField *F = T.FindField(AField);
-  if (!F)
-    return;
+  if (!ADataSet.Active() || !AKey.isValid())
+    return 0;
+  const std::vector<TField *> Fields = FieldsOf(ADataSet, AFields);
   const qint64 Key = AKey.toLongLong();
-  // The program writes this: no unsaved edit of the user's.
-  const int OldTag = FSession.Tag(FSession.dsRaumdaten);
-  FSession.SetTag(FSession.dsRaumdaten, 1);
-  const TBookmark Current = T.IsEmpty() ? -1 : T.GetBookmark();
-  bool Changed = false;
+  if (Fields.empty() || CountLinks(ADataSet, Fields, Key) == 0)
+    return 0;
+  // A pending edit is the user's, stored as any move would store it.
+  ADataSet.CheckBrowseMode();
+  const int OldTag = ASource ? FSession.Tag(*ASource) : 0;
+  if (ASource)
+    FSession.SetTag(*ASource, 1);
+  // Rows a filter hides hold the key as well; the views are told once.
+  const bool Filtered = ADataSet.Filtered();
+  const TBookmark Current = ADataSet.IsEmpty() ? -1 : ADataSet.GetBookmark();
+  ADataSet.DisableControls();
+  auto Restore = [&] {
+    if (Filtered)
+      ADataSet.SetFiltered(true);
+    if (Current >= 0)
+      ADataSet.GotoBookmark(Current);
+    ADataSet.EnableControls();
+    if (ASource)
+      FSession.SetTag(*ASource, OldTag);
+  };
+  int Changed = 0;
   try {
-    T.CheckBrowseMode();
-    for (const TBookmark R : T.AllRecords()) {
-      if (T.RecordIsNull(R, F->Index()) || T.RecordInt(R, F->Index()) != Key)
+    if (Filtered)
+      ADataSet.SetFiltered(false);
+    for (const TBookmark R : ADataSet.AllRecords()) {
+      if (!HoldsKey(ADataSet, R, Fields, Key) || !ADataSet.GotoBookmark(R))
         continue;
-      if (!T.GotoBookmark(R))
-        continue;
-      T.Edit();
-      F->Clear();
-      T.Post();
-      Changed = true;
+      ADataSet.Edit();
+      for (TField *F : Fields)
+        if (!F->IsNull() && F->AsLargeInt() == Key)
+          F->Clear();
+      ADataSet.Post();
+      ++Changed;
     }
-  } catch (const std::exception &) {
-    FSession.SetTag(FSession.dsRaumdaten, OldTag);
+  } catch (...) {
+    try {
+      ADataSet.Cancel();
+      Restore();
+    } catch (...) {
+    }
     throw;
   }
-  if (Current >= 0)
-    T.GotoBookmark(Current);
-  FSession.SetTag(FSession.dsRaumdaten, OldTag);
-  if (Changed)
+  Restore();
+  return Changed;
+}
+
+int TOfferteEintrag::ClearRoomBookLinks(const QStringList &AFields, const QVariant &AKey)
+{
+  if (!FSession.Loaded())
+    return 0;
+  // The program writes this: no unsaved edit of the user's.
+  const int Changed = ClearLinks(FSession.qRaumdaten(), &FSession.dsRaumdaten, AFields, AKey);
+  if (Changed > 0)
+    FSession.SetCalculationDirty(true, true);
+  return Changed;
+}
+
+QString TOfferteEintrag::DeleteQuestion(int APage) const
+{
+  const QString Question = Tr("Wollen Sie wirklich den gewählten Eintrag löschen?");
+  // A page's own delete handler does not clear the plan's users.
+  constexpr size_t LoeschenBit = 2;
+  static_assert(eaLoeschen == 1 << LoeschenBit);
+  const TDataSet *Plans = FSession.qDispo();
+  if (APage != pgiSdDisposition || FKept[size_t(APage)][LoeschenBit] || !HasRow(Plans))
+    return Question;
+  int Uses = 0;
+  try {
+    Uses = PlanUsage(Plans->FieldByName(QStringLiteral("ObjektDispositionsplanID")).Value());
+  } catch (const std::exception &) {
+    // Without the count the question is still the question.
+  }
+  if (Uses == 0)
+    return Question;
+  const QString Note =
+      Uses == 1 ? Tr("Der Dispositionsplan wird von einem Eintrag verwendet; dieser Verweis wird entfernt.")
+                : Tr("Der Dispositionsplan wird von %1 Einträgen verwendet; diese Verweise werden entfernt.").arg(Uses);
+  return Note + QStringLiteral("\n\n") + Question;
+}
+
+TDataSet *TOfferteEintrag::PlanRows(const QString &ATable) const
+{
+  // The copies the open quote edits stand for the file: the next save
+  // writes them as they are.
+  if (ATable == QLatin1String("tArbeitsposition"))
+    return FSession.Loaded() ? &FSession.qRaumdaten() : nullptr;
+  if (ATable == QLatin1String("tObjektVertragRaumZusatz"))
+    return FSession.qRaumZusatzSync();
+  if (ATable == QLatin1String("tObjektVertragReinigungsgruppe"))
+    return FSession.qReinigungsgruppe();
+  if (ATable == QLatin1String("tObjektVertragRaumZusatzTyp"))
+    return FSession.qRaumZusatzTyp();
+  return nullptr;
+}
+
+int TOfferteEintrag::PlanUsage(const QVariant &AKey) const
+{
+  TbfwDataModule *Data = FController.DataModule();
+  if (!Data || !AKey.isValid())
+    return 0;
+  int Count = 0;
+  for (const TDispositionsplan::TVerweis &V : TDispositionsplan::Verweise()) {
+    if (const TDataSet *D = PlanRows(V.Tabelle); Usable(D)) {
+      Count += CountLinks(*D, FieldsOf(*D, V.Spalten), AKey.toLongLong());
+      continue;
+    }
+    QStringList Where;
+    QVariantList Params;
+    for (const QString &C : V.Spalten) {
+      Where << C + QStringLiteral(" = ?");
+      Params << AKey;
+    }
+    const auto Q = Data->CreateQuery(QStringLiteral("SELECT COUNT(*) FROM ") + V.Tabelle + QStringLiteral(" WHERE ") +
+                                         Where.join(QStringLiteral(" OR ")),
+                                     Params);
+    Count += Q->Fields(0).AsInteger();
+  }
+  return Count;
+}
+
+void TOfferteEintrag::DeletePlan()
+{
+  TDataSet *P = FSession.qDispo();
+  TbfwDataModule *Data = FController.DataModule();
+  if (!Data || !HasRow(P))
+    return;
+  const QString KeyField = QStringLiteral("ObjektDispositionsplanID");
+  const QVariant Key = P->FieldByName(KeyField).Value();
+  const int Uses = PlanUsage(Key);
+  // The quote's queries write through to the file, inside the transaction;
+  // after a rollback they are read again.
+  struct TLive
+  {
+    TDataSet *DataSet;
+    TDataSource *Source;
+    QString KeyField;
+    QStringList Columns;
+    QVariant Current;
+    bool Touched = false;
+  };
+  std::vector<TLive> Live;
+  auto AddLive = [&](TDataSet *D, TDataSource *S, const QString &AKeyField, const QString &ATable) {
+    if (Usable(D))
+      Live.push_back({D, S, AKeyField, TDispositionsplan::Spalten(ATable),
+                      HasRow(D) ? D->FieldByName(AKeyField).Value() : QVariant()});
+  };
+  AddLive(FSession.qReinigungsgruppe(), &FSession.dsReinigungsgruppe, QStringLiteral("orgID"),
+          QStringLiteral("tObjektVertragReinigungsgruppe"));
+  AddLive(FSession.qRaumZusatzTyp(), &FSession.dsRaumZusatzTyp, QStringLiteral("orztID"),
+          QStringLiteral("tObjektVertragRaumZusatzTyp"));
+  AddLive(FSession.qRaumZusatz(), nullptr, QStringLiteral("orzID"), QStringLiteral("tObjektVertragRaumZusatz"));
+  const bool Ok = DeleteEntry(*P, KeyField, [&] {
+    for (TLive &L : Live) {
+      L.Touched = true; // stays so when the clearing raises halfway
+      L.Touched = ClearLinks(*L.DataSet, L.Source, L.Columns, Key) > 0;
+    }
+    // Every other row of the file, whichever dataset holds it or none.
+    for (const TDispositionsplan::TVerweis &V : TDispositionsplan::Verweise())
+      for (const QString &C : V.Spalten)
+        if (!Data->RunCommand(QStringLiteral("UPDATE %1 SET %2 = NULL WHERE %2 = ?").arg(V.Tabelle, C), {Key}))
+          return false;
+    return true;
+  });
+  if (!Ok) {
+    for (const TLive &L : Live)
+      if (L.Touched)
+        Reopen(*L.DataSet, L.KeyField, L.Current);
+    return;
+  }
+  ClearRoomBookLinks(TDispositionsplan::Spalten(QStringLiteral("tArbeitsposition")), Key);
+  if (TDataSet *Z = FSession.qRaumZusatzSync())
+    ClearLinks(*Z, &FSession.dsRaumZusatz, TDispositionsplan::Spalten(QStringLiteral("tObjektVertragRaumZusatz")),
+               Key);
+  // The plan's executions are gone from every figure that counted them.
+  if (Uses > 0)
     FSession.SetCalculationDirty(true, true);
 }
 

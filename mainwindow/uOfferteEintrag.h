@@ -25,6 +25,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <array>
 #include <functional>
@@ -184,9 +185,25 @@ private:
   // Runs AWork in one transaction; on failure the message, a rollback and
   // ADataSet read again at its focused key AKeyField.
   bool DeleteEntry(TDataSet &ADataSet, const QString &AKeyField, const std::function<bool()> &AWork);
-  // Null into the room book's column AField where it held AKey (file and
-  // memory), the calculation then dirty.
-  void ClearRoomBookLinks(const QString &AField, const QVariant &AKey);
+  // Null into AFields of every row of ADataSet where one of them holds AKey
+  // (a query writes each row through to the file); the rows changed. The
+  // program writes this: ASource (may be null) adds no unsaved mark.
+  int ClearLinks(TDataSet &ADataSet, TDataSource *ASource, const QStringList &AFields, const QVariant &AKey);
+  // Null into the open room book's columns AFields where they held AKey,
+  // the calculation then dirty; the rows changed. The file is the caller's.
+  int ClearRoomBookLinks(const QStringList &AFields, const QVariant &AKey);
+  // The question of "Löschen" on APage; on "Dispositionspläne" it says how
+  // many rows use the focused plan.
+  QString DeleteQuestion(int APage) const;
+  // The rows that use the plan AKey: the open quote's datasets as they
+  // stand, the tables it does not hold as the file has them.
+  int PlanUsage(const QVariant &AKey) const;
+  // The open quote's dataset of ATable's rows for PlanUsage; null for a
+  // table the quote does not hold.
+  TDataSet *PlanRows(const QString &ATable) const;
+  // Deletes the focused plan and clears every column that names it, in the
+  // file (one transaction) and in the open quote.
+  void DeletePlan();
   int HighestPlusTen(const QString &ASQL, const QVariant &AKey) const;
   void FreeLists();
   void RegisterCommand(const QString &AName, bool AWired, std::function<void()> AHandler);

@@ -12,6 +12,8 @@
 #include "mainwindow/uOfferteClipboard.h"
 #include "mainwindow/uOfferteDatenExport.h"
 #include "mainwindow/uOfferteEintrag.h"
+#include "mainwindow/uRaumbuch.h"
+#include "platform/data/dataBCSyncDataset.h"
 #include "platform/data/dataMemTable.h"
 #include "platform/sql/sqlTranslate.h"
 
@@ -67,6 +69,61 @@ QString Ids(TDataSet *ADataSet, const QString &AField)
 }
 
 QString Lines(const QString &AText) { return QString(AText).replace(QLatin1Char('\n'), QLatin1Char('|')); }
+
+// Every column of the file that names a deployment plan, each row's value
+// as P.
+const char *const PlanReferences =
+    "SELECT FkObjektDispositionsplan AS P FROM tArbeitsposition UNION ALL "
+    "SELECT FkObjektDispositionsplan2 FROM tArbeitsposition UNION ALL "
+    "SELECT FkObjektDispositionsplan3 FROM tArbeitsposition UNION ALL "
+    "SELECT orgFkDispositionsplanStandard FROM tObjektVertragReinigungsgruppe UNION ALL "
+    "SELECT olvFkObjektDispositionsplan FROM tObjektVertragLV UNION ALL "
+    "SELECT olvFkObjektDispositionsplanKR FROM tObjektVertragLV UNION ALL "
+    "SELECT orzFkIntervall FROM tObjektVertragRaumZusatz UNION ALL "
+    "SELECT orztFkIntervall FROM tObjektVertragRaumZusatzTyp UNION ALL "
+    "SELECT obspFkIntervall FROM tObjektVertragBerechnungsschemaPos";
+
+// References to a plan the file does not have (0 is no plan).
+QString DanglingPlans(const QString &AFile)
+{
+  return Sql(AFile, QStringLiteral("SELECT COUNT(*) FROM (%1) L LEFT JOIN tObjektDispositionsplan D ON "
+                                   "D.ObjektDispositionsplanID = L.P WHERE L.P IS NOT NULL AND L.P <> 0 AND "
+                                   "D.ObjektDispositionsplanID IS NULL;")
+                        .arg(QLatin1String(PlanReferences)));
+}
+
+// References to APlan in the file.
+QString PlanReferenceCount(const QString &AFile, int APlan)
+{
+  return Sql(AFile, QStringLiteral("SELECT COUNT(*) FROM (%1) WHERE P = %2;").arg(QLatin1String(PlanReferences)).arg(APlan));
+}
+
+// Rows of the open quote's datasets that name APlan, as
+// "room book|groups|additions|addition query|types".
+QString PlanInMemory(TQuote &Q, int APlan)
+{
+  auto Count = [APlan](TDataSet *D, const QStringList &AFields) {
+    int N = 0;
+    if (!D)
+      return -1;
+    for (TBookmark R : D->AllRecords())
+      for (const QString &F : AFields) {
+        const QVariant V = D->RecordValue(R, D->FieldByName(F).Index());
+        if (V.isValid() && V.toInt() == APlan) {
+          ++N;
+          break;
+        }
+      }
+    return N;
+  };
+  return QStringLiteral("%1|%2|%3|%4|%5")
+      .arg(Count(&Q.S.qRaumdaten(), {QStringLiteral("FkObjektDispositionsplan"), QStringLiteral("FkObjektDispositionsplan2"),
+                                      QStringLiteral("FkObjektDispositionsplan3")}))
+      .arg(Count(Q.S.qReinigungsgruppe(), {QStringLiteral("orgFkDispositionsplanStandard")}))
+      .arg(Count(Q.S.qRaumZusatzSync(), {QStringLiteral("orzFkIntervall")}))
+      .arg(Count(Q.S.qRaumZusatz(), {QStringLiteral("orzFkIntervall")}))
+      .arg(Count(Q.S.qRaumZusatzTyp(), {QStringLiteral("orztFkIntervall")}));
+}
 
 } // namespace
 
@@ -435,6 +492,132 @@ private Q_SLOTS:
     QCOMPARE(Sql(File, QStringLiteral("SELECT COUNT(*) FROM tArbeitsposition WHERE %1 = %2;").arg(column).arg(key)),
              QStringLiteral("0"));
     QCOMPARE(Sql(File, QStringLiteral("PRAGMA foreign_key_check;")), QString());
+  }
+
+  // Which tables name a plan: in quote.sql plan 21 is the plan of the rooms
+  // 103 and 104 and of service 112, plan 22 the standard plan of group 41
+  // and the plan of service 113; the rows add more users.
+  void deletedPlanLeavesNoReference_data()
+  {
+    QTest::addColumn<QString>("setup"); // sqlite3 SQL before the quote opens
+    QTest::addColumn<int>("plan");
+    QTest::addColumn<int>("uses");      // what the question counts
+    QTest::newRow("Räume, Leistung") << "" << 21 << 3;
+    QTest::newRow("Standardplan einer Gruppe, Leistung") << "" << 22 << 2;
+    QTest::newRow("Dispo-Gruppen 2 und 3")
+        << "UPDATE tArbeitsposition SET FkObjektDispositionsplan2 = 22 WHERE ArbeitspositionID = 103; "
+           "UPDATE tArbeitsposition SET FkObjektDispositionsplan2 = 22, FkObjektDispositionsplan3 = 22 "
+           "WHERE ArbeitspositionID = 104;"
+        << 22 << 4;
+    QTest::newRow("Kontrollreinigung")
+        << "UPDATE tObjektVertragLV SET olvFkObjektDispositionsplanKR = 22 WHERE olvFkTaetigkeit = 112;" << 22 << 3;
+    QTest::newRow("Raumzusatz und Zusatztyp")
+        << "UPDATE tObjektVertragRaumZusatz SET orzFkIntervall = 22 WHERE orzID = 71; "
+           "UPDATE tObjektVertragRaumZusatzTyp SET orztFkIntervall = 22 WHERE orztID = 61;"
+        << 22 << 4;
+    QTest::newRow("Berechnungsschema")
+        << "INSERT INTO tObjektVertragBerechnungsschema (obsID, obsFkObjektVertrag, obsStandardSchema) "
+           "VALUES (182, 12, 1); INSERT INTO tObjektVertragBerechnungsschemaPos (obspID, obspPosition, "
+           "obspFkBerechnungsschema, obspFkIntervall) VALUES (193, 1, 182, 22);"
+        << 22 << 3;
+    QTest::newRow("ein Eintrag")
+        << "INSERT INTO tObjektDispositionsplan (ObjektDispositionsplanID, FkObjektVertrag, Bezeichnung) "
+           "VALUES (23, 12, 'Monatlich'); UPDATE tObjektVertragRaumZusatzTyp SET orztFkIntervall = 23 WHERE orztID = 61;"
+        << 23 << 1;
+    QTest::newRow("unbenutzt")
+        << "INSERT INTO tObjektDispositionsplan (ObjektDispositionsplanID, FkObjektVertrag, Bezeichnung) "
+           "VALUES (23, 12, 'Monatlich');"
+        << 23 << 0;
+  }
+  void deletedPlanLeavesNoReference()
+  {
+    QFETCH(QString, setup);
+    QFETCH(int, plan);
+    QFETCH(int, uses);
+    const QString File = EntryDatabase(QStringLiteral("Plan.qldb"));
+    QVERIFY(!File.isEmpty());
+    if (!setup.isEmpty())
+      QCOMPARE(Sql(File, setup), QString());
+    QCOMPARE(PlanReferenceCount(File, plan) != QLatin1String("0"), uses > 0);
+    const QString Other = PlanReferenceCount(File, plan == 21 ? 22 : 21);
+    TEntry Q(File);
+    TRaumbuch R(Q.S);
+    Q.Install();
+    QCOMPARE(Q.S.OpenQuote(12), 0);
+    QVERIFY(!Q.S.CalculationDirty());
+    Q.C.SwitchView(pgiSdDisposition);
+    QVERIFY(Q.S.qDispo()->Locate(QStringLiteral("ObjektDispositionsplanID"), plan));
+    Q.Messages.AddAnswer(mrYes);
+    QVERIFY(Q.C.Commands().Click(QStringLiteral("mbEintragLoeschen")));
+    // The file: the plan gone, no column names it, the other plan kept.
+    QCOMPARE(Sql(File, QStringLiteral("SELECT COUNT(*) FROM tObjektDispositionsplan WHERE ObjektDispositionsplanID = %1;")
+                           .arg(plan)),
+             QStringLiteral("0"));
+    QCOMPARE(Sql(File, QStringLiteral("PRAGMA foreign_key_check;")), QString());
+    QCOMPARE(DanglingPlans(File), QStringLiteral("0"));
+    QCOMPARE(PlanReferenceCount(File, plan == 21 ? 22 : 21), Other);
+    // The open quote holds none either; the figures are out of date, but
+    // nothing is an unsaved edit of the user's.
+    QCOMPARE(PlanInMemory(Q, plan), QStringLiteral("0|0|0|0|0"));
+    QCOMPARE(Q.S.CalculationDirty(), uses > 0);
+    QCOMPARE(Sql(File, QStringLiteral("SELECT KalkulationDirty FROM tObjektVertrag WHERE ObjektVertragID = 12;")),
+             uses > 0 ? QStringLiteral("1") : QStringLiteral("0"));
+    QCOMPARE(Q.C.Modifications() & miRaumbuch, 0);
+    // The room book's save walk writes its rows and additions back as
+    // memory holds them: the key does not come back.
+    Q.C.SetModifications(Q.C.Modifications() | miRaumbuch);
+    QVERIFY2(Q.S.SaveRecord(), qPrintable(Said(Q.Messages)));
+    QCOMPARE(DanglingPlans(File), QStringLiteral("0"));
+    QCOMPARE(Sql(File, QStringLiteral("PRAGMA foreign_key_check;")), QString());
+    // Asked once, with the count; nothing went wrong.
+    QCOMPARE(Q.Messages.Questions.size(), 1);
+    const QString Asked = Said(Q.Messages);
+    QVERIFY2(Asked.contains(QStringLiteral("Wollen Sie wirklich den gewählten Eintrag löschen?")), qPrintable(Asked));
+    if (uses == 0)
+      QVERIFY2(!Asked.contains(QStringLiteral("verwendet")), qPrintable(Asked));
+    else if (uses == 1)
+      QVERIFY2(Asked.contains(QStringLiteral("Der Dispositionsplan wird von einem Eintrag verwendet; dieser Verweis "
+                                             "wird entfernt.")),
+               qPrintable(Asked));
+    else
+      QVERIFY2(Asked.contains(QStringLiteral("Der Dispositionsplan wird von %1 Einträgen verwendet; diese Verweise "
+                                             "werden entfernt.")
+                                  .arg(uses)),
+               qPrintable(Asked));
+  }
+
+  // A delete the database refuses changes nothing, in the file or in the
+  // open quote.
+  void failedPlanDeleteChangesNothing()
+  {
+    const QString File = EntryDatabase(QStringLiteral("PlanFails.qldb"));
+    QVERIFY(!File.isEmpty());
+    QCOMPARE(Sql(File, QStringLiteral("UPDATE tObjektVertragLV SET olvFkObjektDispositionsplanKR = 22; "
+                                      "UPDATE tObjektVertragRaumZusatz SET orzFkIntervall = 22; "
+                                      "UPDATE tObjektVertragRaumZusatzTyp SET orztFkIntervall = 22; "
+                                      "UPDATE tArbeitsposition SET FkObjektDispositionsplan2 = 22 "
+                                      "WHERE ArbeitspositionID = 103;")),
+             QString());
+    const QString Before = PlanReferenceCount(File, 22);
+    TEntry Q(File);
+    TRaumbuch R(Q.S);
+    Q.Install();
+    QCOMPARE(Q.S.OpenQuote(12), 0);
+    Q.C.SwitchView(pgiSdDisposition);
+    const QString InMemory = PlanInMemory(Q, 22);
+    QCOMPARE(InMemory, QStringLiteral("1|1|1|1|1"));
+    QCOMPARE(Sql(File, QStringLiteral("CREATE TRIGGER tgKaputt BEFORE DELETE ON tObjektDispositionsplan BEGIN "
+                                      "SELECT RAISE(ABORT, 'kaputt'); END;")),
+             QString());
+    QVERIFY(Q.S.qDispo()->Locate(QStringLiteral("ObjektDispositionsplanID"), 22));
+    Q.Messages.AddAnswer(mrYes);
+    QVERIFY(Q.C.Commands().Click(QStringLiteral("mbEintragLoeschen")));
+    QVERIFY2(Said(Q.Messages).contains(QStringLiteral("\nDer Eintrag kann nicht gelöscht werden. kaputt")),
+             qPrintable(Said(Q.Messages)));
+    QCOMPARE(PlanReferenceCount(File, 22), Before);
+    QCOMPARE(PlanInMemory(Q, 22), InMemory);
+    QVERIFY(Q.S.qDispo()->Locate(QStringLiteral("ObjektDispositionsplanID"), 22));
+    QVERIFY(!Q.S.CalculationDirty());
   }
 
   void quoteListDoubleClickOpens()
