@@ -26,12 +26,10 @@ inline QString NewDatabase(const QString &AName, const QString &AExtraSQL = QStr
   QFile::remove(TbfwSQLiteDataModule::LockFileName(File));
   if (Template.isEmpty() || !QFile::copy(Template, File))
     return QString();
-  QByteArray Script = TraloTest::ReadFile(TraloTest::Fixture(QStringLiteral("quote.sql")));
-  Script += TraloTest::ReadFile(TraloTest::Fixture(QStringLiteral("cleaning-groups.sql")));
-  Script += AExtraSQL.toUtf8();
-  const SQLiteTest::TSqlite3Run Run = SQLiteTest::Sqlite3Run({QStringLiteral("-batch"), File}, Script);
-  if (Run.Rc != 0 || !Run.Err.isEmpty()) {
-    qWarning("fixture: %s", Run.Err.constData());
+  const QString Error = SQLiteTest::LoadFixtures(
+      File, {QStringLiteral("quote.sql"), QStringLiteral("cleaning-groups.sql")}, AExtraSQL.toUtf8());
+  if (!Error.isEmpty()) {
+    qWarning("fixture: %s", qPrintable(Error));
     return QString();
   }
   return File;

@@ -29,12 +29,8 @@ const QString kOfflineGid = QStringLiteral("{6E1B2C4F-3A7D-4E59-9B1C-2D8F4A6C0E5
 
 inline QString Sqlite3(const QString &AFile, const QString &ASQL) { return SQLiteTest::Sqlite3Script(AFile, ASQL); }
 
-inline QString FixtureSQL(const QString &AName)
-{
-  return QString::fromUtf8(TraloTest::ReadFile(TraloTest::Fixture(AName)));
-}
-
-// A new calculation database file AName filled by sqlite3 with ASQL.
+// A new calculation database file AName filled by sqlite3 with ASQL, as
+// SQLiteTest::LoadScript loads it.
 inline QString TemplateDatabase(const QString &AName, const QString &ASQL)
 {
   const QString Source = DatabaseTest::CalcDatabaseTemplate(kFolder);
@@ -43,8 +39,13 @@ inline QString TemplateDatabase(const QString &AName, const QString &ASQL)
   if (Source.isEmpty() || !QFile::copy(Source, File))
     return QString();
   QFile::setPermissions(File, QFile::ReadOwner | QFile::WriteOwner);
-  if (!ASQL.isEmpty() && !Sqlite3(File, ASQL).isEmpty())
-    return QString();
+  if (!ASQL.isEmpty()) {
+    const QString Error = SQLiteTest::LoadScript(File, ASQL.toUtf8());
+    if (!Error.isEmpty()) {
+      qWarning("%s: %s", qPrintable(AName), qPrintable(Error));
+      return QString();
+    }
+  }
   return File;
 }
 

@@ -132,7 +132,7 @@ private Q_SLOTS:
   {
     FFile = DatabaseTest::OpenCalcDatabaseCopy(FData, kFolder, QStringLiteral("offen-%1.qldb").arg(++FRuns));
     QVERIFY2(!FFile.isEmpty(), qPrintable(FData.LastErrorMsg()));
-    QCOMPARE(Sqlite3(FFile, FixtureSQL(QStringLiteral("new-object.sql"))), QString());
+    QCOMPARE(SQLiteTest::LoadFixtures(FFile, {QStringLiteral("new-object.sql")}), QString());
     SetEndpoint(FWeb.BaseURL(QStringLiteral("docs")));
     for (int k : {1, 2, 3})
       UserOption(7, k)->SetValue(QVariant());

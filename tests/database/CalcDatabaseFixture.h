@@ -50,21 +50,32 @@ inline QString OpenCalcDatabaseCopy(TbfwSQLiteDataModule &AData, const QString &
   return AData.Connect(C.SaveToString(false)) ? File : QString();
 }
 
-// As OpenCalcDatabaseCopy, filled by sqlite3 with the fixture AFixture
-// (a file below tests/fixtures, loaded with its foreign keys checked) while
-// AData is disconnected; empty when anything fails.
+// SQLiteTest::LoadFixtures on AFile while AData, connected to it, is
+// disconnected; empty when all went well, else why not.
+inline QString LoadFixtures(TbfwSQLiteDataModule &AData, const QString &AFile, const QStringList &ANames)
+{
+  const QString Connection = AData.ConnectionString();
+  AData.Disconnect();
+  const QString Error = SQLiteTest::LoadFixtures(AFile, ANames);
+  if (!AData.Connect(Connection))
+    return Error + QStringLiteral(" reconnecting: ") + AData.LastErrorMsg();
+  return Error;
+}
+
+// As OpenCalcDatabaseCopy, filled with the fixture AFixture (a file below
+// tests/fixtures) by LoadFixtures; empty when anything fails.
 inline QString OpenCalcDatabaseWith(TbfwSQLiteDataModule &AData, const QString &AFolder, const QString &AName,
                                     const QString &AFixture)
 {
   const QString File = OpenCalcDatabaseCopy(AData, AFolder, AName);
   if (File.isEmpty())
     return QString();
-  const QString Connection = AData.ConnectionString();
-  AData.Disconnect();
-  const SQLiteTest::TSqlite3Run r =
-      SQLiteTest::Sqlite3Run({QStringLiteral("-batch"), File},
-                             "PRAGMA foreign_keys = ON;\n" + TraloTest::ReadFile(TraloTest::Fixture(AFixture)));
-  return r.Rc == 0 && r.Err.isEmpty() && AData.Connect(Connection) ? File : QString();
+  const QString Error = LoadFixtures(AData, File, {AFixture});
+  if (!Error.isEmpty()) {
+    qWarning("%s: %s", qPrintable(AFixture), qPrintable(Error));
+    return QString();
+  }
+  return File;
 }
 
 } // namespace DatabaseTest

@@ -9,14 +9,15 @@
 namespace DatabaseTest {
 
 // AFile made by sqlite3 from the version-21 fixture dump; empty when the
-// dump is missing or sqlite3 reports anything.
+// dump is missing or does not load cleanly.
 inline QString Version21File(const QString &AFile)
 {
-  const QByteArray Dump = TraloTest::ReadFile(TraloTest::Fixture(QStringLiteral("calc-v21.sql")));
-  if (Dump.isEmpty())
+  const QString Error = SQLiteTest::LoadFixtures(AFile, {QStringLiteral("calc-v21.sql")});
+  if (!Error.isEmpty()) {
+    qWarning("calc-v21.sql: %s", qPrintable(Error));
     return QString();
-  const SQLiteTest::TSqlite3Run r = SQLiteTest::Sqlite3Run({QStringLiteral("-batch"), AFile}, Dump);
-  return r.Rc == 0 && r.Err.isEmpty() ? AFile : QString();
+  }
+  return AFile;
 }
 
 // ARoot and every table that cascades on delete from it, directly or

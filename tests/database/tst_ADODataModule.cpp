@@ -3,6 +3,7 @@
 // the SQLite ODBC driver: queries, commands, transactions, the version check.
 #include "database/ubfwADODataModule.h"
 #include "framework/ubfwConnectionString.h"
+#include "tests/database/DatabaseTestSupport.h"
 #include "tests/fixtures/odbc/ODBCTestSupport.h"
 #include "tests/testmain/TraloTest.h"
 
@@ -302,8 +303,7 @@ private Q_SLOTS:
   {
     // A version-21 calculation database, made by the sqlite3 program.
     const QString f = NewFile();
-    QCOMPARE(Sqlite3(f, QString(), TraloTest::ReadFile(TraloTest::Fixture(QStringLiteral("calc-v21.sql")))),
-             QString());
+    QVERIFY(!DatabaseTest::Version21File(f).isEmpty());
     TbfwADODataModule data;
     data.SetDatabaseStructure(dsTraloCalculation);
     QVERIFY(!data.ConnectODBC(ODBCTest::SQLiteConnectionString(f), Options({})));
@@ -321,8 +321,7 @@ private Q_SLOTS:
   void upgrade()
   {
     const QString f = NewFile();
-    QCOMPARE(Sqlite3(f, QString(), TraloTest::ReadFile(TraloTest::Fixture(QStringLiteral("calc-v21.sql")))),
-             QString());
+    QVERIFY(!DatabaseTest::Version21File(f).isEmpty());
     TbfwADODataModule data;
     data.SetDatabaseStructure(dsTraloCalculation);
     data.SetSilentProgress(true);
@@ -342,8 +341,7 @@ private Q_SLOTS:
     // The second step of the upgrade to 22 fails on a column that is there
     // already; the first step's change must go back with it.
     const QString f = NewFile();
-    QCOMPARE(Sqlite3(f, QString(), TraloTest::ReadFile(TraloTest::Fixture(QStringLiteral("calc-v21.sql")))),
-             QString());
+    QVERIFY(!DatabaseTest::Version21File(f).isEmpty());
     QCOMPARE(Sqlite3(f, QStringLiteral("ALTER TABLE tArbeitsposition ADD Betriebswochen SMALLINT")), QString());
     const QString before = Sqlite3(f, QStringLiteral(".dump"));
     TbfwADODataModule data;

@@ -93,7 +93,7 @@ private Q_SLOTS:
   {
     FSourceFile = DatabaseTest::OpenCalcDatabaseCopy(FSource, kFolder, QStringLiteral("source.qldb"));
     QVERIFY2(!FSourceFile.isEmpty(), qPrintable(FSource.LastErrorMsg()));
-    Alter(FSource, FSourceFile, QString::fromUtf8(TraloTest::ReadFile(TraloTest::Fixture(QStringLiteral("calc-full.sql")))));
+    QCOMPARE(DatabaseTest::LoadFixtures(FSource, FSourceFile, {QStringLiteral("calc-full.sql")}), QString());
     FDestinationFile = DatabaseTest::OpenCalcDatabaseCopy(FDestination, kFolder, QStringLiteral("destination.qldb"));
     QVERIFY2(!FDestinationFile.isEmpty(), qPrintable(FDestination.LastErrorMsg()));
   }
@@ -384,8 +384,8 @@ private Q_SLOTS:
       Alter(FDestination, FDestinationFile, alter);
     if (replace) {
       // The quote of the destination receives the template's parts.
-      Alter(FDestination, FDestinationFile,
-            QString::fromUtf8(TraloTest::ReadFile(TraloTest::Fixture(QStringLiteral("calc-full.sql")))));
+      QCOMPARE(DatabaseTest::LoadFixtures(FDestination, FDestinationFile, {QStringLiteral("calc-full.sql")}),
+               QString());
     }
     FDestination.Disconnect();
     const QString Before = Sha3(FDestinationFile);

@@ -97,14 +97,8 @@ private Q_SLOTS:
   {
     FFile = DatabaseTest::OpenCalcDatabaseCopy(FData, kFolder, QStringLiteral("copy.qldb"));
     QVERIFY2(!FFile.isEmpty(), qPrintable(FData.LastErrorMsg()));
-    const QString Connection = FData.ConnectionString();
-    FData.Disconnect();
-    for (const char *Fixture : {"quote.sql", "copy-records.sql"}) {
-      const auto r = SQLiteTest::Sqlite3Run({QStringLiteral("-batch"), FFile},
-                                            TraloTest::ReadFile(TraloTest::Fixture(QString::fromLatin1(Fixture))));
-      QVERIFY2(r.Rc == 0 && r.Err.isEmpty(), r.Err.constData());
-    }
-    QVERIFY2(FData.Connect(Connection), qPrintable(FData.LastErrorMsg()));
+    QCOMPARE(DatabaseTest::LoadFixtures(FData, FFile, {QStringLiteral("quote.sql"), QStringLiteral("copy-records.sql")}),
+             QString());
   }
   void cleanup() { FData.Disconnect(); }
 

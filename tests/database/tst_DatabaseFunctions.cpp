@@ -1,6 +1,7 @@
 // Backup, restore and reorganisation of an open database file; gzip and
 // sqlite3 check the files written.
 #include "CalcDatabaseFixture.h"
+#include "DatabaseTestSupport.h"
 #include "database/ubfwSQLiteDatabaseFunctions.h"
 
 #include <QDir>
@@ -60,7 +61,7 @@ private Q_SLOTS:
   {
     FFile = DatabaseTest::OpenCalcDatabaseCopy(FData, kFolder, QStringLiteral("data.qldb"));
     QVERIFY2(!FFile.isEmpty(), qPrintable(FData.LastErrorMsg()));
-    Alter(QString::fromUtf8(TraloTest::ReadFile(TraloTest::Fixture(QStringLiteral("calc-full.sql")))));
+    QCOMPARE(DatabaseTest::LoadFixtures(FData, FFile, {QStringLiteral("calc-full.sql")}), QString());
   }
   void cleanup() { FData.Disconnect(); }
 
@@ -237,9 +238,7 @@ private Q_SLOTS:
       QVERIFY(Holder.waitForReadyRead(60000));
     } else if (kind == QLatin1String("v21")) {
       File = TraloTest::NewSandboxFile(kFolder + QStringLiteral("-out"), QStringLiteral("v21.qldb"));
-      const auto r = SQLiteTest::Sqlite3Run(
-          {QStringLiteral("-batch"), File}, TraloTest::ReadFile(TraloTest::Fixture(QStringLiteral("calc-v21.sql"))));
-      QVERIFY2(r.Rc == 0, r.Err.constData());
+      QVERIFY(!DatabaseTest::Version21File(File).isEmpty());
     } else
       File = TraloTest::SandboxFolder(kFolder) + QStringLiteral("/missing/data.qldb");
     TbfwDBConnectionString C;

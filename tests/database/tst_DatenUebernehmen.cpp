@@ -54,7 +54,7 @@ private Q_SLOTS:
   {
     FFile = DatabaseTest::OpenCalcDatabaseCopy(FData, kFolder, QStringLiteral("calc.qldb"));
     QVERIFY2(!FFile.isEmpty(), qPrintable(FData.LastErrorMsg()));
-    Alter(QString::fromUtf8(TraloTest::ReadFile(TraloTest::Fixture(QStringLiteral("calc-full.sql")))));
+    QCOMPARE(DatabaseTest::LoadFixtures(FData, FFile, {QStringLiteral("calc-full.sql")}), QString());
   }
   void cleanup() { FData.Disconnect(); }
 

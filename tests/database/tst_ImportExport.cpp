@@ -54,7 +54,7 @@ private Q_SLOTS:
   {
     FSourceFile = DatabaseTest::OpenCalcDatabaseCopy(FSource, kFolder, QStringLiteral("source.qldb"));
     QVERIFY2(!FSourceFile.isEmpty(), qPrintable(FSource.LastErrorMsg()));
-    Alter(FSource, FSourceFile, QString::fromUtf8(TraloTest::ReadFile(TraloTest::Fixture(QStringLiteral("calc-full.sql")))));
+    QCOMPARE(DatabaseTest::LoadFixtures(FSource, FSourceFile, {QStringLiteral("calc-full.sql")}), QString());
     FDestinationFile = DatabaseTest::OpenCalcDatabaseCopy(FDestination, kFolder, QStringLiteral("destination.qldb"));
     QVERIFY2(!FDestinationFile.isEmpty(), qPrintable(FDestination.LastErrorMsg()));
   }
@@ -62,6 +62,8 @@ private Q_SLOTS:
   {
     FSource.Disconnect();
     FDestination.Disconnect();
+    // A test's handler holds that test's locals: the next connect must not call it.
+    FSource.OnSecurityCheck = nullptr;
   }
 
   void captionsAndListRules()

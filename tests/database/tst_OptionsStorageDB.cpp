@@ -5,6 +5,7 @@
 #include "database/ubfwSQLiteDataModule.h"
 #include "framework/ubfwConnectionString.h"
 #include "framework/ubfwMessages.h"
+#include "tests/database/DatabaseTestSupport.h"
 #include "tests/fixtures/odbc/ODBCTestSupport.h"
 #include "tests/fixtures/sqlite/SQLiteTestSupport.h"
 #include "tests/testmain/TraloTest.h"
@@ -149,8 +150,7 @@ private Q_SLOTS:
   {
     const QString F = Folder() + QStringLiteral("/odbc.qldb");
     QFile::remove(F);
-    QCOMPARE(SQLiteTest::Sqlite3Run({F}, TraloTest::ReadFile(TraloTest::Fixture(QStringLiteral("calc-v21.sql")))).Rc,
-             0);
+    QVERIFY(!DatabaseTest::Version21File(F).isEmpty());
     TbfwADODataModule Data;
     Data.SetDatabaseStructure(dsTraloCalculation);
     TbfwDBConnectionString C;

@@ -47,15 +47,6 @@ class Transfer : public QObject
   std::unique_ptr<TMemTable> FSettings;
   QStringList FStatus;
 
-  void Alter(TbfwSQLiteDataModule &AData, const QString &AFile, const QString &ASQL)
-  {
-    const QString Connection = AData.ConnectionString();
-    AData.Disconnect();
-    const auto r = SQLiteTest::Sqlite3Run({QStringLiteral("-batch"), AFile}, ASQL.toUtf8());
-    QVERIFY2(r.Rc == 0 && r.Err.isEmpty(), r.Err.constData());
-    QVERIFY2(AData.Connect(Connection), qPrintable(AData.LastErrorMsg()));
-  }
-
   int Export(const QString &AFile, const QString &AOptions = {})
   {
     TFileTransferExport T;
@@ -116,7 +107,7 @@ private Q_SLOTS:
   {
     FSourceFile = DatabaseTest::OpenCalcDatabaseCopy(FSource, kFolder, QStringLiteral("source.qldb"));
     QVERIFY2(!FSourceFile.isEmpty(), qPrintable(FSource.LastErrorMsg()));
-    Alter(FSource, FSourceFile, QString::fromUtf8(TraloTest::ReadFile(TraloTest::Fixture(QStringLiteral("calc-full.sql")))));
+    QCOMPARE(DatabaseTest::LoadFixtures(FSource, FSourceFile, {QStringLiteral("calc-full.sql")}), QString());
     FDestinationFile = DatabaseTest::OpenCalcDatabaseCopy(FDestination, kFolder, QStringLiteral("destination.qldb"));
     QVERIFY2(!FDestinationFile.isEmpty(), qPrintable(FDestination.LastErrorMsg()));
     FSettings = CreateTransferSettings();

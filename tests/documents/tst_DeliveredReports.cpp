@@ -94,9 +94,9 @@ private Q_SLOTS:
     FSystem.SetReportDatabaseFilename(store);
     QVERIFY(FSystem.ReportDatabase()->Active());
     FSystem.SetProgramFolder(TraloTest::SandboxFolder(QStringLiteral("delivered")));
-    QVERIFY(!DatabaseTest::OpenCalcDatabaseCopy(FData, QStringLiteral("delivered"), QStringLiteral("calc.qldb")).isEmpty());
-    const QString fill = QString::fromUtf8(TraloTest::ReadFile(TraloTest::Fixture(QStringLiteral("reports/quote.sql"))));
-    QVERIFY2(FData.RunCommand(fill), qPrintable(FData.LastErrorMsg()));
+    QVERIFY(!DatabaseTest::OpenCalcDatabaseWith(FData, QStringLiteral("delivered"), QStringLiteral("calc.qldb"),
+                                                 QStringLiteral("reports/quote.sql"))
+                 .isEmpty());
     FSystem.SetData(&FData);
   }
 

@@ -11,19 +11,24 @@
 
 namespace QuoteTest {
 
-// AFile with the script AFixture (a file of tests/fixtures) run on it by
-// sqlite3; empty when AFile is empty or the script failed.
-inline QString AddFixture(const QString &AFile, const QString &AFixture)
+// AFile with the scripts AFixtures (files of tests/fixtures) and AExtraSQL
+// loaded by SQLiteTest::LoadFixtures; empty when AFile is empty or the load
+// failed.
+inline QString AddFixtures(const QString &AFile, const QStringList &AFixtures, const QByteArray &AExtraSQL = {})
 {
   if (AFile.isEmpty())
     return AFile;
-  const QByteArray Script = TraloTest::ReadFile(TraloTest::Fixture(AFixture));
-  const SQLiteTest::TSqlite3Run Run = SQLiteTest::Sqlite3Run({QStringLiteral("-batch"), AFile}, Script);
-  if (Script.isEmpty() || Run.Rc != 0 || !Run.Err.isEmpty()) {
-    qWarning("%s: %s", qPrintable(AFixture), Run.Err.constData());
+  const QString Error = SQLiteTest::LoadFixtures(AFile, AFixtures, AExtraSQL);
+  if (!Error.isEmpty()) {
+    qWarning("%s: %s", qPrintable(AFixtures.join(QStringLiteral(", "))), qPrintable(Error));
     return QString();
   }
   return AFile;
+}
+
+inline QString AddFixture(const QString &AFile, const QString &AFixture)
+{
+  return AddFixtures(AFile, {AFixture});
 }
 
 // A fresh copy of the filled database named AName in AFolder (filled from

@@ -17,16 +17,7 @@ namespace ReportsTest {
 
 inline QString NewDocumentsDatabase(const QString &AFolder, const QString &AName)
 {
-  const QString File = QuoteTest::NewQuoteDatabase(AFolder, AName);
-  if (File.isEmpty())
-    return File;
-  const QByteArray Script = TraloTest::ReadFile(TraloTest::Fixture(QStringLiteral("quote-documents.sql")));
-  const SQLiteTest::TSqlite3Run Run = SQLiteTest::Sqlite3Run({QStringLiteral("-batch"), File}, Script);
-  if (Script.isEmpty() || Run.Rc != 0 || !Run.Err.isEmpty()) {
-    qWarning("quote-documents.sql: %s", Run.Err.constData());
-    return QString();
-  }
-  return File;
+  return QuoteTest::AddFixture(QuoteTest::NewQuoteDatabase(AFolder, AName), QStringLiteral("quote-documents.sql"));
 }
 
 // sqlite3's answer to ASQL on AFile, trimmed.

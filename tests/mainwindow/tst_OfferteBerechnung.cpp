@@ -23,18 +23,9 @@ QString Sql(const QString &AFile, const QString &ASQL) { return Sqlite3Value(AFi
 
 QString NewDatabase(const QString &AName, const QString &AExtraSQL = QString())
 {
-  const QString File = NewQuoteDatabase(QStringLiteral("berechnung"), AName);
-  if (File.isEmpty())
-    return File;
-  QByteArray Script = TraloTest::ReadFile(TraloTest::Fixture(QStringLiteral("cleaning-groups.sql")));
-  Script += TraloTest::ReadFile(TraloTest::Fixture(QStringLiteral("calculation-commands.sql")));
-  Script += AExtraSQL.toUtf8();
-  const SQLiteTest::TSqlite3Run Run = SQLiteTest::Sqlite3Run({QStringLiteral("-batch"), File}, Script);
-  if (Run.Rc != 0 || !Run.Err.isEmpty()) {
-    qWarning("fixture: %s", Run.Err.constData());
-    return QString();
-  }
-  return File;
+  return AddFixtures(NewQuoteDatabase(QStringLiteral("berechnung"), AName),
+                     {QStringLiteral("cleaning-groups.sql"), QStringLiteral("calculation-commands.sql")},
+                     AExtraSQL.toUtf8());
 }
 
 // An open quote with its calculation commands.

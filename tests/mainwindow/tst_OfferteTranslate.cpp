@@ -17,16 +17,7 @@ QString ProgramFile() { return TraloTest::SandboxFolder(QStringLiteral("translat
 
 QString TranslateDatabase(const QString &AName)
 {
-  const QString File = NewQuoteDatabase(Folder(), AName);
-  if (File.isEmpty())
-    return File;
-  const QByteArray Script = TraloTest::ReadFile(TraloTest::Fixture(QStringLiteral("translate.sql")));
-  const SQLiteTest::TSqlite3Run Run = SQLiteTest::Sqlite3Run({QStringLiteral("-batch"), File}, Script);
-  if (Script.isEmpty() || Run.Rc != 0 || !Run.Err.isEmpty()) {
-    qWarning("translate.sql: %s", Run.Err.constData());
-    return QString();
-  }
-  return File;
+  return AddFixture(NewQuoteDatabase(Folder(), AName), QStringLiteral("translate.sql"));
 }
 
 bool PutMemory()

@@ -4,7 +4,7 @@
 // "Pauschale" (12, property), 64 "Reinigung" (20, grid), 65 "Entsorgung"
 // (91, grid), 66 "Lampen" (12, grid). Nodes: 101 root, 102 building, 103
 // room "Büro" (grid row 71, properties 74 and 75), 104 room "WC" (76 of a
-// vanished type), 105 floor.
+// type the contract does not have: 99 belongs to contract 13), 105 floor.
 #include "QuoteTestSupport.h"
 
 #include "calculation/uRaumDetails.h"
@@ -74,9 +74,7 @@ private Q_SLOTS:
     OfferteTest::FillIdentity();
     FFile = NewQuoteDatabase(Folder(), QStringLiteral("%1.qldb").arg(QString::fromLatin1(QTest::currentTestFunction())));
     QVERIFY(!FFile.isEmpty());
-    const auto r = SQLiteTest::Sqlite3Run({QStringLiteral("-batch"), FFile},
-                                          TraloTest::ReadFile(TraloTest::Fixture(QStringLiteral("room-details.sql"))));
-    QVERIFY2(r.Rc == 0 && r.Err.isEmpty(), r.Err.constData());
+    QCOMPARE(SQLiteTest::LoadFixtures(FFile, {QStringLiteral("room-details.sql")}), QString());
     Q = std::make_unique<TQuote>(FFile);
     QCOMPARE(Q->S.OpenQuote(12), 0);
   }

@@ -18,17 +18,8 @@ QString Sql(const QString &AFile, const QString &ASQL) { return Sqlite3Value(AFi
 
 QString NewDatabase(const QString &AName, const QString &AExtraSQL = QString())
 {
-  const QString File = NewQuoteDatabase(QStringLiteral("service-list"), AName);
-  if (File.isEmpty())
-    return File;
-  QByteArray Script = TraloTest::ReadFile(TraloTest::Fixture(QStringLiteral("cleaning-groups.sql")));
-  Script += AExtraSQL.toUtf8();
-  const SQLiteTest::TSqlite3Run Run = SQLiteTest::Sqlite3Run({QStringLiteral("-batch"), File}, Script);
-  if (Run.Rc != 0 || !Run.Err.isEmpty()) {
-    qWarning("cleaning-groups.sql: %s", Run.Err.constData());
-    return QString();
-  }
-  return File;
+  return AddFixtures(NewQuoteDatabase(QStringLiteral("service-list"), AName), {QStringLiteral("cleaning-groups.sql")},
+                     AExtraSQL.toUtf8());
 }
 
 // The open quote with the page's object bound to it.
@@ -90,8 +81,10 @@ private Q_SLOTS:
         << "INSERT INTO tObjektVertragReinigungsgruppe (orgID, orgFkObjektVertrag, orgNr, orgBezeichnung, orgBenutzt) "
            "VALUES (174, 14, '0', 'Lager', 0);"
         << true << "174,171,172,173" << 30;
-    QTest::newRow("no groups") << "DELETE FROM tObjektVertragLV; DELETE FROM tObjektVertragReinigungsgruppe;" << false
-                               << "-1" << 0;
+    // The rooms let go of their groups first, as the group delete does.
+    QTest::newRow("no groups") << "UPDATE tArbeitsposition SET FkObjektVertragReinigungsgruppe = NULL; "
+                                  "DELETE FROM tObjektVertragLV; DELETE FROM tObjektVertragReinigungsgruppe;"
+                               << false << "-1" << 0;
   }
 
   void Columns()

@@ -92,8 +92,7 @@ private Q_SLOTS:
   {
     FFile = DatabaseTest::OpenCalcDatabaseCopy(FData, kFolder, QStringLiteral("offen-%1.qldb").arg(++FRuns));
     QVERIFY2(!FFile.isEmpty(), qPrintable(FData.LastErrorMsg()));
-    QCOMPARE(Sqlite3(FFile, QString::fromUtf8(TraloTest::ReadFile(TraloTest::Fixture(QStringLiteral("new-object.sql"))))),
-             QString());
+    QCOMPARE(SQLiteTest::LoadFixtures(FFile, {QStringLiteral("new-object.sql")}), QString());
     // No web service: the web channels contribute nothing.
     TRegistry Reg(HKEY_CURRENT_USER);
     Reg.OpenKey(bfwApplication().RegistryKeyPath(), true);

@@ -82,8 +82,7 @@ class SchemeAndVariablePages : public QObject
 
   void Fill()
   {
-    QCOMPARE(F.Sqlite3(QString::fromUtf8(TraloTest::ReadFile(TraloTest::Fixture(QStringLiteral("calculation-schemes.sql"))))),
-             QString());
+    QCOMPARE(SQLiteTest::LoadFixtures(F.File, {QStringLiteral("calculation-schemes.sql")}), QString());
     QVERIFY(F.Offerte->Reopen());
   }
   std::unique_ptr<TDataSet> Position(int AId)

@@ -4,6 +4,7 @@
 // as it was, and the files it cannot open.
 #include "database/ui/ubfwAccuracerDatabaseFunctions.h"
 #include "tests/database/CalcDatabaseFixture.h"
+#include "tests/database/DatabaseTestSupport.h"
 
 #include <QDir>
 #include <QLabel>
@@ -80,9 +81,7 @@ private Q_SLOTS:
     FFile = DatabaseTest::OpenCalcDatabaseCopy(Data, kFolder, QStringLiteral("Kalk.qldb"));
     QVERIFY2(!FFile.isEmpty(), qPrintable(Data.LastErrorMsg()));
     Data.Disconnect();
-    const auto r = SQLiteTest::Sqlite3Run({QStringLiteral("-batch"), FFile},
-                                          TraloTest::ReadFile(TraloTest::Fixture(QStringLiteral("calc-full.sql"))));
-    QVERIFY2(r.Rc == 0 && r.Err.isEmpty(), r.Err.constData());
+    QCOMPARE(SQLiteTest::LoadFixtures(FFile, {QStringLiteral("calc-full.sql")}), QString());
     QDir Out(TraloTest::SandboxFolder(kFolder));
     for (const QString &F : Out.entryList({QStringLiteral("*.qldbx*"), QStringLiteral("*.gz")}, QDir::Files))
       Out.remove(F);
@@ -367,9 +366,7 @@ private Q_SLOTS:
       QVERIFY(Holder.waitForReadyRead(60000));
     } else if (kind == QLatin1String("v21")) {
       File = TraloTest::NewSandboxFile(kFolder + QStringLiteral("-in"), QStringLiteral("v21.qldb"));
-      const auto r = SQLiteTest::Sqlite3Run(
-          {QStringLiteral("-batch"), File}, TraloTest::ReadFile(TraloTest::Fixture(QStringLiteral("calc-v21.sql"))));
-      QVERIFY2(r.Rc == 0, r.Err.constData());
+      QVERIFY(!DatabaseTest::Version21File(File).isEmpty());
     } else if (kind == QLatin1String("folder"))
       File = TraloTest::SandboxFolder(kFolder) + QStringLiteral("/missing/Kalk.qldb");
     else {

@@ -33,12 +33,7 @@ private Q_SLOTS:
   {
     FFile = DatabaseTest::OpenCalcDatabaseCopy(FData, kFolder, QStringLiteral("calc.qldb"));
     QVERIFY2(!FFile.isEmpty(), qPrintable(FData.LastErrorMsg()));
-    const QString Connection = FData.ConnectionString();
-    FData.Disconnect();
-    const auto r = SQLiteTest::Sqlite3Run({QStringLiteral("-batch"), FFile},
-                                          TraloTest::ReadFile(TraloTest::Fixture(QStringLiteral("calc-full.sql"))));
-    QVERIFY2(r.Rc == 0 && r.Err.isEmpty(), r.Err.constData());
-    QVERIFY2(FData.Connect(Connection), qPrintable(FData.LastErrorMsg()));
+    QCOMPARE(DatabaseTest::LoadFixtures(FData, FFile, {QStringLiteral("calc-full.sql")}), QString());
   }
   void cleanup() { FData.Disconnect(); }
 

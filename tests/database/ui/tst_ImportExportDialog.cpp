@@ -147,7 +147,7 @@ private Q_SLOTS:
   {
     FFullFile = DatabaseTest::OpenCalcDatabaseCopy(FFull, kFolder, QStringLiteral("full.qldb"));
     QVERIFY2(!FFullFile.isEmpty(), qPrintable(FFull.LastErrorMsg()));
-    Alter(FFull, FFullFile, QString::fromUtf8(TraloTest::ReadFile(TraloTest::Fixture(QStringLiteral("calc-full.sql")))));
+    QCOMPARE(DatabaseTest::LoadFixtures(FFull, FFullFile, {QStringLiteral("calc-full.sql")}), QString());
     FEmptyFile = DatabaseTest::OpenCalcDatabaseCopy(FEmpty, kFolder, QStringLiteral("empty.qldb"));
     QVERIFY2(!FEmptyFile.isEmpty(), qPrintable(FEmpty.LastErrorMsg()));
     // Making the template database reports progress as well.

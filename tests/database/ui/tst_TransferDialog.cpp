@@ -87,13 +87,10 @@ class TransferDialog : public QObject
 
   static bool Fill(TbfwSQLiteDataModule &AData, const QString &AFile)
   {
-    const QString Connection = AData.ConnectionString();
-    AData.Disconnect();
-    const auto r = SQLiteTest::Sqlite3Run({QStringLiteral("-batch"), AFile},
-                                          TraloTest::ReadFile(TraloTest::Fixture(QStringLiteral("calc-full.sql"))));
-    if (r.Rc != 0 || !r.Err.isEmpty())
-      qWarning() << r.Err;
-    return r.Rc == 0 && AData.Connect(Connection);
+    const QString Error = DatabaseTest::LoadFixtures(AData, AFile, {QStringLiteral("calc-full.sql")});
+    if (!Error.isEmpty())
+      qWarning() << Error;
+    return Error.isEmpty();
   }
 
   // The pages visited by Next from the first page, then by Back.

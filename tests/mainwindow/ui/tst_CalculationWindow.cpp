@@ -23,13 +23,8 @@ namespace {
 
 QString NewCalcDatabase(const QString &AName)
 {
-  const QString File = QuoteTest::NewQuoteDatabase(QStringLiteral("calc-window"), AName);
-  if (File.isEmpty())
-    return File;
-  QByteArray Script = TraloTest::ReadFile(TraloTest::Fixture(QStringLiteral("cleaning-groups.sql")));
-  Script += TraloTest::ReadFile(TraloTest::Fixture(QStringLiteral("calculation-commands.sql")));
-  const SQLiteTest::TSqlite3Run Run = SQLiteTest::Sqlite3Run({QStringLiteral("-batch"), File}, Script);
-  return Run.Rc == 0 && Run.Err.isEmpty() ? File : QString();
+  return QuoteTest::AddFixtures(QuoteTest::NewQuoteDatabase(QStringLiteral("calc-window"), AName),
+                                {QStringLiteral("cleaning-groups.sql"), QStringLiteral("calculation-commands.sql")});
 }
 
 } // namespace

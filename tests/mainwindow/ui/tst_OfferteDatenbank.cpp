@@ -97,9 +97,7 @@ private Q_SLOTS:
     QVERIFY(!Source.isEmpty() && !Target.isEmpty());
     SourceData.Disconnect();
     TargetData.Disconnect();
-    const auto r = SQLiteTest::Sqlite3Run({QStringLiteral("-batch"), Source},
-                                          TraloTest::ReadFile(TraloTest::Fixture(QStringLiteral("calc-full.sql"))));
-    QVERIFY2(r.Rc == 0 && r.Err.isEmpty(), r.Err.constData());
+    QCOMPARE(SQLiteTest::LoadFixtures(Source, {QStringLiteral("calc-full.sql")}), QString());
 
     TbfwRecordingMessageHandler Messages;
     SetArguments({Db});

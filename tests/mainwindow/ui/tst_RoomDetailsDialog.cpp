@@ -51,9 +51,7 @@ private Q_SLOTS:
     FFile = NewQuoteDatabase(QStringLiteral("roomdialog"),
                              QStringLiteral("%1.qldb").arg(QString::fromLatin1(QTest::currentTestFunction())));
     QVERIFY(!FFile.isEmpty());
-    const auto r = SQLiteTest::Sqlite3Run({QStringLiteral("-batch"), FFile},
-                                          TraloTest::ReadFile(TraloTest::Fixture(QStringLiteral("room-details.sql"))));
-    QVERIFY2(r.Rc == 0 && r.Err.isEmpty(), r.Err.constData());
+    QCOMPARE(SQLiteTest::LoadFixtures(FFile, {QStringLiteral("room-details.sql")}), QString());
     Q = std::make_unique<TQuote>(FFile);
     QCOMPARE(Q->S.OpenQuote(12), 0);
   }

@@ -25,18 +25,13 @@ QString Folder() { return QStringLiteral("save-window"); }
 // its category that the service list can use.
 QString NewSaveDatabase(const QString &AName)
 {
-  const QString File = QuoteTest::NewQuoteDatabase(Folder(), AName);
-  if (File.isEmpty())
-    return File;
-  QByteArray Script = TraloTest::ReadFile(TraloTest::Fixture(QStringLiteral("cleaning-groups.sql")));
-  Script += TraloTest::ReadFile(TraloTest::Fixture(QStringLiteral("calculation-commands.sql")));
-  Script += "UPDATE tObjekt SET ObjektNr = 7007 WHERE ObjektID = 7;"
-            "UPDATE tObjekt SET ObjektNr = 7008 WHERE ObjektID = 8;"
-            "INSERT INTO tObjektVertragLVTaetigkeit (oltID, oltFkKategorie, oltBezeichnung, oltSortierung, "
-            "oltVerwendenAufBelagstyp, oltBerechnungtyp, oltBerechnungParam1) "
-            "VALUES (113, 111, 'Staub wischen', 10, 31, 1, 200);";
-  const SQLiteTest::TSqlite3Run Run = SQLiteTest::Sqlite3Run({QStringLiteral("-batch"), File}, Script);
-  return Run.Rc == 0 && Run.Err.isEmpty() ? File : QString();
+  return QuoteTest::AddFixtures(QuoteTest::NewQuoteDatabase(Folder(), AName),
+                                {QStringLiteral("cleaning-groups.sql"), QStringLiteral("calculation-commands.sql")},
+                                "UPDATE tObjekt SET ObjektNr = 7007 WHERE ObjektID = 7;"
+                                "UPDATE tObjekt SET ObjektNr = 7008 WHERE ObjektID = 8;"
+                                "INSERT INTO tObjektVertragLVTaetigkeit (oltID, oltFkKategorie, oltBezeichnung, "
+                                "oltSortierung, oltVerwendenAufBelagstyp, oltBerechnungtyp, oltBerechnungParam1) "
+                                "VALUES (113, 111, 'Staub wischen', 10, 31, 1, 200);");
 }
 
 QString Sql(const QString &AFile, const QString &ASQL) { return Sqlite3Value(AFile, ASQL); }

@@ -37,12 +37,8 @@ namespace {
 
 QString NewLVDatabase(const QString &AName)
 {
-  const QString File = QuoteTest::NewQuoteDatabase(QStringLiteral("lv-window"), AName);
-  if (File.isEmpty())
-    return File;
-  const SQLiteTest::TSqlite3Run Run = SQLiteTest::Sqlite3Run(
-      {QStringLiteral("-batch"), File}, TraloTest::ReadFile(TraloTest::Fixture(QStringLiteral("cleaning-groups.sql"))));
-  return Run.Rc == 0 && Run.Err.isEmpty() ? File : QString();
+  return QuoteTest::AddFixture(QuoteTest::NewQuoteDatabase(QStringLiteral("lv-window"), AName),
+                               QStringLiteral("cleaning-groups.sql"));
 }
 
 // The view index of a cell: the row whose "Bezeichnung" is AName.
