@@ -52,7 +52,7 @@ struct TbfwQuestion
   QString Content;
   QString Details;
   QList<TbfwQuestionButton> Buttons; // in the order they are shown
-  int DefaultResult = -1;            // result of the default button; -1 none
+  int DefaultResult = -1;            // result of the default button; -1: the first button
   int HelpContext = 0;
   // Input questions.
   bool HasInput = false;

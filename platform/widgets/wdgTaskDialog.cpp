@@ -118,8 +118,10 @@ QAbstractButton *TTaskDialog::AddButton(const QString &ACaption, int AResult, bo
     b = new QCommandLinkButton(ACaption, this);
     FLinkBox->addWidget(b);
   } else {
+    // Auto-default, as everywhere in Qt: a button that has the focus takes
+    // Return itself, the default button takes it otherwise.
     auto *pb = new QPushButton(ACaption, this);
-    pb->setAutoDefault(false);
+    pb->setAutoDefault(true);
     FButtonBox->addWidget(pb);
     b = pb;
   }
@@ -132,13 +134,44 @@ QAbstractButton *TTaskDialog::AddButton(const QString &ACaption, int AResult, bo
 
 void TTaskDialog::SetDefaultResult(int AResult)
 {
-  for (QAbstractButton *b : FButtons) {
-    const bool isDefault = b->property(kResultProperty).toInt() == AResult && !b->property(kHelpProperty).toBool();
+  FDefaultResult = AResult;
+  ApplyDefaultButton();
+}
+
+QAbstractButton *TTaskDialog::DefaultButton() const
+{
+  const auto usable = [](const QAbstractButton *b) { return !b->property(kHelpProperty).toBool(); };
+  if (FDefaultResult >= 0)
+    for (QAbstractButton *b : FButtons)
+      if (b->property(kResultProperty).toInt() == FDefaultResult && usable(b))
+        return b;
+  // None named (or not among the buttons): the first button, command links
+  // first since they stand above the row of push buttons.
+  for (QAbstractButton *b : FButtons)
+    if (qobject_cast<QCommandLinkButton *>(b) && usable(b))
+      return b;
+  for (QAbstractButton *b : FButtons)
+    if (usable(b))
+      return b;
+  return nullptr;
+}
+
+void TTaskDialog::ApplyDefaultButton()
+{
+  QAbstractButton *def = DefaultButton();
+  for (QAbstractButton *b : FButtons)
     if (auto *pb = qobject_cast<QPushButton *>(b))
-      pb->setDefault(isDefault);
-    if (isDefault)
-      b->setFocus();
-  }
+      pb->setDefault(b == def);
+  // An input keeps the focus; Return in it still reaches the default button.
+  if (def && !FInputWidget)
+    def->setFocus();
+}
+
+void TTaskDialog::showEvent(QShowEvent *AEvent)
+{
+  // Buttons may have been added after the default was named.
+  ApplyDefaultButton();
+  QDialog::showEvent(AEvent);
 }
 
 QAbstractButton *TTaskDialog::ButtonByResult(int AResult) const

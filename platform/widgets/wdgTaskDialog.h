@@ -3,7 +3,10 @@
 // an expandable "Details" area, an icon, push buttons and command-link
 // buttons, and optionally one input. Every button closes the dialog with its
 // own result; Escape and the close box give 2 (Cancel) even without a Cancel
-// button, never Qt's 0.
+// button, never Qt's 0. Return presses the default button: the one named by
+// SetDefaultResult, else the first command link, else the first push button
+// (a help button never); a button the user moved the focus to takes Return
+// itself.
 #include <QDialog>
 #include <QList>
 #include <QStringList>
@@ -36,7 +39,9 @@ public:
 
   // AHelp marks the button that asks for the help context.
   QAbstractButton *AddButton(const QString &ACaption, int AResult, bool ACommandLink = false, bool AHelp = false);
+  // AResult's button becomes the default; -1: the first button.
   void SetDefaultResult(int AResult);
+  QAbstractButton *DefaultButton() const;
 
   void SetInput(TTaskDialogInput AKind, const QString &AText, const QStringList &AItems = {}, int AItemIndex = -1);
   QString InputText() const;
@@ -57,8 +62,12 @@ public:
   void done(int AResult) override;
   void reject() override;
 
+protected:
+  void showEvent(QShowEvent *AEvent) override;
+
 private:
   void Finish(int AResult, bool AHelp);
+  void ApplyDefaultButton();
 
   QLabel *FIcon;
   QLabel *FInstruction;
@@ -71,6 +80,7 @@ private:
   QWidget *FInputWidget = nullptr;
   TTaskDialogInput FInputKind = tdiNone;
   QList<QAbstractButton *> FButtons;
+  int FDefaultResult = -1;
   int FResult = CancelResult;
   bool FHelpRequested = false;
 };

@@ -7,6 +7,7 @@
 #include "updater/uHTTPConnection.h"
 #include "updater/uTraloInstallation.h"
 
+#include "tests/fixtures/TaskDialogKeys.h"
 #include "tests/updater/UpdaterTestSupport.h"
 
 #include <QAction>
@@ -128,6 +129,29 @@ private Q_SLOTS:
     QCOMPARE(Messages.Questions.size(), 1);
     QCOMPARE(Messages.Questions[0].Content, QStringLiteral("Alle Updates wurden erfolgreich installiert"));
     QVERIFY(Frm.isVisible()); // no "start": the window stays
+  }
+
+  // A failed module: the download error and the summary are real message
+  // boxes, and Return closes each of them; the window stays.
+  void summaryClosesOnReturn()
+  {
+    TInstallation Inst(QStringLiteral("frm-return"));
+    Register(Inst);
+    Plan(*FWeb, FZip, QStringLiteral("500"));
+    TFrmMain Frm(Inst.Environment());
+    Frm.show();
+    QTRY_VERIFY_WITH_TIMEOUT(Frm.btnInstall->isEnabled(), 30000);
+
+    TTaskDialogKeys Keys({Qt::Key_Return});
+    Keys.Dialogs = 2;
+    QTest::mouseClick(Frm.btnInstall, Qt::LeftButton);
+    QCOMPARE(Keys.Count, 2);
+    QVERIFY2(Keys.Closed, "Return left a message open");
+    QCOMPARE(Keys.Contents.size(), 2);
+    QCOMPARE(Keys.Contents.last(), QStringLiteral("Beim Update sind 1 Fehler aufgetreten"));
+    QVERIFY(!QApplication::activeModalWidget());
+    QCOMPARE(Frm.laStatus->text(), QStringLiteral("             Beim Update sind 1 Fehler aufgetreten"));
+    QVERIFY(Frm.isVisible());
   }
 
   void optionsPage()
