@@ -631,8 +631,8 @@ void TImportRaumbuch::PageChanging(int ACurrent, int &ANew, bool AForward, bool 
 bool TImportRaumbuch::CanFinish()
 {
   if (Arbeitspositionen && Arbeitspositionen->RecordCount() >= 2)
-    return ShowMessageDialog(Tr("Das gesamte Raumbuch wird beim Importieren gelöscht. Wollen Sie wirklich fortfahren?"),
-                             mtConfirmation, mbYesNo) == mrYes;
+    return ShowDestructiveQuestion(
+        Tr("Das gesamte Raumbuch wird beim Importieren gelöscht. Wollen Sie wirklich fortfahren?"));
   return true;
 }
 

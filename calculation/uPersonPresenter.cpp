@@ -85,7 +85,7 @@ bool TPersonPresenter::RemoveContact(int AContactID)
 {
   if (AContactID <= 0)
     return false;
-  if (ShowMessageDialog(tr("Wollen Sie wirklich den gewählten Eintrag löschen?"), mtConfirmation, mbYesNo) != mrYes)
+  if (!ShowDestructiveQuestion(tr("Wollen Sie wirklich den gewählten Eintrag löschen?")))
     return false;
   auto Contact = FData.CreateQuery(QStringLiteral("SELECT * FROM tPerson WHERE PersonID = ") + QString::number(AContactID));
   bool Deleted = false;

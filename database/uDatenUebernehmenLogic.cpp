@@ -50,7 +50,7 @@ bool TDatenUebernehmen::TakeOver(int ATemplateIndex, const TCopyCalculationDataI
   DataItems = AItems;
   if (AItems.isEmpty() || !CanTakeOver(ATemplateIndex))
     return false;
-  if (ShowMessageDialog(ConfirmationText(), mtConfirmation, mbYesNo) != mrYes)
+  if (!ShowDestructiveQuestion(ConfirmationText()))
     return false;
   TCopyCalculation C;
   C.SourceObjektVertragID = FTemplates[size_t(ATemplateIndex)].Value.toInt();

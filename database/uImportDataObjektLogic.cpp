@@ -97,9 +97,8 @@ int TImportDataObjekt::Import(int ASourceObjektVertragID, int ADestinationVertra
 bool TImportDataObjekt::Confirm(int ASourceObjektVertragID, int ADestinationVertragID,
                                 const TDlgImportDataObjektItems &AChecked)
 {
-  if (ShowMessageDialog(QStringLiteral("Alle vorhandenen Daten werden überschrieben.") + QLatin1Char(' ') +
-                            QStringLiteral("Wollen Sie wirklich fortfahren?"),
-                        mtConfirmation, mbYesNo) != mrYes)
+  if (!ShowDestructiveQuestion(QStringLiteral("Alle vorhandenen Daten werden überschrieben.") + QLatin1Char(' ') +
+                               QStringLiteral("Wollen Sie wirklich fortfahren?")))
     return false;
   if (AChecked.isEmpty()) {
     ShowMessageDialog(QStringLiteral("Bitte füllen Sie alle Felder aus."), mtInformation, mbOK);

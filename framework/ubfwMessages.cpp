@@ -214,6 +214,11 @@ int ShowMessageDialog(const QString &AMessage, TMsgDlgType AKind, TMsgDlgButtons
   return a.HelpRequested ? mrNone : a.Result;
 }
 
+bool ShowDestructiveQuestion(const QString &AMessage)
+{
+  return ShowMessageDialog(AMessage, mtConfirmation, mbYesNo, 0, mbnNo) == mrYes;
+}
+
 namespace {
 
 // The buttons of every input box.

@@ -140,6 +140,10 @@ int ShowTaskDialog(const QString &AMessage, const QString &ADetails, TMsgDlgType
 int ShowMessageDialog(const QString &AMessage, TMsgDlgType AKind, TMsgDlgButtons AButtons,
                       int AHelpContext = 0, int ADefaultButton = -1);
 
+// A Yes/No confirmation before deleting, overwriting or discarding: "Nein"
+// is the default button, so Return keeps the data. True only for Yes.
+bool ShowDestructiveQuestion(const QString &AMessage);
+
 bool ShowInputDialog(const QString &ATitle, const QString &AContent, QVariant &AValue,
                      const QString &AInstruction, TbfwInputKind AKind);
 bool ShowInputQuery(const QString &ATitle, const QString &AInstruction, QString &AValue);

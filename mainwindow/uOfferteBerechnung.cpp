@@ -566,8 +566,7 @@ bool TOfferteBerechnung::RecalculateGuidelines(bool AWriteBack, bool AAsk)
     D->SetDefaultResult(Nur);
     const int R = D->Execute();
     if (R == Aktualisieren) {
-      if (ShowMessageDialog(Tr("Alle Richtleistungen werden überschrieben. Wollen Sie wirklich fortfahren?"),
-                            mtConfirmation, mbYesNo) != mrYes)
+      if (!ShowDestructiveQuestion(Tr("Alle Richtleistungen werden überschrieben. Wollen Sie wirklich fortfahren?")))
         return false;
       AWriteBack = true;
     } else if (R != Nur)

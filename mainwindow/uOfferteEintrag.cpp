@@ -254,7 +254,7 @@ void TOfferteEintrag::HandleEintragAction(TOfferteEntryAction AAction)
       return;
     if (Page == pgiRaumdaten && Data->FieldByName(QStringLiteral("treeParent")).AsInteger() == 0)
       return;
-    if (ShowMessageDialog(DeleteQuestion(Page), mtConfirmation, mbYesNo) != mrYes)
+    if (!ShowDestructiveQuestion(DeleteQuestion(Page)))
       return;
   }
   PageAction(Page, AAction);
@@ -772,8 +772,7 @@ void TOfferteEintrag::TaetigkeitenAction(TOfferteEntryAction AAction)
   }
   if (!HasRow(Kat))
     return;
-  if (ShowMessageDialog(Tr("Wollen Sie wirklich die gesamte Kategorie mit allen Einträgen löschen?"), mtConfirmation,
-                        mbYesNo) != mrYes)
+  if (!ShowDestructiveQuestion(Tr("Wollen Sie wirklich die gesamte Kategorie mit allen Einträgen löschen?")))
     return;
   DeleteEntry(*Kat, QStringLiteral("olkID"), [] { return true; });
   Q_EMIT ActivitiesChanged();

@@ -807,7 +807,7 @@ bool TOfferteSession::SaveRecord()
 
 void TOfferteSession::DiscardChanges(bool AAsk)
 {
-  if (AAsk && ShowMessageDialog(Tr("Wollen Sie die Änderungen wirklich verwerfen?"), mtConfirmation, mbYesNo) != mrYes)
+  if (AAsk && !ShowDestructiveQuestion(Tr("Wollen Sie die Änderungen wirklich verwerfen?")))
     return;
   TModificatedItems M = FController.Modifications();
   bool Reload = (M & (miRaumbuch | miKalkulation)) != 0;

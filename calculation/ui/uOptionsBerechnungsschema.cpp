@@ -360,7 +360,7 @@ void TfraOptionsBerechnungsschema::mbEinfuegenClick(QAction *ASender)
   if (ASender == mbLoeschen) {
     if (!GotoFocused())
       return;
-    if (ShowMessageDialog(tr("Wollen Sie wirklich den gewählten Eintrag löschen?"), mtConfirmation, mbYesNo) != mrYes)
+    if (!ShowDestructiveQuestion(tr("Wollen Sie wirklich den gewählten Eintrag löschen?")))
       return;
     try {
       Pos.Delete();

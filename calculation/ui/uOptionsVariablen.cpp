@@ -304,7 +304,7 @@ void TfraOptionsVariablen::mbEinfuegenClick(QAction *ASender)
   if (ASender == mbLoeschen) {
     if (!GotoFocused())
       return;
-    if (ShowMessageDialog(tr("Wollen Sie wirklich den gewählten Eintrag löschen?"), mtConfirmation, mbYesNo) == mrYes) {
+    if (ShowDestructiveQuestion(tr("Wollen Sie wirklich den gewählten Eintrag löschen?"))) {
       try {
         FSyncDataset->Delete();
       } catch (const Exception &) {

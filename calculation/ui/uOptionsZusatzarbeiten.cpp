@@ -346,7 +346,7 @@ void TfraOptionsZusatzarbeiten::mbEinfuegenClick(QAction *ASender)
     if (FZusatzarbeiten->IsEmpty())
       return;
     GotoSelected();
-    if (ShowMessageDialog(tr("Wollen Sie wirklich den gewählten Eintrag löschen?"), mtConfirmation, mbYesNo) != mrYes)
+    if (!ShowDestructiveQuestion(tr("Wollen Sie wirklich den gewählten Eintrag löschen?")))
       return;
     try {
       FZusatzarbeiten->Delete();

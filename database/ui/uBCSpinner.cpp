@@ -145,8 +145,7 @@ private:
       FSpinner.OnShowListEdit(FSpinner, action, text, id);
       if (action != slaDel)
         return;
-    } else if (ShowMessageDialog(tr("Wollen Sie wirklich den Eintrag '%1' löschen?").arg(current->text()),
-                                 mtConfirmation, mbYesNo) != mrYes)
+    } else if (!ShowDestructiveQuestion(tr("Wollen Sie wirklich den Eintrag '%1' löschen?").arg(current->text())))
       return;
     delete current;
     if (lbItems->count() > 0)

@@ -437,8 +437,8 @@ bool TDlgTransfer::LeaveFilePage()
   }
   if (FTransferDefinition.Direction == dtExport) {
     if (fi.exists() &&
-        ShowMessageDialog(tr("Die Datei existiert bereits.") + u' ' + tr("Wollen Sie die Datei wirklich überschreiben?"),
-                          mtConfirmation, mbYesNo) != mrYes)
+        !ShowDestructiveQuestion(tr("Die Datei existiert bereits.") + u' ' +
+                                 tr("Wollen Sie die Datei wirklich überschreiben?")))
       return false;
   } else if (!fi.isFile()) {
     ShowMessageDialog(tr("Die Datei \"%1\" wurde nicht gefunden.").arg(name), mtInformation, mbOK);

@@ -162,9 +162,8 @@ void TfraOptionsCorporateIdentity::btnEditClick()
 
 void TfraOptionsCorporateIdentity::btnResetClick()
 {
-  if (ShowMessageDialog(tr("Alle Änderungen am Corporate Identity gehen verloren. Wollen Sie wirklich die "
-                           "CI-Werte zurücksetzen?"),
-                        mtConfirmation, mbYesNo) == mrYes)
+  if (ShowDestructiveQuestion(tr("Alle Änderungen am Corporate Identity gehen verloren. Wollen Sie wirklich die "
+                                 "CI-Werte zurücksetzen?")))
     FStyle.clear();
 }
 

@@ -886,7 +886,7 @@ void TOffertePageRaumbuch::DeleteNode()
   // The root stays; nothing to ask.
   if (Id == 0 || T.FieldByName(QStringLiteral("treeParent")).AsInteger() == 0)
     return;
-  if (ShowMessageDialog(tr("Wollen Sie wirklich den gewählten Eintrag löschen?"), mtConfirmation, mbYesNo) != mrYes)
+  if (!ShowDestructiveQuestion(tr("Wollen Sie wirklich den gewählten Eintrag löschen?")))
     return;
   FRaumbuch.DeleteNode(Id);
 }

@@ -421,6 +421,7 @@ private Q_SLOTS:
     QCOMPARE(Messages.Questions[0].Content,
              QStringLiteral("Das gesamte Raumbuch wird beim Importieren gelöscht. Wollen Sie wirklich fortfahren?"));
     QCOMPARE(Messages.Questions[0].DlgType, mtConfirmation);
+    QCOMPARE(Messages.Questions[0].DefaultResult, mrNo); // Return keeps the room book
   }
 
   void rebuildTree()

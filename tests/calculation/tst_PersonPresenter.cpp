@@ -187,6 +187,7 @@ private Q_SLOTS:
     QCOMPARE(P.RemoveContact(Contact), removed);
     QCOMPARE(Messages.Questions[0].Content, QStringLiteral("Wollen Sie wirklich den gewählten Eintrag löschen?"));
     QCOMPARE(Messages.Questions[0].DlgType, mtConfirmation);
+    QCOMPARE(Messages.Questions[0].DefaultResult, mrNo); // Return keeps the contact
     if (usedBySite) {
       QCOMPARE(Messages.Questions.size(), 2);
       QCOMPARE(Messages.Questions[1].Content, QStringLiteral("Der Eintrag kann nicht gelöscht werden."));

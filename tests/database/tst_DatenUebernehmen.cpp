@@ -122,6 +122,7 @@ private Q_SLOTS:
     QCOMPARE(Messages.Questions[0].DlgType, mtConfirmation);
     QVERIFY(Messages.Questions[0].Content.contains(TDatenUebernehmen::ConfirmationText()) ||
             Messages.Questions[0].Instruction.contains(TDatenUebernehmen::ConfirmationText()));
+    QCOMPARE(Messages.Questions[0].DefaultResult, mrNo); // Return overwrites nothing
     QCOMPARE(Logic.DataItems, TCopyCalculationDataItems{TCopyCalculationDataItem(item)});
     const QMap<int, QString> After = Parts(FFile);
     for (auto It = Before.cbegin(); It != Before.cend(); ++It)
@@ -194,6 +195,7 @@ private Q_SLOTS:
     QCOMPARE(Messages.Questions.size(), 1);
     QVERIFY(Messages.Questions[0].Describe().contains(
         QStringLiteral("Alle vorhandenen Daten werden überschrieben. Wollen Sie wirklich fortfahren?")));
+    QCOMPARE(Messages.Questions[0].DefaultResult, mrNo); // Return overwrites nothing
     // The source's schemes, its standard one among them, and the target's
     // own former non-standard scheme; the source is unchanged.
     QCOMPARE(Parts(FFile)[ccdBerechnungsschema], QStringLiteral("Fremd|1|Fremd\nVariante|0|Lohn"));

@@ -349,6 +349,9 @@ private Q_SLOTS:
     QCOMPARE(First.Title, QStringLiteral("Reinigungsgruppen"));
     QCOMPARE(First.Buttons.size(), 3);
     QCOMPARE(First.DefaultResult, 100);
+    // Overwriting the guidelines asks again, with "Nein" as the default.
+    if (answers.size() > 1)
+      QCOMPARE(T.Q->Messages.Questions.at(1).DefaultResult, mrNo);
     const QString After = Sql(T.File, GuidelineGroupsSQL);
     if (!ran) {
       QCOMPARE(After, Before);

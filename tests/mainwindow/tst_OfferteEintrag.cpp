@@ -417,6 +417,11 @@ private Q_SLOTS:
     // The missing site was made by hand.
     if (!before.contains(QStringLiteral("foreign_keys")))
       QCOMPARE(Sql(File, QStringLiteral("PRAGMA foreign_key_check;")), QString());
+    // A question before a delete names "Nein" as its default: Return keeps the row.
+    if (command == QLatin1String("mbEintragLoeschen"))
+      for (const TbfwQuestion &Asked : Q.Messages.Questions)
+        if (Asked.DlgType == mtConfirmation)
+          QCOMPARE(Asked.DefaultResult, mrNo);
     if (message.isEmpty())
       QCOMPARE(Q.Messages.Questions.size(), int(answers.size()));
     else {

@@ -572,6 +572,7 @@ private Q_SLOTS:
     Q.Messages.AddAnswer(mrYes);
     QVERIFY(Q.C.Commands().Click(QStringLiteral("mbAbbrechen")));
     QCOMPARE(Q.Messages.Questions.last().Content, QStringLiteral("Wollen Sie die Änderungen wirklich verwerfen?"));
+    QCOMPARE(Q.Messages.Questions.last().DefaultResult, mrNo); // Return keeps the changes
     QCOMPARE(Loaded.count(), 0);
     QCOMPARE(Q.S.qObjekt(), Site);
     QCOMPARE(Site->State(), dsBrowse);

@@ -11,6 +11,7 @@
 #include "framework/ui/ubcxControls.h"
 #include "platform/data/dataBCSyncDataset.h"
 #include "platform/data/dataMemTable.h"
+#include "tests/fixtures/TaskDialogKeys.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -311,7 +312,8 @@ private Q_SLOTS:
   }
 
   // A new type cancelled leaves nothing; a type that cannot be deleted
-  // stays, with a message; "No" keeps it silently.
+  // stays, with a message; "No" keeps it silently, and so does Return on the
+  // real question.
   void cancelAndRefusedDelete()
   {
     AddType(1, QStringLiteral("Storen"), QStringLiteral("3"));
@@ -331,6 +333,13 @@ private Q_SLOTS:
     Messages.AddAnswer(mrYes);
     Page.gridZA->setCurrentIndex(Page.gridZA->model()->index(0, 0));
     Page.mbLoeschen->trigger();
+    QCOMPARE(GridNames(Page), QStringList{"Storen"});
+    {
+      TTaskDialogKeys Keys({Qt::Key_Return});
+      Page.mbLoeschen->trigger();
+      QVERIFY(Keys.Closed);
+      QCOMPARE(Keys.Contents, QStringList{QStringLiteral("Wollen Sie wirklich den gewählten Eintrag löschen?")});
+    }
     QCOMPARE(GridNames(Page), QStringList{"Storen"});
     Page.Zusatzarbeiten()->BeforeDelete = [](TDataSet &) { throw Exception(QStringLiteral("gesperrt")); };
     Page.mbLoeschen->trigger();

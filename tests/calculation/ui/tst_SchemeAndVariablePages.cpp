@@ -11,6 +11,7 @@
 #include "framework/ui/ubcxControls.h"
 #include "platform/data/dataBCSyncDataset.h"
 #include "platform/widgets/wdgGrid.h"
+#include "tests/fixtures/TaskDialogKeys.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -430,10 +431,11 @@ private Q_SLOTS:
 
   void schemePageDelete_data()
   {
-    QTest::addColumn<int>("answer");
+    QTest::addColumn<int>("answer"); // -1: the real question, answered with Return
     QTest::addColumn<int>("rows");
     QTest::newRow("yes") << int(mrYes) << 3;
     QTest::newRow("no") << int(mrNo) << 4;
+    QTest::newRow("return keeps it") << -1 << 4;
   }
   void schemePageDelete()
   {
@@ -446,9 +448,16 @@ private Q_SLOTS:
     Page.Load();
     Page.pages->setCurrentIndex(1);
     Page.gridData->setCurrentIndex(RowNamed(Page, QStringLiteral("Zusatz")));
-    Page.mbLoeschen->trigger();
-    QCOMPARE(Messages.Questions.size(), 1);
-    QCOMPARE(Messages.Questions.at(0).Content, QStringLiteral("Wollen Sie wirklich den gewählten Eintrag löschen?"));
+    if (answer < 0) {
+      TTaskDialogKeys Keys({Qt::Key_Return});
+      Page.mbLoeschen->trigger();
+      QVERIFY(Keys.Closed);
+      QCOMPARE(Keys.Contents, QStringList{QStringLiteral("Wollen Sie wirklich den gewählten Eintrag löschen?")});
+    } else {
+      Page.mbLoeschen->trigger();
+      QCOMPARE(Messages.Questions.size(), 1);
+      QCOMPARE(Messages.Questions.at(0).Content, QStringLiteral("Wollen Sie wirklich den gewählten Eintrag löschen?"));
+    }
     QCOMPARE(Shown(Page).size(), rows);
     QCOMPARE(Shown(Page).contains(QStringLiteral("Zusatz")), answer != mrYes);
   }
@@ -644,6 +653,34 @@ private Q_SLOTS:
     Page.mbEinfuegen->trigger();
     QCOMPARE(Kategorien, QStringList({"Allgemein", "Zahlen"}));
     QCOMPARE(Page.SyncDataset()->RecordCount(), 7);
+  }
+
+  // The delete question's default is "Nein": Return keeps the variable,
+  // the user has to move to "Ja" to delete it.
+  void variablesDeleteKeys_data()
+  {
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<int>("count");
+    QTest::newRow("return keeps it") << "Return" << 7;
+    QTest::newRow("tab to yes, return") << "Tab Return" << 6;
+  }
+  void variablesDeleteKeys()
+  {
+    QFETCH(QString, keys);
+    QFETCH(int, count);
+    Fill();
+    TfraOptionsVariablen Page;
+    Page.Load();
+    Page.chkAktiv->setChecked(true);
+    Page.gridDataset->setCurrentIndex(QModelIndex()); // the first variable
+    {
+      TTaskDialogKeys Keys(keys == QLatin1String("Return") ? QList<Qt::Key>{Qt::Key_Return}
+                                                           : QList<Qt::Key>{Qt::Key_Tab, Qt::Key_Return});
+      Page.mbLoeschen->trigger();
+      QVERIFY(Keys.Closed);
+      QCOMPARE(Keys.Contents, QStringList{QStringLiteral("Wollen Sie wirklich den gewählten Eintrag löschen?")});
+    }
+    QCOMPARE(Page.SyncDataset()->RecordCount(), count);
   }
 
   void variablesEmpty()

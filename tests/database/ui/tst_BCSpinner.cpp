@@ -10,6 +10,7 @@
 #include "framework/ubfwMessages.h"
 #include "framework/ui/ubcxControls.h"
 #include "platform/data/dataMemTable.h"
+#include "tests/fixtures/TaskDialogKeys.h"
 #include "tests/testmain/TraloTest.h"
 
 #include <QLabel>
@@ -48,6 +49,15 @@ void Press(TCustomBCSpinner &S, Qt::Key AKey)
 {
   QTest::keyClick(&S, AKey);
   Settle(S);
+}
+
+// A list-mode spinner with "Blau" and "Rot" whose list the user may edit.
+void EditableList(TBCSpinner &S)
+{
+  S.SetSpinType(stList);
+  S.ListOptions().ReadOnly = false;
+  S.ListOptions().SetItems({QStringLiteral("Blau"), QStringLiteral("Rot")});
+  S.Loaded();
 }
 
 } // namespace
@@ -407,10 +417,7 @@ private Q_SLOTS:
   {
     QWidget w;
     TBCSpinner s(&w);
-    s.SetSpinType(stList);
-    s.ListOptions().ReadOnly = false;
-    s.ListOptions().SetItems({QStringLiteral("Blau"), QStringLiteral("Rot")});
-    s.Loaded();
+    EditableList(s);
     TbfwRecordingMessageHandler messages;
     messages.AddAnswer(mrOk, QStringLiteral("Gelb"));
     messages.AddAnswer(mrOk, QStringLiteral("Grün"));
@@ -444,6 +451,38 @@ private Q_SLOTS:
     QCOMPARE(s.text(), QStringLiteral("Grün"));
     QCOMPARE(s.selectedText(), QStringLiteral("Grün"));
     QCOMPARE(s.ID(), QStringLiteral("1"));
+  }
+
+  // Removing asks with "Nein" as the default: Return on the real question
+  // keeps the entry.
+  void listModeRemoveKeepsTheEntryOnReturn()
+  {
+    QWidget w;
+    TBCSpinner s(&w);
+    EditableList(s);
+    bool closed = false;
+    QStringList contents, left;
+    QTimer::singleShot(0, &w, [&] {
+      auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+      if (!d)
+        return;
+      auto *list = d->findChild<QListWidget *>(QStringLiteral("lbItems"));
+      list->setCurrentRow(0);
+      {
+        TTaskDialogKeys keys({Qt::Key_Return});
+        d->findChild<QPushButton *>(QStringLiteral("btnEntfernen"))->click();
+        closed = keys.Closed;
+        contents = keys.Contents;
+      }
+      for (int i = 0; i < list->count(); ++i)
+        left << list->item(i)->text();
+      d->reject();
+    });
+    s.Browse();
+    QVERIFY(closed);
+    QCOMPARE(contents, QStringList{QStringLiteral("Wollen Sie wirklich den Eintrag 'Blau' löschen?")});
+    QCOMPARE(left, (QStringList{QStringLiteral("Blau"), QStringLiteral("Rot")}));
+    QCOMPARE(s.ListOptions().Texts(), (QStringList{QStringLiteral("Blau"), QStringLiteral("Rot")}));
   }
 
   void databasePickListLocatesTheChosenRow()

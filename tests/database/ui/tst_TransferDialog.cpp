@@ -7,6 +7,7 @@
 #include "database/ui/uTransferDialog.h"
 #include "platform/data/dataMemTable.h"
 #include "tests/database/CalcDatabaseFixture.h"
+#include "tests/fixtures/TaskDialogKeys.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -248,7 +249,8 @@ private Q_SLOTS:
       QCOMPARE(W.eDateiname->text(), chosen);
       QCOMPARE(W.qField().FieldByName(QStringLiteral("Dateiname")).AsString(), chosen);
 
-      // An existing file: No stays, Yes goes on.
+      // An existing file: No stays, and so does Return on the real
+      // question; Yes goes on.
       QVERIFY(TraloTest::WriteFile(chosen, QByteArray("alt")));
       Messages.AddAnswer(mrNo);
       W.btnNext->click();
@@ -256,6 +258,14 @@ private Q_SLOTS:
       QCOMPARE(Messages.Questions.last().Content,
                QStringLiteral("Die Datei existiert bereits. Wollen Sie die Datei wirklich überschreiben?"));
       QCOMPARE(Messages.Questions.last().DlgType, mtConfirmation);
+      {
+        TTaskDialogKeys Keys({Qt::Key_Return});
+        W.btnNext->click();
+        QVERIFY(Keys.Closed);
+        QCOMPARE(Keys.Contents.size(), 1);
+      }
+      QCOMPARE(W.ActivePage(), W.stepDatei);
+      QCOMPARE(TraloTest::ReadFile(chosen), QByteArray("alt"));
       Messages.AddAnswer(mrYes);
       W.btnNext->click();
       QCOMPARE(W.ActivePage(), W.stepDaten);

@@ -11,6 +11,7 @@
 #include "framework/ubfwConnectionString.h"
 #include "framework/ubfwMessages.h"
 #include "platform/rtl/rtlGuid.h"
+#include "tests/fixtures/TaskDialogKeys.h"
 #include "tests/fixtures/sqlite/SQLiteTestSupport.h"
 
 #include <QApplication>
@@ -159,7 +160,8 @@ private Q_SLOTS:
     QVERIFY(!again.imgLogo->pixmap().isNull());
   }
 
-  // "Zurücksetzen" asks first; on Yes the print default applies again.
+  // "Zurücksetzen" asks first, with "Nein" as the default: Return keeps the
+  // values; on Yes the print default applies again.
   void ResetAsksAndEmpties()
   {
     TDatabase db;
@@ -171,6 +173,13 @@ private Q_SLOTS:
     answers.AddAnswer(mrNo);
     answers.AddAnswer(mrYes);
     page.btnReset->click();
+    QCOMPARE(page.Style(), QStringLiteral("<repository/>"));
+    {
+      TTaskDialogKeys keys({Qt::Key_Return});
+      page.btnReset->click();
+      QVERIFY(keys.Closed);
+      QCOMPARE(keys.Contents.size(), 1);
+    }
     QCOMPARE(page.Style(), QStringLiteral("<repository/>"));
     page.btnReset->click();
     QCOMPARE(page.Style(), QString());

@@ -118,7 +118,7 @@ private Q_SLOTS:
   // Cancel whatever the buttons.
   void ReturnAndEscape_data()
   {
-    QTest::addColumn<QString>("call"); // message, task or links
+    QTest::addColumn<QString>("call"); // message, task, destructive or links
     QTest::addColumn<int>("buttons");
     QTest::addColumn<int>("defaultButton"); // button index; for links the link (0, 1); -1 none
     QTest::addColumn<QString>("keys");
@@ -159,6 +159,10 @@ private Q_SLOTS:
                                             << "Escape" << 2;
     QTest::newRow("help is never the default") << "message" << (mbHelp | mbIgnore) << none << "Return" << 5;
     QTest::newRow("retry named, return") << "task" << (mbAbort | mbRetry) << int(mbnRetry) << "Return" << 4;
+    // Questions before deleting, overwriting or discarding name "Nein".
+    QTest::newRow("destructive, return") << "destructive" << int(mbYesNo) << none << "Return" << 7;
+    QTest::newRow("destructive, escape") << "destructive" << int(mbYesNo) << none << "Escape" << 7;
+    QTest::newRow("destructive, tab to yes, return") << "destructive" << int(mbYesNo) << none << "Tab Return" << 6;
     QTest::newRow("links, return") << "links" << 0 << none << "Return" << 100;
     QTest::newRow("links, second named, return") << "links" << 0 << 1 << "Return" << 101;
     QTest::newRow("links, escape") << "links" << 0 << none << "Escape" << 2;
@@ -174,6 +178,8 @@ private Q_SLOTS:
     int r = -1;
     if (call == QLatin1String("message")) {
       r = ShowMessageDialog(QStringLiteral("Inhalt"), mtConfirmation, buttons, 0, defaultButton);
+    } else if (call == QLatin1String("destructive")) {
+      r = ShowDestructiveQuestion(QStringLiteral("Wollen Sie wirklich den gewählten Eintrag löschen?")) ? mrYes : mrNo;
     } else if (call == QLatin1String("task")) {
       r = ShowTaskDialog(QStringLiteral("Inhalt"), QStringLiteral("Einzelheiten"), mtConfirmation,
                          QStringLiteral("Anweisung"), defaultButton, 0, buttons);

@@ -3,6 +3,7 @@
 // lookups, keys hidden, and the focused node following the current record
 // of qRaumdaten and back.
 #include "tests/mainwindow/QuoteTestSupport.h"
+#include "tests/fixtures/TaskDialogKeys.h"
 #include "tests/mainwindow/ui/QuoteWindowSupport.h"
 
 #include "framework/ui/ubfwStyleManagerUI.h"
@@ -272,13 +273,22 @@ private Q_SLOTS:
     QCOMPARE(P->IndexOfNode(New).row(), P->IndexOfNode(First).row() + 1);
     QVERIFY(FMessages.Questions.isEmpty());
 
-    // "Löschen" asks; No keeps the node, Yes removes its sub-tree.
+    // "Löschen" asks; No keeps the node, so does Return on the real
+    // question, Yes removes its sub-tree.
     P->FocusNode(102);
     FMessages.AddAnswer(mrNo);
     QVERIFY(C.Click(QStringLiteral("mbEintragLoeschen")));
     QCOMPARE(FMessages.Questions.size(), 1);
     QCOMPARE(FMessages.Questions.last().Content, QStringLiteral("Wollen Sie wirklich den gewählten Eintrag löschen?"));
     QVERIFY(P->IndexOfNode(102).isValid());
+    {
+      TTaskDialogKeys Keys({Qt::Key_Return});
+      QVERIFY(C.Click(QStringLiteral("mbEintragLoeschen")));
+      QVERIFY(Keys.Closed);
+      QCOMPARE(Keys.Contents, QStringList{QStringLiteral("Wollen Sie wirklich den gewählten Eintrag löschen?")});
+    }
+    QVERIFY(P->IndexOfNode(102).isValid());
+    QCOMPARE(P->FocusedNode(), qint64(102));
     FMessages.AddAnswer(mrYes);
     QVERIFY(C.Click(QStringLiteral("mbEintragLoeschen")));
     QCOMPARE(FMessages.Questions.size(), 2);

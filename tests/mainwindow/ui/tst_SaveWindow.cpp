@@ -3,6 +3,7 @@
 // values, unsaved marks, the calculation flag), and the next save writes
 // all of it. The file is read by sqlite3 after each step.
 #include "tests/mainwindow/QuoteTestSupport.h"
+#include "tests/fixtures/TaskDialogKeys.h"
 #include "tests/mainwindow/ui/QuoteWindowSupport.h"
 
 #include "mainwindow/uLeistungsverzeichnis.h"
@@ -32,6 +33,20 @@ QString NewSaveDatabase(const QString &AName)
                                 "INSERT INTO tObjektVertragLVTaetigkeit (oltID, oltFkKategorie, oltBezeichnung, "
                                 "oltSortierung, oltVerwendenAufBelagstyp, oltBerechnungtyp, oltBerechnungParam1) "
                                 "VALUES (113, 111, 'Staub wischen', 10, 31, 1, 200);");
+}
+
+// The window on a new copy of the save database (its path in AFile), with
+// quote 12 open; null when that failed.
+QPointer<TChldOfferteUH> QuoteWindow(const QString &AName, QString &AFile)
+{
+  AFile = NewSaveDatabase(AName);
+  if (AFile.isEmpty())
+    return {};
+  QPointer<TChldOfferteUH> W = StartWindow(AFile);
+  if (!QTest::qWaitFor([&W] { return !W || W->Controller().OpenState() == osDB; }) || !W ||
+      W->Session().OpenQuote(12) != 0)
+    return {};
+  return W;
 }
 
 QString Sql(const QString &AFile, const QString &ASQL) { return Sqlite3Value(AFile, ASQL); }
@@ -189,12 +204,10 @@ private Q_SLOTS:
   // and the figures calculated at that rate.
   void SaveAfterFailedSave()
   {
-    const QString File = NewSaveDatabase(QStringLiteral("nummer.qldb"));
-    QVERIFY(!File.isEmpty());
     TbfwRecordingMessageHandler Messages;
-    QPointer<TChldOfferteUH> W = StartWindow(File);
-    QTRY_COMPARE(W->Controller().OpenState(), osDB);
-    QCOMPARE(W->Session().OpenQuote(12), 0);
+    QString File;
+    QPointer<TChldOfferteUH> W = QuoteWindow(QStringLiteral("nummer.qldb"), File);
+    QVERIFY(W);
     TOfferteSession &S = W->Session();
     TOffertePageAllgemein *P = W->PageAllgemein();
     Type(P->eStundensatz, QStringLiteral("42.50"));
@@ -213,6 +226,40 @@ private Q_SLOTS:
     S.qObjekt()->FieldByName(QStringLiteral("ObjektNr")).SetAsInteger(7009);
     SavingWritesEverything(W, Messages, File);
     QCOMPARE(Sql(File, QStringLiteral("SELECT ObjektNr FROM tObjekt WHERE ObjektID = 7;")), QStringLiteral("7009"));
+    W->close();
+    QTRY_VERIFY(W.isNull());
+  }
+
+  // "Abbrechen" asks before it throws the edits away, with "Nein" as the
+  // default: Return keeps them; only "Ja" discards.
+  void DiscardKeepsTheEditsOnReturn()
+  {
+    TbfwRecordingMessageHandler Messages;
+    QString File;
+    QPointer<TChldOfferteUH> W = QuoteWindow(QStringLiteral("verwerfen.qldb"), File);
+    QVERIFY(W);
+    TOfferteSession &S = W->Session();
+    const QString Stored = S.qObjektVertrag()->FieldByName(QStringLiteral("ObjektVertragBeschreibung")).AsString();
+    Type(W->PageAllgemein()->eBezeichnung, QStringLiteral("Neu beschrieben"));
+    const int Modified = W->Controller().Modifications();
+    QVERIFY(Modified != 0);
+    {
+      TTaskDialogKeys Keys({Qt::Key_Return});
+      W->Action(QStringLiteral("mbAbbrechen"))->trigger();
+      QVERIFY(Keys.Closed);
+      QCOMPARE(Keys.Contents, QStringList{QStringLiteral("Wollen Sie die Änderungen wirklich verwerfen?")});
+    }
+    QCOMPARE(W->Controller().Modifications(), Modified);
+    QCOMPARE(S.qObjektVertrag()->FieldByName(QStringLiteral("ObjektVertragBeschreibung")).AsString(),
+             QStringLiteral("Neu beschrieben"));
+    {
+      TTaskDialogKeys Keys({Qt::Key_Tab, Qt::Key_Return}); // to "Ja"
+      W->Action(QStringLiteral("mbAbbrechen"))->trigger();
+      QVERIFY(Keys.Closed);
+    }
+    QCOMPARE(W->Controller().Modifications(), 0);
+    QCOMPARE(S.qObjektVertrag()->FieldByName(QStringLiteral("ObjektVertragBeschreibung")).AsString(), Stored);
+    QVERIFY(Messages.Questions.isEmpty());
     W->close();
     QTRY_VERIFY(W.isNull());
   }
@@ -236,12 +283,11 @@ private Q_SLOTS:
   void FailureInEachPart()
   {
     QFETCH(QString, Trigger);
-    const QString File = NewSaveDatabase(QStringLiteral("teil-%1.qldb").arg(QString::fromLatin1(QTest::currentDataTag())));
-    QVERIFY(!File.isEmpty());
     TbfwRecordingMessageHandler Messages;
-    QPointer<TChldOfferteUH> W = StartWindow(File);
-    QTRY_COMPARE(W->Controller().OpenState(), osDB);
-    QCOMPARE(W->Session().OpenQuote(12), 0);
+    QString File;
+    QPointer<TChldOfferteUH> W =
+        QuoteWindow(QStringLiteral("teil-%1.qldb").arg(QString::fromLatin1(QTest::currentDataTag())), File);
+    QVERIFY(W);
     EditEverything(W);
     QCOMPARE(W->Controller().Modifications(), int(miObjekt | miObjektVertrag | miLeistungsverzeichnis | miKalkulation));
     QCOMPARE(Sql(File, QStringLiteral("CREATE TRIGGER kaputt %1 BEGIN SELECT RAISE(ABORT, 'kaputt'); END;").arg(Trigger)),
