@@ -23,6 +23,18 @@ bool IsPlainFieldExpression(const QString &AText);
 // program; values typed by a user belong in bound parameters.
 void AddSQLFilter(QString &ASQL, const QString &AFilter, int AMode = 0);
 
+// Whether ASQL is one query that only reads, judged by its text for a
+// server that cannot say so itself (T-SQL): after blanks and comments it
+// starts with SELECT or WITH, nothing but blanks and comments follows a
+// ";", and outside literals, quoted names and comments none of the words
+// appears that write, run code, wait or change the session (INSERT,
+// UPDATE, DELETE, MERGE, INTO, EXEC, SET, BEGIN, WAITFOR, OPENROWSET, ...).
+// Unclosed literals and comments, and a comment opened inside a comment
+// (servers differ on those), are refused too. False with the German reason.
+//   "WITH x AS (SELECT 1 AS a) SELECT a FROM x"   -> true
+//   "WITH x AS (SELECT 1 AS a) DELETE FROM tObjekt" -> false
+bool IsReadOnlySelectSQL(const QString &ASQL, QString *AReason = nullptr);
+
 // The expression of ASQL that yields the result column AColumn ("a+b" for
 // "a+b AS X", "p.[Name]" for "p.Name"), or AColumn itself.
 QString GetSQLColumnSource(const QString &ASQL, const QString &AColumn);

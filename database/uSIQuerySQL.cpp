@@ -227,3 +227,157 @@ QString GetSQLColumnSource(const QString &ASQL, const QString &AColumn)
   }
   return AColumn;
 }
+
+namespace {
+
+// Words that make a statement of their own or reach outside the database;
+// none of them belongs in a query that only reads.
+bool IsForbiddenQueryWord(const QString &AUpper)
+{
+  static const QStringList Words{
+      QStringLiteral("INSERT"),       QStringLiteral("UPDATE"),         QStringLiteral("DELETE"),
+      QStringLiteral("MERGE"),        QStringLiteral("INTO"),           QStringLiteral("TRUNCATE"),
+      QStringLiteral("DROP"),         QStringLiteral("CREATE"),         QStringLiteral("ALTER"),
+      QStringLiteral("EXEC"),         QStringLiteral("EXECUTE"),        QStringLiteral("GRANT"),
+      QStringLiteral("REVOKE"),       QStringLiteral("DENY"),           QStringLiteral("BACKUP"),
+      QStringLiteral("RESTORE"),      QStringLiteral("DBCC"),           QStringLiteral("BULK"),
+      QStringLiteral("KILL"),         QStringLiteral("SHUTDOWN"),       QStringLiteral("RECONFIGURE"),
+      QStringLiteral("CHECKPOINT"),   QStringLiteral("WAITFOR"),        QStringLiteral("BEGIN"),
+      QStringLiteral("COMMIT"),       QStringLiteral("ROLLBACK"),       QStringLiteral("SAVE"),
+      QStringLiteral("TRAN"),         QStringLiteral("TRANSACTION"),    QStringLiteral("DECLARE"),
+      QStringLiteral("SET"),          QStringLiteral("USE"),            QStringLiteral("SETUSER"),
+      QStringLiteral("REVERT"),       QStringLiteral("OPEN"),           QStringLiteral("CLOSE"),
+      QStringLiteral("DEALLOCATE"),   QStringLiteral("GOTO"),           QStringLiteral("WHILE"),
+      QStringLiteral("IF"),           QStringLiteral("RETURN"),         QStringLiteral("BREAK"),
+      QStringLiteral("CONTINUE"),     QStringLiteral("PRINT"),          QStringLiteral("RAISERROR"),
+      QStringLiteral("THROW"),        QStringLiteral("UPDATETEXT"),     QStringLiteral("WRITETEXT"),
+      QStringLiteral("READTEXT"),     QStringLiteral("OPENROWSET"),     QStringLiteral("OPENDATASOURCE"),
+      QStringLiteral("OPENQUERY"),    QStringLiteral("OPENXML"),        QStringLiteral("ENABLE"),
+      QStringLiteral("DISABLE"),      QStringLiteral("RECEIVE"),        QStringLiteral("SEND"),
+      QStringLiteral("ATTACH"),       QStringLiteral("DETACH"),         QStringLiteral("PRAGMA"),
+      QStringLiteral("VACUUM"),       QStringLiteral("REINDEX"),        QStringLiteral("ANALYZE")};
+  return Words.contains(AUpper);
+}
+
+bool IsQueryWordStart(QChar C)
+{
+  return C.isLetter() || C == QLatin1Char('_') || C == QLatin1Char('@') || C == QLatin1Char('#');
+}
+
+bool IsQueryWordChar(QChar C)
+{
+  return C.isLetterOrNumber() || C == QLatin1Char('_') || C == QLatin1Char('@') || C == QLatin1Char('#') ||
+         C == QLatin1Char('$');
+}
+
+} // namespace
+
+bool IsReadOnlySelectSQL(const QString &ASQL, QString *AReason)
+{
+  auto refuse = [&](const QString &AReasonText) {
+    if (AReason)
+      *AReason = AReasonText;
+    return false;
+  };
+  const qsizetype n = ASQL.size();
+  qsizetype i = 0;
+  bool first = true;
+  bool ended = false; // behind a ";"
+  while (i < n) {
+    const QChar c = ASQL.at(i);
+    const QChar next = i + 1 < n ? ASQL.at(i + 1) : QChar();
+    if (c.isSpace() || (ended && c == QLatin1Char(';'))) {
+      ++i;
+      continue;
+    }
+    if (c == QLatin1Char('-') && next == QLatin1Char('-')) {
+      while (i < n && ASQL.at(i) != QLatin1Char('\n') && ASQL.at(i) != QLatin1Char('\r'))
+        ++i;
+      continue;
+    }
+    if (c == QLatin1Char('/') && next == QLatin1Char('*')) {
+      const qsizetype close = ASQL.indexOf(QLatin1String("*/"), i + 2);
+      if (close < 0)
+        return refuse(QStringLiteral("ein Kommentar ist nicht geschlossen"));
+      // T-SQL nests comments, other engines do not: both must read the same.
+      if (ASQL.indexOf(QLatin1String("/*"), i + 2) >= 0 && ASQL.indexOf(QLatin1String("/*"), i + 2) < close)
+        return refuse(QStringLiteral("Kommentare dürfen nicht verschachtelt sein"));
+      i = close + 2;
+      continue;
+    }
+    if (ended)
+      return refuse(QStringLiteral("sie darf nur aus einer Anweisung bestehen"));
+    if (c == QLatin1Char(';')) {
+      ended = true;
+      ++i;
+      continue;
+    }
+    if (c == QLatin1Char('\'') || c == QLatin1Char('"') || c == QLatin1Char('[')) {
+      // Literal or quoted name; the closing character doubled stands for itself.
+      const QChar close = c == QLatin1Char('[') ? QLatin1Char(']') : c;
+      qsizetype j = i + 1;
+      for (;;) {
+        if (j >= n)
+          return refuse(QStringLiteral("ein Text oder Name ist nicht geschlossen"));
+        if (ASQL.at(j) == close) {
+          if (j + 1 < n && ASQL.at(j + 1) == close) {
+            j += 2;
+            continue;
+          }
+          break;
+        }
+        ++j;
+      }
+      first = false;
+      i = j + 1;
+      continue;
+    }
+    if (c.isDigit()) {
+      // A number as the server reads it: a word may follow without a blank
+      // ("1INTO", "0xINTO"), so the number must not swallow its letters.
+      qsizetype j = i + 1;
+      if (c == QLatin1Char('0') && (next == QLatin1Char('x') || next == QLatin1Char('X'))) {
+        j = i + 2;
+        const QString hex = QStringLiteral("0123456789abcdefABCDEF");
+        while (j < n && hex.contains(ASQL.at(j)))
+          ++j;
+      } else {
+        while (j < n && (ASQL.at(j).isDigit() || ASQL.at(j) == QLatin1Char('.')))
+          ++j;
+        if (j + 1 < n && (ASQL.at(j) == QLatin1Char('e') || ASQL.at(j) == QLatin1Char('E'))) {
+          qsizetype k = j + 1;
+          if (ASQL.at(k) == QLatin1Char('+') || ASQL.at(k) == QLatin1Char('-'))
+            ++k;
+          if (k < n && ASQL.at(k).isDigit()) {
+            j = k;
+            while (j < n && ASQL.at(j).isDigit())
+              ++j;
+          }
+        }
+      }
+      if (first)
+        return refuse(QStringLiteral("nur eine SELECT-Abfrage ist erlaubt"));
+      i = j;
+      continue;
+    }
+    if (IsQueryWordStart(c)) {
+      qsizetype j = i + 1;
+      while (j < n && IsQueryWordChar(ASQL.at(j)))
+        ++j;
+      const QString word = ASQL.mid(i, j - i).toUpper();
+      if (first && word != QLatin1String("SELECT") && word != QLatin1String("WITH"))
+        return refuse(QStringLiteral("nur eine SELECT-Abfrage ist erlaubt"));
+      if (IsForbiddenQueryWord(word))
+        return refuse(QStringLiteral("„%1“ ist in einer Abfrage nicht erlaubt").arg(word));
+      first = false;
+      i = j;
+      continue;
+    }
+    if (first)
+      return refuse(QStringLiteral("nur eine SELECT-Abfrage ist erlaubt"));
+    ++i;
+  }
+  if (first)
+    return refuse(QStringLiteral("sie enthält keine Anweisung"));
+  return true;
+}

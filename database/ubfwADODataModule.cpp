@@ -229,6 +229,17 @@ std::unique_ptr<TDataSet> TbfwADODataModule::CreateQuery(const QString &ASQL, co
   return CreateSIQuery(ASQL, AParams, AOpen, AUniqueTableName);
 }
 
+std::unique_ptr<TDataSet> TbfwADODataModule::CreateReadOnlyQuery(const QString &ASQL)
+{
+  QString Reason;
+  if (!IsReadOnlySelectSQL(ASQL, &Reason))
+    throw EQueryNotAllowed(Reason + QStringLiteral(" (") + ASQL.simplified().left(300) + QLatin1Char(')'));
+  auto Q = CreateSIQuery(ASQL, {}, false);
+  Q->ReadOnly = true;
+  Q->Open();
+  return Q;
+}
+
 bool TbfwADODataModule::RunCommand(const QString &ASQL)
 {
   return RunCommand(ASQL, {});

@@ -66,6 +66,10 @@ public:
   std::unique_ptr<TDataSet> CreateQuery(const QString &ASQL, const QVariantList &AParams,
                                         const QString &AUniqueTableName, bool AOpen) override;
   using TbfwDataModule::CreateQuery;
+  // The server cannot tell whether a statement writes, so the text is
+  // judged (IsReadOnlySelectSQL); unlike CreateQuery a failure to open
+  // raises.
+  std::unique_ptr<TDataSet> CreateReadOnlyQuery(const QString &ASQL) override;
   std::unique_ptr<TSIQuery> CreateSIQuery(const QString &ASQL, const QVariantList &AParams = {}, bool AOpen = true,
                                           const QString &AUniqueTableName = {});
   bool RunCommand(const QString &ASQL) override;

@@ -86,9 +86,19 @@ bool TbfwDataModule::Connect(const QString &AConnectionString)
   return false;
 }
 
+EQueryNotAllowed::EQueryNotAllowed(const QString &AReason)
+    : EDatabaseError(QStringLiteral("Die Abfrage des Berichts ist nicht erlaubt: ") + AReason)
+{
+}
+
 std::unique_ptr<TDataSet> TbfwDataModule::CreateQuery(const QString &, const QVariantList &, const QString &, bool)
 {
   return nullptr;
+}
+
+std::unique_ptr<TDataSet> TbfwDataModule::CreateReadOnlyQuery(const QString &)
+{
+  throw EQueryNotAllowed(QStringLiteral("diese Datenbank führt keine schreibgeschützten Abfragen aus"));
 }
 
 std::unique_ptr<TDataSet> TbfwDataModule::CreateQuery(const QString &ASQL, const QVariantHash &ANamedParams,

@@ -27,6 +27,14 @@
 class TbfwDataModule;
 class TbfwProgressDialog;
 
+// SQL from outside that a read-only query refused; nothing of it ran. The
+// message is "Die Abfrage des Berichts ist nicht erlaubt: " and the reason.
+class EQueryNotAllowed : public EDatabaseError
+{
+public:
+  explicit EQueryNotAllowed(const QString &AReason);
+};
+
 enum TbfwDatabaseSystem { dbsMSSQL, dbsACR };
 enum TbfwDatabaseStructure { dsUnknown, dsTraloOffice, dsTraloCalculation, dsTraloApplicationServer };
 
@@ -101,6 +109,11 @@ public:
   {
     return CreateQuery(ASQL, AParams, QString(), AOpen);
   }
+  // A query for SQL from outside (a report template's dataset), opened: one
+  // statement that only reads, and whose rows are never written back. Raises
+  // EQueryNotAllowed for anything else, before any of it runs, and the
+  // engine's error when the query fails. This base refuses everything.
+  virtual std::unique_ptr<TDataSet> CreateReadOnlyQuery(const QString &ASQL);
   // The same with named values (":name" with its prefix -> value), bound at
   // every place the name occurs, on every engine. Opening fails as above.
   std::unique_ptr<TDataSet> CreateQuery(const QString &ASQL, const QVariantHash &ANamedParams, bool AOpen = true);

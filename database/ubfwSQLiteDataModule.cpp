@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QThread>
 #include <cerrno>
+#include <sqlite3.h>
 #include <sys/file.h>
 
 namespace {
@@ -26,6 +27,13 @@ QString ErrorText(const std::exception &E)
 
 // What the lock file holds while an upgrade has it exclusively.
 const QByteArray UpgradeMark("upgrade\n");
+
+// Caps on what one read-only (report) query reads, so that a template's
+// endless recursive query ends with an error instead of eating the memory.
+// The largest room books are 100,000 nodes and a report row holds well
+// under a kilobyte of text: ten times that stays far below both.
+constexpr int kReadOnlyQueryMaxRows = 1000000;
+constexpr qint64 kReadOnlyQueryMaxBytes = qint64(512) * 1024 * 1024;
 
 int &UpgradeLockTimeoutSetting()
 {
@@ -343,6 +351,21 @@ std::unique_ptr<TDataSet> TbfwSQLiteDataModule::CreateQuery(const QString &ASQL,
                                                             const QString &AUniqueTableName, bool AOpen)
 {
   return CreateSQLiteQuery(ASQL, AParams, AOpen, AUniqueTableName);
+}
+
+std::unique_ptr<TDataSet> TbfwSQLiteDataModule::CreateReadOnlyQuery(const QString &ASQL)
+{
+  auto Q = CreateSQLiteQuery(ASQL, {}, false);
+  Q->SetReadOnlySQL(true);
+  Q->SetReadLimits(kReadOnlyQueryMaxRows, kReadOnlyQueryMaxBytes);
+  try {
+    Q->Open();
+  } catch (const ESQLError &E) {
+    if (E.Code() == SQLITE_AUTH)
+      throw EQueryNotAllowed(E.Message());
+    throw;
+  }
+  return Q;
 }
 
 bool TbfwSQLiteDataModule::RunCommand(const QString &ASQL)

@@ -55,6 +55,9 @@ public:
   std::unique_ptr<TDataSet> CreateQuery(const QString &ASQL, const QVariantList &AParams,
                                         const QString &AUniqueTableName, bool AOpen) override;
   using TbfwDataModule::CreateQuery;
+  // Prepared by the engine's read-only rules (TSQLiteConnection::
+  // PrepareReadOnly) and read within caps of rows and bytes.
+  std::unique_ptr<TDataSet> CreateReadOnlyQuery(const QString &ASQL) override;
   // The same with its real type, for the query interface (SetSQL, Params).
   std::unique_ptr<TSQLiteQuery> CreateSQLiteQuery(const QString &ASQL, const QVariantList &AParams = {},
                                                   bool AOpen = true, const QString &AUniqueTableName = {});

@@ -55,18 +55,26 @@ void TfrxTraloQuery::RefreshData()
   }
   if (sql == FLastRunSQL && FCurrent != Placeholder() && FCurrent->Active())
     return;
+  // The same text failed already: once is enough for the debug channel.
+  if (sql == FLastRunSQL && !FLastError.isEmpty())
+    return;
   FLastRunSQL = sql;
+  FLastError.clear();
   FCurrent = Placeholder();
   FFreeDataset.reset();
   try {
-    FFreeDataset = GData->CreateQuery(sql);
+    // A template comes from outside: its SQL may only read.
+    FFreeDataset = GData->CreateReadOnlyQuery(sql);
     FCurrent = FFreeDataset.get();
   } catch (const std::exception &e) {
-    // The report prints without rows; the cause is for the debug channel.
+    // The report prints without rows; the cause is for the debug channel,
+    // and a refused query is shown there as an error.
     FFreeDataset.reset();
     FCurrent = Placeholder();
-    bfwDebug().Write(dlWarning, QStringLiteral("Datenquelle „%1“: %2").arg(Name(), QString::fromUtf8(e.what())),
-                     QStringLiteral("Report"));
+    const auto *x = dynamic_cast<const Exception *>(&e);
+    FLastError = x ? x->Message() : QString::fromUtf8(e.what());
+    bfwDebug().Write(dynamic_cast<const EQueryNotAllowed *>(&e) ? dlError : dlWarning,
+                     QStringLiteral("Datenquelle „%1“: %2").arg(Name(), FLastError), QStringLiteral("Report"));
   }
 }
 

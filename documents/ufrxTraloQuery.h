@@ -22,11 +22,16 @@ public:
   // The query of the last run, else the placeholder.
   TDataSet *DataSet() const override;
   // Runs the SQL again when it or the filter changed, or the last query is
-  // closed; a failing SQL leaves the placeholder (the error goes to the
-  // debug channel).
+  // closed. The SQL runs as a read-only query of the data module: a
+  // statement that would write is refused before anything runs. A failing
+  // or refused SQL leaves the placeholder (the report prints without its
+  // rows) and goes to the debug channel, a refusal as an error; the same
+  // text is not tried again.
   void RefreshData() override;
 
   QString LastRunSQL() const { return FLastRunSQL; }
+  // Why the last run gave no rows; empty when it ran.
+  QString LastError() const { return FLastError; }
   // Stored with the template, not evaluated: bands group and nest instead.
   QString LinkKeyFields() const { return FDef.LinkKeyFields; }
   QString LinkForeignFields() const { return FDef.LinkForeignFields; }
@@ -36,6 +41,7 @@ public:
 
 private:
   QString FLastRunSQL;
+  QString FLastError;
   std::unique_ptr<TDataSet> FFreeDataset;
   TDataSet *FCurrent = nullptr;
 };

@@ -139,9 +139,8 @@ void TReport::LoadFromXML(const QByteArray &AXML, const TReportParentLoader &ALo
       ds = std::make_unique<TReportDataset>(*this, d);
     FDatasets.push_back(std::move(ds));
   }
-  // A dataset runs when its SQL is set, as far as its class lets it.
-  for (auto &ds : FDatasets)
-    ds->RefreshData();
+  // Nothing runs here: a template read from a store or a file touches no
+  // data until the report is prepared.
 }
 
 TReportDataset *TReport::FindDataset(const QString &AName) const
@@ -803,6 +802,8 @@ bool TReport::PrepareReport()
   FVariableCache.clear();
   FExtraVariables.clear();
   FEvaluating.clear();
+  for (auto &ds : FDatasets)
+    ds->RefreshData();
   try {
     for (TReportPage &p : FTemplate.Pages) {
       TLayout layout(*this, p);

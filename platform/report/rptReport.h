@@ -131,7 +131,8 @@ public:
   bool ShowPrintDialog = true;
   void *Tag = nullptr; // the program's object behind the report
 
-  // Replaces template and datasets. Raises EReportTemplate.
+  // Replaces template and datasets. Raises EReportTemplate. No dataset
+  // runs yet: PrepareReport (or the program's own preparation) opens them.
   void LoadFromXML(const QByteArray &AXML, const TReportParentLoader &ALoader = {});
   void Clear();
   TReportTemplate &Template() { return FTemplate; }
@@ -140,7 +141,8 @@ public:
   const std::vector<std::unique_ptr<TReportDataset>> &Datasets() const { return FDatasets; }
   TReportDataset *FindDataset(const QString &AName) const;
 
-  // Lays the pages out; false with LastError when that failed.
+  // Refreshes every dataset, then lays the pages out; false with LastError
+  // when that failed.
   bool PrepareReport();
   const std::vector<TReportPreparedPage> &PreparedPages() const { return FPages; }
   int PageCount() const { return int(FPages.size()); }

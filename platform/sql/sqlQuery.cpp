@@ -243,14 +243,16 @@ QVariant TSQLiteQuery::ReadCell(const TField &AField, TSQLiteStatement &AQuery, 
 void TSQLiteQuery::InternalOpen()
 {
   CheckConnection();
-  auto q = FConnection->Prepare(FSQL);
+  auto q = FReadOnlySQL ? FConnection->PrepareReadOnly(FSQL) : FConnection->Prepare(FSQL);
   for (int i = 0; i < Params.size(); ++i)
     q->Bind(i + 1, Params[i]);
   for (auto it = FNamedParams.cbegin(); it != FNamedParams.cend(); ++it)
     q->Bind(it.key(), it.value());
   QStringList tables;
-  for (int i = 0; i < q->ColumnCount(); ++i)
-    tables << q->ColumnTableName(i);
+  // A read-only result has no update table, so nothing is written back.
+  if (!FReadOnlySQL)
+    for (int i = 0; i < q->ColumnCount(); ++i)
+      tables << q->ColumnTableName(i);
   FindUpdateTable(tables);
   // Expressions are typed by their first value, so the first row is read
   // before the fields are made.
@@ -289,7 +291,25 @@ void TSQLiteQuery::InternalOpen()
   if (FRecordsBefore > 0)
     store.Reserve(FRecordsBefore);
   TEngineLock lock(FConnection->Handle());
+  int rows = 0;
+  qint64 bytes = 0;
+  auto tooBig = [&](const QString &AWhat) {
+    return ESQLError(QStringLiteral("Die Abfrage liefert mehr als %1: %2").arg(AWhat, FSQL.simplified().left(300)),
+                     SQLITE_TOOBIG, FSQL);
+  };
   for (; row; row = q->Step()) {
+    if (FMaxRows > 0 && ++rows > FMaxRows)
+      throw tooBig(QStringLiteral("%1 Zeilen").arg(FMaxRows));
+    if (FMaxBytes > 0) {
+      // Counted before the row is stored, so a cap also bounds memory.
+      for (int i = 0; i < n; ++i) {
+        const int type = sqlite3_column_type(h, i);
+        if (type == SQLITE_TEXT || type == SQLITE_BLOB)
+          bytes += sqlite3_column_bytes(h, i);
+      }
+      if (bytes > FMaxBytes)
+        throw tooBig(QStringLiteral("%1 Bytes").arg(FMaxBytes));
+    }
     const int slot = StoreNewSlot();
     for (int i = 0; i < n; ++i) {
       const int type = sqlite3_column_type(h, i);

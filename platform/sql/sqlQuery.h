@@ -46,6 +46,20 @@ public:
   // for when its owner goes away first.
   void Detach();
 
+  // SQL from outside (a report template): prepared as one statement that
+  // only reads (TSQLiteConnection::PrepareReadOnly), and the result is
+  // never written back. Set before opening.
+  void SetReadOnlySQL(bool AValue) { FReadOnlySQL = AValue; }
+  bool ReadOnlySQL() const { return FReadOnlySQL; }
+  // What Open may read at most: rows, and bytes of text and blob cells;
+  // 0 is no cap. Going over raises ESQLError (SQLITE_TOOBIG) with a German
+  // message and leaves the query closed.
+  void SetReadLimits(int AMaxRows, qint64 AMaxBytes)
+  {
+    FMaxRows = AMaxRows;
+    FMaxBytes = AMaxBytes;
+  }
+
   // Called from the destructor, so an owner can drop its reference.
   std::function<void(TSQLiteQuery &)> OnDestroy;
 
@@ -83,4 +97,7 @@ private:
   // Records the query held when it closed: opened again with the same text,
   // it makes room for as many at once.
   int FRecordsBefore = 0;
+  bool FReadOnlySQL = false;
+  int FMaxRows = 0;
+  qint64 FMaxBytes = 0;
 };

@@ -448,6 +448,17 @@ void TSQLiteConnection::ExecuteOrRaise(const QString &ASQL, const QVariantList &
 
 std::unique_ptr<TSQLiteStatement> TSQLiteConnection::Prepare(const QString &ASQL)
 {
+  bool more = false;
+  auto result = PrepareFirst(ASQL, more);
+  if (more)
+    throw ESQLError(QStringLiteral("Der SQL-Text enthält mehr als eine Anweisung: %1").arg(ShortSQL(ASQL)),
+                    SQLITE_MISUSE, ASQL);
+  return result;
+}
+
+std::unique_ptr<TSQLiteStatement> TSQLiteConnection::PrepareFirst(const QString &ASQL, bool &AMore)
+{
+  AMore = false;
   if (!FDB)
     throw ESQLError(QStringLiteral("Die Datenbank ist nicht geöffnet."), SQLITE_MISUSE, ASQL);
   const QByteArray utf8 = ASQL.toUtf8();
@@ -469,13 +480,108 @@ std::unique_ptr<TSQLiteStatement> TSQLiteConnection::Prepare(const QString &ASQL
     sqlite3_finalize(extra);
     if (more != SQLITE_OK)
       throw ESQLError(EngineMessage(more, ASQL), sqlite3_extended_errcode(FDB), ASQL);
-    if (extra)
-      throw ESQLError(QStringLiteral("Der SQL-Text enthält mehr als eine Anweisung: %1").arg(ShortSQL(ASQL)),
-                      SQLITE_MISUSE, ASQL);
+    if (extra) {
+      AMore = true;
+      break;
+    }
     if (!next || next <= tail)
       break;
     tail = next;
   }
+  return result;
+}
+
+namespace {
+
+// Lets a statement being prepared only read rows and call functions; the
+// first thing it tried otherwise is kept for the message.
+struct TReadOnlyGuard
+{
+  QString Denied;
+
+  static int Authorize(void *AGuard, int AAction, const char *AArg1, const char *, const char *, const char *)
+  {
+    switch (AAction) {
+    case SQLITE_SELECT:
+    case SQLITE_READ:
+    case SQLITE_FUNCTION:
+    case SQLITE_RECURSIVE:
+      return SQLITE_OK;
+    default:
+      break;
+    }
+    auto *g = static_cast<TReadOnlyGuard *>(AGuard);
+    if (g->Denied.isEmpty())
+      g->Denied = ActionName(AAction) + (AArg1 && *AArg1 ? QStringLiteral(" ") + FromUtf8(AArg1) : QString());
+    return SQLITE_DENY;
+  }
+
+  static QString ActionName(int AAction)
+  {
+    switch (AAction) {
+    case SQLITE_INSERT: return QStringLiteral("INSERT");
+    case SQLITE_UPDATE: return QStringLiteral("UPDATE");
+    case SQLITE_DELETE: return QStringLiteral("DELETE");
+    case SQLITE_ATTACH: return QStringLiteral("ATTACH");
+    case SQLITE_DETACH: return QStringLiteral("DETACH");
+    case SQLITE_TRANSACTION: return QStringLiteral("TRANSACTION");
+    case SQLITE_SAVEPOINT: return QStringLiteral("SAVEPOINT");
+    case SQLITE_PRAGMA: return QStringLiteral("PRAGMA");
+    case SQLITE_REINDEX: return QStringLiteral("REINDEX");
+    case SQLITE_ANALYZE: return QStringLiteral("ANALYZE");
+    case SQLITE_ALTER_TABLE: return QStringLiteral("ALTER TABLE");
+    case SQLITE_DROP_TABLE:
+    case SQLITE_DROP_TEMP_TABLE: return QStringLiteral("DROP TABLE");
+    case SQLITE_CREATE_TABLE:
+    case SQLITE_CREATE_TEMP_TABLE: return QStringLiteral("CREATE TABLE");
+    default: return QStringLiteral("Aktion %1").arg(AAction);
+    }
+  }
+};
+
+// Installs the guard for the preparation only: the connection is shared
+// with the program's own statements.
+class TAuthorizerScope
+{
+public:
+  TAuthorizerScope(sqlite3 *ADB, TReadOnlyGuard &AGuard) : FDB(ADB)
+  {
+    sqlite3_set_authorizer(FDB, &TReadOnlyGuard::Authorize, &AGuard);
+  }
+  ~TAuthorizerScope() { sqlite3_set_authorizer(FDB, nullptr, nullptr); }
+  TAuthorizerScope(const TAuthorizerScope &) = delete;
+  TAuthorizerScope &operator=(const TAuthorizerScope &) = delete;
+
+private:
+  sqlite3 *FDB;
+};
+
+} // namespace
+
+std::unique_ptr<TSQLiteStatement> TSQLiteConnection::PrepareReadOnly(const QString &ASQL)
+{
+  if (!FDB)
+    throw ESQLError(QStringLiteral("Die Datenbank ist nicht geöffnet."), SQLITE_MISUSE, ASQL);
+  auto refuse = [&](const QString &AReason) -> ESQLError { return ESQLError(AReason, SQLITE_AUTH, ASQL); };
+  TReadOnlyGuard guard;
+  std::unique_ptr<TSQLiteStatement> result;
+  {
+    TAuthorizerScope scope(FDB, guard);
+    bool more = false;
+    try {
+      result = PrepareFirst(ASQL, more);
+    } catch (const ESQLError &) {
+      if (guard.Denied.isEmpty())
+        throw;
+    }
+    if (!guard.Denied.isEmpty())
+      throw refuse(QStringLiteral("sie darf nur lesen, nicht %1 (%2)").arg(guard.Denied, ShortSQL(ASQL)));
+    if (more)
+      throw refuse(QStringLiteral("sie darf nur aus einer Anweisung bestehen (%1)").arg(ShortSQL(ASQL)));
+  }
+  // VACUUM and the like ask no authorizer but do write.
+  if (!sqlite3_stmt_readonly(result->Handle()))
+    throw refuse(QStringLiteral("sie darf nur lesen (%1)").arg(ShortSQL(ASQL)));
   return result;
 }
 

@@ -137,6 +137,12 @@ public:
   // holds more than blanks, comments and semicolons after it, or when not
   // connected.
   std::unique_ptr<TSQLiteStatement> Prepare(const QString &ASQL);
+  // The same for SQL from outside that may only read: one statement that
+  // neither writes (sqlite3_stmt_readonly) nor touches the connection
+  // (ATTACH, DETACH, transactions, savepoints, PRAGMA, REINDEX, which the
+  // engine counts as read-only). Refused with ESQLError SQLITE_AUTH whose
+  // message is the German reason; nothing has run then.
+  std::unique_ptr<TSQLiteStatement> PrepareReadOnly(const QString &ASQL);
   // The first column of the first row (invalid when there is none).
   QVariant QueryValue(const QString &ASQL, const QVariantList &AParams = {});
 
@@ -175,6 +181,8 @@ public:
 
 private:
   void SetLastError(int ACode, const QString &AMsg);
+  // The first statement of ASQL; AMore tells whether another follows.
+  std::unique_ptr<TSQLiteStatement> PrepareFirst(const QString &ASQL, bool &AMore);
   bool RunScript(const QString &ASQL, QString &AError, int &ACode);
 
   sqlite3 *FDB = nullptr;

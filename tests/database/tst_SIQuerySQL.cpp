@@ -178,6 +178,57 @@ private Q_SLOTS:
     QCOMPARE(FindSQLExpressionStart(t, 8), 8);   // behind "SELECT " when no comma is in front
     QCOMPARE(FindSQLExpressionStart(QStringLiteral("A"), 1), 1);
   }
+
+  // The text check of queries for a server that cannot tell itself whether
+  // a statement writes (T-SQL rules: '' and "" and ]] inside quotes).
+  void readOnlySelect_data()
+  {
+    QTest::addColumn<QString>("SQL");
+    QTest::addColumn<QString>("Reason"); // empty: a query that only reads
+    QTest::newRow("select") << "SELECT a, b FROM t WHERE c = 'x' ORDER BY a" << "";
+    QTest::newRow("lower case, leading comments") << "-- Liste\n/* alle */ select * from t" << "";
+    QTest::newRow("with") << "WITH x AS (SELECT a FROM t) SELECT a FROM x" << "";
+    QTest::newRow("words in literals and names")
+        << "SELECT 'DELETE FROM t; DROP' AS [Update], \"Insert\" FROM t WHERE c <> 'it''s ; EXEC x'" << "";
+    QTest::newRow("closing bracket doubled") << "SELECT [a]]; DELETE] FROM t" << "";
+    QTest::newRow("one trailing semicolon and comment") << "SELECT a FROM t; -- Ende\n;" << "";
+    QTest::newRow("offset fetch") << "SELECT a FROM t ORDER BY a OFFSET 10 ROWS FETCH NEXT 5 ROWS ONLY" << "";
+    QTest::newRow("numbers") << "SELECT 1e5, 0x1F, 2.5 FROM t" << "";
+    QTest::newRow("function named like a statement") << "SELECT REPLACE(c, 'a', 'b') FROM t" << "";
+    QTest::newRow("delete") << "DELETE FROM tObjekt" << "nur eine SELECT";
+    QTest::newRow("update after a comment") << "/* lesen */ UPDATE t SET a = 1" << "nur eine SELECT";
+    QTest::newRow("bracketed select") << "(SELECT a FROM t)" << "nur eine SELECT";
+    QTest::newRow("empty") << "  -- nichts\n" << "keine Anweisung";
+    QTest::newRow("statement list") << "SELECT a FROM t; DELETE FROM t" << "einer Anweisung";
+    QTest::newRow("two selects") << "SELECT a FROM t; SELECT b FROM t" << "einer Anweisung";
+    QTest::newRow("second statement without semicolon") << "SELECT a FROM t DELETE FROM t" << "„DELETE“";
+    QTest::newRow("CTE that deletes") << "WITH x AS (SELECT 1 AS a) DELETE FROM t" << "„DELETE“";
+    QTest::newRow("CTE that updates") << "WITH x AS (SELECT 1 AS a) UPDATE t SET a = 2" << "„UPDATE“";
+    QTest::newRow("CTE that merges") << "WITH x AS (SELECT 1 AS a) MERGE t USING x ON 1 = 1" << "„MERGE“";
+    QTest::newRow("select into") << "SELECT a INTO #kopie FROM t" << "„INTO“";
+    QTest::newRow("insert select") << "WITH x AS (SELECT 1 AS a) INSERT INTO t SELECT * FROM x" << "„INSERT“";
+    QTest::newRow("exec") << "SELECT 1 EXEC('DROP TABLE t')" << "„EXEC“";
+    QTest::newRow("waitfor") << "SELECT 1 WAITFOR DELAY '01:00'" << "„WAITFOR“";
+    QTest::newRow("endless loop") << "SELECT 1 WHILE 1 = 1 SELECT 2" << "„WHILE“";
+    QTest::newRow("session option") << "SELECT 1 SET IMPLICIT_TRANSACTIONS ON" << "„SET“";
+    QTest::newRow("transaction") << "SELECT 1 BEGIN TRAN" << "„BEGIN“";
+    QTest::newRow("file of the server") << "SELECT * FROM OPENROWSET(BULK 'C:\\x', SINGLE_CLOB) AS f" << "„OPENROWSET“";
+    QTest::newRow("keyword glued to a number") << "SELECT 1INTO #k FROM t" << "„INTO“";
+    QTest::newRow("keyword glued to an empty binary") << "SELECT 0xTRUNCATE TABLE t" << "„TRUNCATE“";
+    QTest::newRow("keyword behind a name's dot") << "SELECT t.a FROM t WHERE 1 = 1 SHUTDOWN" << "„SHUTDOWN“";
+    QTest::newRow("nested comment") << "SELECT 1 /* a /* b */ ' */ DELETE FROM t --'" << "verschachtelt";
+    QTest::newRow("unclosed comment") << "SELECT 1 /* DELETE FROM t" << "Kommentar";
+    QTest::newRow("unclosed literal") << "SELECT 'abc FROM t" << "nicht geschlossen";
+    QTest::newRow("unclosed name") << "SELECT [abc FROM t" << "nicht geschlossen";
+  }
+  void readOnlySelect()
+  {
+    QFETCH(QString, SQL);
+    QFETCH(QString, Reason);
+    QString why;
+    QCOMPARE(IsReadOnlySelectSQL(SQL, &why), Reason.isEmpty());
+    QVERIFY2(why.contains(Reason), qPrintable(why));
+  }
 };
 
 TRALO_TEST(SIQuerySQL)

@@ -7,7 +7,6 @@
 #include "database/ubfwSQLiteDataModule.h"
 #include "documents/ubfwPrintSystem.h"
 #include "documents/ubfwReportDatabase.h"
-#include "documents/ubfwReportStoreBuilder.h"
 #include "documents/ubfwTextStyles.h"
 #include "documents/ubfwTextStylesConst.h"
 #include "documents/ufrxTraloQuery.h"
@@ -15,6 +14,7 @@
 #include "framework/ubfwXMLDoc.h"
 #include "platform/data/dataSet.h"
 #include "tests/database/CalcDatabaseFixture.h"
+#include "tests/documents/ReportStoreFixture.h"
 
 #include <QImage>
 #include <QRegularExpression>
@@ -56,22 +56,11 @@ QString StoreFolder()
 // Builds a store with the probe report; AStylesheet is its page style.
 QString BuildStore(const QString &AName, const QString &AStylesheet, const QString &AOptions = QString())
 {
-  // A new file each time: the print system reopens a store only under a new name.
-  static int counter = 0;
-  const QString dir = StoreFolder() + QLatin1Char('/') + AName + QString::number(++counter);
-  QDir(dir).removeRecursively();
-  TraloTest::WriteFile(dir + QStringLiteral("/probe.qrept"), kTemplate);
-  TraloTest::WriteFile(dir + QStringLiteral("/store.xml"),
-                       QStringLiteral("<store><report gid=\"%1\" name=\"Probe\" template=\"probe.qrept\" tag1=\"2\" "
-                                      "tag2=\"5\" tag3=\"-1\"><definition><root><options><stylesheet>%2</stylesheet>%3"
-                                      "</options></root></definition></report></store>")
-                           .arg(kReport.toString(QUuid::WithBraces).toUpper(), AStylesheet, AOptions)
-                           .toUtf8());
-  const QString out = dir + QStringLiteral("/store.qrep");
-  TbfwReportStoreBuilder b;
-  if (!b.Build(dir + QStringLiteral("/store.xml"), out))
-    qWarning() << b.LastError();
-  return out;
+  return ReportStoreTest::BuildStore(
+      StoreFolder(), AName, kReport, QStringLiteral("Probe"), kTemplate,
+      QStringLiteral("tag1=\"2\" tag2=\"5\" tag3=\"-1\""),
+      QStringLiteral("<definition><root><options><stylesheet>%1</stylesheet>%2</options></root></definition>")
+          .arg(AStylesheet, AOptions));
 }
 
 // The corporate identity with the report page style changed.
@@ -337,14 +326,16 @@ private Q_SLOTS:
     auto *rows = dynamic_cast<TfrxTraloQuery *>(r->Report()->FindDataset(QStringLiteral("dsRows")));
     auto *free = dynamic_cast<TfrxTraloQuery *>(r->Report()->FindDataset(QStringLiteral("dsFree")));
     QVERIFY(rows && free);
-    // Loaded, not prepared: the placeholder.
-    QCOMPARE(rows->DataSet()->FieldCount(), 1);
-    QCOMPARE(rows->DataSet()->Fields(0).FieldName(), QStringLiteral("tempid"));
-    QCOMPARE(rows->DataSet()->RecordCount(), 0);
-    // Without the parent's filter it runs at once, unfiltered.
-    QCOMPARE(free->DataSet()->RecordCount(), 5);
-    QCOMPARE(free->LastRunSQL(), QStringLiteral("SELECT Nr FROM tProbe"));
+    // Loaded, not prepared: the placeholder, also without the parent's
+    // filter (a template's SQL never runs on loading).
+    for (TfrxTraloQuery *q : {rows, free}) {
+      QCOMPARE(q->DataSet()->FieldCount(), 1);
+      QCOMPARE(q->DataSet()->Fields(0).FieldName(), QStringLiteral("tempid"));
+      QCOMPARE(q->DataSet()->RecordCount(), 0);
+    }
     QCOMPARE(r->Prepare(), 0);
+    // Without the parent's filter it runs unfiltered.
+    QCOMPARE(free->LastRunSQL(), QStringLiteral("SELECT Nr FROM tProbe"));
     QCOMPARE(rows->LastRunSQL(), QStringLiteral("SELECT Nr, Bezeichnung FROM tProbe  WHERE (Nr > 2) ORDER BY Nr"));
     QCOMPARE(rows->DataSet()->RecordCount(), 3);
     QCOMPARE(free->DataSet()->RecordCount(), 5);
@@ -378,6 +369,7 @@ private Q_SLOTS:
   {
     TReport r;
     r.LoadFromXML(R"(<report><datasets><dataset name="ds" use-parent-filter="0"><sql>SELECT a.Bezeichnung, b.Bezeichnung FROM tProbe a INNER JOIN tProbe b ON b.Nr = a.Nr + 1 ORDER BY a.Nr</sql></dataset></datasets></report>)");
+    QVERIFY(r.PrepareReport());
     TDataSet *d = r.FindDataset(QStringLiteral("ds"))->DataSet();
     QCOMPARE(d->RecordCount(), 4);
     QVERIFY(d->FindField(QStringLiteral("Bezeichnung_1")));

@@ -361,6 +361,50 @@ private Q_SLOTS:
     QCOMPARE(Sqlite3(f, QStringLiteral("SELECT count(*) FROM t")), QStringLiteral("1"));
   }
 
+  // SQL from outside: one statement that neither writes nor changes the
+  // connection, also where the engine calls the statement read-only.
+  void PrepareReadOnlyOnlyReads_data()
+  {
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<QString>("reason"); // empty: prepared
+    QTest::newRow("select") << "SELECT x FROM t" << "";
+    QTest::newRow("recursive CTE") << "WITH RECURSIVE c(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM c WHERE n < 3) "
+                                      "SELECT n FROM c" << "";
+    QTest::newRow("delete") << "DELETE FROM t" << "nicht DELETE t";
+    QTest::newRow("attach") << "ATTACH DATABASE 'x.db' AS y" << "nicht ATTACH";
+    QTest::newRow("begin") << "BEGIN" << "nicht TRANSACTION";
+    QTest::newRow("savepoint") << "SAVEPOINT s" << "nicht SAVEPOINT";
+    QTest::newRow("pragma") << "PRAGMA foreign_keys = OFF" << "nicht PRAGMA";
+    QTest::newRow("reindex") << "REINDEX" << "nicht REINDEX";
+    QTest::newRow("vacuum into") << "VACUUM INTO 'x.db'" << "nur lesen";
+    QTest::newRow("two selects") << "SELECT 1; SELECT 2" << "einer Anweisung";
+    QTest::newRow("select, then delete") << "SELECT 1; DELETE FROM t" << "nicht DELETE";
+  }
+  void PrepareReadOnlyOnlyReads()
+  {
+    QFETCH(QString, sql);
+    QFETCH(QString, reason);
+    const QString f = NewFile(QStringLiteral("readonly-sql.qldb"));
+    TSQLiteConnection db;
+    QVERIFY(db.Open(f, sofCreate));
+    QVERIFY(db.Execute(QStringLiteral("CREATE TABLE t (x INTEGER); CREATE INDEX ix ON t (x); INSERT INTO t VALUES (1)")));
+    try {
+      auto q = db.PrepareReadOnly(sql);
+      QVERIFY2(reason.isEmpty(), qPrintable(sql));
+      QVERIFY(q->Step());
+    } catch (const ESQLError &e) {
+      QVERIFY2(!reason.isEmpty(), qPrintable(e.Message()));
+      QCOMPARE(e.Code(), 23); // SQLITE_AUTH
+      QVERIFY2(e.Message().contains(reason), qPrintable(e.Message()));
+    }
+    QVERIFY(!db.InTransaction());
+    QVERIFY(db.ForeignKeysEnabled());
+    // The guard is gone again: the program's own statements write as before.
+    QVERIFY2(db.Execute(QStringLiteral("DELETE FROM t")), qPrintable(db.LastErrorMsg()));
+    QCOMPARE(Sqlite3(f, QStringLiteral("SELECT count(*) FROM t")), QStringLiteral("0"));
+    QVERIFY(!QFile::exists(QStringLiteral("x.db")));
+  }
+
   void ScriptsStillRunSeveralStatements()
   {
     const QString f = NewFile(QStringLiteral("script2.qldb"));

@@ -201,6 +201,55 @@ private Q_SLOTS:
              QStringLiteral("geändert\nMutter"));
   }
 
+  // A read-only query never writes its rows back, even from one table.
+  void ReadOnlySQLIsNeverWrittenBack()
+  {
+    TSQLiteQuery Q(&FDB);
+    Q.SetReadOnlySQL(true);
+    Q.SetSQL(QStringLiteral("SELECT KundeID, Name FROM tKunde ORDER BY KundeID"));
+    Q.Open();
+    QCOMPARE(Q.RecordCount(), 5);
+    QVERIFY(!Q.CanModify());
+    Q.Edit();
+    Q.FieldByName(QStringLiteral("Name")).SetAsString(QStringLiteral("x"));
+    QVERIFY_THROWS_EXCEPTION(EDatabaseError, Q.Post());
+    Q.Cancel();
+    QCOMPARE(Sqlite3(FFile, QStringLiteral("SELECT Name FROM tKunde WHERE KundeID = 1;")), QStringLiteral("Mutter"));
+  }
+
+  // What Open reads is capped by rows and by bytes of text and blobs; an
+  // endless recursive query ends at the cap.
+  void ReadLimits_data()
+  {
+    QTest::addColumn<QString>("SQL");
+    QTest::addColumn<int>("MaxRows");
+    QTest::addColumn<qint64>("MaxBytes");
+    QTest::addColumn<QString>("Error"); // empty: read whole
+    QTest::newRow("within") << "SELECT Name FROM tKunde" << 5 << qint64(36) << "";
+    QTest::newRow("one row too many") << "SELECT Name FROM tKunde" << 4 << qint64(0) << "mehr als 4 Zeilen";
+    QTest::newRow("one byte too many") << "SELECT Name FROM tKunde" << 0 << qint64(35) << "mehr als 35 Bytes";
+    QTest::newRow("blob") << "SELECT zeroblob(1000)" << 0 << qint64(999) << "mehr als 999 Bytes";
+    QTest::newRow("endless") << "WITH RECURSIVE c(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM c) SELECT n FROM c"
+                             << 1000 << qint64(0) << "mehr als 1000 Zeilen";
+  }
+  void ReadLimits()
+  {
+    QFETCH(QString, SQL);
+    QFETCH(int, MaxRows);
+    QFETCH(qint64, MaxBytes);
+    QFETCH(QString, Error);
+    TSQLiteQuery Q(&FDB);
+    Q.SetSQL(SQL);
+    Q.SetReadLimits(MaxRows, MaxBytes);
+    try {
+      Q.Open();
+      QVERIFY2(Error.isEmpty(), "read past the cap");
+    } catch (const ESQLError &e) {
+      QVERIFY2(!Error.isEmpty() && e.Message().contains(Error), qPrintable(e.Message()));
+      QVERIFY(!Q.Active());
+    }
+  }
+
   void GermanLike_data()
   {
     QTest::addColumn<QString>("Pattern");
