@@ -122,7 +122,7 @@ void RegisterTraloReportClasses()
   RegisterReportFunction({QStringLiteral("bfwGetVariableAsInt"), category,
                           QStringLiteral("function bfwGetVariableAsInt(VariableName: String): Integer"), variableText,
                           [](TReportExprContext &C, const std::vector<TReportValue> &A) {
-                            return TReportValue::Integer(qint64(VariableValue(C, A).AsFloat()));
+                            return TReportValue::Integer(VariableValue(C, A).AsInteger());
                           }});
   RegisterReportFunction({QStringLiteral("bfwTranslate"), category,
                           QStringLiteral("function bfwTranslate(AText: String): String"),

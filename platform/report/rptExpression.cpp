@@ -4,8 +4,10 @@
 
 #include <QHash>
 #include <QMutex>
-#include <deque>
+#include <algorithm>
 #include <cmath>
+#include <deque>
+#include <limits>
 
 const TFormatSettings &TReportExprContext::FormatSettings() const
 {
@@ -20,6 +22,18 @@ double TReportValue::AsFloat() const
     return ok ? v : 0.0;
   }
   return Number;
+}
+
+qint64 TReportValue::AsInteger() const
+{
+  const double v = AsFloat();
+  if (std::isnan(v))
+    return 0;
+  if (v >= 9223372036854775808.0)
+    return std::numeric_limits<qint64>::max();
+  if (v < -9223372036854775808.0)
+    return std::numeric_limits<qint64>::min();
+  return qint64(v);
 }
 
 bool TReportValue::AsBoolean() const
@@ -37,7 +51,7 @@ QString TReportValue::AsString(const TFormatSettings &AFormat) const
   case vkBool:
     return Number != 0 ? QStringLiteral("True") : QStringLiteral("False");
   case vkInteger:
-    return QString::number(qint64(Number));
+    return QString::number(AsInteger());
   case vkFloat: {
     QString s = QString::number(Number, 'g', 15);
     if (AFormat.DecimalSeparator != QLatin1Char('.'))
@@ -60,7 +74,7 @@ class TReportExprNode
 {
 public:
   enum TOp {
-    opConst, opVariable, opField, opCall, opNeg, opNot,
+    opConst, opVariable, opField, opCall, opNeg, opNot, opChain,
     opAdd, opSub, opMul, opDiv, opIntDiv, opMod, opAnd, opOr,
     opEq, opNe, opLt, opGt, opLe, opGe
   };
@@ -69,6 +83,10 @@ public:
   QString Name;  // variable, function or dataset
   QString Field; // field of opField
   std::vector<std::unique_ptr<TReportExprNode>> Args;
+  // opChain: binary operators applied left to right, Steps[i] between
+  // Args[i] and Args[i + 1]. A sum of a million terms is one node, not a
+  // million levels that evaluating (and freeing) would recurse through.
+  std::vector<TOp> Steps;
   std::unique_ptr<TReportAggregate> Aggregate; // SUM and COUNT
 
   TReportValue Eval(TReportExprContext &C) const;
@@ -87,6 +105,80 @@ QString Lower(const QString &S)
 [[noreturn]] void Fail(const QString &AMessage)
 {
   throw EReportExpression(AMessage);
+}
+
+// Templates come from outside and may nest without end; the parser and the
+// evaluator recurse once per level, so both stop at a fixed depth long
+// before the stack does. No real expression comes near either bound.
+constexpr int kMaxNesting = 256;
+// Evaluation frames of an expression together with the variables it reaches
+// (a parsed expression stays below: each level of nesting adds a few nodes).
+constexpr int kMaxEvalDepth = 4096;
+thread_local int GEvalDepth = 0;
+
+QString TooDeepText()
+{
+  return QStringLiteral("Der Ausdruck ist zu tief verschachtelt");
+}
+
+// One more level of nesting; raises beyond AMax.
+class TNestingLevel
+{
+public:
+  TNestingLevel(int &ADepth, int AMax) : FDepth(ADepth)
+  {
+    if (++FDepth > AMax) {
+      --FDepth;
+      Fail(TooDeepText());
+    }
+  }
+  ~TNestingLevel() { --FDepth; }
+  TNestingLevel(const TNestingLevel &) = delete;
+  TNestingLevel &operator=(const TNestingLevel &) = delete;
+
+private:
+  int &FDepth;
+};
+
+// The whole number a value holds for integer arithmetic; raises when it
+// lies outside 64 bits (converting it would be undefined).
+qint64 WholeNumber(double A)
+{
+  if (!(A >= -9223372036854775808.0 && A < 9223372036854775808.0))
+    Fail(QStringLiteral("Die Zahl liegt ausserhalb des Ganzzahlbereichs"));
+  return qint64(A);
+}
+
+// Whole-number arithmetic that raises instead of overflowing (signed
+// overflow is undefined, and a wrapped total would print as a real one).
+template <typename TOperation> TReportValue CheckedInteger(TOperation AOperation, qint64 A, qint64 B)
+{
+  qint64 r = 0;
+  if (AOperation(A, B, &r))
+    Fail(QStringLiteral("Ganzzahlüberlauf"));
+  return TReportValue::Integer(r);
+}
+
+TReportValue CheckedAdd(qint64 A, qint64 B)
+{
+  return CheckedInteger([](qint64 a, qint64 b, qint64 *r) { return __builtin_add_overflow(a, b, r); }, A, B);
+}
+
+TReportValue CheckedSub(qint64 A, qint64 B)
+{
+  return CheckedInteger([](qint64 a, qint64 b, qint64 *r) { return __builtin_sub_overflow(a, b, r); }, A, B);
+}
+
+TReportValue CheckedMul(qint64 A, qint64 B)
+{
+  return CheckedInteger([](qint64 a, qint64 b, qint64 *r) { return __builtin_mul_overflow(a, b, r); }, A, B);
+}
+
+// An int argument (position, count, character code) cut into range.
+int SmallWhole(const TReportValue &AValue)
+{
+  const qint64 v = AValue.AsInteger();
+  return int(std::clamp<qint64>(v, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
 
 bool IsNameStart(QChar c)
@@ -117,6 +209,7 @@ private:
   const QString &T;
   int P = 0;
   bool &UsesTotalPages;
+  int FDepth = 0;
 
   void SkipBlanks()
   {
@@ -147,18 +240,26 @@ private:
     return true;
   }
 
+  // A op B. Left to right, so A's own chain simply grows: (a + b) * c
+  // evaluates as the chain a + b * c read strictly from the left.
   static std::unique_ptr<TReportExprNode> Binary(TReportExprNode::TOp AOp, std::unique_ptr<TReportExprNode> A,
                                                  std::unique_ptr<TReportExprNode> B)
   {
-    auto n = std::make_unique<TReportExprNode>();
-    n->Op = AOp;
-    n->Args.push_back(std::move(A));
-    n->Args.push_back(std::move(B));
-    return n;
+    if (A->Op != TReportExprNode::opChain) {
+      auto n = std::make_unique<TReportExprNode>();
+      n->Op = TReportExprNode::opChain;
+      n->Args.push_back(std::move(A));
+      A = std::move(n);
+    }
+    A->Args.push_back(std::move(B));
+    A->Steps.push_back(AOp);
+    return A;
   }
 
   std::unique_ptr<TReportExprNode> ParseOr()
   {
+    // Brackets and arguments come back here: the one place to count them.
+    const TNestingLevel level(FDepth, kMaxNesting);
     auto a = ParseAnd();
     while (Word("or"))
       a = Binary(TReportExprNode::opOr, std::move(a), ParseAnd());
@@ -174,6 +275,7 @@ private:
   std::unique_ptr<TReportExprNode> ParseNot()
   {
     if (Word("not")) {
+      const TNestingLevel level(FDepth, kMaxNesting);
       auto n = std::make_unique<TReportExprNode>();
       n->Op = TReportExprNode::opNot;
       n->Args.push_back(ParseNot());
@@ -235,13 +337,16 @@ private:
   std::unique_ptr<TReportExprNode> ParseUnary()
   {
     if (Symbol("-")) {
+      const TNestingLevel level(FDepth, kMaxNesting);
       auto n = std::make_unique<TReportExprNode>();
       n->Op = TReportExprNode::opNeg;
       n->Args.push_back(ParseUnary());
       return n;
     }
-    if (Symbol("+"))
+    if (Symbol("+")) {
+      const TNestingLevel level(FDepth, kMaxNesting);
       return ParseUnary();
+    }
     return ParsePrimary();
   }
 
@@ -443,8 +548,69 @@ TFunctionRegistry &Registry()
 
 } // namespace
 
+namespace {
+
+// A op B for the binary operators other than and/or.
+TReportValue ApplyBinary(TReportExprNode::TOp AOp, const TReportValue &a, const TReportValue &b,
+                         const TFormatSettings &F)
+{
+  const bool ints = (a.Kind == TReportValue::vkInteger || a.Kind == TReportValue::vkBool) &&
+                    (b.Kind == TReportValue::vkInteger || b.Kind == TReportValue::vkBool);
+  switch (AOp) {
+  case TReportExprNode::opAdd:
+    if (a.Kind == TReportValue::vkString || b.Kind == TReportValue::vkString)
+      return TReportValue::String(a.AsString(F) + b.AsString(F));
+    if (a.Kind == TReportValue::vkDate || b.Kind == TReportValue::vkDate)
+      return TReportValue::Date(a.AsFloat() + b.AsFloat());
+    if (ints)
+      return CheckedAdd(WholeNumber(a.Number), WholeNumber(b.Number));
+    return TReportValue::Float(a.AsFloat() + b.AsFloat());
+  case TReportExprNode::opSub:
+    if (ints)
+      return CheckedSub(WholeNumber(a.Number), WholeNumber(b.Number));
+    return TReportValue::Float(a.AsFloat() - b.AsFloat());
+  case TReportExprNode::opMul:
+    if (ints)
+      return CheckedMul(WholeNumber(a.Number), WholeNumber(b.Number));
+    return TReportValue::Float(a.AsFloat() * b.AsFloat());
+  case TReportExprNode::opDiv:
+    if (b.AsFloat() == 0)
+      Fail(QStringLiteral("Division durch Null"));
+    return TReportValue::Float(a.AsFloat() / b.AsFloat());
+  case TReportExprNode::opIntDiv:
+  case TReportExprNode::opMod: {
+    const qint64 y = WholeNumber(b.AsFloat());
+    if (y == 0)
+      Fail(QStringLiteral("Division durch Null"));
+    const qint64 x = WholeNumber(a.AsFloat());
+    // The one quotient that does not fit; the processor traps on it.
+    if (y == -1)
+      return AOp == TReportExprNode::opMod ? TReportValue::Integer(0) : CheckedSub(0, x);
+    return TReportValue::Integer(AOp == TReportExprNode::opIntDiv ? x / y : x % y);
+  }
+  case TReportExprNode::opEq:
+    return TReportValue::Bool(Compare(a, b, F) == 0);
+  case TReportExprNode::opNe:
+    return TReportValue::Bool(Compare(a, b, F) != 0);
+  case TReportExprNode::opLt:
+    return TReportValue::Bool(Compare(a, b, F) < 0);
+  case TReportExprNode::opGt:
+    return TReportValue::Bool(Compare(a, b, F) > 0);
+  case TReportExprNode::opLe:
+    return TReportValue::Bool(Compare(a, b, F) <= 0);
+  case TReportExprNode::opGe:
+    return TReportValue::Bool(Compare(a, b, F) >= 0);
+  default:
+    return TReportValue();
+  }
+}
+
+} // namespace
+
 TReportValue TReportExprNode::Eval(TReportExprContext &C) const
 {
+  // Also counts the levels that variables add when they use each other.
+  const TNestingLevel level(GEvalDepth, kMaxEvalDepth);
   const TFormatSettings &F = C.FormatSettings();
   switch (Op) {
   case opConst:
@@ -479,57 +645,25 @@ TReportValue TReportExprNode::Eval(TReportExprContext &C) const
   case opNeg: {
     const TReportValue a = Args[0]->Eval(C);
     if (a.Kind == TReportValue::vkInteger)
-      return TReportValue::Integer(-qint64(a.Number));
+      return CheckedSub(0, WholeNumber(a.Number));
     return TReportValue::Float(-a.AsFloat());
   }
   case opNot:
     return TReportValue::Bool(!Args[0]->Eval(C).AsBoolean());
-  case opAnd:
-    return TReportValue::Bool(Args[0]->Eval(C).AsBoolean() && Args[1]->Eval(C).AsBoolean());
-  case opOr:
-    return TReportValue::Bool(Args[0]->Eval(C).AsBoolean() || Args[1]->Eval(C).AsBoolean());
-  default:
-    break;
+  case opChain: {
+    TReportValue v = Args[0]->Eval(C);
+    for (size_t i = 1; i < Args.size(); ++i) {
+      const TOp step = Steps[i - 1];
+      // and/or leave their right side alone when the left decides.
+      if (step == opAnd)
+        v = TReportValue::Bool(v.AsBoolean() && Args[i]->Eval(C).AsBoolean());
+      else if (step == opOr)
+        v = TReportValue::Bool(v.AsBoolean() || Args[i]->Eval(C).AsBoolean());
+      else
+        v = ApplyBinary(step, v, Args[i]->Eval(C), F);
+    }
+    return v;
   }
-  const TReportValue a = Args[0]->Eval(C);
-  const TReportValue b = Args[1]->Eval(C);
-  const bool ints = (a.Kind == TReportValue::vkInteger || a.Kind == TReportValue::vkBool) &&
-                    (b.Kind == TReportValue::vkInteger || b.Kind == TReportValue::vkBool);
-  switch (Op) {
-  case opAdd:
-    if (a.Kind == TReportValue::vkString || b.Kind == TReportValue::vkString)
-      return TReportValue::String(a.AsString(F) + b.AsString(F));
-    if (a.Kind == TReportValue::vkDate || b.Kind == TReportValue::vkDate)
-      return TReportValue::Date(a.AsFloat() + b.AsFloat());
-    return ints ? TReportValue::Integer(qint64(a.Number) + qint64(b.Number)) : TReportValue::Float(a.AsFloat() + b.AsFloat());
-  case opSub:
-    return ints ? TReportValue::Integer(qint64(a.Number) - qint64(b.Number)) : TReportValue::Float(a.AsFloat() - b.AsFloat());
-  case opMul:
-    return ints ? TReportValue::Integer(qint64(a.Number) * qint64(b.Number)) : TReportValue::Float(a.AsFloat() * b.AsFloat());
-  case opDiv:
-    if (b.AsFloat() == 0)
-      Fail(QStringLiteral("Division durch Null"));
-    return TReportValue::Float(a.AsFloat() / b.AsFloat());
-  case opIntDiv:
-  case opMod: {
-    const qint64 y = qint64(b.AsFloat());
-    if (y == 0)
-      Fail(QStringLiteral("Division durch Null"));
-    const qint64 x = qint64(a.AsFloat());
-    return TReportValue::Integer(Op == opIntDiv ? x / y : x % y);
-  }
-  case opEq:
-    return TReportValue::Bool(Compare(a, b, F) == 0);
-  case opNe:
-    return TReportValue::Bool(Compare(a, b, F) != 0);
-  case opLt:
-    return TReportValue::Bool(Compare(a, b, F) < 0);
-  case opGt:
-    return TReportValue::Bool(Compare(a, b, F) > 0);
-  case opLe:
-    return TReportValue::Bool(Compare(a, b, F) <= 0);
-  case opGe:
-    return TReportValue::Bool(Compare(a, b, F) >= 0);
   default:
     return TReportValue();
   }
@@ -554,7 +688,7 @@ TReportValue TReportExprNode::CallBuiltIn(TReportExprContext &C) const
     v.push_back(a->Eval(C));
   if (Name == QLatin1String("chr")) {
     CheckArgs(Name, n, 1, 1);
-    return TReportValue::String(QString(QChar(char16_t(int(v[0].AsFloat())))));
+    return TReportValue::String(QString(QChar(char16_t(SmallWhole(v[0])))));
   }
   if (Name == QLatin1String("formatfloat")) {
     CheckArgs(Name, n, 2, 2);
@@ -566,8 +700,8 @@ TReportValue TReportExprNode::CallBuiltIn(TReportExprContext &C) const
   }
   if (Name == QLatin1String("copy")) {
     CheckArgs(Name, n, 3, 3);
-    const int from = qMax(1, int(v[1].AsFloat()));
-    const int count = qMax(0, int(v[2].AsFloat()));
+    const int from = qMax(1, SmallWhole(v[1]));
+    const int count = qMax(0, SmallWhole(v[2]));
     return TReportValue::String(v[0].AsString(F).mid(from - 1, count));
   }
   if (Name == QLatin1String("length")) {

@@ -3,8 +3,9 @@
 //
 // A memo text is literal text with expressions in square brackets:
 //   "Seite [<Page#>] / [TotalPages#]"   "[ds.\"Betrag\" #n#,0.00]"   "[Date #ddd/mm/yyyy]"
-// An expression knows strings ('it''s'), numbers, + - * / div mod,
-// comparisons, and/or/not, variables, fields (ds."Field" or ds.Field),
+// An expression knows strings ('it''s'), numbers, + - * / div mod (whole
+// numbers that overflow 64 bits are an error, not a wrap), comparisons,
+// and/or/not, variables, fields (ds."Field" or ds.Field),
 // <Name> for Name, Page#, TotalPages#, Line#, Date, Time, Now and the
 // functions below. Names, fields and functions are found without regard to
 // case. Behind " #" an inline format: "n" + FormatFloat pattern or "d" +
@@ -49,6 +50,8 @@ struct TReportValue
   bool IsNumeric() const { return Kind == vkInteger || Kind == vkFloat || Kind == vkBool; }
   // Text reads as a number when it is one ("12.5"), else 0.
   double AsFloat() const;
+  // The whole number, cut towards zero and held within 64 bits.
+  qint64 AsInteger() const;
   bool AsBoolean() const;
   // The default text: integers plain, floats with up to 15 digits, dates as
   // the short date (with the time when there is one), booleans True/False.
@@ -96,10 +99,13 @@ public:
   TReportExpression(TReportExpression &&) noexcept;
   TReportExpression &operator=(TReportExpression &&) noexcept;
 
-  // False with a German message when the text is no expression.
+  // False with a German message when the text is no expression, or nests
+  // brackets, signs, "not" and arguments more than 256 deep.
   bool Parse(const QString &AText, QString *AError = nullptr);
   bool IsEmpty() const { return !FRoot; }
-  // Raises EReportExpression for unknown names and bad arguments.
+  // Raises EReportExpression for unknown names, bad arguments, integer
+  // overflow and evaluation deeper than a fixed bound (variables that use
+  // variables included).
   TReportValue Evaluate(TReportExprContext &AContext) const;
   // Whether TotalPages# appears (the page count is known only after layout).
   bool UsesTotalPages() const { return FUsesTotalPages; }

@@ -195,6 +195,13 @@ bool TReport::GetVariable(const QString &AName, TReportValue &AValue)
   } else {
     expr = it->second;
   }
+  if (FLayoutRunning) {
+    auto known = FVariableValues.constFind(n);
+    if (known != FVariableValues.constEnd()) {
+      AValue = *known;
+      return true;
+    }
+  }
   if (FEvaluating.contains(n))
     throw EReportExpression(QStringLiteral("Die Variable „%1“ verweist auf sich selbst").arg(AName));
   FEvaluating.append(n);
@@ -205,6 +212,8 @@ bool TReport::GetVariable(const QString &AName, TReportValue &AValue)
     throw;
   }
   FEvaluating.removeLast();
+  if (FLayoutRunning)
+    FVariableValues.insert(n, AValue);
   return true;
 }
 
@@ -250,6 +259,14 @@ private:
   double FY = 0;
   bool FPageOpen = false;
   bool FAtPageTop = true;
+  bool FInNewPage = false;
+  // Each band's child, found once (the template has refused circles).
+  std::map<const TReportBand *, TReportBand *> FChild;
+  TReportBand *ChildOf(const TReportBand *B) const
+  {
+    const auto it = FChild.find(B);
+    return it == FChild.end() ? nullptr : it->second;
+  }
   int FBandInstance = 0;
   std::map<const void *, std::unique_ptr<TCompiled>> FCompiled;
   std::map<const void *, std::shared_ptr<QTextDocument>> FRichDocs;
@@ -267,8 +284,10 @@ private:
   void StartPage();
   void EndPage();
   void NewPage();
-  // Measures and places a band with its child; false when it was hidden.
+  // Measures and places a band, then its child and the child's child;
+  // false when the band itself was hidden.
   bool PrintBand(TReportBand *B);
+  bool PrintOneBand(TReportBand *B);
   void PlaceFixed(TReportBand *B, double AY); // page header, footer, overlay
   void RunSection(TSection &S);
   std::vector<TBookmark> RowOrder(TReportBand &B, TDataSet &D, std::vector<int> &ADepth);
@@ -411,6 +430,7 @@ TReportItem TReport::TLayout::MakeItem(const TReportBand &B, const TReportObject
 
 void TReport::TLayout::PlaceFixed(TReportBand *B, double AY)
 {
+  R.FVariableValues.clear(); // another band, maybe another page
   if (!B || !IsVisible(B->VisibleExpr, CompiledBand(*B).Visible))
     return;
   ++FBandInstance;
@@ -472,15 +492,38 @@ void TReport::TLayout::EndPage()
 
 void TReport::TLayout::NewPage()
 {
-  EndPage();
-  StartPage();
-  if (TReportBand *c = Band(bkColumnHeader))
-    PrintBand(c);
+  // The column header (or its child) that does not fit on a new page would
+  // start the next one, and so on without end: it overflows instead.
+  if (FInNewPage)
+    return;
+  FInNewPage = true;
+  try {
+    EndPage();
+    StartPage();
+    if (TReportBand *c = Band(bkColumnHeader))
+      PrintBand(c);
+  } catch (...) {
+    FInNewPage = false;
+    throw;
+  }
+  FInNewPage = false;
   FAtPageTop = true;
 }
 
 bool TReport::TLayout::PrintBand(TReportBand *B)
 {
+  if (!PrintOneBand(B))
+    return false;
+  // One after the other rather than each from the last: a long chain of
+  // children must not nest as deep.
+  for (TReportBand *c = ChildOf(B); c && PrintOneBand(c); c = ChildOf(c)) {
+  }
+  return true;
+}
+
+bool TReport::TLayout::PrintOneBand(TReportBand *B)
+{
+  R.FVariableValues.clear(); // another band or another row
   if (!B || !IsVisible(B->VisibleExpr, CompiledBand(*B).Visible))
     return false;
   if (B->StartNewPage && !FAtPageTop)
@@ -600,9 +643,6 @@ bool TReport::TLayout::PrintBand(TReportBand *B)
     }
   }
   FAtPageTop = false;
-  if (!B->Child.isEmpty())
-    if (TReportBand *c = P.FindBand(B->Child); c && c != B)
-      PrintBand(c);
   return true;
 }
 
@@ -702,6 +742,7 @@ void TReport::TLayout::RunSection(TSection &S)
     return k;
   };
   auto moveTo = [&](size_t i) {
+    R.FVariableValues.clear();
     D.GotoBookmark(order[i]);
     if (!depthVar.isEmpty())
       R.FExtraVariables.insert(depthVar, TReportValue::Integer(depth[i]));
@@ -732,6 +773,7 @@ void TReport::TLayout::RunSection(TSection &S)
     }
     R.FLineNo++;
     PrintBand(B);
+    R.FVariableValues.clear(); // the page may have changed in between
     for (TReportAggregate *a : mine)
       a->Add(R);
     const size_t close = i + 1 == order.size() ? 0 : firstChanged(i, i + 1);
@@ -761,6 +803,14 @@ void TReport::TLayout::Run()
   for (TReportBand &b : P.Bands)
     if (b.Kind == bkGroupFooter || b.Kind == bkReportSummary || b.Kind == bkPageFooter || b.Kind == bkChild)
       CollectAggregates(b);
+  QHash<QString, TReportBand *> byName;
+  for (TReportBand &b : P.Bands)
+    if (!byName.contains(b.Name.toLower()))
+      byName.insert(b.Name.toLower(), &b);
+  for (TReportBand &b : P.Bands)
+    if (!b.Child.isEmpty())
+      if (TReportBand *c = byName.value(b.Child.toLower()); c && c != &b)
+        FChild[&b] = c;
 
   // Sections: group headers before a data band, group footers after it,
   // the innermost footer first.
@@ -804,7 +854,23 @@ bool TReport::PrepareReport()
   FEvaluating.clear();
   for (auto &ds : FDatasets)
     ds->RefreshData();
+  // Values are kept only while the layout walks bands and rows.
+  struct TLayoutRun
+  {
+    TReport &R;
+    explicit TLayoutRun(TReport &AReport) : R(AReport)
+    {
+      R.FVariableValues.clear();
+      R.FLayoutRunning = true;
+    }
+    ~TLayoutRun()
+    {
+      R.FLayoutRunning = false;
+      R.FVariableValues.clear();
+    }
+  };
   try {
+    const TLayoutRun run(*this);
     for (TReportPage &p : FTemplate.Pages) {
       TLayout layout(*this, p);
       layout.Run();

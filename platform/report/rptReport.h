@@ -174,6 +174,11 @@ private:
   QHash<QString, TReportValue> FExtraVariables; // tree depth variables
   QHash<QString, std::pair<QString, std::shared_ptr<TReportExpression>>> FVariableCache; // value, parsed
   QStringList FEvaluating; // variables under evaluation, against cycles
+  // Values of variables while the layout runs, forgotten whenever the band,
+  // the row or the page changes: a variable that others use many times
+  // (v2 = v1 + v1, v3 = v2 + v2, ...) is evaluated once per band.
+  QHash<QString, TReportValue> FVariableValues;
+  bool FLayoutRunning = false;
 };
 
 // The marker that stands for TotalPages# until the page count is known.

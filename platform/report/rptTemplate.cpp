@@ -1,6 +1,8 @@
 #include "rptTemplate.h"
 
 #include <QByteArray>
+#include <QStringList>
+#include <algorithm>
 #include <QHash>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
@@ -46,6 +48,25 @@ QString Content(xmlNodePtr n)
   const QString s = Str(v);
   xmlFree(v);
   return s;
+}
+
+// A template from outside may hold any number of elements, and merging
+// names them against each other; the delivered ones hold a few dozen.
+constexpr int kMaxTemplateElements = 5000;
+
+int CountElements(xmlNodePtr ARoot)
+{
+  int count = 0;
+  std::vector<xmlNodePtr> stack{ARoot};
+  while (!stack.empty()) {
+    xmlNodePtr n = stack.back();
+    stack.pop_back();
+    ++count;
+    for (xmlNodePtr c = n->children; c; c = c->next)
+      if (c->type == XML_ELEMENT_NODE)
+        stack.push_back(c);
+  }
+  return count;
 }
 
 std::vector<xmlNodePtr> Children(xmlNodePtr n)
@@ -473,6 +494,40 @@ void TReportTemplate::LoadFromXML(const QByteArray &AXML, const TReportParentLoa
   Datasets.clear();
   Pages.clear();
   Load(AXML, ALoader, 0);
+  CheckChildBands();
+}
+
+void TReportTemplate::CheckChildBands()
+{
+  // A band is printed with its child, the child with its own: a chain that
+  // comes back would print without end.
+  for (TReportPage &p : Pages) {
+    QHash<QString, int> index;
+    for (int i = 0; i < int(p.Bands.size()); ++i)
+      if (!index.contains(p.Bands[size_t(i)].Name.toLower())) // the first of a name, as FindBand
+        index.insert(p.Bands[size_t(i)].Name.toLower(), i);
+    std::vector<int> done(p.Bands.size(), 0); // 0 not seen, 1 on the current chain, 2 ends
+    for (int start = 0; start < int(p.Bands.size()); ++start) {
+      std::vector<int> chain;
+      int b = start;
+      while (b >= 0 && done[size_t(b)] == 0) {
+        done[size_t(b)] = 1;
+        chain.push_back(b);
+        const QString child = p.Bands[size_t(b)].Child;
+        b = child.isEmpty() ? -1 : index.value(child.toLower(), -1);
+      }
+      if (b >= 0 && done[size_t(b)] == 1) {
+        QStringList names;
+        for (auto it = std::find(chain.begin(), chain.end(), b); it != chain.end(); ++it)
+          names << QStringLiteral("„%1“").arg(p.Bands[size_t(*it)].Name);
+        names << QStringLiteral("„%1“").arg(p.Bands[size_t(b)].Name);
+        throw EReportTemplate(
+            QStringLiteral("Die Bänder %1 folgen einander im Kreis").arg(names.join(QStringLiteral(" → "))));
+      }
+      for (int c : chain)
+        done[size_t(c)] = 2;
+    }
+  }
 }
 
 void TReportTemplate::Load(const QByteArray &AXML, const TReportParentLoader &ALoader, int ADepth)
@@ -483,6 +538,9 @@ void TReportTemplate::Load(const QByteArray &AXML, const TReportParentLoader &AL
   xmlNodePtr root = xmlDocGetRootElement(doc.Doc);
   if (!root || NodeName(root) != QLatin1String("report"))
     throw EReportTemplate(QStringLiteral("Die Vorlage beginnt nicht mit <report>"));
+  if (CountElements(root) > kMaxTemplateElements)
+    throw EReportTemplate(
+        QStringLiteral("Die Vorlage ist zu gross: mehr als %1 Elemente").arg(kMaxTemplateElements));
   const QString parent = Attr(root, "parent").trimmed();
   if (!parent.isEmpty()) {
     if (ADepth >= 8)

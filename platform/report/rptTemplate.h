@@ -170,7 +170,8 @@ public:
 
   // Parses a template and, when it names a parent, merges it onto that
   // parent. Raises EReportTemplate with a German message that names the line
-  // of an unknown element or a bad value.
+  // of an unknown element or a bad value, and for a template of more than
+  // 5000 elements or child bands that lead back to themselves.
   void LoadFromXML(const QByteArray &AXML, const TReportParentLoader &ALoader = {});
 
   TReportObject *FindObject(const QString &AName, TReportBand **ABand = nullptr);
@@ -179,4 +180,5 @@ public:
 
 private:
   void Load(const QByteArray &AXML, const TReportParentLoader &ALoader, int ADepth);
+  void CheckChildBands();
 };

@@ -138,6 +138,59 @@ private Q_SLOTS:
     }
   }
 
+  // Expressions a template from outside may hold: overflowing whole
+  // numbers, nesting without end, a sum of a million terms. Each gives a
+  // value or a German error; none ends the program.
+  void hostileExpressions_data()
+  {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("parseError"); // part of the parse error, or empty
+    QTest::addColumn<QString>("result");     // the text shown, or part of the evaluation error
+    const QString minimum = QStringLiteral("(-4611686018427387904 * 2)"); // the smallest 64-bit number
+    QTest::newRow("smallest div -1") << "-9223372036854775808.0 div -1" << "" << "Ganzzahlüberlauf";
+    QTest::newRow("smallest mod -1") << "-9223372036854775808.0 mod -1" << "" << "0";
+    QTest::newRow("smallest whole div -1") << minimum + " div -1" << "" << "Ganzzahlüberlauf";
+    QTest::newRow("negated smallest") << "-" + minimum << "" << "Ganzzahlüberlauf";
+    QTest::newRow("sum") << "4611686018427387904 + 4611686018427387904" << "" << "Ganzzahlüberlauf";
+    QTest::newRow("difference") << minimum + " - 1" << "" << "Ganzzahlüberlauf";
+    QTest::newRow("product") << "4611686018427387904 * 2" << "" << "Ganzzahlüberlauf";
+    QTest::newRow("smallest is reached") << "4611686018427387904 * -2" << "" << "-9223372036854775808";
+    QTest::newRow("float beyond 64 bits div") << "1e300 div 7" << "" << "ausserhalb des Ganzzahlbereichs";
+    QTest::newRow("float beyond 64 bits mod") << "7 mod 1e300" << "" << "ausserhalb des Ganzzahlbereichs";
+    QTest::newRow("huge arguments") << "Copy('abc', 1e300, -1e300) + Chr(1e300)" << "" << QString(QChar(0xFFFF));
+    QTest::newRow("200,000 brackets") << QString(200000, u'(') + "1" + QString(200000, u')') << "zu tief verschachtelt"
+                                      << "";
+    QTest::newRow("200,000 minus signs") << QString(200000, u'-') + "1" << "zu tief verschachtelt" << "";
+    QTest::newRow("200,000 plus signs") << QString(200000, u'+') + "1" << "zu tief verschachtelt" << "";
+    QTest::newRow("200,000 nots") << QStringLiteral("not ").repeated(200000) + "true" << "zu tief verschachtelt" << "";
+    QTest::newRow("200,000 nested calls") << QStringLiteral("Trim(").repeated(200000) + "'x'" + QString(200000, u')')
+                                          << "zu tief verschachtelt" << "";
+    QTest::newRow("250 brackets") << QString(250, u'(') + "1" + QString(250, u')') << "" << "1";
+    QTest::newRow("1,000,000 terms") << "1" + QStringLiteral("+1").repeated(999999) << "" << "1000000";
+    QTest::newRow("1,000,000 ands") << "true" + QStringLiteral(" and true").repeated(999999) << "" << "True";
+    QTest::newRow("1,000,000 comparisons") << "1" + QStringLiteral(" = 1").repeated(999999) << "" << "True";
+  }
+  void hostileExpressions()
+  {
+    QFETCH(QString, text);
+    QFETCH(QString, parseError);
+    QFETCH(QString, result);
+    TReportExpression e;
+    QString err;
+    QCOMPARE(e.Parse(text, &err), parseError.isEmpty());
+    if (!parseError.isEmpty()) {
+      QVERIFY2(err.contains(parseError), qPrintable(err));
+      return;
+    }
+    TContext c = MakeContext();
+    try {
+      const QString shown = e.Evaluate(c).AsString(c.FormatSettings());
+      QCOMPARE(shown, result);
+    } catch (const EReportExpression &x) {
+      QVERIFY2(x.Message().contains(result) && !result.isEmpty(), qPrintable(x.Message()));
+    }
+  }
+
   void singleExpressionKeepsValue()
   {
     TReportMemoText m;

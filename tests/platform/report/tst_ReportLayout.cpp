@@ -30,6 +30,23 @@ QString Run(const QString &AProgram, const QStringList &AArgs, int *ARc = nullpt
 
 using namespace ReportFixture;
 
+namespace {
+
+// Datasets of one integer field "Nr" holding ANumbers, for the next template loaded.
+void SetNumberedRows(const QList<int> &ANumbers)
+{
+  SetReportDatasetFactory([ANumbers](TReport &R, const TReportDatasetDef &D) -> std::unique_ptr<TReportDataset> {
+    auto ds = std::make_unique<TTestDataset>(R, D);
+    ds->Table.AddField(QStringLiteral("Nr"), ftInteger);
+    ds->Table.Open();
+    for (int nr : ANumbers)
+      ds->Table.AppendRecord({nr});
+    return ds;
+  });
+}
+
+} // namespace
+
 class ReportLayout : public QObject
 {
   Q_OBJECT
@@ -351,6 +368,157 @@ private Q_SLOTS:
     r.Template().SetVariable(QStringLiteral("a"), QStringLiteral("b"));
     r.Template().SetVariable(QStringLiteral("b"), QStringLiteral("a"));
     QVERIFY_THROWS_EXCEPTION(EReportExpression, r.GetVariable(QStringLiteral("a"), v));
+  }
+
+  // A variable that others use many times is evaluated once per band (v1 =
+  // v0 + v0, v2 = v1 + v1, ...: 2^N evaluations otherwise), and again for
+  // the next row.
+  void variablesOncePerBand_data()
+  {
+    QTest::addColumn<int>("levels");
+    QTest::newRow("16 levels") << 16;
+    QTest::newRow("40 levels") << 40;
+  }
+  void variablesOncePerBand()
+  {
+    QFETCH(int, levels);
+    static int calls = 0;
+    calls = 0;
+    RegisterReportFunction(TReportFunctionInfo{QStringLiteral("Gezaehlt"), QStringLiteral("Test"),
+                                               QStringLiteral("function Gezaehlt(X: Integer): Integer"), QString(),
+                                               [](TReportExprContext &, const std::vector<TReportValue> &a) {
+                                                 ++calls;
+                                                 return a.at(0);
+                                               }});
+    QString vars = QStringLiteral("<variable name=\"v0\" value=\"Gezaehlt(ds.Nr)\"/>");
+    for (int i = 1; i <= levels; ++i)
+      vars += QStringLiteral("<variable name=\"v%1\" value=\"v%2 + v%2\"/>").arg(i).arg(i - 1);
+    const QString xml = QStringLiteral(R"(<report><variables>%1</variables><datasets><dataset name="ds"/></datasets>
+      <page><band name="b" type="master-data" dataset="ds" height="10">
+        <memo name="m" width="300" height="10">[v%2] [v%2 div v0]</memo>
+      </band></page></report>)")
+                            .arg(vars)
+                            .arg(levels);
+    SetNumberedRows({1, 2, 3});
+    TReport r;
+    r.LoadFromXML(xml.toUtf8());
+    SetReportDatasetFactory({});
+    QVERIFY(r.PrepareReport());
+    QCOMPARE(r.Errors(), QStringList());
+    QStringList texts;
+    for (const TReportItem &it : r.PreparedPages()[0].Items)
+      texts << it.Text;
+    const qint64 power = qint64(1) << levels;
+    QCOMPARE(texts, (QStringList{QStringLiteral("%1 %2").arg(power).arg(power),
+                                 QStringLiteral("%1 %2").arg(2 * power).arg(power),
+                                 QStringLiteral("%1 %2").arg(3 * power).arg(power)}));
+    QCOMPARE(calls, 3);
+  }
+
+  // Variables that use each other in a circle, or in a chain deeper than
+  // the evaluator goes, give an error in the report, not a crash.
+  void variableCirclesAndDeepChains_data()
+  {
+    QTest::addColumn<int>("count");
+    QTest::addColumn<bool>("circle");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("circle of two") << 2 << true << "verweist auf sich selbst";
+    QTest::newRow("circle of 1000") << 1000 << true << "verweist auf sich selbst";
+    QTest::newRow("chain of 4000") << 4000 << false << "zu tief verschachtelt";
+  }
+  void variableCirclesAndDeepChains()
+  {
+    QFETCH(int, count);
+    QFETCH(bool, circle);
+    QFETCH(QString, error);
+    QString vars;
+    for (int i = 1; i <= count; ++i)
+      vars += QStringLiteral("<variable name=\"v%1\" value=\"v%2 + 1\"/>").arg(i).arg(i == count ? (circle ? 1 : 0) : i + 1);
+    vars += QStringLiteral("<variable name=\"v0\" value=\"0\"/>");
+    TReport r;
+    r.LoadFromXML(QStringLiteral(R"(<report><variables>%1</variables><page>
+      <band name="b" type="report-title" height="10"><memo name="m" width="300" height="10">[v1]</memo></band>
+      </page></report>)")
+                      .arg(vars)
+                      .toUtf8());
+    QVERIFY(r.PrepareReport());
+    QVERIFY2(r.Errors().join(QLatin1Char('\n')).contains(error), qPrintable(r.Errors().join(QLatin1Char('\n'))));
+  }
+
+  // A band's child that leads back to it would print without end: the
+  // template is refused, however long the circle.
+  void childBandCircles_data()
+  {
+    QTest::addColumn<int>("length");
+    QTest::newRow("itself") << 1;
+    QTest::newRow("two") << 2;
+    QTest::newRow("three hundred") << 300;
+  }
+  void childBandCircles()
+  {
+    QFETCH(int, length);
+    QString bands = QStringLiteral("<band name=\"t\" type=\"report-title\" height=\"10\" child=\"c1\"/>");
+    for (int i = 1; i <= length; ++i)
+      bands += QStringLiteral("<band name=\"c%1\" type=\"child\" height=\"10\" child=\"c%2\"><memo name=\"m%1\" "
+                              "width=\"100\" height=\"10\">%1</memo></band>")
+                   .arg(i)
+                   .arg(i == length ? 1 : i + 1);
+    TReport r;
+    try {
+      r.LoadFromXML(QStringLiteral("<report><page>%1</page></report>").arg(bands).toUtf8());
+      QFAIL("no error raised");
+    } catch (const EReportTemplate &e) {
+      QVERIFY2(e.Message().contains(QStringLiteral("im Kreis")), qPrintable(e.Message()));
+      QVERIFY2(e.Message().contains(QStringLiteral("„c1“")), qPrintable(e.Message()));
+    }
+    // A chain as long that ends prints every band, one after the other.
+    bands.replace(QStringLiteral("child=\"c1\"><memo name=\"m%1\"").arg(length), QStringLiteral("><memo name=\"m%1\"").arg(length));
+    r.LoadFromXML(QStringLiteral("<report><page>%1</page></report>").arg(bands).toUtf8());
+    QVERIFY(r.PrepareReport());
+    int printed = 0;
+    for (const TReportPreparedPage &p : r.PreparedPages())
+      printed += int(p.Items.size());
+    QCOMPARE(printed, length);
+  }
+
+  // A column header whose child does not fit on a page would start a new
+  // page, whose column header would start the next: it overflows instead.
+  void columnHeaderTallerThanAPage()
+  {
+    const QByteArray xml = R"(<report><datasets><dataset name="ds"/></datasets><page>
+      <band name="h" type="column-header" height="20" child="hc"><memo name="mh" width="100" height="20">Kopf</memo></band>
+      <band name="hc" type="child" height="2000"><memo name="mc" width="100" height="20">Riesig</memo></band>
+      <band name="d" type="master-data" dataset="ds" height="20"><memo name="md" width="100" height="20">[ds.Nr]</memo></band>
+      </page></report>)";
+    SetNumberedRows({1, 2, 3});
+    TReport r;
+    r.LoadFromXML(xml);
+    SetReportDatasetFactory({});
+    QVERIFY(r.PrepareReport());
+    QStringList rows;
+    for (const TReportPreparedPage &p : r.PreparedPages())
+      for (const TReportItem &it : p.Items)
+        if (it.ObjectName == QLatin1String("md"))
+          rows << it.Text;
+    QCOMPARE(rows, (QStringList{"1", "2", "3"}));
+    QVERIFY(r.PageCount() <= 4);
+  }
+
+  // A template of hundreds of thousands of elements is refused before its
+  // names are matched against each other.
+  void hugeTemplateIsRefused()
+  {
+    QByteArray xml = "<report><variables>";
+    for (int i = 0; i < 200000; ++i)
+      xml += "<variable name=\"v" + QByteArray::number(i) + "\" value=\"1\"/>";
+    xml += "</variables></report>";
+    TReport r;
+    try {
+      r.LoadFromXML(xml);
+      QFAIL("no error raised");
+    } catch (const EReportTemplate &e) {
+      QVERIFY2(e.Message().contains(QStringLiteral("zu gross")), qPrintable(e.Message()));
+    }
   }
 };
 
