@@ -448,9 +448,7 @@ int TFileTransferImport::Execute()
   int source = 0;
   try {
     // Our schema has neither views nor triggers; a file with them is not ours.
-    auto foreign = FMemoryDB->CreateQuery(
-        QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type IN ('view', 'trigger')"));
-    if (foreign->Fields(0).AsInteger() != 0) {
+    if (!FMemoryDB->ViewsAndTriggers().isEmpty()) {
       DropMemoryDB();
       return Fail(-2, QStringLiteral("Die Datenbank der Transferdatei enthält unbekannte Sichten oder Trigger."));
     }

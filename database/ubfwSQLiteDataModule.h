@@ -50,6 +50,9 @@ public:
   void Disconnect() override;
   bool Connected() const override { return FDB.Connected(); }
   bool IsDatabaseEmpty() override;
+  // See TSQLiteConnection::ViewsAndTriggers: a file from outside that has
+  // any is refused.
+  QStringList ViewsAndTriggers() { return FDB.ViewsAndTriggers(); }
   bool Exclusive() const { return FExclusive; }
 
   std::unique_ptr<TDataSet> CreateQuery(const QString &ASQL, const QVariantList &AParams,

@@ -1,5 +1,6 @@
 #include "documents/ubfwReportDatabase.h"
 
+#include "framework/ubfwDebug.h"
 #include "framework/ubfwWindows.h"
 #include "platform/rtl/rtlGuid.h"
 #include "platform/sql/sqlQuery.h"
@@ -7,6 +8,16 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <sqlite3.h>
+
+// The delivered store holds 13 items in 48 KiB; its largest template is
+// under 4 KiB. A store of every report a firm could want, pictures in its
+// templates included, stays far below these; a file above them is not a
+// store but something that would fill the memory or never finish reading.
+const qint64 TbfwReportDatabase::MaxFileSize = qint64(64) * 1024 * 1024;
+const int TbfwReportDatabase::MaxItems = 10000;
+const qint64 TbfwReportDatabase::MaxItemBytes = qint64(64) * 1024 * 1024;
+const int TbfwReportDatabase::MaxValueLength = 16 * 1024 * 1024;
 
 TbfwReportDatabase::TbfwReportDatabase(const QString &AFilename, bool ACanCreate, bool AReadOnly)
     : FFilename(AFilename), FReadOnly(AReadOnly), FDB(std::make_unique<TSQLiteConnection>()),
@@ -55,16 +66,41 @@ bool TbfwReportDatabase::CreateFile()
 
 bool TbfwReportDatabase::Active() const { return FDB->Connected(); }
 
+void TbfwReportDatabase::Refuse(const QString &ADetail)
+{
+  FItems->Close();
+  FItems->ReleaseStatements();
+  FDB->Close();
+  FLastError = QStringLiteral("Der Berichtsspeicher \"%1\" ist beschädigt oder zu gross.").arg(FFilename);
+  bfwDebug().Write(dlError, FLastError + QStringLiteral(" ") + ADetail, QStringLiteral("Report"));
+}
+
 void TbfwReportDatabase::Open()
 {
-  if (!FDB->Connected() && !FDB->Open(FFilename, FReadOnly ? sofReadOnly : sofReadWrite))
-    return;
   if (FItems->Active())
     return;
+  if (!FDB->Connected()) {
+    if (QFileInfo(FFilename).size() > MaxFileSize)
+      return Refuse(QStringLiteral("Die Datei hat %1 Bytes.").arg(QFileInfo(FFilename).size()));
+    if (!FDB->Open(FFilename, FReadOnly ? sofImmutable : sofReadWrite))
+      return;
+  }
   try {
+    FDB->SetMaxValueLength(MaxValueLength);
+    // A view named tItem may recurse without end, a trigger may write.
+    const QStringList foreign = FDB->ViewsAndTriggers();
+    if (!foreign.isEmpty())
+      return Refuse(QStringLiteral("Er enthält Sichten oder Trigger: %1").arg(foreign.join(QStringLiteral(", "))));
+    FItems->SetReadLimits(MaxItems, MaxItemBytes);
     FItems->Open();
+  } catch (const ESQLError &e) {
+    if (e.Code() == SQLITE_TOOBIG)
+      return Refuse(e.Message());
+    // Not a store (another file, damaged, no tItem): inactive, as a missing one.
+    FItems->Close();
+    FItems->ReleaseStatements();
+    FDB->Close();
   } catch (const Exception &) {
-    // Not a store (another file, damaged, no tItem): inactive.
     FItems->Close();
     FItems->ReleaseStatements();
     FDB->Close();

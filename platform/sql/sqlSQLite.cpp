@@ -7,6 +7,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QFileInfo>
+#include <QUrl>
 #include <QUuid>
 #include <sqlite3.h>
 
@@ -301,7 +302,7 @@ bool TSQLiteConnection::Open(const QString &AFileName, TSQLiteOpenFlags AFlags)
   Close();
   ClearLastError();
   int flags = SQLITE_OPEN_FULLMUTEX;
-  if (AFlags & sofReadOnly)
+  if (AFlags & (sofReadOnly | sofImmutable))
     flags |= SQLITE_OPEN_READONLY;
   else
     flags |= SQLITE_OPEN_READWRITE | ((AFlags & sofCreate) ? SQLITE_OPEN_CREATE : 0);
@@ -314,8 +315,14 @@ bool TSQLiteConnection::Open(const QString &AFileName, TSQLiteOpenFlags AFlags)
     SetLastError(SQLITE_CANTOPEN, QStringLiteral("Die Datenbankdatei \"%1\" gibt es nicht.").arg(AFileName));
     return false;
   }
+  QByteArray name = AFileName.toUtf8();
+  if (AFlags & sofImmutable) {
+    // Only a URI says "immutable"; "?", "#" and "%" of the path are escaped.
+    name = "file:" + QUrl::toPercentEncoding(AFileName, "/") + "?immutable=1";
+    flags |= SQLITE_OPEN_URI;
+  }
   sqlite3 *db = nullptr;
-  const int rc = sqlite3_open_v2(AFileName.toUtf8().constData(), &db, flags, nullptr);
+  const int rc = sqlite3_open_v2(name.constData(), &db, flags, nullptr);
   if (rc != SQLITE_OK) {
     const QString msg = db ? FromUtf8(sqlite3_errmsg(db)) : FromUtf8(sqlite3_errstr(rc));
     sqlite3_close_v2(db);
@@ -324,7 +331,7 @@ bool TSQLiteConnection::Open(const QString &AFileName, TSQLiteOpenFlags AFlags)
   }
   FDB = db;
   FFileName = AFileName;
-  FReadOnly = (AFlags & sofReadOnly) != 0;
+  FReadOnly = (AFlags & (sofReadOnly | sofImmutable)) != 0;
   sqlite3_extended_result_codes(FDB, 1);
   sqlite3_busy_timeout(FDB, kBusyTimeoutMs);
   // A double-quoted name that does not exist must be an error, not a string.
@@ -659,6 +666,23 @@ QStringList TSQLiteConnection::TableNames()
   while (q->Step())
     r.append(q->Column(0).toString());
   return r;
+}
+
+QStringList TSQLiteConnection::ViewsAndTriggers(int AMax)
+{
+  QStringList out;
+  auto q = Prepare(QStringLiteral("SELECT type || ' ' || name FROM sqlite_master WHERE type IN ('view', 'trigger') "
+                                  "ORDER BY type, name LIMIT ?"));
+  q->Bind(1, AMax);
+  while (q->Step())
+    out << q->Column(0).toString();
+  return out;
+}
+
+void TSQLiteConnection::SetMaxValueLength(int ABytes)
+{
+  if (FDB)
+    sqlite3_limit(FDB, SQLITE_LIMIT_LENGTH, ABytes);
 }
 
 bool TSQLiteConnection::TableExists(const QString &ATableName)

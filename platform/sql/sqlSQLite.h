@@ -40,6 +40,9 @@ enum TSQLiteOpenFlag {
   sofReadWrite = 0,
   sofCreate = 1,   // create the file when it does not exist
   sofReadOnly = 2,
+  // Read-only, and nobody changes the file while it is open (a delivered
+  // store): no locks, and no journal or WAL files appear beside it.
+  sofImmutable = 4,
 };
 using TSQLiteOpenFlags = int;
 
@@ -170,6 +173,14 @@ public:
 
   // User tables (no sqlite_ tables), in name order.
   QStringList TableNames();
+  // Views and triggers as "view <name>" and "trigger <name>", at most
+  // AMax of them. Files of our own have none, and reading a table that is
+  // really a (recursive) view, or writing one with a trigger, can do
+  // anything: files from outside that have some are refused.
+  QStringList ViewsAndTriggers(int AMax = 10);
+  // The longest text or blob a statement may make on this connection;
+  // anything longer fails instead of being allocated.
+  void SetMaxValueLength(int ABytes);
   bool TableExists(const QString &ATableName);
 
   int LastError() const { return FLastError; }

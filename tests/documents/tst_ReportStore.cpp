@@ -4,6 +4,7 @@
 
 #include "documents/ubfwReportDatabase.h"
 #include "documents/ubfwReportStoreBuilder.h"
+#include "framework/ubfwDebug.h"
 #include "framework/ubfwWindows.h"
 #include "platform/sql/sqlQuery.h"
 #include "platform/sql/sqlSQLite.h"
@@ -157,6 +158,7 @@ private Q_SLOTS:
              QStringLiteral("1|2\n10|11"));
     TbfwReportDatabase store(out, false, true);
     QVERIFY(store.Active());
+    QVERIFY(store.LastError().isEmpty());
     QCOMPARE(store.Items()->RecordCount(), 13);
     QCOMPARE(TraloTest::RunProgram(QStringLiteral(TRALO_QREP_BUILD),
                                    {WriteManifest(d, QStringLiteral("<report/>")), out}, &stdOut, &stdErr),
@@ -248,6 +250,101 @@ private Q_SLOTS:
     }
     QCOMPARE(Checksum(f), before);
     QCOMPARE(SQLiteTest::Sqlite3Script(f, QStringLiteral("SELECT itemName FROM tItem;")), QStringLiteral("Eins"));
+  }
+
+  // A store from outside that would read without end, write when read, or
+  // fill the memory is refused: inactive as a missing one, with a German
+  // text, the detail in the debug channel, and the file and its folder
+  // untouched.
+  void refusedStores_data()
+  {
+    QTest::addColumn<QString>("Script"); // makes the store with sqlite3
+    QTest::addColumn<QString>("Detail"); // part of the debug channel's text
+    const QString columns = QStringLiteral("itemID, itemFkParent, itemGID, itemName, itemXML, itemReport, itemType, "
+                                           "itemState, itemVisible, itemTag1, itemTag2, itemTag3");
+    QTest::newRow("endless recursive view named tItem")
+        << QStringLiteral("CREATE VIEW tItem AS WITH RECURSIVE c(%1) AS (SELECT 0, -1, 'g', 'n', '', x'00', 10, 0, 0, "
+                          "0, 0, 0 UNION ALL SELECT itemID + 1, -1, 'g', 'n', '', x'00', 10, 0, 0, 0, 0, 0 FROM c) "
+                          "SELECT * FROM c;")
+               .arg(columns)
+        << "view tItem";
+    QTest::newRow("trigger") << TbfwReportDatabase::CreateTableSQL() +
+                                    QStringLiteral(";\nCREATE TRIGGER tWeg AFTER UPDATE ON tItem BEGIN DELETE FROM "
+                                                   "tItem; END;\n")
+                             << "trigger tWeg";
+    QTest::newRow("more items than any store") << TbfwReportDatabase::CreateTableSQL() +
+                                                      QStringLiteral(";\nWITH RECURSIVE c(n) AS (SELECT 0 UNION ALL SELECT "
+                                                                     "n + 1 FROM c WHERE n < %1) INSERT INTO tItem "
+                                                                     "(itemID, itemGID, itemName) SELECT n, 'g', 'n' "
+                                                                     "FROM c;\n")
+                                                          .arg(TbfwReportDatabase::MaxItems)
+                                               << "Zeilen";
+    // Generated columns take no room in the file, but all the more in memory.
+    QTest::newRow("more bytes than any store")
+        << QStringLiteral("CREATE TABLE tItem (itemID INTEGER PRIMARY KEY, itemGID TEXT, itemName TEXT, itemXML TEXT "
+                          "GENERATED ALWAYS AS (printf('%.*c', 8000000, 'x')) VIRTUAL);\n"
+                          "WITH RECURSIVE c(n) AS (SELECT 0 UNION ALL SELECT n + 1 FROM c WHERE n < 9) "
+                          "INSERT INTO tItem (itemID, itemGID, itemName) SELECT n, 'g', 'n' FROM c;\n")
+        << "Bytes";
+    QTest::newRow("one value larger than any template")
+        << QStringLiteral("CREATE TABLE tItem (itemID INTEGER PRIMARY KEY, itemGID TEXT, itemName TEXT, itemReport "
+                          "BLOB GENERATED ALWAYS AS (zeroblob(%1)) VIRTUAL);\n"
+                          "INSERT INTO tItem (itemID, itemGID, itemName) VALUES (0, 'g', 'n');\n")
+               .arg(TbfwReportDatabase::MaxValueLength + 1)
+        << "too big";
+    QTest::newRow("larger file than any store")
+        << TbfwReportDatabase::CreateTableSQL() +
+               QStringLiteral(";\nINSERT INTO tItem (itemID, itemGID, itemName, itemReport) VALUES (0, 'g', 'n', "
+                              "zeroblob(%1));\n")
+                   .arg(TbfwReportDatabase::MaxFileSize)
+        << "Bytes";
+  }
+  void refusedStores()
+  {
+    QFETCH(QString, Script);
+    QFETCH(QString, Detail);
+    const QString d = Dir(QStringLiteral("refused"));
+    const QString f = d + QStringLiteral("/fremd.qrep");
+    QCOMPARE(SQLiteTest::Sqlite3Script(f, Script), QString());
+    const QByteArray before = Checksum(f);
+    QStringList debug;
+    const TbfwDebugSink old = bfwDebug().SetSink([&](const TbfwDebugMessage &M) { debug << M.Text; });
+    {
+      TbfwReportDatabase store(f, false, true);
+      QVERIFY(!store.Active());
+      QCOMPARE(store.LastError(),
+               QStringLiteral("Der Berichtsspeicher \"%1\" ist beschädigt oder zu gross.").arg(f));
+      QVERIFY(!store.LocateReport(QUuid(kReport)));
+    }
+    bfwDebug().SetSink(old);
+    QCOMPARE(debug.size(), 1); // an error: shown without a debug level set
+    QVERIFY2(debug.first().contains(Detail), qPrintable(debug.first()));
+    QCOMPARE(Checksum(f), before);
+    QCOMPARE(QDir(d).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("fremd.qrep")});
+  }
+
+  // A store in WAL mode is read without the journal and lock files that a
+  // read-only open of it would otherwise leave beside it.
+  void storeLeavesNoFilesBehind()
+  {
+    const QString d = Dir(QStringLiteral("wal"));
+    const QString f = d + QStringLiteral("/s.qrep");
+    QCOMPARE(SQLiteTest::Sqlite3Script(f, QStringLiteral("PRAGMA journal_mode = WAL;\n") +
+                                              TbfwReportDatabase::CreateTableSQL() +
+                                              QStringLiteral(";\nINSERT INTO tItem (itemID, itemGID, itemName) VALUES "
+                                                             "(0, '%1', 'Eins');")
+                                                  .arg(kReport)),
+             QStringLiteral("wal"));
+    QCOMPARE(QDir(d).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("s.qrep")});
+    const QByteArray before = Checksum(f);
+    {
+      TbfwReportDatabase store(f, false, true);
+      QVERIFY(store.Active());
+      QVERIFY(store.LastError().isEmpty());
+      QVERIFY(store.LocateReport(QUuid(kReport)));
+      QCOMPARE(QDir(d).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("s.qrep")});
+    }
+    QCOMPARE(Checksum(f), before);
   }
 
   void StandardFilename()
