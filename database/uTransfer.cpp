@@ -25,6 +25,8 @@ namespace {
 
 std::atomic<qint64> RestoreLimit{qint64(4) << 30};
 
+const QString SNotVersion4 = QStringLiteral("Die Datei ist keine Transferdatei der Version 4.0.");
+
 const QString SWindowsFile = QStringLiteral(
     "Die Transferdatei wurde mit der Windows-Version erstellt; ihre Datenbank kann hier nicht gelesen werden.");
 
@@ -54,6 +56,21 @@ QString ConnectionString(const QString &AFile)
 QString ApplicationName()
 {
   return bfwApplication().Info().Name;
+}
+
+// Why the transfer file AFile would be refused by the import, or empty when
+// it reads and holds AEntry as its database.
+QString CheckWrittenFile(const QString &AFile, const QByteArray &AEntry)
+{
+  TTransferFile check;
+  if (!check.LoadFromFile(AFile))
+    return check.LastError();
+  if (check.Info(QStringLiteral("data-type")) != TTransfer::DataType ||
+      check.Info(QStringLiteral("data-version")) != TTransfer::DataVersion)
+    return SNotVersion4;
+  if (check.GetContent(QStringLiteral("qldbx")) != AEntry)
+    return QStringLiteral("Die Transferdatei enthält keine Datenbank.");
+  return QString();
 }
 
 } // namespace
@@ -360,6 +377,14 @@ int TFileTransferExport::Execute()
   QDir().mkpath(QFileInfo(target).absolutePath());
   if (!file.SaveToFile(target))
     return Fail(-2, file.LastError());
+  // Nothing reports success for a file the import would refuse: the file is
+  // read back as the import reads it, and its database entry compared.
+  const QString unreadable = CheckWrittenFile(target, file.GetContent(QStringLiteral("qldbx")));
+  if (!unreadable.isEmpty()) {
+    QFile::remove(target);
+    return Fail(-2, QStringLiteral("Die Transferdatei \"%1\" wurde geschrieben, kann aber nicht wieder gelesen werden: %2")
+                        .arg(QFileInfo(target).fileName(), unreadable));
+  }
   if (OpenFolderAfterExport)
     ShowInFolder(target);
   return 0;
@@ -424,8 +449,7 @@ int TFileTransferImport::Execute()
   file.LoadFromFile(ReadSetting(QStringLiteral("Dateiname")));
   if (file.Info(QStringLiteral("data-type")) != DataType || file.Info(QStringLiteral("data-version")) != DataVersion) {
     const QString why = file.LastError();
-    return Fail(-1, QStringLiteral("Die Datei ist keine Transferdatei der Version 4.0.") +
-                        (why.isEmpty() ? QString() : u'\n' + why));
+    return Fail(-1, SNotVersion4 + (why.isEmpty() ? QString() : u'\n' + why));
   }
   Status(QStringLiteral("Datenbank wiederherstellen..."));
   QString error;

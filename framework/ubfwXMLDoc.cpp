@@ -241,7 +241,7 @@ void TXMLNode::SetText(const QString &AText)
   if (!FNode)
     return;
   TXMLErrorGuard guard;
-  const QByteArray text = AText.toUtf8();
+  const QByteArray text = XMLSafeText(AText).toUtf8();
   switch (FNode->type) {
   case XML_ELEMENT_NODE: {
     // xmlNodeSetContent would read "&...;" as entity references; the text
@@ -293,7 +293,7 @@ void TXMLNode::SetAttribute(const QString &AName, const QString &AValue)
   if (!IsValidName(name))
     throw EXMLError(QStringLiteral("Ungültiger XML-Attributname \"%1\".").arg(AName));
   TXMLErrorGuard guard;
-  xmlSetProp(FNode, X(name), X(AValue.toUtf8()));
+  xmlSetProp(FNode, X(name), X(XMLSafeText(AValue).toUtf8()));
 }
 
 bool TXMLNode::RemoveAttribute(const QString &AName)

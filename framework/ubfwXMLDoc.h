@@ -2,7 +2,14 @@
 // The XML document class of the system: a libxml2 document with a default
 // root element, path-based access to element texts, and loading and saving
 // to files, streams and strings. Selections are XPath 1.0.
+//
+// Every text that goes into a document (element texts, attribute values)
+// passes through XMLSafeText (platform/rtl/rtlXMLText.h, included here):
+// a character XML 1.0 cannot carry becomes a blank, so every document the
+// program writes can be read again. Writers that do not use this class
+// (the rich-text format) call it themselves.
 #include "platform/rtl/rtlSysUtils.h"
+#include "platform/rtl/rtlXMLText.h"
 
 #include <QList>
 #include <QString>
@@ -40,11 +47,13 @@ public:
 
   // Text content: of an element all its descendant text; of an attribute its value.
   QString Text() const;
-  // Replaces the content by one text node; the text is taken literally.
+  // Replaces the content by one text node; the text is taken literally,
+  // through XMLSafeText.
   void SetText(const QString &AText);
 
   bool HasAttribute(const QString &AName) const;
   QString Attribute(const QString &AName, const QString &ADefault = QString()) const;
+  // The value goes in through XMLSafeText.
   void SetAttribute(const QString &AName, const QString &AValue);
   bool RemoveAttribute(const QString &AName);
   QStringList AttributeNames() const;

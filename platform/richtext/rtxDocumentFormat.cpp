@@ -1,6 +1,7 @@
 #include "rtxDocumentFormat.h"
 
 #include "platform/rtl/rtlClasses.h"
+#include "platform/rtl/rtlXMLText.h"
 #include "rtxFieldObject.h"
 #include "rtxRTFReader.h"
 #include "rtxStyleSheet.h"
@@ -170,7 +171,7 @@ public:
     CollectStyles();
     W.writeStartDocument();
     W.writeStartElement(QStringLiteral("richtext"));
-    W.writeAttribute(QStringLiteral("version"), QString::number(TRichTextDocumentFormat::Version));
+    Attribute(QStringLiteral("version"), QString::number(TRichTextDocumentFormat::Version));
     W.writeStartElement(QStringLiteral("styles"));
     for (const QString &name : FTextOrder)
       WriteTextStyle(name);
@@ -185,6 +186,11 @@ public:
   }
 
 private:
+  // Every text goes through XMLSafeText: a character XML cannot carry
+  // becomes a blank, so the file can always be read again.
+  void Attribute(const QString &AName, const QString &AValue) { W.writeAttribute(AName, XMLSafeText(AValue)); }
+  void Characters(const QString &AText) { W.writeCharacters(XMLSafeText(AText)); }
+
   void UseText(const QTextCharFormat &F)
   {
     const QString s = StyleOf(F);
@@ -221,10 +227,10 @@ private:
         base = FSheet->TextStyles[size_t(b)].StyleName;
     }
     W.writeEmptyElement(QStringLiteral("style"));
-    W.writeAttribute(QStringLiteral("id"), AName);
-    W.writeAttribute(QStringLiteral("kind"), QStringLiteral("text"));
+    Attribute(QStringLiteral("id"), AName);
+    Attribute(QStringLiteral("kind"), QStringLiteral("text"));
     if (!base.isEmpty())
-      W.writeAttribute(QStringLiteral("base"), base);
+      Attribute(QStringLiteral("base"), base);
     WriteText(v, rtfAllText);
   }
 
@@ -240,10 +246,10 @@ private:
         base = FSheet->ParaStyles[size_t(b)].StyleName;
     }
     W.writeEmptyElement(QStringLiteral("style"));
-    W.writeAttribute(QStringLiteral("id"), AName);
-    W.writeAttribute(QStringLiteral("kind"), QStringLiteral("para"));
+    Attribute(QStringLiteral("id"), AName);
+    Attribute(QStringLiteral("kind"), QStringLiteral("para"));
     if (!base.isEmpty())
-      W.writeAttribute(QStringLiteral("base"), base);
+      Attribute(QStringLiteral("base"), base);
     WritePara(v, rtpAllPara);
   }
 
@@ -251,14 +257,14 @@ private:
   {
     for (int i = 0; i < 6; ++i)
       if (AProps & kTextProps[i])
-        W.writeAttribute(QLatin1String(kTextTags[i]), TextValue(V, kTextProps[i]));
+        Attribute(QLatin1String(kTextTags[i]), TextValue(V, kTextProps[i]));
   }
 
   void WritePara(const TRichParaValues &V, TRichParaProperties AProps)
   {
     for (int i = 0; i < 7; ++i)
       if (AProps & kParaProps[i])
-        W.writeAttribute(QLatin1String(kParaTags[i]), ParaValue(V, kParaProps[i]));
+        Attribute(QLatin1String(kParaTags[i]), ParaValue(V, kParaProps[i]));
   }
 
   // Style and own properties of a run; a run without a style owns all it sets.
@@ -267,7 +273,7 @@ private:
     const QString s = StyleOf(F);
     TRichTextProperties own = PresentText(F);
     if (!s.isEmpty()) {
-      W.writeAttribute(QStringLiteral("style"), s);
+      Attribute(QStringLiteral("style"), s);
       own = unsigned(F.intProperty(TRichTextStyleSheet::OwnPropertiesProperty)) & rtfAllText;
     }
     WriteText(TRichTextValues::FromCharFormat(F), own);
@@ -291,16 +297,16 @@ private:
   {
     const QTextTableFormat tf = T->format();
     W.writeStartElement(QStringLiteral("table"));
-    W.writeAttribute(QStringLiteral("rows"), QString::number(T->rows()));
-    W.writeAttribute(QStringLiteral("cols"), QString::number(T->columns()));
-    W.writeAttribute(QStringLiteral("border"), QString::number(tf.border()));
-    W.writeAttribute(QStringLiteral("padding"), QString::number(tf.cellPadding()));
-    W.writeAttribute(QStringLiteral("spacing"), QString::number(tf.cellSpacing()));
+    Attribute(QStringLiteral("rows"), QString::number(T->rows()));
+    Attribute(QStringLiteral("cols"), QString::number(T->columns()));
+    Attribute(QStringLiteral("border"), QString::number(tf.border()));
+    Attribute(QStringLiteral("padding"), QString::number(tf.cellPadding()));
+    Attribute(QStringLiteral("spacing"), QString::number(tf.cellSpacing()));
     QStringList widths;
     for (const QTextLength &l : tf.columnWidthConstraints())
       widths << LengthText(l);
     if (!widths.isEmpty())
-      W.writeAttribute(QStringLiteral("widths"), widths.join(QLatin1Char(',')));
+      Attribute(QStringLiteral("widths"), widths.join(QLatin1Char(',')));
     for (int r = 0; r < T->rows(); ++r) {
       W.writeStartElement(QStringLiteral("row"));
       for (int c = 0; c < T->columns(); ++c) {
@@ -309,9 +315,9 @@ private:
           continue; // covered by a merged cell
         W.writeStartElement(QStringLiteral("cell"));
         if (cell.columnSpan() > 1)
-          W.writeAttribute(QStringLiteral("colspan"), QString::number(cell.columnSpan()));
+          Attribute(QStringLiteral("colspan"), QString::number(cell.columnSpan()));
         if (cell.rowSpan() > 1)
-          W.writeAttribute(QStringLiteral("rowspan"), QString::number(cell.rowSpan()));
+          Attribute(QStringLiteral("rowspan"), QString::number(cell.rowSpan()));
         for (auto it = cell.begin(); !it.atEnd(); ++it) {
           if (QTextFrame *child = it.currentFrame()) {
             if (auto *table = qobject_cast<QTextTable *>(child))
@@ -336,15 +342,15 @@ private:
     const QString s = StyleOf(bf);
     TRichParaProperties own = PresentPara(bf);
     if (!s.isEmpty()) {
-      W.writeAttribute(QStringLiteral("style"), s);
+      Attribute(QStringLiteral("style"), s);
       own = unsigned(bf.intProperty(TRichTextStyleSheet::OwnPropertiesProperty)) & rtpAllPara;
     }
     WritePara(TRichParaValues::FromBlockFormat(bf), own);
     if (bf.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore)
-      W.writeAttribute(QStringLiteral("pagebreak"), QStringLiteral("1"));
+      Attribute(QStringLiteral("pagebreak"), QStringLiteral("1"));
     const QString ts = StyleOf(B.charFormat());
     if (!ts.isEmpty())
-      W.writeAttribute(QStringLiteral("tstyle"), ts);
+      Attribute(QStringLiteral("tstyle"), ts);
     for (auto it = B.begin(); !it.atEnd(); ++it) {
       const QTextFragment f = it.fragment();
       const QTextCharFormat cf = f.charFormat();
@@ -370,14 +376,15 @@ private:
     for (const QChar ch : AText) {
       const char16_t u = ch.unicode();
       if (u == QChar::LineSeparator) {
-        W.writeCharacters(piece);
+        Characters(piece);
         piece.clear();
         W.writeEmptyElement(QStringLiteral("br"));
-      } else if (u == u'\t' || (u >= 0x20 && u != QChar::ObjectReplacementCharacter && u < 0xFFFE)) {
+      } else if (u != QChar::ObjectReplacementCharacter && u != u'\n' && u != u'\r') {
+        // Line ends inside a run would split the paragraph on reading.
         piece += ch;
       }
     }
-    W.writeCharacters(piece);
+    Characters(piece);
     W.writeEndElement();
   }
 
@@ -385,12 +392,17 @@ private:
   {
     W.writeEmptyElement(QStringLiteral("field"));
     WriteRunAttributes(F);
-    TStringList data(RichTextField::Data(F));
-    W.writeAttribute(QStringLiteral("data"), data.CommaText());
+    // Items are made safe before they are joined, so the comma text quotes
+    // an item that gained a blank.
+    QStringList items = RichTextField::Data(F);
+    for (QString &item : items)
+      item = XMLSafeText(item);
+    TStringList data(items);
+    Attribute(QStringLiteral("data"), data.CommaText());
     const QString name = F.stringProperty(RichTextField::ItemNameProperty);
     if (!name.isEmpty())
-      W.writeAttribute(QStringLiteral("name"), name);
-    W.writeAttribute(QStringLiteral("display"), F.stringProperty(RichTextField::DisplayTextProperty));
+      Attribute(QStringLiteral("name"), name);
+    Attribute(QStringLiteral("display"), F.stringProperty(RichTextField::DisplayTextProperty));
   }
 
   void WriteImage(const QTextImageFormat &F)
@@ -416,12 +428,12 @@ private:
     if (data.isEmpty())
       return; // a picture that is missing is left out
     W.writeStartElement(QStringLiteral("img"));
-    W.writeAttribute(QStringLiteral("type"), IsPng(data) ? QStringLiteral("png") : QStringLiteral("jpeg"));
+    Attribute(QStringLiteral("type"), IsPng(data) ? QStringLiteral("png") : QStringLiteral("jpeg"));
     if (F.hasProperty(QTextFormat::ImageWidth))
-      W.writeAttribute(QStringLiteral("width"), QString::number(F.width()));
+      Attribute(QStringLiteral("width"), QString::number(F.width()));
     if (F.hasProperty(QTextFormat::ImageHeight))
-      W.writeAttribute(QStringLiteral("height"), QString::number(F.height()));
-    W.writeCharacters(QString::fromLatin1(data.toBase64()));
+      Attribute(QStringLiteral("height"), QString::number(F.height()));
+    W.writeCharacters(QString::fromLatin1(data.toBase64())); // Base64 needs no check
     W.writeEndElement();
   }
 

@@ -50,13 +50,15 @@ inline QString OpenCalcDatabaseCopy(TbfwSQLiteDataModule &AData, const QString &
   return AData.Connect(C.SaveToString(false)) ? File : QString();
 }
 
-// SQLiteTest::LoadFixtures on AFile while AData, connected to it, is
-// disconnected; empty when all went well, else why not.
-inline QString LoadFixtures(TbfwSQLiteDataModule &AData, const QString &AFile, const QStringList &ANames)
+// SQLiteTest::LoadFixtures (the fixtures ANames, then AExtraSQL) on AFile
+// while AData, connected to it, is disconnected; empty when all went well,
+// else why not.
+inline QString LoadFixtures(TbfwSQLiteDataModule &AData, const QString &AFile, const QStringList &ANames,
+                            const QByteArray &AExtraSQL = {})
 {
   const QString Connection = AData.ConnectionString();
   AData.Disconnect();
-  const QString Error = SQLiteTest::LoadFixtures(AFile, ANames);
+  const QString Error = SQLiteTest::LoadFixtures(AFile, ANames, AExtraSQL);
   if (!AData.Connect(Connection))
     return Error + QStringLiteral(" reconnecting: ") + AData.LastErrorMsg();
   return Error;

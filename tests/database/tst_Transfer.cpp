@@ -78,6 +78,21 @@ class Transfer : public QObject
     return r;
   }
 
+  // AFile taken apart by openssl and Python (tests/fixtures/transfer_unpack.py):
+  // its output lines; the entry goes to AOutside + ".gz".
+  QStringList UnpackWithPython(const QString &AFile, const QString &AOutside)
+  {
+    QFile::remove(AOutside + QStringLiteral(".gz"));
+    qputenv("TRALO_TRANSFER_PASSWORD", TransferFilePassword().toUtf8());
+    QByteArray out, err;
+    const int rc = TraloTest::RunProgram(TraloTest::Python3(),
+                                         {TraloTest::Fixture(QStringLiteral("transfer_unpack.py")), AFile, AOutside}, &out, &err);
+    qunsetenv("TRALO_TRANSFER_PASSWORD");
+    if (rc != 0)
+      qWarning("transfer_unpack.py: %s", err.constData());
+    return rc == 0 ? QString::fromUtf8(out).split(u'\n', Qt::SkipEmptyParts) : QStringList();
+  }
+
   // The "qldbx" entry of AFile unpacked into a database file.
   QString Unpack(const QString &AFile, const QString &AName)
   {
@@ -186,14 +201,8 @@ private Q_SLOTS:
 
     // Taken apart by openssl and Python: the nine index values and the same entry.
     const QString outside = TraloTest::NewSandboxFile(kFolder, QStringLiteral("outside.qldb"));
-    QFile::remove(outside + QStringLiteral(".gz"));
-    qputenv("TRALO_TRANSFER_PASSWORD", TransferFilePassword().toUtf8());
-    QByteArray out, err;
-    const int rc = TraloTest::RunProgram(TraloTest::Python3(),
-                                         {TraloTest::Fixture(QStringLiteral("transfer_unpack.py")), file, outside}, &out, &err);
-    qunsetenv("TRALO_TRANSFER_PASSWORD");
-    QVERIFY2(rc == 0, err.constData());
-    const QStringList lines = QString::fromUtf8(out).split(u'\n', Qt::SkipEmptyParts);
+    const QStringList lines = UnpackWithPython(file, outside);
+    QVERIFY(!lines.isEmpty());
     QStringList names;
     for (const QString &l : lines)
       names << l.section(u'=', 0, 0);
@@ -258,6 +267,88 @@ private Q_SLOTS:
     T.SetDataModule(&FSource);
     T.SetSettings(FSettings.get());
     QVERIFY(T.Execute() != 0);
+    QCOMPARE(TempEntries(), tempBefore);
+  }
+
+  // A site address with characters XML cannot carry, exported into a
+  // folder whose name has blanks and umlauts: the index holds those
+  // characters as blanks and the rest unchanged, read by the import's
+  // reader and by Python; the calculation's own text travels unchanged in
+  // its database.
+  void siteAddressCharacters_data()
+  {
+    QTest::addColumn<QString>("sql"); // the address as an SQL expression for sqlite3
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("indexed");
+    QTest::newRow("U+000B") << "'Bahnhofstrasse 1' || char(11) || 'Hinterhaus'"
+                            << QStringLiteral("Bahnhofstrasse 1\vHinterhaus")
+                            << QStringLiteral("Bahnhofstrasse 1 Hinterhaus");
+    QTest::newRow("U+0001") << "'Hof' || char(1) || '3'" << (QStringLiteral("Hof") + QChar(0x01) + QStringLiteral("3"))
+                            << QStringLiteral("Hof 3");
+    QTest::newRow("umlauts, sharp s, euro") << "'Übergasse 3, ü ß €'" << QStringLiteral("Übergasse 3, ü ß €")
+                                            << QStringLiteral("Übergasse 3, ü ß €");
+    QTest::newRow("emoji") << "'Kantine 😀 2. OG'" << QStringLiteral("Kantine 😀 2. OG")
+                           << QStringLiteral("Kantine 😀 2. OG");
+  }
+  void siteAddressCharacters()
+  {
+    QFETCH(QString, sql);
+    QFETCH(QString, address);
+    QFETCH(QString, indexed);
+    const QString site =
+        QStringLiteral("(SELECT FkObjekt FROM tObjektVertrag WHERE ObjektVertragID = %1)");
+    QCOMPARE(DatabaseTest::LoadFixtures(
+                 FSource, FSourceFile, {},
+                 QStringLiteral("UPDATE tObjekt SET Adresse = %1 WHERE ObjektID = %2;").arg(sql, site.arg(12)).toUtf8()),
+             QString());
+    const QString hex = QString::fromLatin1(address.toUtf8().toHex().toUpper());
+    QCOMPARE(Sqlite3(FSourceFile, QStringLiteral("SELECT hex(Adresse) FROM tObjekt WHERE ObjektID = %1;").arg(site.arg(12))),
+             hex);
+    const QString folder = TraloTest::SandboxFolder(kFolder + QStringLiteral("/Übergabe an Büro ä"));
+    const QString file = folder + QStringLiteral("/Objekt 12 ü.qtransfer");
+    QFile::remove(file);
+    QCOMPARE(Export(file), 0);
+
+    TTransferFile f;
+    QVERIFY2(f.LoadFromFile(file), qPrintable(f.LastError()));
+    QCOMPARE(f.Info(QStringLiteral("object-address")), indexed);
+    QVERIFY(f.Info(QStringLiteral("subject")).contains(QStringLiteral(", ") + indexed + QStringLiteral(", ")));
+    const QStringList lines = UnpackWithPython(file, TraloTest::NewSandboxFile(kFolder, QStringLiteral("zeichen.qldb")));
+    QVERIFY2(lines.contains(QStringLiteral("object-address=") + indexed), qPrintable(lines.join(u'\n')));
+
+    QString error;
+    int contract = 0;
+    QCOMPARE(Import(file, error, contract), 0);
+    QVERIFY(contract > 0);
+    FDestination.Disconnect();
+    QCOMPARE(Sqlite3(FDestinationFile, QStringLiteral("SELECT hex(Adresse) FROM tObjekt WHERE ObjektID = %1;")
+                                           .arg(site.arg(contract))),
+             hex);
+  }
+
+  // An index its own reader refuses (larger than the reader takes): the
+  // export fails with a clear text and leaves no file behind.
+  void exportReadsItsFileBack()
+  {
+    const QStringList tempBefore = TempEntries();
+    QCOMPARE(DatabaseTest::LoadFixtures(FSource, FSourceFile, {},
+                                        "UPDATE tObjekt SET Adresse = printf('%.*c', 1100000, 'x') WHERE ObjektID = "
+                                        "(SELECT FkObjekt FROM tObjektVertrag WHERE ObjektVertragID = 12);"),
+             QString());
+    const QString file = TraloTest::NewSandboxFile(kFolder, QStringLiteral("zu-gross.qtransfer"));
+    TFileTransferExport T;
+    T.OpenFolderAfterExport = false;
+    T.SetDataModule(&FSource);
+    T.SetSettings(FSettings.get());
+    WriteTransferSetting(*FSettings, QStringLiteral("ObjektVertragID"), QStringLiteral("12"));
+    WriteTransferSetting(*FSettings, QStringLiteral("Dateiname"), file);
+    QCOMPARE(T.Execute(), -2);
+    QVERIFY2(T.LastError().startsWith(QStringLiteral("Die Transferdatei \"zu-gross.qtransfer\" wurde geschrieben, "
+                                                     "kann aber nicht wieder gelesen werden")),
+             qPrintable(T.LastError()));
+    QVERIFY2(T.LastError().contains(QStringLiteral("Das Inhaltsverzeichnis der Transferdatei ist beschädigt.")),
+             qPrintable(T.LastError()));
+    QVERIFY(!QFile::exists(file));
     QCOMPARE(TempEntries(), tempBefore);
   }
 

@@ -37,21 +37,28 @@ QString Body(const TbfwXMLDoc &ADoc)
 }
 
 // What Python's ElementTree finds at APaths (relative to the root element):
-// per path a list of [tag, name attribute, all text].
-QJsonArray ElementTreeSelect(const QString &AFile, const QStringList &APaths)
+// per path a list of [tag, name attribute, all text]. The file is read in
+// its declared encoding, or decoded from AEncoding when one is given (the
+// Windows-1252 streams declare ISO-8859-1).
+QJsonArray ElementTreeSelect(const QString &AFile, const QStringList &APaths, const QString &AEncoding = QString())
 {
   static const QByteArray script = R"PY(
 import json, sys
 import xml.etree.ElementTree as ET
-root = ET.parse(sys.argv[1]).getroot()
+if sys.argv[2]:
+    with open(sys.argv[1], "rb") as f:
+        root = ET.fromstring(f.read().decode(sys.argv[2]))
+else:
+    root = ET.parse(sys.argv[1]).getroot()
 out = []
-for p in sys.argv[2:]:
+for p in sys.argv[3:]:
     out.append([[e.tag, e.get("name", ""), "".join(e.itertext())] for e in root.findall(p)])
 print(json.dumps(out))
 )PY";
   QByteArray out, err;
-  const int rc = TraloTest::RunProgram(TraloTest::Python3(), QStringList{QStringLiteral("-c"), QString::fromUtf8(script), AFile} + APaths,
-                                       &out, &err);
+  const int rc = TraloTest::RunProgram(
+      TraloTest::Python3(), QStringList{QStringLiteral("-c"), QString::fromUtf8(script), AFile, AEncoding} + APaths, &out,
+      &err);
   if (rc != 0) {
     qWarning("python3 failed (%d): %s", rc, err.constData());
     return {};
@@ -94,6 +101,8 @@ private Q_SLOTS:
   void SaveToUnwritablePathRaises();
   void NodeRoutines();
   void TextIsTakenLiterally();
+  void TextsXMLCannotCarry_data();
+  void TextsXMLCannotCarry();
   void ForceNodePathSteps();
   void ForceNodePathRejectsInvalidName();
   void AddNodeForcesPath();
@@ -483,6 +492,67 @@ void XMLDoc::TextIsTakenLiterally()
   QVERIFY(again.LoadXML(doc.XML()));
   QCOMPARE(again.PathText(QStringLiteral("t")), tricky);
   QCOMPARE(again.RootNode().Attribute(QStringLiteral("v")), tricky);
+}
+
+// Characters XML 1.0 lacks become blanks on the way in, so the file and the
+// stream both parse, with our parser and with Python's; nothing else changes.
+void XMLDoc::TextsXMLCannotCarry_data()
+{
+  QTest::addColumn<QString>("text");
+  QTest::addColumn<QString>("expected");
+  const QString high(QChar(0xD83D)), low(QChar(0xDE00));
+  QTest::newRow("vertical tab") << QStringLiteral("Bahnhofstrasse 1\vHinterhaus")
+                                << QStringLiteral("Bahnhofstrasse 1 Hinterhaus");
+  QTest::newRow("U+0001 and NUL") << (QStringLiteral("a") + QChar(0x01) + QChar(0) + QStringLiteral("b"))
+                                  << QStringLiteral("a  b");
+  QTest::newRow("form feed, escape, U+001F") << QStringLiteral("\f1\x1b" "2\x1f") << QStringLiteral(" 1 2 ");
+  QTest::newRow("tab, line feed, carriage return stay") << QStringLiteral("a\tb\nc\rd")
+                                                        << QStringLiteral("a\tb\nc\rd");
+  QTest::newRow("umlauts and euro stay") << QStringLiteral("ü ß €") << QStringLiteral("ü ß €");
+  QTest::newRow("emoji stays") << QStringLiteral("😀 Büro") << QStringLiteral("😀 Büro");
+  QTest::newRow("lone high surrogate") << (high + QStringLiteral("x")) << QStringLiteral(" x");
+  QTest::newRow("lone low surrogate") << (QStringLiteral("x") + low) << QStringLiteral("x ");
+  QTest::newRow("pair in the wrong order") << (low + high) << QStringLiteral("  ");
+  QTest::newRow("U+FFFE and U+FFFF") << (QStringLiteral("a") + QChar(0xFFFE) + QStringLiteral("b") + QChar(0xFFFF))
+                                     << QStringLiteral("a b ");
+  QTest::newRow("DEL and C1 controls stay") << (QStringLiteral("a") + QChar(0x7F) + QStringLiteral("b") + QChar(0x85))
+                                            << (QStringLiteral("a") + QChar(0x7F) + QStringLiteral("b") + QChar(0x85));
+}
+
+void XMLDoc::TextsXMLCannotCarry()
+{
+  QFETCH(QString, text);
+  QFETCH(QString, expected);
+  QCOMPARE(XMLSafeText(text), expected);
+
+  TbfwXMLDoc doc(QStringLiteral("root"));
+  doc.SetPathText(QStringLiteral("wert"), text);
+  doc.RootNode().FirstChildElement(QStringLiteral("wert")).SetAttribute(QStringLiteral("name"), text);
+  QTemporaryDir tmp;
+  QVERIFY(tmp.isValid());
+  const QString saved = tmp.filePath(QStringLiteral("datei.xml"));
+  doc.SaveToFile(saved);
+  QBuffer buf;
+  QVERIFY(buf.open(QIODevice::WriteOnly));
+  doc.SaveToStream(&buf);
+  const QString streamed = tmp.filePath(QStringLiteral("strom.xml"));
+  QVERIFY(WriteFile(streamed, buf.data()));
+  for (const QString &file : {saved, streamed}) {
+    const QJsonArray et = ElementTreeSelect(file, {QStringLiteral("wert")},
+                                            file == streamed ? QStringLiteral("cp1252") : QString());
+    QCOMPARE(et.size(), 1);
+    const QJsonArray e = et[0].toArray()[0].toArray();
+    QCOMPARE(e[1].toString(), expected);
+    QCOMPARE(e[2].toString(), expected);
+    // The stream is read back the way the program reads its streams.
+    TbfwXMLDoc loaded(QStringLiteral("root"));
+    QFile in(file);
+    QVERIFY(in.open(QIODevice::ReadOnly));
+    QVERIFY2(file == streamed ? loaded.LoadFromStream(&in) : loaded.LoadFromFile(file),
+             qPrintable(loaded.LastParseError()));
+    QCOMPARE(loaded.PathText(QStringLiteral("wert")), expected);
+    QCOMPARE(loaded.RootNode().FirstChildElement(QStringLiteral("wert")).Attribute(QStringLiteral("name")), expected);
+  }
 }
 
 void XMLDoc::ForceNodePathSteps()

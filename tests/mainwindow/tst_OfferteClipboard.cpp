@@ -138,6 +138,37 @@ private Q_SLOTS:
              QStringLiteral("2"));
   }
 
+  // A name with characters XML cannot carry travels through the clipboard
+  // format's XML rows with blanks in their place; everything else as it is.
+  void pastePositionWithCharactersXMLCannotCarry_data()
+  {
+    QTest::addColumn<QString>("sql"); // the name as an SQL expression for sqlite3
+    QTest::addColumn<QString>("pasted");
+    QTest::newRow("U+000B") << "'Offerte' || char(11) || 'Teil 2'" << QStringLiteral("Offerte Teil 2");
+    QTest::newRow("U+0001") << "'Offerte' || char(1)" << QStringLiteral("Offerte ");
+    QTest::newRow("umlauts, sharp s, euro") << "'Offerte ü ß €'" << QStringLiteral("Offerte ü ß €");
+    QTest::newRow("emoji") << "'Offerte 😀'" << QStringLiteral("Offerte 😀");
+  }
+  void pastePositionWithCharactersXMLCannotCarry()
+  {
+    QFETCH(QString, sql);
+    QFETCH(QString, pasted);
+    const QString File = ClipboardDatabase(QStringLiteral("Characters.qldb"));
+    QVERIFY(!File.isEmpty());
+    QCOMPARE(SQLiteTest::LoadScript(
+                 File, QStringLiteral("UPDATE tObjektVertragPosition SET ovpBezeichnung = %1 WHERE ovpID = 81;").arg(sql).toUtf8()),
+             QString());
+    TQuote Q(File);
+    QVERIFY(OpenAt(Q, 12, &TOfferteSession::qDoc, QStringLiteral("ovpID"), 81));
+    QVERIFY(TOfferteClipboard::CopyDocumentPosition(Q.S));
+    QCOMPARE(Q.S.OpenQuote(14), 0);
+    QCOMPARE(TOfferteClipboard::PasteDocumentPosition(Q.S), 0);
+    QVERIFY2(Q.Messages.Questions.isEmpty(), qPrintable(Q.Messages.Questions.value(0).Describe()));
+    QCOMPARE(Sql(File, QStringLiteral("SELECT hex(ovpBezeichnung) FROM tObjektVertragPosition WHERE "
+                                      "ovpFkObjektVertrag = 14 AND ovpID > 82")),
+             QString::fromLatin1(pasted.toUtf8().toHex().toUpper()));
+  }
+
   void wrongKindOrForeignData_data()
   {
     QTest::addColumn<QString>("copy");  // "group", "position" or "text"

@@ -10,6 +10,7 @@
 
 #include <QBuffer>
 #include <QImage>
+#include <QJsonDocument>
 #include <QRandomGenerator>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -104,6 +105,20 @@ void BuildDocument(QTextDocument &ADoc, const TRichTextStyleSheet &ASheet)
   imf.setWidth(24);
   imf.setHeight(16);
   c.insertImage(imf);
+}
+
+// Python's XML parser run on AFile with AScript; its output, or empty with a
+// warning when it failed.
+QString RunPython(const char *AScript, const QString &AFile)
+{
+  QByteArray out, err;
+  const int rc = TraloTest::RunProgram(TraloTest::Python3(), {QStringLiteral("-c"), QString::fromUtf8(AScript), AFile},
+                                       &out, &err);
+  if (rc != 0 || !err.isEmpty()) {
+    qWarning("python3 failed (%d): %s", rc, err.constData());
+    return QString();
+  }
+  return QString::fromUtf8(out);
 }
 
 int CountFields(const QTextDocument &ADoc)
@@ -210,15 +225,57 @@ t = body.find('table')
 print(t.get('rows'), t.get('cols'), t.find('row/cell').get('colspan'))
 print(next(body.iter('img')).get('type'))
 )PY";
-    QByteArray out, err;
-    QCOMPARE(TraloTest::RunProgram(TraloTest::Python3(), {QStringLiteral("-c"), QString::fromUtf8(script), file}, &out,
-                                   &err),
-             0);
-    QVERIFY2(err.isEmpty(), err.constData());
-    QCOMPARE(QString::fromUtf8(out).trimmed().split(QLatin1Char('\n')),
+    QCOMPARE(RunPython(script, file).trimmed().split(QLatin1Char('\n')),
              (QStringList{QStringLiteral("richtext 1"), QStringLiteral("4"),
                           QStringLiteral("Preis |1'250 € ő|\tnetto<&>"), QStringLiteral("3"),
                           QStringLiteral("3 2 2"), QStringLiteral("png")}));
+  }
+
+  // A character XML cannot carry becomes a blank in runs and in field
+  // texts; the rest stays, and Python's parser reads the document.
+  void TextsXMLCannotCarry_data()
+  {
+    QTest::addColumn<QString>("Text");
+    QTest::addColumn<QString>("Expected");
+    QTest::newRow("vertical tab") << QStringLiteral("Zeile\vzwei") << QStringLiteral("Zeile zwei");
+    QTest::newRow("U+0001") << (QStringLiteral("a") + QChar(0x01) + QStringLiteral("b")) << QStringLiteral("a b");
+    QTest::newRow("lone surrogate") << (QStringLiteral("a") + QChar(0xD800) + QStringLiteral("b"))
+                                    << QStringLiteral("a b");
+    QTest::newRow("U+FFFF") << (QStringLiteral("a") + QChar(0xFFFF)) << QStringLiteral("a ");
+    QTest::newRow("umlauts, euro, emoji stay") << QStringLiteral("ü ß € 😀") << QStringLiteral("ü ß € 😀");
+  }
+  void TextsXMLCannotCarry()
+  {
+    QFETCH(QString, Text);
+    QFETCH(QString, Expected);
+    TRichTextStyleSheet sheet;
+    FillSheet(sheet);
+    QTextDocument doc;
+    QTextCursor c(&doc);
+    c.insertText(Text, sheet.CharFormat(sheet.FindTextStyle(kStandard)));
+    c.insertText(QString(QChar(QChar::ObjectReplacementCharacter)),
+                 Field(sheet, {QStringLiteral("10=") + Text}, Text));
+    const QByteArray bytes = TRichTextDocumentFormat::Save(doc, &sheet);
+    const QString file = TraloTest::NewSandboxFile(QStringLiteral("rtx"), QStringLiteral("chars.xml"));
+    QVERIFY(TraloTest::WriteFile(file, bytes));
+    const char *script = R"PY(
+import json, sys, xml.etree.ElementTree as ET
+p = ET.parse(sys.argv[1]).getroot().find('body/p')
+print(json.dumps([''.join(p.find('r').itertext()), p.find('field').get('display')]))
+)PY";
+    QCOMPARE(QJsonDocument::fromJson(RunPython(script, file).toUtf8()).toVariant().toStringList(),
+             (QStringList{Expected, Expected}));
+
+    QTextDocument again;
+    TRichTextDocumentFormat f;
+    QVERIFY2(f.Load(bytes, again, &sheet), qPrintable(f.LastError()));
+    auto it = again.begin().begin();
+    QCOMPARE(it.fragment().text(), Expected);
+    ++it;
+    const QTextCharFormat cf = it.fragment().charFormat();
+    QVERIFY(RichTextField::IsField(cf));
+    QCOMPARE(RichTextField::Data(cf), QStringList{QStringLiteral("10=") + Expected});
+    QCOMPARE(cf.stringProperty(RichTextField::DisplayTextProperty), Expected);
   }
 
   void EmptyDataIsAnEmptyDocument_data()
