@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace SQLiteDatabaseFunctions {
@@ -52,6 +53,32 @@ bool IsGzip(const QString &AFile)
   return Head.size() == 2 && uchar(Head[0]) == 0x1f && uchar(Head[1]) == 0x8b;
 }
 
+// Whether this process may write AFile itself. Renaming over the file needs
+// only the folder, so the file's own protection must be asked for.
+bool MayWrite(const QString &AFile)
+{
+  return ::faccessat(AT_FDCWD, QFile::encodeName(AFile).constData(), W_OK, AT_EACCESS) == 0;
+}
+
+// Gives ASource the permission bits of the file ATarget describes and its
+// group, where the user may set it (an owner only to a group of its own:
+// EPERM is no failure). Through a descriptor, so a name swapped meanwhile
+// in a shared folder cannot redirect it.
+bool TakeOverAccess(const QString &ASource, const struct stat &ATarget, QString &AError)
+{
+  const int Fd = ::open(QFile::encodeName(ASource).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  bool Ok = Fd >= 0;
+  if (Ok && ::fchown(Fd, uid_t(-1), ATarget.st_gid) != 0 && errno != EPERM)
+    Ok = false;
+  if (Ok && ::fchmod(Fd, ATarget.st_mode & 0777) != 0)
+    Ok = false;
+  if (!Ok)
+    AError = QString::fromLocal8Bit(std::strerror(errno));
+  if (Fd >= 0)
+    ::close(Fd);
+  return Ok;
+}
+
 // Puts the checked file ASource in place of ADB's database by renaming it
 // over the file, then opens ADB on it again. The module's lock on the side
 // file is not touched, so no other program gets in between. False with
@@ -63,8 +90,18 @@ bool ReplaceDatabase(TSQLiteConnection &ADB, const QString &ASource, QString &AE
     AError = QStringLiteral("Die Datenbank wird gerade verwendet.");
     return false;
   }
+  struct stat Target{};
+  if (::stat(QFile::encodeName(File).constData(), &Target) != 0) {
+    AError = QString::fromLocal8Bit(std::strerror(errno));
+    return false;
+  }
+  if (!MayWrite(File)) {
+    AError = ReadOnlyDatabaseText();
+    return false;
+  }
   // Other users of a shared file keep their access.
-  QFile::setPermissions(ASource, QFile::permissions(File));
+  if (!TakeOverAccess(ASource, Target, AError))
+    return false;
   ADB.Close();
   if (::rename(QFile::encodeName(ASource).constData(), QFile::encodeName(File).constData()) != 0) {
     AError = QString::fromLocal8Bit(std::strerror(errno));
@@ -92,6 +129,8 @@ QString WindowsBackupText()
 {
   return QStringLiteral("Die Sicherung wurde mit der Windows-Version erstellt und kann hier nicht gelesen werden.");
 }
+
+QString ReadOnlyDatabaseText() { return QStringLiteral("Die Datenbank ist schreibgeschützt."); }
 
 QString RestoreBackupHintText() { return QStringLiteral("Bitte stellen Sie eine Sicherung wieder her."); }
 
@@ -170,6 +209,11 @@ bool Restore(TbfwSQLiteDataModule &AData, const QString &ABackupFile, QString &A
   }
   if (!IsGzip(ABackupFile)) {
     AError = WindowsBackupText();
+    return false;
+  }
+  // Refused before anything is unpacked; checked again before the rename.
+  if (!MayWrite(AData.DB().FileName())) {
+    AError = ReadOnlyDatabaseText();
     return false;
   }
   // Datasets of the module would keep reading the file that is replaced.

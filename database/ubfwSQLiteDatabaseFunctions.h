@@ -17,6 +17,9 @@ using TProgress = std::function<void(int, int, const QString &)>;
 QString InvalidFileNameText();
 QString WindowsBackupText();
 QString RestoreBackupHintText();
+// "Die Datenbank ist schreibgeschützt.": a restore over a file the user may
+// not write.
+QString ReadOnlyDatabaseText();
 // Status texts of the reorganisation's two steps.
 QString ReorganiseStep1Text();
 QString ReorganiseStep2Text();
@@ -43,9 +46,12 @@ bool IsDatabaseFile(TbfwSQLiteDataModule &AData, const QString &AFile);
 bool Backup(TbfwSQLiteDataModule &AData, const QString &ABackupFile, QString &AError, const TProgress &AProgress = {});
 // Unpacks and checks the backup beside the database, then renames it over
 // the database file (one atomic step) and opens the module's connection on
-// it again; the module's lock is held throughout. Refused: the database itself, a missing file, a backup of
-// the Windows engine or no gzip stream, a damaged or too large one, one
-// that is no calculation database or newer than the program.
+// it again; the module's lock is held throughout. The new file has the old
+// one's permission bits, and its group where the user may set it. Refused:
+// a database file the user may not write (though the folder may allow the
+// rename), the database itself, a missing file, a backup of the Windows
+// engine or no gzip stream, a damaged or too large one, one that is no
+// calculation database or newer than the program.
 bool Restore(TbfwSQLiteDataModule &AData, const QString &ABackupFile, QString &AError,
              const TProgress &AProgress = {}, qint64 AMaxBytes = qint64(16) << 30);
 // Step 1 integrity_check, REINDEX, integrity_check; step 2 VACUUM, only

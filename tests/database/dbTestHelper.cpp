@@ -10,9 +10,14 @@
 //               open the options file FILE, print "ready", wait for a line on
 //               stdin, then write PREFIX-0 .. PREFIX-(N-1) to option
 //               CATEGORY-KEY and PREFIX once to option CATEGORY-(KEY+1)
+//   restore FILE BACKUP
+//               open FILE for the database functions and restore BACKUP
+//               into it; print "restored", "refused <error>" or
+//               "failed <message>"
 #include "database/uCopyCalculation.h"
 #include "database/ubfwOptionsStorageDB.h"
 #include "database/ubfwSQLiteDataModule.h"
+#include "database/ubfwSQLiteDatabaseFunctions.h"
 #include "framework/ubfwConnectionString.h"
 
 #include <QCoreApplication>
@@ -101,6 +106,21 @@ int main(int argc, char **argv)
       std::fprintf(stderr, "%s\n", E.what());
       return 5;
     }
+    return 0;
+  }
+  if (a.size() == 4 && a.at(1) == QLatin1String("restore")) {
+    TbfwDBConnectionString C;
+    C.SetProvider(cspACRFile);
+    C.SetFilename(a.at(2));
+    TbfwSQLiteDataModule Data;
+    Data.SetSilentProgress(true);
+    QString Message;
+    if (!SQLiteDatabaseFunctions::OpenExclusive(Data, C.SaveToString(false), Message)) {
+      Say(QStringLiteral("failed ") + Message.simplified());
+      return 1;
+    }
+    Say(SQLiteDatabaseFunctions::Restore(Data, a.at(3), Message) ? QStringLiteral("restored")
+                                                                  : QStringLiteral("refused ") + Message);
     return 0;
   }
   return 2;

@@ -6,6 +6,11 @@
 
 #include <QDir>
 #include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+#include <grp.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -109,6 +114,93 @@ private Q_SLOTS:
     QCOMPARE(Sqlite3(FFile, QStringLiteral("PRAGMA integrity_check;")), QStringLiteral("ok"));
     QCOMPARE(Strays().join(QLatin1Char(',')), QString());
     QVERIFY(FData.Connect(Connection));
+  }
+
+  // The file's mode and group survive the restore: the group where the
+  // user may set it (root always; another user one of its own groups).
+  void restoreKeepsModeAndGroup()
+  {
+    gid_t Group = ::getegid();
+    if (::geteuid() == 0)
+      Group = 65534; // nogroup
+    else {
+      gid_t Groups[64];
+      const int N = ::getgroups(64, Groups);
+      for (int I = 0; I < N; ++I)
+        if (Groups[I] != ::getegid())
+          Group = Groups[I];
+    }
+    const QString Plain = TraloTest::NewSandboxFile(kFolder + QStringLiteral("-out"), QStringLiteral("mode.qldb"));
+    QCOMPARE(Sqlite3(FFile, QStringLiteral(".backup '%1'").arg(Plain)), QString());
+    QFile::remove(Plain + QStringLiteral(".gz"));
+    QVERIFY(Gzip({QStringLiteral("-9"), Plain}));
+    const QByteArray Name = QFile::encodeName(FFile);
+    QCOMPARE(::chown(Name.constData(), uid_t(-1), Group), 0);
+    QCOMPARE(::chmod(Name.constData(), 0640), 0);
+    QString Error;
+    QVERIFY2(SQLiteDatabaseFunctions::Restore(FData, Plain + QStringLiteral(".gz"), Error), qPrintable(Error));
+    QByteArray Out;
+    QCOMPARE(TraloTest::RunProgram(QStringLiteral("stat"), {QStringLiteral("-c"), QStringLiteral("%a %g"), FFile}, &Out), 0);
+    QCOMPARE(QString::fromUtf8(Out).trimmed(), QStringLiteral("640 %1").arg(Group));
+    FData.Disconnect();
+    QCOMPARE(Sqlite3(FFile, QStringLiteral("PRAGMA integrity_check;")), QStringLiteral("ok"));
+  }
+
+  // A database the user may not write is not replaced, even though the
+  // folder is writable. Root may write any file, so as root the restore
+  // runs in another process as nobody (setpriv); as any other user it runs
+  // as that user.
+  void restoreRefusesAWriteProtectedDatabase()
+  {
+    const bool Root = ::geteuid() == 0;
+    QTemporaryDir Shared(QStringLiteral("/tmp/tralo-restore-XXXXXX"));
+    QVERIFY(Shared.isValid());
+    QVERIFY(::chmod(QFile::encodeName(Shared.path()).constData(), 0777) == 0);
+    const QString File = Shared.filePath(QStringLiteral("Geschützt.qldb"));
+    const QString Backup = Shared.filePath(QStringLiteral("Sicherung.qldbx"));
+    const QString Plain = Shared.filePath(QStringLiteral("Sicherung.qldb"));
+    QCOMPARE(Sqlite3(FFile, QStringLiteral(".backup '%1'").arg(File)), QString());
+    // The backup differs from the database: it lacks the hourly rates.
+    QCOMPARE(Sqlite3(FFile, QStringLiteral(".backup '%1'").arg(Plain)), QString());
+    QCOMPARE(Sqlite3(Plain, QStringLiteral("DELETE FROM tObjektVertragStundensatz;")), QString());
+    QVERIFY(Gzip({QStringLiteral("-c"), Plain}, Backup));
+    QFile::remove(Plain);
+    QVERIFY(::chmod(QFile::encodeName(Backup).constData(), 0644) == 0);
+    QVERIFY(::chmod(QFile::encodeName(File).constData(), 0444) == 0);
+    const QByteArray Bytes = TraloTest::ReadFile(File);
+    struct stat Before{};
+    QCOMPARE(::stat(QFile::encodeName(File).constData(), &Before), 0);
+
+    QStringList Command{QStringLiteral(TRALO_DATABASE_TEST_HELPER), QStringLiteral("restore"), File, Backup};
+    if (Root)
+      Command = QStringList{QStringLiteral("setpriv"), QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                            QStringLiteral("--clear-groups"), QStringLiteral("--")} +
+                Command;
+    QProcess Helper;
+    QProcessEnvironment Env = QProcessEnvironment::systemEnvironment();
+    for (const char *Var : {"HOME", "TMPDIR", "XDG_RUNTIME_DIR", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"})
+      Env.insert(QString::fromLatin1(Var), Shared.path());
+    Helper.setProcessEnvironment(Env);
+    Helper.start(Command.takeFirst(), Command);
+    QVERIFY(Helper.waitForFinished(120000));
+    const QString Said = QString::fromUtf8(Helper.readAllStandardOutput()).trimmed();
+    QVERIFY2(Helper.exitCode() == 0, qPrintable(Said + QLatin1Char(' ') + Helper.readAllStandardError()));
+    QCOMPARE(Said, QStringLiteral("refused Die Datenbank ist schreibgeschützt."));
+
+    struct stat After{};
+    QCOMPARE(::stat(QFile::encodeName(File).constData(), &After), 0);
+    QCOMPARE(After.st_ino, Before.st_ino);
+    QCOMPARE(After.st_mtim.tv_sec, Before.st_mtim.tv_sec);
+    QCOMPARE(After.st_mtim.tv_nsec, Before.st_mtim.tv_nsec);
+    QCOMPARE(int(After.st_mode & 07777), 0444);
+    QVERIFY(TraloTest::ReadFile(File) == Bytes);
+    QCOMPARE(Sqlite3(File, QStringLiteral("SELECT COUNT(*) FROM tObjektVertragStundensatz;")), QStringLiteral("3"));
+    QCOMPARE(Sqlite3(File, QStringLiteral("PRAGMA integrity_check;")), QStringLiteral("ok"));
+    // Nothing is left beside it but its lock file.
+    QStringList Left = QDir(Shared.path()).entryList(QDir::Files);
+    Left.sort();
+    QCOMPARE(Left, (QStringList{QStringLiteral("Geschützt.qldb"), QStringLiteral("Geschützt.qldb.lock"),
+                                QStringLiteral("Sicherung.qldbx")}));
   }
 
   void restoreRefusals_data()
