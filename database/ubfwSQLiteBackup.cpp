@@ -1,5 +1,6 @@
 #include "database/ubfwSQLiteBackup.h"
 
+#include "platform/os/osTempFiles.h"
 #include "platform/sql/sqlSQLite.h"
 
 #include <QFile>
@@ -55,7 +56,14 @@ bool SQLiteBackupToGzip(TSQLiteConnection &ADB, const QString &ABackupFile, QStr
     AError = QStringLiteral("Die Datenbank ist nicht geöffnet.");
     return false;
   }
-  QTemporaryDir Temp;
+  // In the private temporary folder: should the program be killed, its
+  // next start removes the copy with the folder.
+  const QString Private = TempFolder();
+  if (Private.isEmpty()) {
+    AError = QStringLiteral("Im temporären Ordner kann keine Datei angelegt werden.");
+    return false;
+  }
+  QTemporaryDir Temp(Private + QStringLiteral("/backup-XXXXXX"));
   if (!Temp.isValid()) {
     AError = Temp.errorString();
     return false;

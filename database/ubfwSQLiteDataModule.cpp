@@ -11,6 +11,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QThread>
 #include <cerrno>
 #include <sqlite3.h>
@@ -93,6 +94,28 @@ TbfwSQLiteDataModule::~TbfwSQLiteDataModule()
 QString TbfwSQLiteDataModule::LockFileName(const QString &ADatabaseFile)
 {
   return ADatabaseFile + QStringLiteral(".lock");
+}
+
+QString TbfwSQLiteDataModule::RestoreFileTemplate(const QString &ADatabaseFile)
+{
+  return ADatabaseFile + QStringLiteral(".tralo-restore-XXXXXX");
+}
+
+int TbfwSQLiteDataModule::RemoveRestoreLeftovers(const QString &ADatabaseFile)
+{
+  const QFileInfo Database(ADatabaseFile);
+  const QDir Folder = Database.absoluteDir();
+  const QRegularExpression Own(QStringLiteral("^%1\\.tralo-restore-[A-Za-z0-9]{6}(\\.[A-Za-z0-9]{6})?$")
+                                   .arg(QRegularExpression::escape(Database.fileName())));
+  int Removed = 0;
+  const QStringList Candidates = Folder.entryList({Database.fileName() + QStringLiteral(".tralo-restore-*")},
+                                                  QDir::Files | QDir::Hidden | QDir::System);
+  for (const QString &Name : Candidates) {
+    const QFileInfo Info(Folder.filePath(Name));
+    if (Own.match(Name).hasMatch() && !Info.isSymLink() && Info.isFile() && QFile::remove(Info.filePath()))
+      ++Removed;
+  }
+  return Removed;
 }
 
 QString TbfwSQLiteDataModule::BackupFileName(const QString &ADatabaseFile, const QDate &ADate)
@@ -183,6 +206,9 @@ bool TbfwSQLiteDataModule::Connect(const QString &AConnectionString)
     return false;
   }
   FExclusive = Exclusive;
+  // Holding the side lock, in either mode, no restore runs on the file.
+  if (FLock.IsLocked())
+    RemoveRestoreLeftovers(File);
   if (!FDB.Open(File)) {
     SetLastError(errEngine, FDB.LastErrorMsg());
     CloseConnection();

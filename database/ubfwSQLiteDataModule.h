@@ -97,6 +97,17 @@ public:
   // "<folder>/<name>-yyyy-mm-dd.qldbx", made unique with "!1", "!2", ...
   static QString BackupFileName(const QString &ADatabaseFile, const QDate &ADate);
   static QString LockFileName(const QString &ADatabaseFile);
+  // The unpacked copy a restore puts beside the database before renaming it
+  // over the file: "<database>.tralo-restore-XXXXXX" (a template for
+  // QTemporaryFile). A restore runs under the exclusive side lock, so a
+  // file of that name found by anyone who holds the side lock is left by a
+  // restore that died; Connect removes such files.
+  static QString RestoreFileTemplate(const QString &ADatabaseFile);
+  // Removes the leftovers of dead restores beside ADatabaseFile: regular
+  // files named by RestoreFileTemplate (or the unnamed-copy fallback of
+  // QSaveFile, one more ".XXXXXX"), nothing else. Only for a caller that
+  // holds the side lock. The number removed.
+  static int RemoveRestoreLeftovers(const QString &ADatabaseFile);
   // An empty file (a new one) or one that starts with the SQLite header.
   static bool IsDatabaseFile(const QString &AFile);
   // The message for any other file.

@@ -225,7 +225,7 @@ bool Restore(TbfwSQLiteDataModule &AData, const QString &ABackupFile, QString &A
   // A free name beside the database, so the unpacked copy shares its disk.
   QString Target;
   {
-    QTemporaryFile Name(AData.DB().FileName() + QStringLiteral(".restore-XXXXXX"));
+    QTemporaryFile Name(TbfwSQLiteDataModule::RestoreFileTemplate(AData.DB().FileName()));
     if (!Name.open()) {
       AError = Name.errorString();
       return false;

@@ -25,6 +25,7 @@
 #include "mainwindow/uOfferteEintrag.h"
 #include "mainwindow/ui/uOfferte.h"
 #include "mainwindow/ui/uOptionsFrames.h"
+#include "platform/os/osTempFiles.h"
 
 #include <QApplication>
 #include <QSocketNotifier>
@@ -122,6 +123,10 @@ int main(int argc, char **argv)
     ShutDown();
     return 0;
   }
+
+  // Temporary folders of instances that were killed (a transfer's
+  // database, backup copies) go now; those of running ones stay.
+  RemoveStaleTempFolders();
 
   int result = 0;
   {

@@ -5,6 +5,7 @@
 #include "framework/ubfwWindows.h"
 #include "framework/ui/ubfwStyleManagerUI.h"
 #include "framework/ui/ubfwTaskDialogHandler.h"
+#include "platform/os/osTempFiles.h"
 #include "updater/ui/uHTTPConnectionDownloadDialog.h"
 #include "updater/ui/uMain.h"
 #include "updater/uHTTPConnection.h"
@@ -20,6 +21,8 @@ int main(int argc, char **argv)
     Arguments << QString::fromLocal8Bit(argv[i]);
   TbfwWindows::SetCommandLine(Arguments);
   RegisterGUIApplicationClass();
+  // Temporary folders of killed runs (downloads) go; running ones stay.
+  RemoveStaleTempFolders();
 
   int Result = 0;
   {

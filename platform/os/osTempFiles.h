@@ -1,8 +1,17 @@
 #pragma once
 // The process's private temporary folder: $TMPDIR (or /tmp) +
-// "/tralo-<uid>-XXXXXX", made by mkdtemp with mode 0700 on first use and
-// removed with its content when the process exits. Names in it are never
-// predictable, and files are created exclusively.
+// "/tralo-<uid>-<pid>-XXXXXX", made by mkdtemp with mode 0700 on first use
+// and removed with its content when the process exits. Names in it are
+// never predictable, and files are created exclusively. Every temporary
+// file of the programs lives in it (the database of a transfer, backup
+// copies, downloads).
+//
+// A process that is killed cannot remove its folder. So the folder is held
+// with a shared flock(2) for as long as its process lives (the kernel drops
+// the lock with the process), and the programs call
+// RemoveStaleTempFolders at their start:
+//
+//   RemoveStaleTempFolders();   // folders of dead processes of this user go
 #include <QString>
 
 // The folder path, without trailing "/"; empty when it cannot be created.
@@ -16,3 +25,11 @@ QString CreateTempFile(const QString &APrefix);
 // Removes the folder now (it is made again on the next use); for programs
 // that leave through a path where static destructors do not run.
 void RemoveTempFolder();
+
+// Removes the private folders that processes of this user left behind: a
+// folder named "tralo-<uid>-<pid>-XXXXXX" with this user's uid, owned by
+// this user, whose process no longer exists and whose lock nobody holds
+// (taken exclusively, without waiting, while it is removed). Anything else
+// stays: other users' folders, symbolic links, other names. Returns how
+// many folders went.
+int RemoveStaleTempFolders();

@@ -10,17 +10,28 @@
 //               open the options file FILE, print "ready", wait for a line on
 //               stdin, then write PREFIX-0 .. PREFIX-(N-1) to option
 //               CATEGORY-KEY and PREFIX once to option CATEGORY-(KEY+1)
-//   restore FILE BACKUP
+//   restore FILE BACKUP [STEP]
 //               open FILE for the database functions and restore BACKUP
 //               into it; print "restored", "refused <error>" or
-//               "failed <message>"
+//               "failed <message>"; with STEP die by SIGKILL when the
+//               restore reports that step
+//   export-killed FILE TARGET STATUS
+//               export calculation 12 of FILE into the transfer file TARGET
+//               and die by SIGKILL when the export reports STATUS
+//   backup-killed FILE OUT
+//               back FILE up into OUT and die by SIGKILL at the first
+//               progress report
 #include "database/uCopyCalculation.h"
+#include "database/uTransfer.h"
 #include "database/ubfwOptionsStorageDB.h"
 #include "database/ubfwSQLiteDataModule.h"
 #include "database/ubfwSQLiteDatabaseFunctions.h"
 #include "framework/ubfwConnectionString.h"
 
+#include "platform/data/dataMemTable.h"
+
 #include <QCoreApplication>
+#include <csignal>
 #include <cstdio>
 
 namespace {
@@ -29,6 +40,23 @@ void Say(const QString &AText)
 {
   std::printf("%s\n", qPrintable(AText));
   std::fflush(stdout);
+}
+
+// The connection string of a local database file.
+QString FileConnection(const QString &AFile)
+{
+  TbfwDBConnectionString C;
+  C.SetProvider(cspACRFile);
+  C.SetFilename(AFile);
+  return C.SaveToString(false);
+}
+
+// Opens AFile as the program opens a calculation database.
+bool OpenFile(TbfwSQLiteDataModule &AData, const QString &AFile)
+{
+  AData.SetDatabaseStructure(dsTraloCalculation);
+  AData.SetSilentProgress(true);
+  return AData.Connect(FileConnection(AFile));
 }
 
 bool ReadLine()
@@ -108,19 +136,49 @@ int main(int argc, char **argv)
     }
     return 0;
   }
-  if (a.size() == 4 && a.at(1) == QLatin1String("restore")) {
-    TbfwDBConnectionString C;
-    C.SetProvider(cspACRFile);
-    C.SetFilename(a.at(2));
+  if ((a.size() == 4 || a.size() == 5) && a.at(1) == QLatin1String("restore")) {
     TbfwSQLiteDataModule Data;
     Data.SetSilentProgress(true);
     QString Message;
-    if (!SQLiteDatabaseFunctions::OpenExclusive(Data, C.SaveToString(false), Message)) {
+    if (!SQLiteDatabaseFunctions::OpenExclusive(Data, FileConnection(a.at(2)), Message)) {
       Say(QStringLiteral("failed ") + Message.simplified());
       return 1;
     }
-    Say(SQLiteDatabaseFunctions::Restore(Data, a.at(3), Message) ? QStringLiteral("restored")
-                                                                  : QStringLiteral("refused ") + Message);
+    const int DieAt = a.size() == 5 ? a.at(4).toInt() : -1;
+    const bool Done = SQLiteDatabaseFunctions::Restore(Data, a.at(3), Message, [DieAt](int APosition, int, const QString &) {
+      if (APosition == DieAt)
+        std::raise(SIGKILL);
+    });
+    Say(Done ? QStringLiteral("restored") : QStringLiteral("refused ") + Message);
+    return 0;
+  }
+  if (a.size() == 5 && a.at(1) == QLatin1String("export-killed")) {
+    TbfwSQLiteDataModule Data;
+    if (!OpenFile(Data, a.at(2)))
+      return 1;
+    auto Settings = CreateTransferSettings();
+    WriteTransferSetting(*Settings, QStringLiteral("ObjektVertragID"), QStringLiteral("12"));
+    WriteTransferSetting(*Settings, QStringLiteral("Dateiname"), a.at(3));
+    TFileTransferExport T;
+    T.OpenFolderAfterExport = false;
+    T.SetDataModule(&Data);
+    T.SetSettings(Settings.get());
+    const QString DieAt = a.at(4);
+    T.OnStatusMessage = [DieAt](TTransfer *, const QString &AText) {
+      if (AText == DieAt)
+        std::raise(SIGKILL);
+    };
+    Say(QStringLiteral("exported %1").arg(T.Execute()));
+    return 0;
+  }
+  if (a.size() == 4 && a.at(1) == QLatin1String("backup-killed")) {
+    TbfwSQLiteDataModule Data;
+    if (!OpenFile(Data, a.at(2)))
+      return 1;
+    QString Error;
+    Say(SQLiteDatabaseFunctions::Backup(Data, a.at(3), Error, [](int, int, const QString &) { std::raise(SIGKILL); })
+            ? QStringLiteral("saved")
+            : QStringLiteral("refused ") + Error);
     return 0;
   }
   return 2;

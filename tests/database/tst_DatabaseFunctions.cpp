@@ -203,6 +203,86 @@ private Q_SLOTS:
                                 QStringLiteral("Sicherung.qldbx")}));
   }
 
+  // A backup killed while it copies leaves its copy only in the private
+  // temporary folder, which the next start of the program removes.
+  void killedBackupLeavesNothingAfterTheNextStart()
+  {
+    const QString Tmp = TraloTest::SandboxFolder(QStringLiteral("dbfunctions-killed-tmp"));
+    QVERIFY(QDir(Tmp).removeRecursively() && QDir().mkpath(Tmp));
+    const QString Out = TraloTest::NewSandboxFile(kFolder + QStringLiteral("-out"), QStringLiteral("killed.qldbx"));
+    const qint64 Pid = DatabaseTest::RunKilledHelper({QStringLiteral("backup-killed"), FFile, Out}, Tmp);
+    QVERIFY(Pid > 0);
+    QVERIFY(!QFile::exists(Out));
+    const QStringList Left = DatabaseTest::TempFolderEntries(Tmp);
+    QCOMPARE(Left.size(), 1);
+    QVERIFY2(Left.first().startsWith(QStringLiteral("tralo-%1-%2-").arg(::getuid()).arg(Pid)), qPrintable(Left.first()));
+    const QStringList Copies = QDir(Tmp + u'/' + Left.first()).entryList({QStringLiteral("backup-*")}, QDir::Dirs);
+    QCOMPARE(Copies.size(), 1);
+    QVERIFY(QFileInfo(Tmp + u'/' + Left.first() + u'/' + Copies.first() + QStringLiteral("/backup.sqlite")).size() > 0);
+    QCOMPARE(DatabaseTest::EntriesAfterNextStart(Tmp), QStringList());
+  }
+
+  // A restore killed after unpacking leaves its copy beside the database.
+  // It stays while another process holds the file as a restore does, and
+  // goes at the next open; files that are not a restore's own stay.
+  void killedRestoreLeftoverGoesAtTheNextOpen()
+  {
+    TbfwSQLiteDataModule Data;
+    const QString Folder = kFolder + QStringLiteral("-leftover");
+    QDir(TraloTest::SandboxFolder(Folder)).removeRecursively();
+    const QString File = DatabaseTest::OpenCalcDatabaseCopy(Data, Folder, QStringLiteral("data.qldb"));
+    QVERIFY2(!File.isEmpty(), qPrintable(Data.LastErrorMsg()));
+    const QString Connection = Data.ConnectionString();
+    Data.Disconnect();
+    const QString Dir = QFileInfo(File).absolutePath();
+    const QString Plain = TraloTest::NewSandboxFile(kFolder + QStringLiteral("-out"), QStringLiteral("leftover.qldb"));
+    QCOMPARE(Sqlite3(File, QStringLiteral(".backup '%1'").arg(Plain)), QString());
+    QFile::remove(Plain + QStringLiteral(".gz"));
+    QVERIFY(Gzip({QStringLiteral("-9"), Plain}));
+    const QString Before = Sha3(File);
+
+    QVERIFY(DatabaseTest::RunKilledHelper({QStringLiteral("restore"), File, Plain + QStringLiteral(".gz"),
+                                           QStringLiteral("1")},
+                                          TraloTest::SandboxFolder(QStringLiteral("dbfunctions-killed-tmp"))) > 0);
+    const QStringList Left = QDir(Dir).entryList({QStringLiteral("data.qldb.tralo-restore-*")}, QDir::Files);
+    QCOMPARE(Left.size(), 1);
+    const QString Leftover = Dir + u'/' + Left.first();
+    QVERIFY(QFileInfo(Leftover).size() > 0);
+
+    const QString Elsewhere = TraloTest::NewSandboxFile(kFolder + QStringLiteral("-out"), QStringLiteral("ziel.txt"));
+    QVERIFY(TraloTest::WriteFile(Elsewhere, "ziel"));
+    const QStringList Foreign{QStringLiteral("data.qldb.restore-backup"), QStringLiteral("data.qldb.tralo-restore-Ab3xY9.txt"),
+                              QStringLiteral("data.qldb.tralo-restore-Ab3"), QStringLiteral("other.qldb.tralo-restore-Ab3xY9"),
+                              QStringLiteral("Data.qldb.tralo-restore-Ab3xY9")};
+    for (const QString &F : Foreign)
+      QVERIFY(TraloTest::WriteFile(Dir + u'/' + F, "fremd"));
+    QVERIFY(QDir(Dir).mkpath(QStringLiteral("data.qldb.tralo-restore-DiReCt")));
+    QVERIFY(QFile::link(Elsewhere, Dir + QStringLiteral("/data.qldb.tralo-restore-LiNkEd")));
+    const QString Second = Dir + QStringLiteral("/data.qldb.tralo-restore-QwErTy.AbCdEf");
+    QVERIFY(TraloTest::WriteFile(Second, "halb"));
+
+    QProcess Holder;
+    Holder.start(QStringLiteral("flock"), {QStringLiteral("-x"), TbfwSQLiteDataModule::LockFileName(File),
+                                           QStringLiteral("-c"), QStringLiteral("echo ready; cat")});
+    QVERIFY(Holder.waitForReadyRead(60000));
+    QVERIFY(!Data.Connect(Connection));
+    QVERIFY(QFile::exists(Leftover));
+    QVERIFY(QFile::exists(Second));
+    Holder.closeWriteChannel();
+    QVERIFY(Holder.waitForFinished(60000));
+
+    QVERIFY2(Data.Connect(Connection), qPrintable(Data.LastErrorMsg()));
+    QVERIFY(!QFile::exists(Leftover));
+    QVERIFY(!QFile::exists(Second));
+    for (const QString &F : Foreign)
+      QCOMPARE(TraloTest::ReadFile(Dir + u'/' + F), QByteArray("fremd"));
+    QVERIFY(QFileInfo(Dir + QStringLiteral("/data.qldb.tralo-restore-DiReCt")).isDir());
+    QVERIFY(QFileInfo(Dir + QStringLiteral("/data.qldb.tralo-restore-LiNkEd")).isSymLink());
+    QCOMPARE(TraloTest::ReadFile(Elsewhere), QByteArray("ziel"));
+    Data.Disconnect();
+    QCOMPARE(Sha3(File), Before);
+  }
+
   void restoreRefusals_data()
   {
     QTest::addColumn<QByteArray>("content"); // "-": no file; "=": the database itself

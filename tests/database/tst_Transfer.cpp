@@ -14,7 +14,9 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFile>
+#include <QRegularExpression>
 #include <QtEndian>
+#include <unistd.h>
 
 namespace {
 
@@ -350,6 +352,36 @@ private Q_SLOTS:
              qPrintable(T.LastError()));
     QVERIFY(!QFile::exists(file));
     QCOMPARE(TempEntries(), tempBefore);
+  }
+
+  // An export killed midway leaves its temporary files in its private
+  // folder only; the next start of the program removes that folder, and
+  // nothing else is left in the temporary folder.
+  void killedExportLeavesNothingAfterTheNextStart_data()
+  {
+    QTest::addColumn<QString>("status");
+    QTest::newRow("while copying") << "Objekt kopieren";
+    QTest::newRow("before the backup") << "Datenbank sichern";
+    QTest::newRow("while saving the file") << "Transferdatei speichern";
+  }
+  void killedExportLeavesNothingAfterTheNextStart()
+  {
+    QFETCH(QString, status);
+    const QString tmp = TraloTest::SandboxFolder(QStringLiteral("transfer-killed-tmp"));
+    QVERIFY(QDir(tmp).removeRecursively() && QDir().mkpath(tmp));
+    const QString file = TraloTest::NewSandboxFile(kFolder, QStringLiteral("abgebrochen.qtransfer"));
+    const qint64 pid =
+        DatabaseTest::RunKilledHelper({QStringLiteral("export-killed"), FSourceFile, file, status}, tmp);
+    QVERIFY(pid > 0);
+    QVERIFY(!QFile::exists(file));
+    const QStringList left = DatabaseTest::TempFolderEntries(tmp);
+    QCOMPARE(left.size(), 1);
+    QVERIFY2(QRegularExpression(QStringLiteral("^tralo-%1-%2-[A-Za-z0-9]{6}$").arg(::getuid()).arg(pid))
+                 .match(left.first())
+                 .hasMatch(),
+             qPrintable(left.first()));
+    QVERIFY(!QDir(tmp + u'/' + left.first()).isEmpty());
+    QCOMPARE(DatabaseTest::EntriesAfterNextStart(tmp), QStringList());
   }
 
   void mailExport()

@@ -10,6 +10,7 @@
 #include <QDateTime>
 #include <QProcess>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -216,6 +217,45 @@ private Q_SLOTS:
     QVERIFY(StartWithDatabase(Next, Env, {}, Second));
     QVERIFY(!DatabaseInUse(Default));
     QVERIFY(EndGracefully(Next));
+  }
+
+  // The private temporary folder of an instance that was killed goes at
+  // the next start; one whose lock a live process holds and names that are
+  // not the program's own stay.
+  void StartRemovesTemporaryFoldersOfKilledInstances()
+  {
+    const QString Tmp = TraloTest::SandboxFolder(QStringLiteral("start-tmp"));
+    QVERIFY(QDir(Tmp).removeRecursively() && QDir().mkpath(Tmp));
+    QProcess Gone;
+    Gone.start(QStringLiteral("true"), QStringList());
+    QVERIFY(Gone.waitForStarted(30000));
+    const qint64 Dead = Gone.processId();
+    QVERIFY(Gone.waitForFinished(30000));
+    const QString Prefix = QStringLiteral("%1/tralo-%2-%3-").arg(Tmp).arg(::getuid()).arg(Dead);
+    const QString Stale = Prefix + QStringLiteral("StAl3x");
+    QVERIFY(TraloTest::WriteFile(Stale + QStringLiteral("/traloQw2Er7"), QByteArray(1 << 20, 'd')));
+    const QString Held = Prefix + QStringLiteral("HeLd42");
+    QVERIFY(QDir().mkpath(Held));
+    const QString Foreign = QStringLiteral("%1/tralo-%2-notizen/liste.txt").arg(Tmp).arg(::getuid());
+    QVERIFY(TraloTest::WriteFile(Foreign, "x"));
+    QProcess Holder;
+    Holder.start(QStringLiteral("flock"), {QStringLiteral("-s"), Held, QStringLiteral("-c"), QStringLiteral("echo ready; cat")});
+    QVERIFY(Holder.waitForReadyRead(60000));
+
+    QProcess Program;
+    QProcessEnvironment Env = QProcessEnvironment::systemEnvironment();
+    Env.insert(QStringLiteral("TMPDIR"), Tmp);
+    Program.setProcessEnvironment(Env);
+    Program.setProcessChannelMode(QProcess::ForwardedChannels);
+    Program.start(QStringLiteral(TRALO_CALCULATION_PROGRAM), {QStringLiteral("-m")});
+    QVERIFY(Program.waitForStarted(10000));
+    QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(Stale), 20000);
+    QCOMPARE(Program.state(), QProcess::Running);
+    Stop(Program);
+    QVERIFY(QFileInfo(Held).isDir());
+    QCOMPARE(TraloTest::ReadFile(Foreign), QByteArray("x"));
+    Holder.closeWriteChannel();
+    QVERIFY(Holder.waitForFinished(60000));
   }
 
   // A normal start while only an "m" instance runs is a normal first instance.

@@ -5,11 +5,14 @@
 //   reg-write KEY PREFIX N  wait for a line on stdin, then write N DWORD
 //                         values PREFIX-0..PREFIX-(N-1) to KEY of the user root
 //   temp                  print the private temp folder and a new file in it
+//   temp-killed           the same, then die by SIGKILL (nothing cleans up)
+//   temp-hold             print the private temp folder, keep it until EOF
 #include "platform/os/osInstanceLock.h"
 #include "platform/os/osRegistry.h"
 #include "platform/os/osTempFiles.h"
 
 #include <QCoreApplication>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 
@@ -79,9 +82,16 @@ int main(int argc, char **argv)
     }
     return 0;
   }
-  if (mode == QLatin1String("temp")) {
+  if (mode == QLatin1String("temp") || mode == QLatin1String("temp-killed")) {
     Say(TempFolder());
     Say(CreateTempFile(QStringLiteral("tra")));
+    if (mode == QLatin1String("temp-killed"))
+      std::raise(SIGKILL);
+    return 0;
+  }
+  if (mode == QLatin1String("temp-hold")) {
+    Say(TempFolder());
+    WaitForEof();
     return 0;
   }
   return 2;

@@ -3,7 +3,9 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QProcess>
 #include <QRegularExpression>
+#include <csignal>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,7 +22,7 @@ private Q_SLOTS:
     const QFileInfo info(folder);
     QVERIFY(info.isDir());
     QCOMPARE(info.absolutePath(), TraloTest::SandboxDir() + QLatin1String("/tmp"));
-    const QRegularExpression name(QStringLiteral("^tralo-%1-[A-Za-z0-9]{6}$").arg(::getuid()));
+    const QRegularExpression name(QStringLiteral("^tralo-%1-%2-[A-Za-z0-9]{6}$").arg(::getuid()).arg(::getpid()));
     QVERIFY2(name.match(info.fileName()).hasMatch(), qPrintable(info.fileName()));
     struct stat st{};
     QCOMPARE(::stat(QFile::encodeName(folder).constData(), &st), 0);
@@ -83,6 +85,94 @@ private Q_SLOTS:
     QVERIFY(file.startsWith(folder + QLatin1Char('/')));
     QVERIFY(!QFileInfo::exists(file));
     QVERIFY(!QFileInfo::exists(folder));
+  }
+
+  // Held by its process: flock(1) cannot take the folder's lock.
+  void folderIsHeld()
+  {
+    QCOMPARE(TraloTest::RunProgram(QStringLiteral("flock"),
+                                   {QStringLiteral("-n"), QStringLiteral("-x"), TempFolder(), QStringLiteral("true")}),
+             1);
+  }
+
+  // A killed process cannot remove its folder; the next start does.
+  void killedProcessLeavesFolderForTheNextStart()
+  {
+    QProcess p;
+    p.start(QStringLiteral(TRALO_OS_TEST_HELPER), {QStringLiteral("temp-killed")});
+    QVERIFY(p.waitForFinished(60000));
+    QCOMPARE(p.exitStatus(), QProcess::CrashExit);
+    const QList<QByteArray> lines = p.readAllStandardOutput().trimmed().split('\n');
+    QCOMPARE(lines.size(), 2);
+    const QString folder = QString::fromLocal8Bit(lines.at(0));
+    QVERIFY(QFileInfo(QString::fromLocal8Bit(lines.at(1))).isFile());
+    QVERIFY(RemoveStaleTempFolders() >= 1);
+    QVERIFY(!QFileInfo::exists(folder));
+    QVERIFY(QFileInfo(TempFolder()).isDir());
+  }
+
+  // Kept: the folder of a running process, one whose lock a live process
+  // holds although its own process is gone, and whatever is not such a
+  // folder of this user. The folder of a dead process beside them goes.
+  void liveHeldAndForeignFoldersStay()
+  {
+    const QDir base(TraloTest::SandboxDir() + QStringLiteral("/tmp"));
+    const uint uid = ::getuid();
+    QProcess gone;
+    gone.start(QStringLiteral("true"), QStringList());
+    QVERIFY(gone.waitForStarted(30000));
+    const qint64 dead = gone.processId();
+    QVERIFY(gone.waitForFinished(30000));
+    QVERIFY(::kill(pid_t(dead), 0) != 0);
+    const QString prefix = QStringLiteral("tralo-%1-%2-").arg(uid).arg(dead);
+
+    QProcess live;
+    live.start(QStringLiteral(TRALO_OS_TEST_HELPER), {QStringLiteral("temp-hold")});
+    QVERIFY(live.waitForReadyRead(60000));
+    const QString liveFolder = QString::fromLocal8Bit(live.readLine().trimmed());
+    QVERIFY(QFileInfo(liveFolder).isDir());
+
+    const QString held = base.filePath(prefix + QStringLiteral("HeLd42"));
+    QVERIFY(base.mkpath(held));
+    QProcess holder;
+    holder.start(QStringLiteral("flock"), {QStringLiteral("-s"), held, QStringLiteral("-c"), QStringLiteral("echo ready; cat")});
+    QVERIFY(holder.waitForReadyRead(60000));
+
+    const QString stale = base.filePath(prefix + QStringLiteral("StAl3x"));
+    QVERIFY(TraloTest::WriteFile(stale + QStringLiteral("/tralo4Xy9Zq"), QByteArray(4096, 'd')));
+    // Names that are not the program's own, a file, another user's and a
+    // link to a folder elsewhere.
+    const QString elsewhere = TraloTest::SandboxFolder(QStringLiteral("temp-elsewhere"));
+    QVERIFY(TraloTest::WriteFile(elsewhere + QStringLiteral("/keep.txt"), "keep"));
+    const QStringList foreign{QStringLiteral("tralo-%1-notizen").arg(uid), QStringLiteral("tralo-%1-AbC123").arg(uid),
+                              prefix + QStringLiteral("AbC1234"), QStringLiteral("tralo-%1-%2-AbC123").arg(uid + 1).arg(dead),
+                              QStringLiteral("Tralo-%1-%2-AbC123").arg(uid).arg(dead)};
+    for (const QString &f : foreign)
+      QVERIFY(TraloTest::WriteFile(base.filePath(f) + QStringLiteral("/inhalt.txt"), "x"));
+    const QString file = base.filePath(prefix + QStringLiteral("FiLe77"));
+    QVERIFY(TraloTest::WriteFile(file, "x"));
+    const QString link = base.filePath(prefix + QStringLiteral("LiNk99"));
+    QVERIFY(QFile::link(elsewhere, link));
+
+    RemoveStaleTempFolders();
+    QVERIFY(!QFileInfo::exists(stale));
+    QVERIFY(QFileInfo(liveFolder).isDir());
+    QVERIFY(QFileInfo(held).isDir());
+    for (const QString &f : foreign)
+      QVERIFY2(QFileInfo::exists(base.filePath(f) + QStringLiteral("/inhalt.txt")), qPrintable(f));
+    QVERIFY(QFileInfo(file).isFile());
+    QVERIFY(QFileInfo(link).isSymLink());
+    QCOMPARE(TraloTest::ReadFile(elsewhere + QStringLiteral("/keep.txt")), QByteArray("keep"));
+
+    // Once nobody holds it, the folder of the dead process goes too.
+    holder.closeWriteChannel();
+    QVERIFY(holder.waitForFinished(60000));
+    RemoveStaleTempFolders();
+    QVERIFY(!QFileInfo::exists(held));
+    QVERIFY(QFileInfo(liveFolder).isDir());
+    live.closeWriteChannel();
+    QVERIFY(live.waitForFinished(60000));
+    QVERIFY(!QFileInfo::exists(liveFolder));
   }
 
   void removeAndRecreate()
