@@ -176,6 +176,7 @@ bool TbfwRVFunctionItemInfo::ExportDocumentStream(const QVariant &AField, const 
   TRichTextDocumentFormat format;
   format.DefaultStyleName = GUIDToString(bfwDefaultTextStyleDef(dtStandard).ID);
   if (!format.Load(data, doc, &sheet)) {
+    DebugRefusedDocument(format);
     if (AError)
       *AError = format.LastError();
     return false;
@@ -243,3 +244,10 @@ void TbfwRVFunctionItemPainter::drawObject(QPainter *APainter, const QRectF &ARe
 }
 
 void RegisterRVFunctionItem() { TbfwRVFunctionItemPainter::Instance(); }
+
+void DebugRefusedDocument(const TRichTextDocumentFormat &AFormat)
+{
+  if (!AFormat.LastErrorDetail().isEmpty())
+    bfwDebug().Write(dlWarning, QStringLiteral("Dokument nicht gelesen: ") + AFormat.LastErrorDetail(),
+                     QStringLiteral("documents"));
+}

@@ -111,3 +111,8 @@ public:
 // Sets the painter up once at start-up (the editors install it on their
 // documents).
 void RegisterRVFunctionItem();
+
+class TRichTextDocumentFormat;
+// After a failed Load: which cap a refused document passed goes to the
+// debug channel ("documents"); the user sees only LastError.
+void DebugRefusedDocument(const TRichTextDocumentFormat &AFormat);

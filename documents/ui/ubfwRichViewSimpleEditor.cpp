@@ -391,6 +391,7 @@ bool TbfwRichViewSimpleEditor::LoadFromBytes(const QByteArray &AData)
   format.DefaultStyleName = StandardStyle();
   QTextDocument *doc = reEdit->document();
   if (!format.Load(AData, *doc, &FStyle)) {
+    DebugRefusedDocument(format);
     FLastError = format.LastError();
     return false;
   }

@@ -1,5 +1,6 @@
 #include "mainwindow/ui/uOffertePageDokumente.h"
 
+#include "documents/ubfwRVFunctionItemInfo.h"
 #include "documents/ubfwRichViewStyle.h"
 #include "documents/ubfwTextStyles.h"
 #include "documents/ui/ubfwPrintPreview.h"
@@ -422,8 +423,10 @@ void InstallReportDetailTabs(TOfferteDetails &ADetails, TOfferteReports &AReport
                    [&ADetails, &AReports, &ABerechnung, Wegleitung, Vorlage, Style] {
                      TRichTextDocumentFormat Format;
                      // An unreadable text shows nothing rather than its bytes.
-                     if (!Format.Load(AReports.Wegleitung(), *Wegleitung->document(), Style.get()))
+                     if (!Format.Load(AReports.Wegleitung(), *Wegleitung->document(), Style.get())) {
+                       DebugRefusedDocument(Format);
                        Wegleitung->clear();
+                     }
                      int Lines = 0;
                      if (!Wegleitung->document()->isEmpty())
                        Lines = Wegleitung->document()->blockCount();
@@ -432,8 +435,10 @@ void InstallReportDetailTabs(TOfferteDetails &ADetails, TOfferteReports &AReport
                        Vorlage->clear();
                        if (Info.Visible && !Info.Text.isEmpty()) {
                          TRichTextDocumentFormat F;
-                         if (!F.Load(Info.Text, *Vorlage->document()))
+                         if (!F.Load(Info.Text, *Vorlage->document())) {
+                           DebugRefusedDocument(F);
                            Vorlage->clear();
+                         }
                        }
                        ADetails.setTabVisible(ADetails.indexOf(ADetails.tabVorlageInformation), Info.Visible);
                      }

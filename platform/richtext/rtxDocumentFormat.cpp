@@ -3,12 +3,14 @@
 #include "platform/rtl/rtlClasses.h"
 #include "platform/rtl/rtlXMLText.h"
 #include "rtxFieldObject.h"
+#include "rtxLimits.h"
 #include "rtxRTFReader.h"
 #include "rtxStyleSheet.h"
 
 #include <QAtomicInt>
 #include <QBuffer>
 #include <QHash>
+#include <QSet>
 #include <QImage>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -507,13 +509,13 @@ private:
     if (!FSheet)
       return;
     // Styles the sheet lacks keep the stored look in it.
-    QStringList added;
+    QSet<QString> added;
     for (auto it = FTextBases.cbegin(); it != FTextBases.cend(); ++it)
       if (!it.key().isEmpty() && FSheet->FindTextStyle(it.key()) < 0) {
         const int n = FSheet->AddTextStyle(it.key());
         FSheet->TextStyle(n).Values = FTextStyles.value(it.key().toUpper());
         FSheet->TextStyle(n).ModifiedProperties = rtfAllText;
-        added << it.key();
+        added.insert(it.key());
       }
     for (auto it = FParaBases.cbegin(); it != FParaBases.cend(); ++it)
       if (!it.key().isEmpty() && FSheet->FindParaStyle(it.key()) < 0) {
@@ -745,7 +747,7 @@ private:
   {
     const QXmlStreamAttributes a = X.attributes();
     const int rows = a.value(QLatin1String("rows")).toInt(), cols = a.value(QLatin1String("cols")).toInt();
-    if (rows < 1 || cols < 1 || qint64(rows) * cols > 1000000) {
+    if (rows < 1 || cols < 1 || qint64(rows) * cols > TRichTextLimits::MaxCells) {
       X.skipCurrentElement();
       return;
     }
@@ -756,9 +758,13 @@ private:
     if (a.hasAttribute(QLatin1String("spacing")))
       tf.setCellSpacing(a.value(QLatin1String("spacing")).toDouble());
     if (a.hasAttribute(QLatin1String("widths"))) {
+      // One width per column; more would only take memory.
       QList<QTextLength> widths;
-      for (const QStringView w : a.value(QLatin1String("widths")).split(u','))
+      for (const QStringView w : a.value(QLatin1String("widths")).split(u',')) {
+        if (widths.size() >= cols)
+          break;
         widths << ParseLength(w);
+      }
       tf.setColumnWidthConstraints(widths);
     }
     // A table goes after the cursor's block, which a document always has
@@ -818,6 +824,29 @@ private:
   QHash<QString, QTextBlockFormat> FBlockCache;
 };
 
+// What an element of the stored form adds to the document; false when
+// that passes a cap.
+bool CountElement(const QXmlStreamReader &X, TRichTextBudget &ABudget, qint64 &AStyles)
+{
+  const QStringView name = X.name();
+  if (name == u"p")
+    return ABudget.AddBlocks(1);
+  if (name == u"r" || name == u"field" || name == u"img" || name == u"br")
+    return ABudget.AddRuns(1);
+  if (name == u"table") {
+    // As the reader takes it: a table without rows or columns is left out.
+    const qint64 rows = X.attributes().value(QLatin1String("rows")).toLongLong();
+    const qint64 cols = X.attributes().value(QLatin1String("cols")).toLongLong();
+    if (rows < 1 || cols < 1)
+      return true;
+    const qint64 cells = rows > TRichTextLimits::MaxCells || cols > TRichTextLimits::MaxCells ? -1 : rows * cols;
+    return ABudget.AddCells(cells) && ABudget.AddBlocks(1);
+  }
+  if (name == u"style")
+    return ABudget.CheckStyles(++AStyles, "Formatvorlagen");
+  return true;
+}
+
 QByteArray Head(const QByteArray &AData)
 {
   qsizetype i = 0;
@@ -858,6 +887,7 @@ QByteArray TRichTextDocumentFormat::Save(const QTextDocument &ADocument, const T
 bool TRichTextDocumentFormat::Load(const QByteArray &AData, QTextDocument &ADocument, TRichTextStyleSheet *ASheet)
 {
   FLastError.clear();
+  FLastErrorDetail.clear();
   if (AData.size() > MaxSize) {
     FLastError = QStringLiteral("Das Dokument ist grösser als 64 MB und wird nicht geladen.");
     return false;
@@ -873,6 +903,7 @@ bool TRichTextDocumentFormat::Load(const QByteArray &AData, QTextDocument &ADocu
     if (reader.Read(AData, ADocument))
       return true;
     FLastError = reader.LastError();
+    FLastErrorDetail = reader.LastErrorDetail();
     return false;
   }
   case rdkHTML: {
@@ -895,23 +926,45 @@ bool TRichTextDocumentFormat::Load(const QByteArray &AData, QTextDocument &ADocu
 
 bool TRichTextDocumentFormat::LoadXML(const QByteArray &AData, QTextDocument &ADocument, TRichTextStyleSheet *ASheet)
 {
-  // A first pass checks the whole text, so a broken document leaves the
-  // one on screen as it was.
+  // A first pass checks the whole text and counts what the document would
+  // build, so a broken or oversized document leaves the one on screen as
+  // it was and costs no more than reading it.
   {
     QXmlStreamReader x(AData);
     bool root = false;
+    TRichTextBudget budget;
+    int depth = 0;
+    qint64 styles = 0;
+    std::vector<bool> tables; // per open element: it is a table
     while (!x.atEnd()) {
       const QXmlStreamReader::TokenType t = x.readNext();
       if (t == QXmlStreamReader::DTD || t == QXmlStreamReader::EntityReference) {
         FLastError = QStringLiteral("Das Dokument enthält eine Dokumenttyp-Definition (DTD) und wird nicht gelesen.");
         return false;
       }
-      if (t == QXmlStreamReader::StartElement && !root) {
+      if (t == QXmlStreamReader::EndElement && !tables.empty()) {
+        depth -= tables.back();
+        tables.pop_back();
+        continue;
+      }
+      if (t != QXmlStreamReader::StartElement)
+        continue;
+      if (!root) {
         root = true;
         if (x.name() != u"richtext") {
           FLastError = QStringLiteral("Das Dokument hat ein unbekanntes Format und kann nicht gelesen werden.");
           return false;
         }
+      }
+      const bool table = x.name() == u"table";
+      tables.push_back(table);
+      depth += table;
+      if (!CountElement(x, budget, styles) ||
+          !budget.CheckDepth(qint64(tables.size()), TRichTextLimits::MaxElementDepth, "Elemente ineinander") ||
+          !budget.CheckDepth(depth, TRichTextLimits::MaxNesting, "Tabellen ineinander")) {
+        FLastError = TRichTextLimits::RefusedText();
+        FLastErrorDetail = budget.Detail();
+        return false;
       }
     }
     if (x.hasError()) {

@@ -15,8 +15,13 @@
 //
 // Loading tells the stored form from RTF ("{\rtf") and HTML; empty data is
 // an empty document; anything else, broken XML, a DTD or more than 64 MiB
-// fails with a German reason and leaves the document as it was. Unknown
-// elements and attributes are skipped, so later versions stay readable.
+// fails with a German reason and leaves the document as it was. So does a
+// document above the caps of TRichTextLimits (cells, paragraphs, runs,
+// nesting, styles): "Das Dokument ist zu gross oder beschädigt.", with the
+// cap it passed in LastErrorDetail. Unknown elements and attributes are
+// skipped, so later versions stay readable.
+#include "rtxLimits.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -28,7 +33,7 @@ enum TRichTextDataKind { rdkEmpty, rdkXML, rdkRTF, rdkHTML, rdkUnknown };
 class TRichTextDocumentFormat
 {
 public:
-  static constexpr qint64 MaxSize = qint64(64) * 1024 * 1024;
+  static constexpr qint64 MaxSize = TRichTextLimits::MaxBytes;
   static constexpr int Version = 1;
 
   static TRichTextDataKind Detect(const QByteArray &AData);
@@ -45,8 +50,12 @@ public:
   // Runs and paragraphs stored without a style get this one ("Standard").
   QString DefaultStyleName;
   const QString &LastError() const { return FLastError; }
+  // Which cap a refused document passed, for the debug channel; empty
+  // otherwise.
+  const QString &LastErrorDetail() const { return FLastErrorDetail; }
 
 private:
   bool LoadXML(const QByteArray &AData, QTextDocument &ADocument, TRichTextStyleSheet *ASheet);
   QString FLastError;
+  QString FLastErrorDetail;
 };

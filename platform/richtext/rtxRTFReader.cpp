@@ -1,6 +1,7 @@
 #include "rtxRTFReader.h"
 
 #include "platform/rtl/rtlCodePage.h"
+#include "rtxLimits.h"
 #include "rtxRTFWriter.h"
 #include "rtxStyleSheet.h"
 
@@ -60,8 +61,8 @@ struct TRun
 {
   QString Text;
   TCharState Char;
-  QImage Image;
-  int Width = 0; // style units
+  int Picture = -1; // index into the parser's pictures; -1 for text
+  int Width = 0;     // style units
   int Height = 0;
 };
 
@@ -89,6 +90,7 @@ struct TItem
   bool IsTable = false;
   TPara Para;
   QList<TRow> Rows;
+  QList<int> Borders; // a table's distinct right cell borders, ascending
 };
 
 struct TCellDef
@@ -118,8 +120,11 @@ class TParser
 public:
   TParser(const QByteArray &AData) : FData(AData) {}
 
-  void Run();
+  // Reads the whole text; false when it passes a cap of TRichTextLimits
+  // (Budget().Detail() says which), before anything is built.
+  bool Run();
   void Build(QTextDocument &ADocument);
+  const TRichTextBudget &Budget() const { return FBudget; }
 
 private:
   TGroup &G() { return FStack.back(); }
@@ -142,7 +147,7 @@ private:
   QTextCharFormat CharFormat(const TCharState &AState) const;
   QTextBlockFormat BlockFormat(const TParaState &AState) const;
   void WritePara(QTextCursor &ACursor, QTextDocument &ADocument, const TPara &APara, bool ANewBlock);
-  void WriteTable(QTextCursor &ACursor, QTextDocument &ADocument, const QList<TRow> &ARows);
+  void WriteTable(QTextCursor &ACursor, QTextDocument &ADocument, const TItem &ATable);
 
   const QByteArray &FData;
   qsizetype FPos = 0;
@@ -180,10 +185,14 @@ private:
   QList<TCellDef> FCellDefs;
   TCellDef FNextCellDef;
   int FImageCount = 0;
+  QList<QImage> FPictures;
+  TRichTextBudget FBudget;
 };
 
 void TParser::PushGroup()
 {
+  if (!FBudget.CheckDepth(FStack.size() + 1, TRichTextLimits::MaxGroupDepth, "Gruppen ineinander"))
+    return;
   FStack.append(FStack.isEmpty() ? TGroup() : FStack.back());
   FGroupStart = true;
   FIgnorable = false;
@@ -213,7 +222,8 @@ void TParser::CommitFont()
   QString name = FNameBuffer.trimmed();
   if (name.endsWith(QLatin1Char(';')))
     name.chop(1);
-  if (FFontNo >= 0 && !name.isEmpty() && !FFonts.contains(FFontNo))
+  if (FFontNo >= 0 && !name.isEmpty() && !FFonts.contains(FFontNo) &&
+      FBudget.CheckStyles(FFonts.size() + 1, "Schriften"))
     FFonts.insert(FFontNo, name.trimmed());
   FNameBuffer.clear();
 }
@@ -226,8 +236,9 @@ void TParser::CommitStyle()
   name = name.trimmed();
   if (FStyleIsChar && name.endsWith(TbfwRTFWriter::CharStyleSuffix()))
     name.chop(TbfwRTFWriter::CharStyleSuffix().size());
-  if (!FStyleIgnored && !name.isEmpty())
-    (FStyleIsChar ? FTextStyles : FParaStyles).insert(FStyleNo, name);
+  QHash<int, QString> &styles = FStyleIsChar ? FTextStyles : FParaStyles;
+  if (!FStyleIgnored && !name.isEmpty() && FBudget.CheckStyles(styles.size() + 1, "Formatvorlagen"))
+    styles.insert(FStyleNo, name);
   FNameBuffer.clear();
   FStyleIsChar = false;
   FStyleIgnored = false;
@@ -241,9 +252,10 @@ void TParser::EndPicture()
     data = QByteArray::fromHex(FPictureHex);
   if (FPictureKind == pkPng || FPictureKind == pkJpeg) {
     const QImage image = QImage::fromData(data, FPictureKind == pkPng ? "PNG" : "JPEG");
-    if (!image.isNull()) {
+    if (!image.isNull() && FBudget.AddRuns(1)) {
       TRun r;
-      r.Image = image;
+      r.Picture = int(FPictures.size());
+      FPictures.append(image);
       r.Width = FPicGoalW > 0 ? int(std::lround(FPicGoalW * FPicScaleX / 100.0 / kTwipsPerUnit)) : image.width();
       r.Height = FPicGoalH > 0 ? int(std::lround(FPicGoalH * FPicScaleY / 100.0 / kTwipsPerUnit)) : image.height();
       r.Char = FStack.size() >= 2 ? FStack[FStack.size() - 2].Char : G().Char;
@@ -261,13 +273,12 @@ void TParser::Text(const QString &AText)
 {
   switch (G().Dest) {
   case dText: {
-    if (!FPara.Runs.isEmpty() && FPara.Runs.back().Image.isNull() && FPara.Runs.back().Char == G().Char) {
+    if (!FPara.Runs.isEmpty() && FPara.Runs.back().Picture < 0 && FPara.Runs.back().Char == G().Char) {
       FPara.Runs.back().Text += AText;
-    } else {
-      TRun r;
+    } else if (FBudget.AddRuns(1)) {
+      TRun &r = FPara.Runs.emplaceBack();
       r.Text = AText;
       r.Char = G().Char;
-      FPara.Runs.append(r);
     }
     break;
   }
@@ -312,6 +323,8 @@ void TParser::NextParagraph()
 
 void TParser::EndParagraph()
 {
+  if (!FBudget.AddBlocks(1))
+    return;
   TakeParaState();
   if (FPara.Para.InTable) {
     FCell.Paras.append(FPara);
@@ -326,6 +339,8 @@ void TParser::EndParagraph()
 
 void TParser::EndCell()
 {
+  if (!FBudget.AddBlocks(1))
+    return;
   TakeParaState();
   FPara.Para.InTable = true;
   FCell.Paras.append(FPara);
@@ -362,8 +377,17 @@ void TParser::FlushTable()
   TItem item;
   item.IsTable = true;
   item.Rows = FTable;
-  FBody.append(item);
+  // Columns are the distinct right borders of all cells: the table holds
+  // rows x columns cells however few the rows name.
+  for (const TRow &r : FTable)
+    for (const TCell &c : r.Cells)
+      item.Borders << c.Right;
+  std::sort(item.Borders.begin(), item.Borders.end());
+  item.Borders.erase(std::unique(item.Borders.begin(), item.Borders.end()), item.Borders.end());
   FTable.clear();
+  if (!FBudget.AddCells(qint64(item.Rows.size()) * std::max<qint64>(1, item.Borders.size())) || !FBudget.AddBlocks(1))
+    return;
+  FBody.append(item);
 }
 
 void TParser::ControlSymbol(char AChar)
@@ -561,7 +585,8 @@ void TParser::ControlWord(const QByteArray &AWord, bool AHasParam, int AParam)
     FNextCellDef.MergeNext = true;
   } else if (AWord == "cellx") {
     FNextCellDef.Right = p;
-    FCellDefs.append(FNextCellDef);
+    if (FBudget.CheckDepth(FCellDefs.size() + 1, TRichTextLimits::MaxCells, "Zellen in einer Zeile"))
+      FCellDefs.append(FNextCellDef);
     FNextCellDef = TCellDef();
   } else if (AWord == "cell") {
     if (g.Dest == dText)
@@ -610,12 +635,12 @@ void TParser::ControlWord(const QByteArray &AWord, bool AHasParam, int AParam)
   }
 }
 
-void TParser::Run()
+bool TParser::Run()
 {
   FStack.clear();
   FStack.append(TGroup());
   const qsizetype n = FData.size();
-  while (FPos < n) {
+  while (FPos < n && !FBudget.Exceeded()) {
     const char ch = FData[FPos];
     if (ch == '{') {
       ++FPos;
@@ -688,7 +713,7 @@ void TParser::Run()
           FPictureHex += ch;
         break;
       case dColorTable:
-        if (ch == ';') {
+        if (ch == ';' && FBudget.CheckStyles(FColors.size() + 1, "Farben")) {
           FColors << (FColorSet ? QColor(FRed, FGreen, FBlue) : QColor());
           FRed = FGreen = FBlue = 0;
           FColorSet = false;
@@ -720,6 +745,7 @@ void TParser::Run()
   if (!FCell.Paras.isEmpty())
     FRow.Cells.append(FCell);
   FlushTable();
+  return !FBudget.Exceeded();
 }
 
 QTextCharFormat TParser::CharFormat(const TCharState &AState) const
@@ -767,9 +793,9 @@ void TParser::WritePara(QTextCursor &ACursor, QTextDocument &ADocument, const TP
     ACursor.setBlockCharFormat(CharFormat(first));
   }
   for (const TRun &r : APara.Runs) {
-    if (!r.Image.isNull()) {
+    if (r.Picture >= 0) {
       const QString name = QStringLiteral("rtfimage:%1").arg(++FImageCount);
-      ADocument.addResource(QTextDocument::ImageResource, QUrl(name), r.Image);
+      ADocument.addResource(QTextDocument::ImageResource, QUrl(name), FPictures.at(r.Picture));
       QTextImageFormat f;
       f.setName(name);
       f.setWidth(r.Width);
@@ -781,16 +807,11 @@ void TParser::WritePara(QTextCursor &ACursor, QTextDocument &ADocument, const TP
   }
 }
 
-void TParser::WriteTable(QTextCursor &ACursor, QTextDocument &ADocument, const QList<TRow> &ARows)
+void TParser::WriteTable(QTextCursor &ACursor, QTextDocument &ADocument, const TItem &ATable)
 {
-  // Columns are the distinct right borders of all cells; a cell spans the
-  // borders between its left and right border.
-  QList<int> borders;
-  for (const TRow &r : ARows)
-    for (const TCell &c : r.Cells)
-      if (!borders.contains(c.Right))
-        borders << c.Right;
-  std::sort(borders.begin(), borders.end());
+  // A cell spans the borders between its left and right border.
+  const QList<TRow> &ARows = ATable.Rows;
+  const QList<int> &borders = ATable.Borders;
   const int cols = std::max<int>(1, int(borders.size()));
   QTextTableFormat tf;
   tf.setBorder(1);
@@ -854,7 +875,7 @@ void TParser::Build(QTextDocument &ADocument)
   for (const TItem &item : FBody) {
     if (item.IsTable) {
       // A table goes after the cursor's block.
-      WriteTable(c, ADocument, item.Rows);
+      WriteTable(c, ADocument, item);
       fresh = true;
     } else {
       WritePara(c, ADocument, item.Para, !fresh);
@@ -880,12 +901,23 @@ bool TbfwRTFReader::IsRTF(const QByteArray &AData)
 bool TbfwRTFReader::Read(const QByteArray &ARTF, QTextDocument &ADocument)
 {
   FLastError.clear();
+  FLastErrorDetail.clear();
   if (!IsRTF(ARTF)) {
     FLastError = QStringLiteral("Die Daten sind kein RTF-Dokument.");
     return false;
   }
+  if (ARTF.size() > TRichTextLimits::MaxRTFBytes) {
+    FLastError = TRichTextLimits::RefusedText();
+    FLastErrorDetail =
+        QStringLiteral("Das RTF-Dokument ist grösser als %1 MB.").arg(TRichTextLimits::MaxRTFBytes >> 20);
+    return false;
+  }
   TParser parser(ARTF);
-  parser.Run();
+  if (!parser.Run()) {
+    FLastError = TRichTextLimits::RefusedText();
+    FLastErrorDetail = parser.Budget().Detail();
+    return false;
+  }
   parser.Build(ADocument);
   return true;
 }
@@ -897,5 +929,6 @@ bool TbfwRTFReader::LoadFromFile(const QString &AFileName, QTextDocument &ADocum
     FLastError = QStringLiteral("Die Datei \"%1\" kann nicht gelesen werden.").arg(AFileName);
     return false;
   }
-  return Read(f.readAll(), ADocument);
+  // Read only as much as can be refused by its size.
+  return Read(f.read(TRichTextLimits::MaxRTFBytes + 1), ADocument);
 }

@@ -21,14 +21,18 @@ class TbfwRTFReader
 {
 public:
   // Replaces ADocument's content. False, with the document unchanged, when
-  // the data does not start as RTF.
+  // the data does not start as RTF or passes a cap of TRichTextLimits
+  // ("Das Dokument ist zu gross oder beschädigt.", the cap in
+  // LastErrorDetail).
   bool Read(const QByteArray &ARTF, QTextDocument &ADocument);
   bool LoadFromFile(const QString &AFileName, QTextDocument &ADocument);
   const QString &LastError() const { return FLastError; }
+  const QString &LastErrorDetail() const { return FLastErrorDetail; }
 
   // The data starts with "{\rtf" (after blanks).
   static bool IsRTF(const QByteArray &AData);
 
 private:
   QString FLastError;
+  QString FLastErrorDetail;
 };

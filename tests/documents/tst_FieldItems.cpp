@@ -234,6 +234,30 @@ private Q_SLOTS:
     QVERIFY(out.isEmpty());
   }
 
+  // A stored document above the readers' caps is not printed: the user
+  // reads why in German, the debug channel which cap it passed.
+  void OversizedDocumentFailsWithItsDetailInTheDebugChannel()
+  {
+    const QByteArray Data = "<richtext version=\"1\"><body>" +
+                            QByteArray("<table rows=\"1000\" cols=\"1000\"/>").repeated(15) + "</body></richtext>";
+    QStringList lines;
+    TbfwDebug &debug = bfwDebug();
+    const TbfwDebugLevel level = debug.ShowMessageLevel;
+    debug.ShowMessageLevel = dlInfo;
+    const TbfwDebugSink old = debug.SetSink([&](const TbfwDebugMessage &AMsg) { lines << AMsg.Text; });
+    QByteArray out("alt");
+    QString error;
+    const bool Ok =
+        TbfwRVFunctionItemInfo::ExportDocumentStream(Data, QString(), TbfwRVFunctionItemInfo::fmtRTF, out, &error);
+    debug.SetSink(old);
+    debug.ShowMessageLevel = level;
+    QVERIFY(!Ok);
+    QCOMPARE(error, QStringLiteral("Das Dokument ist zu gross oder beschädigt."));
+    QVERIFY(out.isEmpty());
+    QCOMPARE(lines, QStringList{QStringLiteral("Dokument nicht gelesen: Das Dokument hat mehr als 100000 "
+                                               "Tabellenzellen.")});
+  }
+
   void NullIsAnEmptyDocument()
   {
     QByteArray out;

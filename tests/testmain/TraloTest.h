@@ -57,6 +57,23 @@ QByteArray ReadFile(const QString &APath);
 int RunProgram(const QString &AProgram, const QStringList &AArgs, QByteArray *AOut = nullptr,
                QByteArray *AErr = nullptr, const QByteArray &AStdIn = {}, int ATimeoutMs = 120000);
 
+// What RunMeasured saw of its child.
+struct TChildRun
+{
+  int ExitCode = -1;  // -1 when it did not start or a signal ended it
+  int Signal = 0;     // the signal that ended it, 0 when it exited
+  qint64 PeakKB = 0;  // its peak resident memory (ru_maxrss of that child)
+  QByteArray Out;     // its standard output; standard error is ours
+};
+
+// Runs AProgram and measures its peak resident memory (ru_maxrss of the
+// child, through wait4 in a small launcher process, so that nothing the
+// test process did counts). Its address space is limited to AMaxAddressMB
+// and its processor time to ACpuSeconds: a runaway ends in a failed
+// allocation or a signal, not in a machine out of memory.
+TChildRun RunMeasured(const QString &AProgram, const QStringList &AArgs, qint64 AMaxAddressMB = 2048,
+                      int ACpuSeconds = 120);
+
 // Grabs a window or widget and writes the picture as AName.png when
 // TRALO_SCREENSHOT_DIR names a folder (tools/screenshots).
 inline void Keep(QWidget *AWidget, const QString &AName)

@@ -7,8 +7,13 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QUrl>
+#include <cerrno>
 #include <cstdio>
+#include <fcntl.h>
 #include <map>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -106,6 +111,68 @@ int RunProgram(const QString &AProgram, const QStringList &AArgs, QByteArray *AO
   if (AErr)
     *AErr = p.readAllStandardError();
   return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+}
+
+TChildRun RunMeasured(const QString &AProgram, const QStringList &AArgs, qint64 AMaxAddressMB, int ACpuSeconds)
+{
+  TChildRun Run;
+  // Everything the child needs is made before fork: after it only calls
+  // that are safe in a child of a threaded process.
+  std::vector<QByteArray> Strings{QByteArray(TRALO_PEAK_LAUNCHER), QByteArray::number(AMaxAddressMB),
+                                  QByteArray::number(ACpuSeconds), QFile::encodeName(AProgram)};
+  for (const QString &A : AArgs)
+    Strings.push_back(A.toLocal8Bit());
+  std::vector<char *> Argv;
+  for (QByteArray &S : Strings)
+    Argv.push_back(S.data());
+  Argv.push_back(nullptr);
+  int Out[2], Report[2];
+  if (pipe2(Out, O_CLOEXEC) != 0)
+    return Run;
+  if (pipe2(Report, O_CLOEXEC) != 0) {
+    close(Out[0]);
+    close(Out[1]);
+    return Run;
+  }
+  const pid_t Pid = fork();
+  if (Pid == 0) {
+    // dup2 clears close-on-exec on the copies.
+    dup2(Out[1], STDOUT_FILENO);
+    dup2(Report[1], 3);
+    execv(Argv[0], Argv.data());
+    _exit(127);
+  }
+  close(Out[1]);
+  close(Report[1]);
+  const auto ReadAll = [](int AFd) {
+    QByteArray Data;
+    char Buf[4096];
+    for (;;) {
+      const ssize_t N = read(AFd, Buf, sizeof Buf);
+      if (N > 0)
+        Data.append(Buf, N);
+      else if (N == 0 || errno != EINTR)
+        break;
+    }
+    close(AFd);
+    return Data;
+  };
+  if (Pid > 0) {
+    Run.Out = ReadAll(Out[0]);
+    const QList<QByteArray> Parts = ReadAll(Report[0]).trimmed().split(' ');
+    int Status = 0;
+    while (waitpid(Pid, &Status, 0) < 0 && errno == EINTR) {
+    }
+    if (Parts.size() == 3) {
+      Run.PeakKB = Parts[0].toLongLong();
+      Run.ExitCode = Parts[1].toInt();
+      Run.Signal = Parts[2].toInt();
+    }
+  } else {
+    close(Out[0]);
+    close(Report[0]);
+  }
+  return Run;
 }
 
 QString OfficeConvert(const QString &AFile, const QString &AFormat, const QString &AOutDir, QString &AError)

@@ -1,0 +1,85 @@
+// Reads one outside input the way the program does and prints what came of
+// it; the tests run it as a child and measure its peak memory.
+//
+//   tralo_input_probe document FILE   a stored rich-text document (any kind Load tells)
+//   tralo_input_probe rtf FILE        RTF as the report engine reads it
+//   tralo_input_probe workbook FILE   every sheet of a room-data workbook
+//
+// The first line of output is "ok" and what was read, or "refused" and the
+// reason (a second line may give the detail). Exit code 0 either way; 2 for
+// a wrong call.
+#include "calculation/uImportSheetReader.h"
+#include "platform/richtext/rtxDocumentFormat.h"
+#include "platform/richtext/rtxRTFReader.h"
+
+#include <QFile>
+#include <QGuiApplication>
+#include <QTextDocument>
+#include <cstdio>
+
+namespace {
+
+void Say(const QString &AText) { std::printf("%s\n", AText.toUtf8().constData()); }
+
+int Document(const QString &AFile, bool ARtf)
+{
+  QFile F(AFile);
+  if (!F.open(QIODevice::ReadOnly))
+    return 2;
+  const QByteArray Data = F.readAll();
+  QTextDocument Doc;
+  bool Ok = false;
+  QString Error, Detail;
+  if (ARtf) {
+    TbfwRTFReader R;
+    Ok = R.Read(Data, Doc);
+    Error = R.LastError();
+    Detail = R.LastErrorDetail();
+  } else {
+    TRichTextDocumentFormat Format;
+    Ok = Format.Load(Data, Doc);
+    Error = Format.LastError();
+    Detail = Format.LastErrorDetail();
+  }
+  Say(Ok ? QStringLiteral("ok %1 blocks").arg(Doc.blockCount()) : QStringLiteral("refused ") + Error);
+  if (!Detail.isEmpty())
+    Say(Detail);
+  return 0;
+}
+
+int Workbook(const QString &AFile)
+{
+  TImportSheetReader R;
+  if (!R.Open(AFile)) {
+    Say(QStringLiteral("refused ") + R.LastError());
+    return 0;
+  }
+  qint64 Cells = 0;
+  for (int I = 0; I < R.SheetNames().size(); ++I) {
+    QList<QStringList> Rows;
+    if (!R.ReadSheet(I, Rows)) {
+      Say(QStringLiteral("refused ") + R.LastError());
+      return 0;
+    }
+    for (const QStringList &Row : Rows)
+      Cells += Row.size();
+  }
+  Say(QStringLiteral("ok %1 cells").arg(Cells));
+  return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+  QGuiApplication App(argc, argv);
+  const QStringList A = App.arguments();
+  if (A.size() == 3 && A[1] == QLatin1String("document"))
+    return Document(A[2], false);
+  if (A.size() == 3 && A[1] == QLatin1String("rtf"))
+    return Document(A[2], true);
+  if (A.size() == 3 && A[1] == QLatin1String("workbook"))
+    return Workbook(A[2]);
+  std::fprintf(stderr, "usage: tralo_input_probe document|rtf|workbook FILE\n");
+  return 2;
+}
