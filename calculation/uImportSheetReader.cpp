@@ -25,12 +25,31 @@ namespace {
 
 QString Tr(const char *AText) { return QCoreApplication::translate("TImportSheetReader", AText); }
 
-// The sheets of a workbook hold at most this many cells in their used range
-// (rows without any value are not counted); a sheet above it is refused
-// before the rows are built.
-constexpr qint64 cMaxCells = 20'000'000;
+// The used range of a sheet (rows without any value not counted) holds at
+// most this many cells: twice a room book of 100,000 rooms with ten
+// columns. The preview keeps every cell of the range, so a few cells far
+// apart must not make it allocate millions; a sheet above it is refused
+// before its rows are built.
+constexpr qint64 cMaxCells = 2'000'000;
+// Room lists have a few dozen columns; the old .xls format had 256.
+constexpr qint64 cMaxColumns = 1'024;
 constexpr int cMaxXlsxRows = 1'048'576;
 constexpr int cMaxXlsxColumns = 16'384;
+
+// False, with the reason, for a used range of ARows x AColumns that the
+// import does not take.
+bool RangeFits(qint64 ARows, qint64 AColumns, QString &AError)
+{
+  if (AColumns > cMaxColumns) {
+    AError = Tr("Das Tabellenblatt ist zu gross: es hat mehr als %1 Spalten.").arg(cMaxColumns);
+    return false;
+  }
+  if (ARows * AColumns > cMaxCells) {
+    AError = Tr("Das Tabellenblatt ist zu gross: es hat mehr als %1 Zellen.").arg(cMaxCells);
+    return false;
+  }
+  return true;
+}
 
 QString FromX(const xmlChar *AText) { return AText ? QString::fromUtf8(reinterpret_cast<const char *>(AText)) : QString(); }
 
@@ -86,10 +105,8 @@ public:
     for (size_t I = 0; I < FCells.size(); ++I)
       RowCount += I == 0 || FCells[I].Row != FCells[I - 1].Row;
     const int Width = FMaxCol - FMinCol + 1;
-    if (qint64(Width) * RowCount > cMaxCells) {
-      AError = Tr("Das Tabellenblatt ist zu gross: es hat mehr als %1 Zellen.").arg(cMaxCells);
+    if (!RangeFits(RowCount, Width, AError))
       return false;
-    }
     ARows.reserve(RowCount);
     for (size_t I = 0; I < FCells.size(); ++I) {
       if (I == 0 || FCells[I].Row != FCells[I - 1].Row) {
@@ -672,6 +689,14 @@ QByteArray XlsSheetCells(const void *AHandle, unsigned short AIndex, bool &AOk)
 
 bool TImportSheetReader::OpenXls(const QString &AFileName)
 {
+  // FreeXL allocates the range every sheet declares as it opens the file;
+  // a file that cannot be read here is left to FreeXL to refuse.
+  QList<TXlsDimension> Dimensions;
+  QString Error;
+  if (ReadXlsDimensions(AFileName, Dimensions, Error))
+    for (const TXlsDimension &D : Dimensions)
+      if (!RangeFits(D.Rows, D.Columns, Error))
+        return Fail(Error);
   const QByteArray Path = QFile::encodeName(AFileName);
   QByteArray Out;
   const bool Ok = RunIsolated(

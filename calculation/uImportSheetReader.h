@@ -14,7 +14,9 @@
 // "." (12.5, 30); date-formatted numbers "dd.MM.yyyy"; Booleans "1"/"0";
 // errors empty; formulas their cached value. ReadSheet returns the used
 // range: from the first to the last row and column that hold a non-empty
-// cell, every row as wide as the range.
+// cell, every row as wide as the range. A range of more than 2,000,000
+// cells or 1,024 columns is refused ("Das Tabellenblatt ist zu gross: ..."),
+// for an .xls already by Open when a sheet declares one.
 #include <QByteArray>
 #include <QList>
 #include <QString>

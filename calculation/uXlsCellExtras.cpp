@@ -178,12 +178,9 @@ QString BiffChars(const QByteArray &ARecord, qint64 AAt, int ACount)
   return QString::fromLatin1(ARecord.constData() + From, N);
 }
 
-} // namespace
-
-bool ReadXlsCellExtras(const QString &AFileName, const QString &ASheetName, QHash<quint32, QString> &ACells,
-                       QString &AError, const std::function<QString(double)> &ANumberText)
+// The workbook stream of an .xls (BIFF5 "Book" or BIFF8 "Workbook").
+bool ReadBookStream(const QString &AFileName, QByteArray &ABook, QString &AError)
 {
-  ACells.clear();
   QFile F(AFileName);
   if (!F.open(QIODevice::ReadOnly)) {
     AError = F.errorString();
@@ -194,23 +191,58 @@ bool ReadXlsCellExtras(const QString &AFileName, const QString &ASheetName, QHas
     return false;
   }
   TCompoundFile Cf;
-  QByteArray Book;
-  if (!Cf.Open(F.readAll()) || !Cf.Stream({QStringLiteral("Workbook"), QStringLiteral("Book")}, Book)) {
+  if (!Cf.Open(F.readAll()) || !Cf.Stream({QStringLiteral("Workbook"), QStringLiteral("Book")}, ABook)) {
     AError = Cf.Error;
     return false;
   }
+  return true;
+}
 
-  // The records from AAt on; AVisit returns false to stop.
-  auto Walk = [&Book](qint64 AAt, const std::function<bool(quint16, const QByteArray &)> &AVisit) {
-    while (AAt + 4 <= Book.size()) {
-      const quint16 Type = U16(Book, AAt);
-      const quint16 Length = U16(Book, AAt + 2);
-      if (AAt + 4 + Length > Book.size())
-        return;
-      if (!AVisit(Type, Book.mid(AAt + 4, Length)))
-        return;
-      AAt += 4 + Length;
-    }
+// The records of ABook from AAt on; AVisit returns false to stop.
+void WalkRecords(const QByteArray &ABook, qint64 AAt, const std::function<bool(quint16, const QByteArray &)> &AVisit)
+{
+  while (AAt + 4 <= ABook.size()) {
+    const quint16 Type = U16(ABook, AAt);
+    const quint16 Length = U16(ABook, AAt + 2);
+    if (AAt + 4 + Length > ABook.size())
+      return;
+    if (!AVisit(Type, ABook.mid(AAt + 4, Length)))
+      return;
+    AAt += 4 + Length;
+  }
+}
+
+} // namespace
+
+bool ReadXlsDimensions(const QString &AFileName, QList<TXlsDimension> &ADimensions, QString &AError)
+{
+  ADimensions.clear();
+  QByteArray Book;
+  if (!ReadBookStream(AFileName, Book, AError))
+    return false;
+  WalkRecords(Book, 0, [&ADimensions](quint16 AType, const QByteArray &ARec) {
+    if (AType != 0x0200) // DIMENSIONS
+      return true;
+    // BIFF8 counts rows in 32 bits, BIFF5 in 16; the last row and column
+    // are those after the last used ones.
+    if (ARec.size() >= 14)
+      ADimensions.append({qint64(U32(ARec, 4)), qint64(U16(ARec, 10))});
+    else if (ARec.size() >= 10)
+      ADimensions.append({qint64(U16(ARec, 2)), qint64(U16(ARec, 6))});
+    return true;
+  });
+  return true;
+}
+
+bool ReadXlsCellExtras(const QString &AFileName, const QString &ASheetName, QHash<quint32, QString> &ACells,
+                       QString &AError, const std::function<QString(double)> &ANumberText)
+{
+  ACells.clear();
+  QByteArray Book;
+  if (!ReadBookStream(AFileName, Book, AError))
+    return false;
+  const auto Walk = [&Book](qint64 AAt, const std::function<bool(quint16, const QByteArray &)> &AVisit) {
+    WalkRecords(Book, AAt, AVisit);
   };
 
   // Globals: BIFF8 only, and the sheet's position.

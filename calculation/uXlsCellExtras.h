@@ -11,8 +11,20 @@
 // Texts follow the workbook reader: numbers through ANumberText, Booleans
 // "1"/"0", errors empty. Workbooks older than BIFF8 give no extras.
 #include <QHash>
+#include <QList>
 #include <QString>
 #include <functional>
 
 bool ReadXlsCellExtras(const QString &AFileName, const QString &ASheetName, QHash<quint32, QString> &ACells,
                        QString &AError, const std::function<QString(double)> &ANumberText);
+
+// The cell range every sheet declares in its DIMENSIONS record: rows and
+// columns up to the last used ones, counted from the first. FreeXL
+// allocates a cell for each when it opens the file, so a few bytes may ask
+// for millions. False, with AError, when the workbook stream cannot be read.
+struct TXlsDimension
+{
+  qint64 Rows = 0;
+  qint64 Columns = 0;
+};
+bool ReadXlsDimensions(const QString &AFileName, QList<TXlsDimension> &ADimensions, QString &AError);

@@ -37,19 +37,34 @@ struct TWorkbooks
   QString Xlsx, Xls, OfficeXlsx, Error;
 };
 
-// With ASource: that workbook with an entity declared in its shared strings.
-inline QString OpenpyxlWorkbook(const QString &AFolder, const QString &AName, const QString &ASource = QString())
+// room_workbook.py writes AName in AFolder with AArgs after the file name;
+// the file's path, empty when that failed.
+inline QString RoomWorkbook(const QString &AFolder, const QString &AName, const QStringList &AArgs)
 {
   const QString File = TraloTest::NewSandboxFile(AFolder, AName);
-  QStringList Args{TraloTest::Fixture(QStringLiteral("room_workbook.py")), File};
-  if (!ASource.isEmpty())
-    Args << QStringLiteral("entity") << ASource;
   QByteArray Err;
-  if (TraloTest::RunProgram(TraloTest::Python3(), Args, nullptr, &Err) != 0) {
+  if (TraloTest::RunProgram(TraloTest::Python3(),
+                            QStringList{TraloTest::Fixture(QStringLiteral("room_workbook.py")), File} + AArgs, nullptr,
+                            &Err) != 0) {
     qWarning("room_workbook.py: %s", Err.constData());
     return QString();
   }
   return File;
+}
+
+// With ASource: that workbook with an entity declared in its shared strings.
+inline QString OpenpyxlWorkbook(const QString &AFolder, const QString &AName, const QString &ASource = QString())
+{
+  return RoomWorkbook(AFolder, AName,
+                      ASource.isEmpty() ? QStringList() : QStringList{QStringLiteral("entity"), ASource});
+}
+
+// One sheet whose ARows rows hold a value in column A and in column AColumn
+// (1-based): few cells, a wide used range.
+inline QString SpreadWorkbook(const QString &AFolder, const QString &AName, int ARows, int AColumn)
+{
+  return RoomWorkbook(AFolder, AName,
+                      {QStringLiteral("spread"), QString::number(ARows), QString::number(AColumn)});
 }
 
 inline TWorkbooks MakeWorkbooks(const QString &AFolder)

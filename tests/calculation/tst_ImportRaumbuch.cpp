@@ -238,7 +238,10 @@ private Q_SLOTS:
     QVERIFY(TraloTest::WriteFile(Cut, Whole.left(Whole.size() / 2)));
     const QString Entity = ImportTest::OpenpyxlWorkbook(kFolder, QStringLiteral("entity.xlsx"), FBooks.OfficeXlsx);
     QVERIFY(!Entity.isEmpty());
-    for (const QString &File : {Cut, Entity}) {
+    // 1,220 rows in columns A and XFD: a few cells, a range too large.
+    const QString Wide = ImportTest::SpreadWorkbook(kFolder, QStringLiteral("wide.xlsx"), 1220, 16384);
+    QVERIFY(!Wide.isEmpty());
+    for (const QString &File : {Cut, Entity, Wide}) {
       TbfwRecordingMessageHandler Messages;
       TImportRaumbuch I;
       int Next = stepVorschau;

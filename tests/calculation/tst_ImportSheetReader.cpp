@@ -10,6 +10,26 @@
 namespace {
 
 const QString kFolder = QStringLiteral("importsheet");
+// Reading a refused workbook, Qt and the process included, stays below this.
+constexpr qint64 kMaxPeakKB = 100 * 1024;
+
+// AXls with every sheet's DIMENSIONS record (found in the file's bytes)
+// declaring ARows x AColumns.
+QString DeclaringXls(const QString &AXls, const QString &AName, quint32 ARows, quint16 AColumns)
+{
+  QByteArray Bytes = TraloTest::ReadFile(AXls);
+  int Patched = 0;
+  for (qsizetype At = Bytes.indexOf(QByteArray("\x00\x02\x0e\x00", 4)); At >= 0;
+       At = Bytes.indexOf(QByteArray("\x00\x02\x0e\x00", 4), At + 1)) {
+    for (int I = 0; I < 4; ++I)
+      Bytes[At + 8 + I] = char(ARows >> (8 * I));
+    Bytes[At + 14] = char(AColumns & 0xFF);
+    Bytes[At + 15] = char(AColumns >> 8);
+    ++Patched;
+  }
+  const QString File = TraloTest::NewSandboxFile(kFolder, AName);
+  return Patched > 0 && TraloTest::WriteFile(File, Bytes) ? File : QString();
+}
 
 } // namespace
 
@@ -149,6 +169,47 @@ private Q_SLOTS:
     QVERIFY(!X.Open(Text));
     QVERIFY(!X.LastError().isEmpty());
     QVERIFY(!X.Open(TraloTest::SandboxFolder(kFolder) + QStringLiteral("/missing.xlsx")));
+  }
+
+  // A few cells far apart, or a sheet of an .xls that declares a huge range:
+  // refused with the reason before the range is allocated, here and in a
+  // process of its own that stays small.
+  void oversizedRangesAreRefused_data()
+  {
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("error");
+    const QString Columns = QStringLiteral("Das Tabellenblatt ist zu gross: es hat mehr als 1024 Spalten.");
+    const QString Cells = QStringLiteral("Das Tabellenblatt ist zu gross: es hat mehr als 2000000 Zellen.");
+    QTest::newRow("xlsx: 1,220 rows in columns A and XFD")
+        << ImportTest::SpreadWorkbook(kFolder, QStringLiteral("xfd.xlsx"), 1220, 16384) << Columns;
+    QTest::newRow("xlsx: 2,100 rows in columns A and ALL")
+        << ImportTest::SpreadWorkbook(kFolder, QStringLiteral("all.xlsx"), 2100, 1000) << Cells;
+    QTest::newRow("xls declaring 65,536 x 256")
+        << DeclaringXls(FBooks.Xls, QStringLiteral("declares-full.xls"), 65536, 256) << Cells;
+    QTest::newRow("xls declaring 4,000,000 x 16")
+        << DeclaringXls(FBooks.Xls, QStringLiteral("declares-rows.xls"), 4000000, 16) << Cells;
+    QTest::newRow("xls declaring 10 x 5,000")
+        << DeclaringXls(FBooks.Xls, QStringLiteral("declares-columns.xls"), 10, 5000) << Columns;
+  }
+  void oversizedRangesAreRefused()
+  {
+    QFETCH(QString, file);
+    QFETCH(QString, error);
+    QVERIFY(!file.isEmpty());
+    const TraloTest::TChildRun Run =
+        TraloTest::RunMeasured(QStringLiteral(TRALO_INPUT_PROBE), {QStringLiteral("workbook"), file});
+    QVERIFY2(Run.ExitCode == 0, qPrintable(QStringLiteral("exit %1, signal %2").arg(Run.ExitCode).arg(Run.Signal)));
+    QCOMPARE(QString::fromUtf8(Run.Out).trimmed(), QStringLiteral("refused ") + error);
+    QVERIFY2(Run.PeakKB < kMaxPeakKB, qPrintable(QStringLiteral("peak %1 KB").arg(Run.PeakKB)));
+
+    // An .xls is refused as it opens, an .xlsx as its sheet is read.
+    TImportSheetReader R;
+    if (R.Open(file)) {
+      QList<QStringList> Rows{{QStringLiteral("alt")}};
+      QVERIFY(!R.ReadSheet(0, Rows));
+      QVERIFY(Rows.isEmpty());
+    }
+    QCOMPARE(R.LastError(), error);
   }
 
   // A changed .xls on which FreeXL 1.0.6 writes outside a buffer (found by
