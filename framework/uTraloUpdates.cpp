@@ -1,6 +1,7 @@
 #include "uTraloUpdates.h"
 
 #include "framework/ubfwApplication.h"
+#include "framework/ubfwDebug.h"
 #include "framework/ubfwInternet.h"
 #include "framework/ubfwWindows.h"
 #include "framework/ubfwXMLDoc.h"
@@ -48,21 +49,21 @@ QByteArray TTraloUpdates::VersionRequest()
   return Buffer.data();
 }
 
-int TTraloUpdates::CheckNewVersion(bool AForceNow)
+int TTraloUpdates::MayCheck(bool AForceNow)
 {
   if (UserOption(2, 5)->AsBoolean())
     return -3;
   if (!AForceNow && !(Now() - 3.0 > UserOption(2, 4)->AsFloat()))
     return -2;
+  return 1;
+}
+
+int TTraloUpdates::TakeAnswer(const QByteArray &AAnswer)
+{
   try {
-    const QByteArray Request = VersionRequest();
     QBuffer Answer;
-    Answer.open(QIODevice::ReadWrite);
-    // A failed request leaves the answer empty, which reads as no newer
-    // build; the check still counts as done.
-    bfwInternet().httpGet(TbfwInternet::WebServiceURL(QStringLiteral("ws.dll/checkversion")), &Answer, Request,
-                          QByteArrayLiteral("text/xml; charset=ISO-8859-1"));
-    Answer.seek(0);
+    Answer.setData(AAnswer);
+    Answer.open(QIODevice::ReadOnly);
     TbfwXMLDoc Doc(QStringLiteral("checkversion"));
     Doc.LoadFromStream(&Answer);
     bool Ok = false;
@@ -74,6 +75,49 @@ int TTraloUpdates::CheckNewVersion(bool AForceNow)
   } catch (...) {
     return -1;
   }
+}
+
+int TTraloUpdates::CheckNewVersion(bool AForceNow)
+{
+  const int May = MayCheck(AForceNow);
+  if (May < 0)
+    return May;
+  QBuffer Answer;
+  Answer.open(QIODevice::ReadWrite);
+  try {
+    // A failed request leaves the answer empty, which reads as no newer
+    // build; the check still counts as done.
+    bfwInternet().httpGet(TbfwInternet::WebServiceURL(QStringLiteral("ws.dll/checkversion")), &Answer,
+                          VersionRequest(), QByteArrayLiteral("text/xml; charset=ISO-8859-1"), CheckLimits);
+  } catch (...) {
+    return -1;
+  }
+  return TakeAnswer(Answer.data());
+}
+
+void TTraloUpdates::CheckNewVersionAsync(bool AForceNow, QObject *AContext, std::function<void(int)> ADone)
+{
+  const int May = MayCheck(AForceNow);
+  if (May < 0) {
+    ADone(May);
+    return;
+  }
+  TbfwInternetTransfer *Transfer = nullptr;
+  try {
+    Transfer = bfwInternet().Start(TbfwInternet::WebServiceURL(QStringLiteral("ws.dll/checkversion")),
+                                   VersionRequest(), QByteArrayLiteral("text/xml; charset=ISO-8859-1"), CheckLimits);
+  } catch (...) {
+    ADone(-1);
+    return;
+  }
+  // The context ends the connection when it goes first; the transfer is
+  // freed either way.
+  QObject::connect(Transfer, &TbfwInternetTransfer::Finished, AContext, [Transfer, ADone] {
+    if (Transfer->Result() != 0)
+      bfwDebug().Write(dlInfo, QStringLiteral("Versionsprüfung: ") + Transfer->ErrorText(), QStringLiteral("update"));
+    ADone(TakeAnswer(Transfer->Body()));
+  });
+  QObject::connect(Transfer, &TbfwInternetTransfer::Finished, Transfer, &QObject::deleteLater);
 }
 
 QString TTraloUpdates::UpdateApplicationFilename()

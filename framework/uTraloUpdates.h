@@ -6,6 +6,9 @@
 //   const int Build = TTraloUpdates::CheckNewVersion(false);
 //   if (Build > 0 && <the user agrees>)
 //     TTraloUpdates::StartUpdateApplication(sumRunAndClose, QString(), QString());
+//
+//   // at start-up, without holding the window up:
+//   TTraloUpdates::CheckNewVersionAsync(false, this, [this](int ABuild) { ... });
 //   ...
 //   // at shut-down, after the message loop and before the instance locks go:
 //   TTraloUpdates::StartUpdateApplicationAfterClose();
@@ -13,8 +16,13 @@
 // The updater is started with an argument vector, never through a shell:
 // the caller's parameters, "/r=" + product, "/start=" + this program's path
 // as one argument each. It reads them back as switches.
+#include "framework/ubfwInternet.h"
+
 #include <QString>
 #include <QStringList>
+#include <functional>
+
+class QObject;
 
 enum TTraloUpdatesStartUpdateMode { sumRunNow, sumRunAndClose };
 
@@ -28,10 +36,28 @@ public:
   // otherwise the newer build number. Every check that gets an answer, or
   // none, stores its time in option 2-4.
   static int CheckNewVersion(bool AForceNow);
+  // The same without waiting: ADone gets the result once the answer is
+  // there or the check has failed (at once for -3 and -2), on the UI
+  // thread, and never after AContext is gone. A failure is dropped quietly:
+  // 0 as above, its reason in the debug channel ("update").
+  static void CheckNewVersionAsync(bool AForceNow, QObject *AContext, std::function<void(int)> ADone);
+
+  // What the answer may take: a few lines of XML within 20 s. Tests
+  // shorten the deadline.
+  static inline TbfwTransferLimits CheckLimits{16 * 1024, 20000};
 
   // The request CheckNewVersion posts: "checkversion" with module, product
   // and current build, as ISO-8859-1 XML.
   static QByteArray VersionRequest();
+
+private:
+  // -3 or -2 when the check does not run now, else 1.
+  static int MayCheck(bool AForceNow);
+  // Steps after the request: the answer (empty when there was none) read,
+  // the time stored, the newer build or 0; -1 for an exception.
+  static int TakeAnswer(const QByteArray &AAnswer);
+
+public:
 
   // "TraloUpdates" in the folder of the running program.
   static QString UpdateApplicationFilename();

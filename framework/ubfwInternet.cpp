@@ -65,46 +65,180 @@ std::unique_ptr<TbfwInternet> &Instance()
 
 } // namespace
 
+// ------------------------------------------------------------------ transfer
+
+TbfwInternetTransfer::TbfwInternetTransfer(QNetworkReply *AReply, QIODevice *AStream,
+                                           const TbfwTransferLimits &ALimits, QObject *AParent)
+    : QObject(AParent), FReply(AReply), FStream(AStream), FLimits(ALimits)
+{
+  // The reply's manager is this transfer's own and goes with it. Qt's
+  // network thread reads on what an answer given up still sends for as
+  // long as it keeps coming; with a manager of its own no other request
+  // waits behind that, and the connection ends with the transfer.
+  FReply->manager()->setParent(this);
+  // An answer above the limit is given up as soon as its length is known
+  // or its bytes pass it, before it fills the memory.
+  connect(FReply, &QNetworkReply::metaDataChanged, this, &TbfwInternetTransfer::CheckLength);
+  connect(FReply, &QNetworkReply::readyRead, this, &TbfwInternetTransfer::ReadSome);
+  connect(FReply, &QNetworkReply::downloadProgress, this, [this](qint64 ABytes, qint64 ATotal) {
+    // Qt names a total once a chunked answer has ended; only an announced
+    // length gives a percentage on the way.
+    Q_EMIT Progress(ABytes, FReply->hasRawHeader("Content-Length") ? ATotal : -1);
+  });
+  connect(FReply, &QNetworkReply::finished, this, &TbfwInternetTransfer::Done);
+  // The stall timeout of the request ends a silent peer; this ends one that
+  // sends a byte now and then.
+  if (FLimits.DeadlineMs > 0) {
+    FDeadline.setSingleShot(true);
+    connect(&FDeadline, &QTimer::timeout, this, [this] {
+      Abort(QStringLiteral("Die Übertragung hat ihre Frist von %1 ms überschritten.").arg(FLimits.DeadlineMs));
+    });
+    FDeadline.start(FLimits.DeadlineMs);
+  }
+}
+
+TbfwInternetTransfer::TbfwInternetTransfer(const QString &AReason, QObject *AParent)
+    : QObject(AParent), FError(AReason), FFinished(true)
+{
+  // Whoever connects after Start still hears of the end.
+  QMetaObject::invokeMethod(this, &TbfwInternetTransfer::Finished, Qt::QueuedConnection);
+}
+
+TbfwInternetTransfer::~TbfwInternetTransfer()
+{
+  if (FReply && !FFinished) {
+    disconnect(FReply, nullptr, this, nullptr);
+    FReply->abort();
+  }
+}
+
+void TbfwInternetTransfer::Abort(const QString &AReason)
+{
+  if (FFinished)
+    return;
+  if (FError.isEmpty())
+    FError = AReason;
+  FReply->abort();
+  Done(); // abort() has said finished already, unless the reply had
+}
+
+void TbfwInternetTransfer::CheckLength()
+{
+  bool Ok = false;
+  const qint64 Length = FReply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&Ok);
+  if (Ok && FLimits.MaxBytes > 0 && Length > FLimits.MaxBytes)
+    Abort(QStringLiteral("Die Antwort kündigt %1 Bytes an, mehr als die erlaubten %2.")
+              .arg(Length)
+              .arg(FLimits.MaxBytes));
+}
+
+void TbfwInternetTransfer::ReadSome()
+{
+  if (FFinished || !FReply->isOpen())
+    return;
+  const QByteArray Piece = FReply->readAll();
+  if (Piece.isEmpty())
+    return;
+  FBytes += Piece.size();
+  if (FLimits.MaxBytes > 0 && FBytes > FLimits.MaxBytes) {
+    Abort(QStringLiteral("Die Antwort ist länger als die erlaubten %1 Bytes.").arg(FLimits.MaxBytes));
+    return;
+  }
+  const int Status = FReply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+  if (Status < 200 || Status > 299)
+    return; // an error page; the result says so
+  if (!FStream)
+    FBody += Piece;
+  else if (FStream->write(Piece) != Piece.size())
+    Abort(QStringLiteral("Die Antwort kann nicht geschrieben werden: ") + FStream->errorString());
+}
+
+void TbfwInternetTransfer::Done()
+{
+  if (FFinished)
+    return;
+  ReadSome(); // what came with the end
+  if (FFinished)
+    return;
+  FFinished = true;
+  FDeadline.stop();
+  const int Status = FReply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+  if (!FError.isEmpty()) {
+    // Given up here: the reason is ours.
+  } else if (FReply->error() != QNetworkReply::NoError) {
+    FError = FReply->errorString();
+  } else if (Status < 200 || Status > 299) {
+    FError = QStringLiteral("Der Dienst hat mit dem Status %1 geantwortet.").arg(Status);
+  }
+  FResult = FError.isEmpty() ? 0 : -1;
+  if (FResult != 0)
+    FBody.clear();
+  Q_EMIT Finished();
+}
+
+// ------------------------------------------------------------------ internet
+
 TbfwInternet::TbfwInternet(QObject *AParent) : QObject(AParent) {}
 
 TbfwInternet::~TbfwInternet() = default;
 
-QNetworkAccessManager *TbfwInternet::Manager()
+QNetworkAccessManager *TbfwInternet::NewManager()
 {
-  if (!FManager) {
-    FManager = new QNetworkAccessManager(this);
-    FManager->setProxyFactory(new TSystemProxyFactory);
-    FManager->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
-  }
-  return FManager;
+  auto *Manager = new QNetworkAccessManager;
+  Manager->setProxyFactory(new TSystemProxyFactory);
+  Manager->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
+  return Manager;
 }
 
 int TbfwInternet::httpGet(const QString &AURL, QIODevice *AStream, const QByteArray &APostData,
-                          const QByteArray &AContentType, qint64 AMaxBytes)
+                          const QByteArray &AContentType, const TbfwTransferLimits &ALimits)
 {
-  return Request(AURL, AStream, !APostData.isEmpty(), APostData, AContentType, AMaxBytes);
+  return Request(AURL, AStream, !APostData.isEmpty(), APostData, AContentType, ALimits, false);
 }
 
-int TbfwInternet::httpDownload(const QString &AURL, QIODevice *AStream, qint64 AMaxBytes)
+int TbfwInternet::httpDownload(const QString &AURL, QIODevice *AStream, const TbfwTransferLimits &ALimits)
 {
-  return Request(AURL, AStream, false, QByteArray(), QByteArray(), AMaxBytes, true);
+  return Request(AURL, AStream, false, QByteArray(), QByteArray(), ALimits, true);
 }
 
 int TbfwInternet::httpPost(const QString &AURL, const QByteArray &AData, const QByteArray &AContentType)
 {
-  return Request(AURL, nullptr, true, AData, AContentType);
+  return Request(AURL, nullptr, true, AData, AContentType, DefaultLimits, false);
 }
 
-int TbfwInternet::Request(const QString &AURL, QIODevice *AStream, bool APost, const QByteArray &APostData,
-                          const QByteArray &AContentType, qint64 AMaxBytes, bool AStreamed)
+TbfwInternetTransfer *TbfwInternet::Start(const QString &AURL, const QByteArray &APostData,
+                                          const QByteArray &AContentType, const TbfwTransferLimits &ALimits)
 {
-  if (FBusy)
-    return -1;
+  return Begin(AURL, nullptr, !APostData.isEmpty(), APostData, AContentType, ALimits);
+}
+
+TbfwInternetTransfer *TbfwInternet::Begin(const QString &AURL, QIODevice *AStream, bool APost,
+                                          const QByteArray &APostData, const QByteArray &AContentType,
+                                          const TbfwTransferLimits &ALimits)
+{
   const QUrl Url(AURL.trimmed(), QUrl::StrictMode);
   const QString Scheme = Url.scheme().toLower();
   if (!Url.isValid() || Url.host().isEmpty() || (Scheme != QLatin1String("http") && Scheme != QLatin1String("https")))
-    return -1;
+    return new TbfwInternetTransfer(QStringLiteral("Die Adresse ist keine Web-Adresse."), this);
+  QNetworkRequest Req(Url);
+  Req.setTransferTimeout(FTransferTimeout);
+  QNetworkAccessManager *Manager = NewManager();
+  QNetworkReply *Reply = nullptr;
+  if (APost) {
+    Req.setHeader(QNetworkRequest::ContentTypeHeader,
+                  AContentType.isEmpty() ? QByteArray("application/x-www-form-urlencoded") : AContentType);
+    Reply = Manager->post(Req, APostData);
+  } else {
+    Reply = Manager->get(Req);
+  }
+  return new TbfwInternetTransfer(Reply, AStream, ALimits, this);
+}
 
+int TbfwInternet::Request(const QString &AURL, QIODevice *AStream, bool APost, const QByteArray &APostData,
+                          const QByteArray &AContentType, const TbfwTransferLimits &ALimits, bool AStreamed)
+{
+  if (FBusy)
+    return -1;
   FBusy = true;
   struct TIdle
   {
@@ -112,73 +246,21 @@ int TbfwInternet::Request(const QString &AURL, QIODevice *AStream, bool APost, c
     ~TIdle() { Busy = false; }
   } Idle{FBusy};
 
-  QNetworkRequest Req(Url);
-  Req.setTransferTimeout(FTransferTimeout);
-  QNetworkReply *Reply = nullptr;
-  if (APost) {
-    Req.setHeader(QNetworkRequest::ContentTypeHeader,
-                  AContentType.isEmpty() ? QByteArray("application/x-www-form-urlencoded") : AContentType);
-    Reply = Manager()->post(Req, APostData);
-  } else {
-    Reply = Manager()->get(Req);
-  }
-  const std::unique_ptr<QNetworkReply> Owner(Reply);
-  FStarted.start();
-  connect(Reply, &QNetworkReply::downloadProgress, this, [this, Reply](qint64 ABytes, qint64 ATotal) {
-    // Qt names a total once a chunked answer has ended; only an announced
-    // length gives a percentage on the way.
-    if (Reply->hasRawHeader("Content-Length"))
-      Progress(ABytes, ATotal);
-  });
-  // An answer above the limit is given up as soon as its length is known
-  // or its bytes pass it, before it fills the memory.
-  bool TooLarge = false;
-  const auto GiveUp = [&TooLarge, Reply] {
-    TooLarge = true;
-    Reply->abort();
-  };
-  if (AMaxBytes > 0) {
-    connect(Reply, &QNetworkReply::metaDataChanged, this, [Reply, AMaxBytes, GiveUp] {
-      bool Ok = false;
-      const qint64 Length = Reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&Ok);
-      if (Ok && Length > AMaxBytes)
-        GiveUp();
-    });
-    connect(Reply, &QNetworkReply::downloadProgress, this, [AMaxBytes, GiveUp](qint64 ABytes, qint64) {
-      if (ABytes > AMaxBytes)
-        GiveUp();
-    });
-  }
   // Streamed: the body goes to AStream piece by piece, but only from a 2xx
   // answer.
-  qint64 Streamed = 0;
-  if (AStreamed) {
-    connect(Reply, &QNetworkReply::readyRead, this, [Reply, AStream, AMaxBytes, GiveUp, &Streamed, &TooLarge] {
-      const int Status = Reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-      if (TooLarge || Status < 200 || Status > 299)
-        return; // an error page; the result says so
-      const QByteArray Piece = Reply->readAll();
-      Streamed += Piece.size();
-      if ((AMaxBytes > 0 && Streamed > AMaxBytes) || (AStream && AStream->write(Piece) != Piece.size()))
-        GiveUp();
-    });
-  }
-  if (!Reply->isFinished()) {
+  const std::unique_ptr<TbfwInternetTransfer> Transfer(
+      Begin(AURL, AStreamed ? AStream : nullptr, APost, APostData, AContentType, ALimits));
+  FStarted.start();
+  connect(Transfer.get(), &TbfwInternetTransfer::Progress, this, &TbfwInternet::Progress);
+  if (!Transfer->IsFinished()) {
     QEventLoop Loop;
-    connect(Reply, &QNetworkReply::finished, &Loop, &QEventLoop::quit);
+    connect(Transfer.get(), &TbfwInternetTransfer::Finished, &Loop, &QEventLoop::quit);
     Loop.exec(QEventLoop::ExcludeUserInputEvents);
   }
-  disconnect(Reply, nullptr, this, nullptr);
-
-  const int Status = Reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-  if (TooLarge || (AMaxBytes > 0 && Reply->bytesAvailable() > AMaxBytes))
+  if (Transfer->Result() != 0)
     return -1;
-  if (Reply->error() != QNetworkReply::NoError || Status < 200 || Status > 299)
-    return -1;
-  const QByteArray Body = Reply->readAll();
-  if (AStreamed && AMaxBytes > 0 && Streamed + Body.size() > AMaxBytes)
-    return -1;
-  if (AStream && !Body.isEmpty() && AStream->write(Body) != Body.size())
+  const QByteArray &Body = Transfer->Body();
+  if (!AStreamed && AStream && !Body.isEmpty() && AStream->write(Body) != Body.size())
     return -1;
   return 0;
 }

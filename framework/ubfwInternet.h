@@ -1,27 +1,96 @@
 #pragma once
-// TbfwInternet: the program's one way to fetch a URL. A GET or POST runs to
-// its end inside a local event loop that leaves out user input, so the
-// caller reads the answer on the next line; the window stays painted but
-// takes no clicks meanwhile. One request at a time: a call made while one
-// runs (from a progress handler, say) gets -1 at once.
+// TbfwInternet: the program's one way to fetch a URL. Every transfer has a
+// size limit and a deadline fitting its kind (TbfwTransferLimits): an
+// answer that announces more bytes, or sends more, is given up at once,
+// and nothing runs past its deadline, however slowly the bytes trickle.
+//
+// The synchronous calls (httpGet, httpDownload, httpPost) run to their end
+// inside a local event loop that leaves out user input, so the caller reads
+// the answer on the next line; the window stays painted but takes no
+// clicks until the transfer ends or its deadline passes. One such request
+// at a time: a call made while one runs (from a progress handler, say) gets
+// -1 at once. Start runs a transfer without waiting: the caller hears of
+// its end through TbfwInternetTransfer::Finished while the event loop goes
+// on (the start-up version check does so).
 //
 //   QBuffer answer;
 //   answer.open(QIODevice::ReadWrite);
-//   if (bfwInternet().httpGet(TbfwInternet::WebServiceURL("ws.dll/docs/list?cat=1"), &answer) == 0)
+//   if (bfwInternet().httpGet(TbfwInternet::WebServiceURL("ws.dll/docs/list?cat=1"), &answer, {}, {},
+//                             {1 << 20, 30000}) == 0)
 //     ... answer.data() ...
 //   connect(&bfwInternet(), &TbfwInternet::OnProgress, this, &TMyDialog::ShowProgress);
 //
+//   TbfwInternetTransfer *T = bfwInternet().Start(URL, Body, "text/xml", {16384, 20000});
+//   connect(T, &TbfwInternetTransfer::Finished, this, [T] { ... T->Body() ...; T->deleteLater(); });
+//
 // Failures are results, never exceptions: no connection, a transfer that
-// stalls longer than the timeout, an answer outside 2xx and a TLS error
-// (never ignored) all give -1, and the target stream stays untouched. The
-// proxy is the system's (the http_proxy variables).
+// stalls longer than the timeout or passes its deadline or its size limit,
+// an answer outside 2xx and a TLS error (never ignored) all give -1, and
+// the target stream stays untouched. The proxy is the system's (the
+// http_proxy variables).
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QObject>
 #include <QString>
+#include <QTimer>
 
 class QIODevice;
 class QNetworkAccessManager;
+class QNetworkReply;
+
+// What one transfer may take: the body's bytes and the whole transfer's
+// time in milliseconds, from the request to the last byte.
+struct TbfwTransferLimits
+{
+  qint64 MaxBytes = 0;
+  int DeadlineMs = 0;
+};
+
+// One transfer on its way (see TbfwInternet::Start). It belongs to the
+// internet object until the caller, having heard Finished, deletes it
+// (deleteLater).
+class TbfwInternetTransfer : public QObject
+{
+  Q_OBJECT
+public:
+  ~TbfwInternetTransfer() override;
+
+  bool IsFinished() const { return FFinished; }
+  // After Finished: 0 when a 2xx answer arrived whole, -1 otherwise.
+  int Result() const { return FResult; }
+  // The answer's body, unless it streamed into a device.
+  const QByteArray &Body() const { return FBody; }
+  // Why it failed, in German, for the debug channel; empty after success.
+  const QString &ErrorText() const { return FError; }
+  // Gives the transfer up (Finished follows, with -1).
+  void Abort(const QString &AReason);
+
+Q_SIGNALS:
+  // Once, when the transfer has ended for any reason.
+  void Finished();
+  // While bytes arrive; ATotal is -1 when the answer named no length.
+  void Progress(qint64 ABytes, qint64 ATotal);
+
+private:
+  friend class TbfwInternet;
+  TbfwInternetTransfer(QNetworkReply *AReply, QIODevice *AStream, const TbfwTransferLimits &ALimits,
+                       QObject *AParent);
+  // Fails at once: the address was no web address.
+  TbfwInternetTransfer(const QString &AReason, QObject *AParent);
+  void CheckLength();
+  void ReadSome();
+  void Done();
+
+  QNetworkReply *FReply = nullptr;
+  QIODevice *FStream = nullptr; // streamed: the body goes here as it comes
+  TbfwTransferLimits FLimits;
+  QTimer FDeadline;
+  qint64 FBytes = 0;
+  QByteArray FBody;
+  QString FError;
+  int FResult = -1;
+  bool FFinished = false;
+};
 
 class TbfwInternet : public QObject
 {
@@ -30,24 +99,32 @@ public:
   explicit TbfwInternet(QObject *AParent = nullptr);
   ~TbfwInternet() override;
 
+  // For an answer nobody named limits for: 1 MB within a minute.
+  static constexpr TbfwTransferLimits DefaultLimits{qint64(1) << 20, 60000};
+
   // Fetches AURL (http or https) into AStream: a GET, or a POST of
   // APostData when that is not empty (AContentType, or a form's type when
-  // empty). 0 when a 2xx answer arrived whole, its body then written to
-  // AStream at its position (AStream may be null); -1 otherwise, with
-  // nothing written. With AMaxBytes above 0 a longer answer (by its
-  // Content-Length or while it arrives) is given up and gives -1.
+  // empty). 0 when a 2xx answer arrived whole within ALimits, its body then
+  // written to AStream at its position (AStream may be null); -1
+  // otherwise, with nothing written.
   int httpGet(const QString &AURL, QIODevice *AStream, const QByteArray &APostData = QByteArray(),
-              const QByteArray &AContentType = QByteArray(), qint64 AMaxBytes = 0);
+              const QByteArray &AContentType = QByteArray(), const TbfwTransferLimits &ALimits = DefaultLimits);
   // GETs AURL and writes the body to AStream as it arrives, so a large
-  // download never sits in memory; AMaxBytes above 0 limits it as in
-  // httpGet. -1 for the same failures; what was written before a failure
-  // stays in AStream for the caller to discard. An answer outside 2xx
-  // writes nothing.
-  int httpDownload(const QString &AURL, QIODevice *AStream, qint64 AMaxBytes);
-  // POSTs AData and drops the answer: 0 for a 2xx answer, -1 otherwise.
+  // download never sits in memory. -1 for the same failures; what was
+  // written before a failure stays in AStream for the caller to discard.
+  // An answer outside 2xx writes nothing.
+  int httpDownload(const QString &AURL, QIODevice *AStream, const TbfwTransferLimits &ALimits);
+  // POSTs AData and drops the answer (within the default limits): 0 for a
+  // 2xx answer, -1 otherwise.
   int httpPost(const QString &AURL, const QByteArray &AData, const QByteArray &AContentType = QByteArray());
 
-  // A request is running (a nested call would get -1).
+  // Starts a GET (APostData empty) or POST of AURL and returns at once; the
+  // transfer collects the body within ALimits and emits Finished. It does
+  // not count as the running request and reports no OnProgress.
+  TbfwInternetTransfer *Start(const QString &AURL, const QByteArray &APostData, const QByteArray &AContentType,
+                              const TbfwTransferLimits &ALimits);
+
+  // A synchronous request is running (a nested call would get -1).
   bool Busy() const { return FBusy; }
 
   // How long a transfer may go without any data before it is given up,
@@ -69,19 +146,21 @@ public:
   static QString EncodeMIME(const QString &ASource);
 
 Q_SIGNALS:
-  // While a transfer with a known total runs: percent = bytes x 100 /
-  // total, the rate ("12.5 KB/s") and the time left ("0:07"). A handler
-  // that throws is ignored.
+  // While a synchronous transfer with a known total runs: percent = bytes
+  // x 100 / total, the rate ("12.5 KB/s") and the time left ("0:07"). A
+  // handler that throws is ignored.
   void OnProgress(double AProgressPercent, qint64 ATotalBytes, qint64 ABytes, const QString &ASpeed,
                   const QString &ARemaining);
 
 private:
+  TbfwInternetTransfer *Begin(const QString &AURL, QIODevice *AStream, bool APost, const QByteArray &APostData,
+                              const QByteArray &AContentType, const TbfwTransferLimits &ALimits);
   int Request(const QString &AURL, QIODevice *AStream, bool APost, const QByteArray &APostData,
-              const QByteArray &AContentType, qint64 AMaxBytes = 0, bool AStreamed = false);
+              const QByteArray &AContentType, const TbfwTransferLimits &ALimits, bool AStreamed);
   void Progress(qint64 ABytes, qint64 ATotal);
-  QNetworkAccessManager *Manager();
+  // Each transfer has a manager of its own (see TbfwInternetTransfer).
+  static QNetworkAccessManager *NewManager();
 
-  QNetworkAccessManager *FManager = nullptr;
   bool FBusy = false;
   int FTransferTimeout = 30000;
   QElapsedTimer FStarted;

@@ -116,7 +116,8 @@ int TbfwWebDocs::FillDocs()
   QBuffer Answer;
   Answer.open(QIODevice::ReadWrite);
   QByteArray Text;
-  if (!URL.isEmpty() && bfwInternet().httpGet(URL, &Answer, QByteArray(), QByteArray(), MaxListBytes) == 0)
+  if (!URL.isEmpty() &&
+      bfwInternet().httpGet(URL, &Answer, QByteArray(), QByteArray(), {MaxListBytes, ListDeadlineMs}) == 0)
     Text = Answer.data();
 
   const QString CachedList = CacheFile(QStringLiteral("idx"));
@@ -175,7 +176,8 @@ int TbfwWebDocs::GetDocument(QIODevice *AOutStream, const QString &ADocumentGID,
   bool Delivered = false;
   QBuffer Answer;
   Answer.open(QIODevice::ReadWrite);
-  if (!URL.isEmpty() && bfwInternet().httpGet(URL, &Answer, QByteArray(), QByteArray(), MaxDocumentBytes) == 0 &&
+  if (!URL.isEmpty() &&
+      bfwInternet().httpGet(URL, &Answer, QByteArray(), QByteArray(), {MaxDocumentBytes, DocumentDeadlineMs}) == 0 &&
       !Answer.data().isEmpty()) {
     try {
       Document = TbfwCompressionStream::UnCompress(Answer.data(), MaxDecodedBytes);

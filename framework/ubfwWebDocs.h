@@ -67,10 +67,17 @@ public:
   static constexpr int DocError = 254;
   static constexpr int DocNothing = 255;
 
-  // Limits for what the service sends.
-  static constexpr qint64 MaxListBytes = qint64(8) * 1024 * 1024;
-  static constexpr qint64 MaxDocumentBytes = qint64(256) * 1024 * 1024;
-  static constexpr qint64 MaxDecodedBytes = qint64(1) << 30;
+  // Limits for what the service sends. A list names a document in about
+  // 400 bytes: a thousand fit in a few hundred KB, and it comes within
+  // half a minute or not at all.
+  static constexpr qint64 MaxListBytes = qint64(1) << 20;
+  static constexpr int ListDeadlineMs = 30000;
+  // A document is a quote template (a calculation database of a few MB)
+  // sent compressed: 64 MB take four and a half minutes at 2 Mbit/s.
+  static constexpr qint64 MaxDocumentBytes = qint64(64) << 20;
+  static constexpr int DocumentDeadlineMs = 300000;
+  // Decoded, it may grow to four times the largest download.
+  static constexpr qint64 MaxDecodedBytes = qint64(256) << 20;
 
   // An LCID of 0 means 2055 (German, Switzerland).
   TbfwWebDocs(const QString &AApplication, const QString &AWebDocsCategory, int ALCID);

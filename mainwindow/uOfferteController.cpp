@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -366,7 +367,19 @@ void TOfferteController::StartTimer()
 
 void TOfferteController::UpdateCheckTimer()
 {
-  if (!Services.CheckNewVersion || Services.CheckNewVersion(false) <= 0)
+  if (!Services.CheckNewVersion)
+    return;
+  // The answer may come after the window has gone.
+  const QPointer<TOfferteController> Self(this);
+  Services.CheckNewVersion(false, [Self](int ABuild) {
+    if (Self)
+      Self->UpdateCheckDone(ABuild);
+  });
+}
+
+void TOfferteController::UpdateCheckDone(int ABuild)
+{
+  if (ABuild <= 0)
     return;
   HideSplash();
   const QString Text = tr("Es ist eine neuere Version von %1 vorhanden. Wollen Sie die Tralo Updates starten und "

@@ -152,8 +152,11 @@ public:
   // The start timer's work: opens or creates the database, hides the
   // splash, sets the quick help. The window then starts the version check.
   void StartTimer();
-  // The version check's timer: offers the updater for a newer build.
+  // The version check's timer: starts the check, which runs while the
+  // window goes on; once it has found a newer build the updater is offered.
   void UpdateCheckTimer();
+  // What the check found: offers the updater for a newer build (above 0).
+  void UpdateCheckDone(int ABuild);
 
   // --- databases
   // 0 success; -2 no URI chosen; -1 empty file name; -3 file not opened;

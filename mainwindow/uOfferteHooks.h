@@ -5,7 +5,9 @@
 //
 //   Controller.QuoteHooks.SaveRecord = [&] { return Quote.SaveRecord(); };
 //   Controller.Queries.QuoteText = [&] { return Quote.TitleText(); };
-//   Controller.Services.CheckNewVersion = [](bool AForce) { return TTraloUpdates::CheckNewVersion(AForce); };
+//   Controller.Services.CheckNewVersion = [&C](bool AForce, auto ADone) {
+//     TTraloUpdates::CheckNewVersionAsync(AForce, &C, ADone);
+//   };
 #include "mainwindow/uOfferteState.h"
 
 #include <QString>
@@ -68,8 +70,10 @@ struct TOfferteServices
   // Shows the quick help of a page (GUID of its item in the application
   // resource database). Empty: nothing.
   std::function<void(const QString &AGUID)> ShowQuickHelp;
-  // The version check: above 0 when a newer build exists. Empty: 0.
-  std::function<int(bool AForce)> CheckNewVersion;
+  // The version check: starts it and calls ADone with its result (above 0
+  // when a newer build exists), then or later, without holding the window
+  // up meanwhile. Empty: no check.
+  std::function<void(bool AForce, std::function<void(int)> ADone)> CheckNewVersion;
   // Starts the updater. Empty: the updater commands stay disabled.
   std::function<void(TOfferteUpdaterStart AMode)> StartUpdater;
   // The same with its outcome: false when the updater is missing or did not

@@ -20,7 +20,9 @@ TOfferteFrameworkServices::~TOfferteFrameworkServices() = default;
 void TOfferteFrameworkServices::Install(TOfferteController &AController)
 {
   TOfferteServices &S = AController.Services;
-  S.CheckNewVersion = [](bool AForce) { return TTraloUpdates::CheckNewVersion(AForce); };
+  S.CheckNewVersion = [&AController](bool AForce, std::function<void(int)> ADone) {
+    TTraloUpdates::CheckNewVersionAsync(AForce, &AController, std::move(ADone));
+  };
   // The controller closes the window after either start.
   auto Start = [](TOfferteUpdaterStart AMode) {
     return TTraloUpdates::StartUpdateApplication(AMode == usRunNow ? sumRunNow : sumRunAndClose, QString(),

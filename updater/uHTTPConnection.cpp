@@ -65,7 +65,8 @@ TUpdateServerSettings TUpdateServerSettings::Read()
 }
 
 THTTPConnection::THTTPConnection(const TUpdateServerSettings &ASettings)
-    : FHost(ASettings.Host), FPort(ASettings.Port), FProtocol(ASettings.Scheme), FMaxDownload(ASettings.MaxDownload)
+    : FHost(ASettings.Host), FPort(ASettings.Port), FProtocol(ASettings.Scheme), FMaxDownload(ASettings.MaxDownload),
+      FCatalogueDeadline(ASettings.CatalogueDeadlineMs), FModuleDeadline(ASettings.ModuleDeadlineMs)
 {
 }
 
@@ -95,13 +96,13 @@ QString THTTPConnection::RequestURL(const QString &APath) const
   return Url.toString(QUrl::FullyEncoded);
 }
 
-int THTTPConnection::Get(const QString &APath, QIODevice *AResponseStream, qint64 AMaxBytes)
+int THTTPConnection::Get(const QString &APath, QIODevice *AResponseStream, qint64 AMaxBytes, int ADeadlineMs)
 {
   const QString URL = RequestURL(APath);
   try {
     if (URL.isEmpty())
       return -1;
-    return bfwInternet().httpDownload(URL, AResponseStream, AMaxBytes);
+    return bfwInternet().httpDownload(URL, AResponseStream, {AMaxBytes, ADeadlineMs});
   } catch (const std::exception &E) {
     FLastErrorID = 0;
     FLastErrorMsg = QString::fromUtf8(E.what());
@@ -114,7 +115,7 @@ QString THTTPConnection::GetUpdateXML()
   try {
     QBuffer Answer;
     Answer.open(QIODevice::ReadWrite);
-    if (Get(QStringLiteral("traloupdates"), &Answer, TUpdateServerSettings::MaxCatalogue) != 0)
+    if (Get(QStringLiteral("traloupdates"), &Answer, TUpdateServerSettings::MaxCatalogue, FCatalogueDeadline) != 0)
       return QString();
     return TbfwXMLDoc::DecodeBytes(Answer.data());
   } catch (const std::exception &E) {
@@ -158,7 +159,7 @@ int DownloadModule(THTTPConnection &AConnection, const QString &AModuleID, const
       return mdrException;
     const int Result = AConnection.Get(QStringLiteral("module?moduleid=") + TbfwInternet::URLEncode(AModuleID) +
                                            QStringLiteral("&edition=") + TbfwInternet::URLEncode(AEdition),
-                                       &File, AConnection.MaxDownload());
+                                       &File, AConnection.MaxDownload(), AConnection.ModuleDeadline());
     if (Result != 0) {
       File.resize(0);
       ShowMessageDialog(QStringLiteral("Beim Herunterladen der Datei ist der Fehler %1 aufgetreten.").arg(Result),

@@ -30,6 +30,11 @@ struct TUpdateServerSettings
   int Port = 9000;                                  // "updateserver-port"
   qint64 MaxDownload = qint64(1) << 30;             // "updateserver-maxdownload", bytes
   static constexpr qint64 MaxCatalogue = 16 << 20;  // the catalogue is read up to this
+  // Whole transfers end at these, however slowly the bytes come: the
+  // catalogue is a page of XML; an archive of 1 GB takes an hour at
+  // 2.4 Mbit/s.
+  int CatalogueDeadlineMs = 120000;
+  int ModuleDeadlineMs = 3600000;
 
   static TUpdateServerSettings Read();
 };
@@ -46,6 +51,8 @@ public:
   QString Edition() const { return FEdition; }
   void SetEdition(const QString &AEdition) { FEdition = AEdition; }
   qint64 MaxDownload() const { return FMaxDownload; }
+  int CatalogueDeadline() const { return FCatalogueDeadline; }
+  int ModuleDeadline() const { return FModuleDeadline; }
 
   // The address of APath ("traloupdates", "module?moduleid=...") with the
   // query the service expects: "?" when APath has none, then
@@ -55,9 +62,10 @@ public:
 
   // 0 when a 2xx body arrived whole in AResponseStream, -1 otherwise (no
   // connection, timeout, TLS error, a status outside 2xx, more than
-  // AMaxBytes). Raises Exception("0: <message> / Request: <address>") when
-  // the request itself raised; the last error is then 0 and the message.
-  int Get(const QString &APath, QIODevice *AResponseStream, qint64 AMaxBytes);
+  // AMaxBytes, longer than ADeadlineMs). Raises Exception("0: <message> /
+  // Request: <address>") when the request itself raised; the last error is
+  // then 0 and the message.
+  int Get(const QString &APath, QIODevice *AResponseStream, qint64 AMaxBytes, int ADeadlineMs);
 
   // The catalogue text (decoded as its declaration says); empty on any
   // failure, last error 3 after an exception.
@@ -77,6 +85,8 @@ private:
   QString FProtocol = QStringLiteral("http");
   QString FEdition;
   qint64 FMaxDownload = qint64(1) << 30;
+  int FCatalogueDeadline = TUpdateServerSettings().CatalogueDeadlineMs;
+  int FModuleDeadline = TUpdateServerSettings().ModuleDeadlineMs;
   int FLastErrorID = 0;
   QString FLastErrorMsg;
 };

@@ -6,7 +6,9 @@
 // its arguments, one per line, and a closing "--" to updater.log there).
 #include "tests/testmain/TraloTest.h"
 
+#include "framework/uTraloUpdates.h"
 #include "framework/ubfwApplication.h"
+#include "framework/ubfwDebug.h"
 #include "framework/ubfwWindows.h"
 #include "platform/os/osRegistry.h"
 
@@ -91,5 +93,33 @@ inline QList<QStringList> LoggedRuns(const QString &ALog)
   }
   return Runs;
 }
+
+// While it lives: the version check gives up after ADeadlineMs, and every
+// line the debug channel writes, whatever its level, lands in Lines.
+struct TShortCheck
+{
+  explicit TShortCheck(int ADeadlineMs)
+      : FLimits(TTraloUpdates::CheckLimits), FLevel(bfwDebug().ShowMessageLevel)
+  {
+    TTraloUpdates::CheckLimits.DeadlineMs = ADeadlineMs;
+    bfwDebug().ShowMessageLevel = dlInfo;
+    FSink = bfwDebug().SetSink([this](const TbfwDebugMessage &AMsg) { Lines << AMsg.Text; });
+  }
+  ~TShortCheck()
+  {
+    TTraloUpdates::CheckLimits = FLimits;
+    bfwDebug().SetSink(FSink);
+    bfwDebug().ShowMessageLevel = FLevel;
+  }
+  TShortCheck(const TShortCheck &) = delete;
+  TShortCheck &operator=(const TShortCheck &) = delete;
+
+  QStringList Lines;
+
+private:
+  TbfwTransferLimits FLimits;
+  TbfwDebugLevel FLevel;
+  TbfwDebugSink FSink;
+};
 
 } // namespace UpdatesTest

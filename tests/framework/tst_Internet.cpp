@@ -9,6 +9,7 @@
 
 #include <QBuffer>
 #include <QElapsedTimer>
+#include <QSignalSpy>
 #include <QTcpServer>
 
 namespace {
@@ -192,7 +193,7 @@ private Q_SLOTS:
     QFETCH(int, result);
     QBuffer Out;
     Out.open(QIODevice::ReadWrite);
-    QCOMPARE(bfwInternet().httpDownload(FWeb.BaseURL(mode) + QStringLiteral("x"), &Out, limit), result);
+    QCOMPARE(bfwInternet().httpDownload(FWeb.BaseURL(mode) + QStringLiteral("x"), &Out, {limit, 60000}), result);
     if (result == 0) {
       QByteArray Expected(200000, Qt::Uninitialized);
       for (int i = 0; i < Expected.size(); ++i)
@@ -203,6 +204,70 @@ private Q_SLOTS:
       if (mode == QLatin1String("404"))
         QVERIFY(Out.data().isEmpty());
     }
+  }
+
+  // Every transfer ends at its deadline, however slowly the bytes come
+  // (the stall timeout never sees a pause), and at its size limit, told by
+  // the announced length or by the bytes: -1, nothing written.
+  void LimitsEndTransfers_data()
+  {
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<qint64>("maxBytes");
+    QTest::addColumn<int>("deadline");
+    QTest::addColumn<bool>("streamed");
+    QTest::newRow("a byte every 0.5 s, 1.5 s deadline") << "trickle-500" << qint64(1000) << 1500 << false;
+    QTest::newRow("streamed, a byte every 0.5 s, 1.5 s deadline") << "trickle-500" << qint64(1000) << 1500 << true;
+    QTest::newRow("without end, 64 KB") << "endless" << qint64(65536) << 60000 << false;
+    QTest::newRow("streamed, without end, 64 KB") << "endless" << qint64(65536) << 60000 << true;
+    QTest::newRow("800 MB announced, 1 MB") << "huge" << (qint64(1) << 20) << 60000 << false;
+  }
+  void LimitsEndTransfers()
+  {
+    QFETCH(QString, mode);
+    QFETCH(qint64, maxBytes);
+    QFETCH(int, deadline);
+    QFETCH(bool, streamed);
+    QBuffer Out;
+    Out.open(QIODevice::ReadWrite);
+    const QString URL = FWeb.BaseURL(mode) + QStringLiteral("x");
+    if (streamed) {
+      QCOMPARE(bfwInternet().httpDownload(URL, &Out, {maxBytes, deadline}), -1);
+      QVERIFY(Out.size() <= maxBytes);
+    } else {
+      Out.write("alt");
+      QCOMPARE(bfwInternet().httpGet(URL, &Out, {}, {}, {maxBytes, deadline}), -1);
+      QCOMPARE(Out.data(), QByteArray("alt"));
+    }
+    QVERIFY(!bfwInternet().Busy());
+  }
+
+  // Start returns at once; the transfer tells its end, its body or why it
+  // failed.
+  void StartDoesNotWait()
+  {
+    TbfwInternetTransfer *Good = bfwInternet().Start(FWeb.BaseURL(QStringLiteral("build-7")) + QStringLiteral("s"),
+                                                     "<a/>", "text/xml", {1000, 60000});
+    TbfwInternetTransfer *Slow =
+        bfwInternet().Start(FWeb.BaseURL(QStringLiteral("trickle-500")) + QStringLiteral("s"), {}, {}, {1000, 1500});
+    TbfwInternetTransfer *NoURL = bfwInternet().Start(QStringLiteral("file:///etc/passwd"), {}, {}, {1000, 1500});
+    QSignalSpy GoodDone(Good, &TbfwInternetTransfer::Finished);
+    QSignalSpy SlowDone(Slow, &TbfwInternetTransfer::Finished);
+    QSignalSpy NoURLDone(NoURL, &TbfwInternetTransfer::Finished);
+    QVERIFY(!Good->IsFinished());
+    QVERIFY(!Slow->IsFinished());
+    QVERIFY(!bfwInternet().Busy());
+    QTRY_COMPARE(GoodDone.size(), 1);
+    QCOMPARE(Good->Result(), 0);
+    QVERIFY(Good->Body().contains("<build>7</build>"));
+    QTRY_COMPARE_WITH_TIMEOUT(SlowDone.size(), 1, 20000);
+    QCOMPARE(Slow->Result(), -1);
+    QVERIFY2(Slow->ErrorText().startsWith(QStringLiteral("Die Übertragung hat ihre Frist von 1500 ms")),
+             qPrintable(Slow->ErrorText()));
+    QVERIFY(Slow->Body().isEmpty());
+    QTRY_COMPARE(NoURLDone.size(), 1);
+    QCOMPARE(NoURL->Result(), -1);
+    for (TbfwInternetTransfer *T : {Good, Slow, NoURL})
+      delete T;
   }
 
   void PostSendsBodyAndType()

@@ -4,6 +4,7 @@
 #include "TraloTest.h"
 
 #include "framework/uTraloUpdates.h"
+#include "framework/ubfwDebug.h"
 #include "framework/ubfwInternet.h"
 #include "platform/rtl/rtlDateTime.h"
 #include "tests/fixtures/WebServiceFixture.h"
@@ -150,6 +151,87 @@ private Q_SLOTS:
     QCOMPARE(ParsedByPython(R[0].BodyFile), QStringLiteral("ISO-8859-1|checkversion|module=%1|product=%2|"
                                                            "currentbuild=10122")
                                                 .arg(kModuleID, kProductID));
+  }
+
+  // The start-up check gets the same answers without waiting for them. A
+  // service that trickles is given up at the deadline, one that sends
+  // without end or announces too much at the size limit: no newer build,
+  // the time stored, the reason in the debug channel and nowhere else.
+  void CheckNewVersionAsync_data()
+  {
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<int>("result");
+    QTest::addColumn<int>("deadline");
+    QTest::addColumn<QString>("reason"); // how the debug line starts; empty: none
+    const int Usual = TTraloUpdates::CheckLimits.DeadlineMs;
+    QTest::newRow("build above") << "build-10123" << 10123 << Usual << QString();
+    QTest::newRow("build equal") << "build-10122" << 0 << Usual << QString();
+    QTest::newRow("not XML") << "notxml" << 0 << Usual << QString();
+    QTest::newRow("404") << "404" << 0 << Usual << QStringLiteral("Versionsprüfung: ");
+    QTest::newRow("one byte every 2 s, 1.5 s deadline")
+        << "trickle-2000" << 0 << 1500 << QStringLiteral("Versionsprüfung: Die Übertragung hat ihre Frist von 1500 ms");
+    QTest::newRow("without end")
+        << "endless" << 0 << Usual << QStringLiteral("Versionsprüfung: Die Antwort ist länger als die erlaubten 16384");
+    QTest::newRow("800 MB announced")
+        << "huge" << 0 << Usual << QStringLiteral("Versionsprüfung: Die Antwort kündigt 800000000 Bytes an");
+  }
+  void CheckNewVersionAsync()
+  {
+    QFETCH(QString, mode);
+    QFETCH(int, result);
+    QFETCH(int, deadline);
+    QFETCH(QString, reason);
+    SetEndpoint(FWeb.BaseURL(mode));
+    UserOption(2, 5)->SetAsBoolean(false);
+    UserOption(2, 4)->SetValue(QVariant());
+    TShortCheck Check(deadline);
+    const QStringList &Lines = Check.Lines;
+
+    QObject Context;
+    bool Called = false;
+    int Result = 0;
+    TTraloUpdates::CheckNewVersionAsync(false, &Context, [&](int ABuild) {
+      Called = true;
+      Result = ABuild;
+    });
+    QVERIFY(!Called);
+    QTRY_VERIFY_WITH_TIMEOUT(Called, 20000);
+    QCOMPARE(Result, result);
+    QVERIFY(UserOption(2, 4)->AsFloat() > 0);
+    if (reason.isEmpty()) {
+      QVERIFY2(Lines.isEmpty(), qPrintable(Lines.join(QLatin1Char('\n'))));
+    } else {
+      QCOMPARE(Lines.size(), 1);
+      QVERIFY2(Lines[0].startsWith(reason), qPrintable(Lines[0]));
+    }
+    // Checked just now: the next one answers at once, without a request.
+    const int Before = FWeb.Requests().size();
+    Called = false;
+    TTraloUpdates::CheckNewVersionAsync(false, &Context, [&](int ABuild) {
+      Called = true;
+      Result = ABuild;
+    });
+    QVERIFY(Called);
+    QCOMPARE(Result, -2);
+    QCOMPARE(FWeb.Requests().size(), Before);
+  }
+
+  // In a process of its own: an answer without end, or one that announces
+  // 800 MB, leaves the check small.
+  void CheckStaysSmall_data()
+  {
+    QTest::addColumn<QString>("mode");
+    QTest::newRow("without end") << "endless";
+    QTest::newRow("800 MB announced") << "huge";
+  }
+  void CheckStaysSmall()
+  {
+    QFETCH(QString, mode);
+    const TraloTest::TChildRun Run = TraloTest::RunMeasured(QStringLiteral(TRALO_INPUT_PROBE),
+                                                            {QStringLiteral("versioncheck"), FWeb.BaseURL(mode)});
+    QVERIFY2(Run.ExitCode == 0, qPrintable(QStringLiteral("exit %1, signal %2").arg(Run.ExitCode).arg(Run.Signal)));
+    QCOMPARE(QString::fromUtf8(Run.Out).trimmed(), QStringLiteral("ok 0"));
+    QVERIFY2(Run.PeakKB < 100 * 1024, qPrintable(QStringLiteral("peak %1 KB").arg(Run.PeakKB)));
   }
 
   void ExistsUpdateApplication()

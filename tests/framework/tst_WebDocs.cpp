@@ -107,7 +107,7 @@ private Q_SLOTS:
     QFETCH(int, result);
     QBuffer Out;
     Out.open(QIODevice::ReadWrite);
-    QCOMPARE(bfwInternet().httpGet(FWeb.BaseURL(mode) + QStringLiteral("x"), &Out, {}, {}, 1000), result);
+    QCOMPARE(bfwInternet().httpGet(FWeb.BaseURL(mode) + QStringLiteral("x"), &Out, {}, {}, {1000, 60000}), result);
     QCOMPARE(Out.data().size(), result == 0 ? 1000 : 0);
   }
 

@@ -619,9 +619,9 @@ private Q_SLOTS:
     TOfferteController C;
     QList<bool> Forced;
     QList<TOfferteUpdaterStart> Modes;
-    C.Services.CheckNewVersion = [&Forced, check](bool AForce) {
+    C.Services.CheckNewVersion = [&Forced, check](bool AForce, std::function<void(int)> ADone) {
       Forced << AForce;
-      return check;
+      ADone(check);
     };
     C.Services.StartUpdater = [&Modes](TOfferteUpdaterStart AMode) { Modes << AMode; };
     C.UpdateCheckTimer();

@@ -6,6 +6,7 @@
 #include "tests/mainwindow/OfferteTestSupport.h"
 
 #include "framework/uTraloUpdates.h"
+#include "framework/ubfwDebug.h"
 #include "framework/ubfwAppResourceFile.h"
 #include "framework/ubfwMessages.h"
 #include "framework/ubfwWindows.h"
@@ -21,6 +22,7 @@
 #include <QScopeGuard>
 #include <QSet>
 #include <QSignalSpy>
+#include <QTimer>
 
 using namespace OfferteTest;
 
@@ -126,8 +128,8 @@ private Q_SLOTS:
     S.Install(C);
     QSignalSpy Close(&C, &TOfferteController::CloseRequested);
     C.UpdateCheckTimer();
+    QTRY_COMPARE(Messages.Questions.size(), answer == mrYes && !updater ? 2 : 1);
     QCOMPARE(Web.Requests().size(), 1);
-    QCOMPARE(Messages.Questions.size(), answer == mrYes && !updater ? 2 : 1);
     if (Messages.Questions.size() == 2)
       QCOMPARE(Messages.Questions.last().Content, QStringLiteral("Tralo Updates konnte nicht gestartet werden."));
     QCOMPARE(TTraloUpdates::StartAfterClosePending(), answer == mrYes);
@@ -139,6 +141,55 @@ private Q_SLOTS:
     // Clears the wait (a present fake updater just exits).
     TTraloUpdates::StartUpdateApplication(sumRunNow, QString(), QString());
     QVERIFY(!TTraloUpdates::StartAfterClosePending());
+  }
+
+  // A service that sends one byte every two seconds: the check returns to
+  // the window at once, the window's timers go on while it waits, and the
+  // deadline ends it quietly, the reason in the debug channel. A window
+  // gone meanwhile hears nothing.
+  void UpdateCheckLeavesTheWindowRunning()
+  {
+    TWebServiceFixture Web;
+    QVERIFY(Web.Start());
+    UpdatesTest::SetEndpoint(Web.BaseURL(QStringLiteral("trickle-2000")));
+    TbfwOptionValue *Last = bfwApplication().Options().RegistryCurrent()->GetOption(2, 4);
+    bfwApplication().Options().RegistryCurrent()->GetOption(2, 5)->SetAsBoolean(false);
+    TbfwRecordingMessageHandler Messages;
+    TScriptUserInterface UI;
+    TOfferteFrameworkServices S;
+    Last->SetValue(QVariant());
+    int Ticks = 0;
+    QTimer Tick;
+    connect(&Tick, &QTimer::timeout, [&Ticks] { ++Ticks; });
+    Tick.start(50);
+    {
+      UpdatesTest::TShortCheck Check(3000);
+      TOfferteController C(&UI);
+      S.Install(C);
+      C.UpdateCheckTimer();
+      // Back at once: the check is still on its way.
+      QCOMPARE(Last->AsFloat(), 0.0);
+      const int Before = Ticks;
+      QTRY_VERIFY_WITH_TIMEOUT(Last->AsFloat() > 0, 20000);
+      QVERIFY(Ticks > Before);
+      QVERIFY(Messages.Questions.isEmpty());
+      QCOMPARE(Web.Requests().size(), 1);
+      QCOMPARE(Check.Lines.size(), 1);
+      QVERIFY2(Check.Lines[0].startsWith(QStringLiteral("Versionsprüfung: Die Übertragung hat ihre Frist")),
+               qPrintable(Check.Lines[0]));
+    }
+
+    // The window closes while the check waits: nothing is asked afterwards.
+    Last->SetValue(QVariant());
+    UpdatesTest::SetEndpoint(Web.BaseURL(QStringLiteral("trickle-10")));
+    {
+      TOfferteController C(&UI);
+      S.Install(C);
+      C.UpdateCheckTimer();
+    }
+    // Its transfer ends (the answer names build 99999) and goes.
+    QTRY_VERIFY(bfwInternet().findChildren<TbfwInternetTransfer *>().isEmpty());
+    QVERIFY(Messages.Questions.isEmpty());
   }
 };
 

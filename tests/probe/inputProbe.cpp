@@ -4,13 +4,19 @@
 //   tralo_input_probe document FILE   a stored rich-text document (any kind Load tells)
 //   tralo_input_probe rtf FILE        RTF as the report engine reads it
 //   tralo_input_probe workbook FILE   every sheet of a room-data workbook
+//   tralo_input_probe versioncheck URL  the start-up version check, forced,
+//                                     against the web service at URL (in the
+//                                     test's registry, with its identity)
 //
 // The first line of output is "ok" and what was read, or "refused" and the
 // reason (a second line may give the detail). Exit code 0 either way; 2 for
 // a wrong call.
 #include "calculation/uImportSheetReader.h"
+#include "framework/uTraloUpdates.h"
 #include "platform/richtext/rtxDocumentFormat.h"
 #include "platform/richtext/rtxRTFReader.h"
+
+#include "tests/framework/UpdatesTestSupport.h"
 
 #include <QFile>
 #include <QGuiApplication>
@@ -68,6 +74,17 @@ int Workbook(const QString &AFile)
   return 0;
 }
 
+int VersionCheck(QGuiApplication &AApp, const QString &AURL)
+{
+  UpdatesTest::FillIdentity();
+  UpdatesTest::SetEndpoint(AURL);
+  TTraloUpdates::CheckNewVersionAsync(true, &AApp, [&AApp](int ABuild) {
+    Say(QStringLiteral("ok %1").arg(ABuild));
+    AApp.quit();
+  });
+  return AApp.exec();
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -80,6 +97,8 @@ int main(int argc, char **argv)
     return Document(A[2], true);
   if (A.size() == 3 && A[1] == QLatin1String("workbook"))
     return Workbook(A[2]);
-  std::fprintf(stderr, "usage: tralo_input_probe document|rtf|workbook FILE\n");
+  if (A.size() == 3 && A[1] == QLatin1String("versioncheck"))
+    return VersionCheck(App, A[2]);
+  std::fprintf(stderr, "usage: tralo_input_probe document|rtf|workbook FILE | versioncheck URL\n");
   return 2;
 }

@@ -142,14 +142,44 @@ private Q_SLOTS:
     THTTPConnection Con(S);
     QBuffer Body;
     Body.open(QIODevice::ReadWrite);
-    QCOMPARE(Con.Get(QStringLiteral("module?moduleid=") + TbfwInternet::URLEncode(Id(11)), &Body, S.MaxDownload), -1);
+    QCOMPARE(Con.Get(QStringLiteral("module?moduleid=") + TbfwInternet::URLEncode(Id(11)), &Body, S.MaxDownload,
+                     S.ModuleDeadlineMs),
+             -1);
     QVERIFY(Body.size() <= 100000);
     S.MaxDownload = 300000;
     THTTPConnection Larger(S);
     QBuffer All;
     All.open(QIODevice::ReadWrite);
-    QCOMPARE(Larger.Get(QStringLiteral("module?moduleid=") + TbfwInternet::URLEncode(Id(11)), &All, S.MaxDownload), 0);
+    QCOMPARE(Larger.Get(QStringLiteral("module?moduleid=") + TbfwInternet::URLEncode(Id(11)), &All, S.MaxDownload,
+                        S.ModuleDeadlineMs),
+             0);
     QCOMPARE(All.data(), TraloTest::ReadFile(Zip));
+  }
+
+  // A catalogue or an archive that comes one byte every half second ends
+  // at its deadline (shortened here): no catalogue, an empty module file.
+  void deadline()
+  {
+    TWebServiceFixture Web;
+    QVERIFY(Web.Start());
+    const QString Zip = TraloTest::NewSandboxFile(QStringLiteral("http"), QStringLiteral("slow.zip"));
+    QVERIFY(MakeZip(Zip, {{QStringLiteral("a.txt"), QByteArray(2000, 'a')}}));
+    const QJsonObject Module{{"file", Zip}, {"fail", "trickle"}};
+    QVERIFY(Web.SetPlan(QJsonObject{{"catalogue", QStringLiteral("<t><products/></t>")},
+                                    {"catalogue_fail", "trickle"},
+                                    {"modules", QJsonObject{{Id(11), Module}}}}));
+    TUpdateServerSettings S;
+    S.Host = QStringLiteral("127.0.0.1");
+    S.Port = Web.Port();
+    S.CatalogueDeadlineMs = 1000;
+    S.ModuleDeadlineMs = 1000;
+    THTTPConnection Con(S);
+    QCOMPARE(Con.GetUpdateXML(), QString());
+    TbfwRecordingMessageHandler Messages;
+    const QString Out = TraloTest::NewSandboxFile(QStringLiteral("http"), QStringLiteral("slow-out.zip"));
+    QCOMPARE(DownloadModule(Con, Id(11), QString(), Out), int(mdrRequestFailed));
+    QCOMPARE(TraloTest::ReadFile(Out), QByteArray());
+    QCOMPARE(Web.Requests().size(), 2);
   }
 
   void settings()
@@ -199,7 +229,7 @@ private Q_SLOTS:
     THTTPConnection Con(S);
     QBuffer Body;
     Body.open(QIODevice::ReadWrite);
-    QCOMPARE(Con.Get(QStringLiteral("traloupdates"), &Body, 1000), -1);
+    QCOMPARE(Con.Get(QStringLiteral("traloupdates"), &Body, 1000, S.CatalogueDeadlineMs), -1);
     QCOMPARE(Body.size(), qint64(0));
     QCOMPARE(Con.GetUpdateXML(), QString());
     QCOMPARE(Web.Requests().size(), 0);
