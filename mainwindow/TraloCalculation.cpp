@@ -23,6 +23,7 @@
 #include "framework/ui/ubfwStyleManagerUI.h"
 #include "framework/ui/ubfwTaskDialogHandler.h"
 #include "mainwindow/uOfferteEintrag.h"
+#include "mainwindow/ui/uInstallationCheck.h"
 #include "mainwindow/ui/uOfferte.h"
 #include "mainwindow/ui/uOptionsFrames.h"
 #include "platform/os/osTempFiles.h"
@@ -31,6 +32,8 @@
 #include <QSocketNotifier>
 #include <QUuid>
 #include <csignal>
+#include <cstdio>
+#include <memory>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -116,7 +119,9 @@ int main(int argc, char **argv)
   // Every instance marks itself as running, so the updater never replaces
   // files under it; only a normal start takes the single-instance lock.
   TbfwApplication::HoldRunningLock(kModuleID);
-  if (TbfwApplication::CheckOtherInstance(kModuleID)) {
+  // The installation check runs beside a running instance, as "m" does.
+  const bool CheckInstallation = TInstallationCheck::Requested();
+  if (!CheckInstallation && TbfwApplication::CheckOtherInstance(kModuleID)) {
     // The entry lives in the program's key, which the identity names.
     FillIdentity();
     RemoveCurrentDefaultLocaleReg();
@@ -154,11 +159,29 @@ int main(int argc, char **argv)
     TbfwHTMLHelp help;
     help.Load(TlocApplication::GetWindowsLanguageCode());
 
+    // Asks nothing: every question of the start is answered and reported.
+    std::unique_ptr<TInstallationCheck> Check;
+    int CheckResult = 1;
+    if (CheckInstallation)
+      Check = std::make_unique<TInstallationCheck>();
+
     // The window frees itself when it closes; its start hides the splash.
     auto *mainWindow = new TChldOfferteUH;
+    if (Check)
+      QObject::connect(mainWindow, &TChldOfferteUH::Started, mainWindow, [&] {
+        const QList<TInstallationCheckItem> Items = Check->Run(*mainWindow, help);
+        std::fputs(TInstallationCheck::Format(Items).toLocal8Bit().constData(), stdout);
+        std::fflush(stdout);
+        CheckResult = TInstallationCheck::AllOk(Items) ? 0 : 1;
+        mainWindow->close();
+        QCoreApplication::quit();
+      }, Qt::QueuedConnection);
     mainWindow->show();
     CloseOnTerminationSignal();
     result = app.exec();
+    if (Check)
+      result = CheckResult;
+    Check.reset();
     bfwPrintSystemFree();
     RemoveCurrentDefaultLocaleReg();
     ShutDown();

@@ -1137,6 +1137,7 @@ void TChldOfferteUH::tmStartTimer()
   tmStart->stop();
   FController->StartTimer();
   tmUpdateCheck->start();
+  Q_EMIT Started();
 }
 
 void TChldOfferteUH::tmUpdateCheckTimer()

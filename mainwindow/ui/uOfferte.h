@@ -101,6 +101,12 @@ public:
   bool DatenAusVorlageUebernehmen();
   bool DatenAusAnderemObjektImportieren();
 
+Q_SIGNALS:
+  // The start timer has opened or created the database (or failed to) and
+  // shown the quick help.
+  void Started();
+
+public:
   TRibbonTab *rbMainStart;
   QStackedWidget *pcMain;
   QLabel *laCalcTitle = nullptr;
