@@ -17,6 +17,7 @@ PACKAGES="
   poppler-utils qpdf
   libxlsxwriter-dev python3-openpyxl python3-pypdf libreoffice-calc-nogui
   libfreexl-dev xlsx2csv
+  desktop-file-utils appstream dpkg-dev file
 "
 
 missing=""
