@@ -1,0 +1,205 @@
+// window-bench N: the main window, offscreen, in a fresh private HOME (a
+// temporary folder removed at the end), on a quote of N room-book nodes
+// (the contract roombook-bench --command uses). Times in the window: start
+// with the file and open the quote ("open_s"), show the room book
+// ("show_s"), "Berechnen" ("calc_s"), a changed area on 1 % of the rooms
+// then "Speichern" ("save_s"); then the calculator alone ("engine_calc_s")
+// and the same change saved by the session alone ("engine_save_s"), with
+// the window hidden and its progress display cut off, on the same quote.
+//
+// Output: one line "rooms=... open_s=... show_s=... calc_s=...
+// engine_calc_s=... save_s=... engine_save_s=... peak_mb=...".
+#include "bench/BenchPeak.h"
+#include "bench/QuoteBenchSQL.h"
+#include "calculation/uObjektProgrammCalculator.h"
+#include "framework/ubfwApplication.h"
+#include "framework/ubfwMessages.h"
+#include "framework/ubfwStyleManager.h"
+#include "framework/ubfwWindows.h"
+#include "framework/ui/ubfwStyleManagerUI.h"
+#include "mainwindow/uOfferteController.h"
+#include "mainwindow/uOfferteSession.h"
+#include "mainwindow/ui/uOfferte.h"
+#include "platform/data/dataMemTable.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QPointer>
+#include <QProcess>
+#include <QSignalBlocker>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+
+namespace {
+
+// Runs the event loop until ADone holds or the deadline passes.
+bool WaitFor(const std::function<bool()> &ADone, int AMilliseconds)
+{
+  QDeadlineTimer Deadline(AMilliseconds);
+  while (!ADone()) {
+    if (Deadline.hasExpired())
+      return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+  }
+  return true;
+}
+
+// The pending events and paints of the last step.
+void Settle() { QCoreApplication::processEvents(); }
+
+double Seconds(const QElapsedTimer &AClock) { return AClock.nsecsElapsed() / 1e9; }
+
+// Adds one square metre to every hundredth room.
+int ChangeAreas(TMemTable &T)
+{
+  TField &FArt = T.FieldByName(QStringLiteral("FkArt"));
+  TField &FFlaeche = T.FieldByName(QStringLiteral("Flaeche"));
+  int Rooms = 0, Changed = 0;
+  for (T.First(); !T.Eof(); T.Next())
+    if (FArt.AsInteger() == 15 && ++Rooms % 100 == 0) {
+      T.Edit();
+      FFlaeche.SetAsFloat(FFlaeche.AsFloat() + 1);
+      T.Post();
+      ++Changed;
+    }
+  return Changed;
+}
+
+int Fail(const char *AWhat)
+{
+  std::fprintf(stderr, "window-bench: %s\n", AWhat);
+  return 1;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+  const int Nodes = argc == 2 ? std::atoi(argv[1]) : 0;
+  if (Nodes < 2 || Nodes > 5000000) {
+    std::fprintf(stderr, "usage: window-bench N (2 to 5000000 nodes)\n");
+    return 2;
+  }
+  QTemporaryDir Home;
+  if (!Home.isValid())
+    return Fail("no temporary folder");
+  qputenv("HOME", QFile::encodeName(Home.path()));
+  qputenv("XDG_CONFIG_HOME", QFile::encodeName(Home.filePath(QStringLiteral(".config"))));
+  qputenv("XDG_DATA_HOME", QFile::encodeName(Home.filePath(QStringLiteral(".local/share"))));
+  qputenv("XDG_CACHE_HOME", QFile::encodeName(Home.filePath(QStringLiteral(".cache"))));
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  int Argc = 1;
+  char Name[] = "window-bench";
+  char *Argv[] = {Name, nullptr};
+  QApplication App(Argc, Argv);
+
+  TbfwApplicationInfo &Info = bfwApplication().Info();
+  Info.Name = QStringLiteral("Tralo Kalkulation");
+  Info.Manufacturer = QStringLiteral("Tralo Software AG");
+  Info.RegistryApplicationName = QStringLiteral("Tralo Calculation");
+  Info.RegistryVersion = QStringLiteral("4.0");
+  QDir(Home.path()).mkpath(QStringLiteral("programm"));
+  TbfwWindows::SetMyFilename(Home.filePath(QStringLiteral("programm/TraloCalculation")));
+  bfwInstallSkinApplier();
+  bfwStyleManager()->SetSkin(QStringLiteral("Standard"));
+  // Questions are answered with their default answer, never shown.
+  TbfwRecordingMessageHandler Messages;
+
+  const QString File = Home.filePath(QStringLiteral("quote.qldb"));
+  {
+    TOfferteController C;
+    if (C.CreateDatabase(QStringLiteral("file://") + File) != 0)
+      return Fail("creating the database failed");
+    C.CloseDatabase();
+  }
+  QProcess Sqlite3;
+  Sqlite3.start(QStringLiteral("sqlite3"), {QStringLiteral("-batch"), File});
+  Sqlite3.write(Bench::QuoteSQL(Nodes));
+  Sqlite3.closeWriteChannel();
+  if (!Sqlite3.waitForFinished(600000) || Sqlite3.exitCode() != 0)
+    return Fail("filling the database with sqlite3 failed");
+
+  QElapsedTimer Clock;
+  Clock.start();
+  TbfwWindows::SetCommandLine({QStringLiteral("TraloCalculation"), File});
+  QPointer<TChldOfferteUH> W = new TChldOfferteUH;
+  W->show();
+  if (!WaitFor([&W] { return !W || (!W->tmStart->isActive() && W->Controller().OpenState() == osDB); }, 600000) || !W)
+    return Fail("the window did not open the file");
+  TOfferteController &C = W->Controller();
+  TOfferteSession &S = W->Session();
+  if (S.OpenQuote(1) != 0 || C.qRaumdaten().RecordCount() != Nodes)
+    return Fail("the quote did not open whole");
+  Settle();
+  const double Open = Seconds(Clock);
+
+  QAction *Show = W->Action(QStringLiteral("mbRaumbuch"));
+  QAction *Calc = W->Action(QStringLiteral("mbBerechnen"));
+  QAction *Save = W->Action(QStringLiteral("mbSpeichern"));
+  if (!Show || !Calc || !Save)
+    return Fail("a command is missing");
+  Clock.restart();
+  Show->trigger();
+  Settle();
+  const double ShowRoomBook = Seconds(Clock);
+
+  Clock.restart();
+  Calc->trigger();
+  Settle();
+  const double Calculate = Seconds(Clock);
+  if (S.CalculationDirty())
+    return Fail("Berechnen did not calculate");
+
+  TMemTable &T = C.qRaumdaten();
+  if (ChangeAreas(T) == 0)
+    return Fail("no room to change");
+  Settle();
+  C.SetModifications(C.Modifications() | miRaumbuch);
+  Clock.restart();
+  Save->trigger();
+  Settle();
+  const double Saving = Seconds(Clock);
+  if (C.Modifications() & miRaumbuch)
+    return Fail("Speichern did not save");
+
+  // The engine alone on the same quote: no window, no progress display.
+  W->hide();
+  Settle();
+  double EngineCalc = 0, EngineSave = 0;
+  {
+    const QSignalBlocker Quiet(&C);
+    TObjektProgrammCalculator *Calculator = C.Calculator();
+    const auto Progress = Calculator->OnProgress;
+    Calculator->OnProgress = nullptr;
+    T.DisableControls();
+    Clock.restart();
+    Calculator->DoCalc();
+    EngineCalc = Seconds(Clock);
+    Calculator->OnProgress = Progress;
+    ChangeAreas(T);
+    S.SetCalculationDirty(false, false);
+    C.SetModifications(C.Modifications() | miRaumbuch);
+    Clock.restart();
+    const bool Ok = S.SaveRecord();
+    EngineSave = Seconds(Clock);
+    T.EnableControls();
+    if (!Ok)
+      return Fail("the engine's save failed");
+  }
+
+  std::printf("rooms=%d open_s=%.3f show_s=%.3f calc_s=%.3f engine_calc_s=%.3f save_s=%.3f engine_save_s=%.3f "
+              "peak_mb=%.1f\n",
+              Nodes, Open, ShowRoomBook, Calculate, EngineCalc, Saving, EngineSave, Bench::PeakMB());
+  std::fflush(stdout);
+  S.CloseQuote(false);
+  W->close();
+  WaitFor([&W] { return W.isNull(); }, 60000);
+  return 0;
+}
