@@ -232,6 +232,9 @@ TChldOfferteUH::TChldOfferteUH(QWidget *AParent) : TBaseChild(AParent)
   connect(&Commands, &TOfferteCommands::Changed, this, &TChldOfferteUH::SyncAction);
   connect(&Commands, &TOfferteCommands::ChangedAll, this, &TChldOfferteUH::SyncAllActions);
   connect(&C, &TOfferteController::TitleChanged, this, &TChldOfferteUH::ShowTitle);
+  tmProgress = new QTimer(this);
+  tmProgress->setSingleShot(true);
+  connect(tmProgress, &QTimer::timeout, this, &TChldOfferteUH::ShowProgress);
   connect(&C, &TOfferteController::ProgressChanged, this, &TChldOfferteUH::ShowProgress);
   connect(&C, &TOfferteController::RecentMenuChanged, this, &TChldOfferteUH::ShowRecentMenu);
   connect(&C, &TOfferteController::GalleryChanged, this, &TChldOfferteUH::ShowGallery);
@@ -1021,6 +1024,19 @@ void TChldOfferteUH::ShowTitle()
 void TChldOfferteUH::ShowProgress()
 {
   const TOfferteProgress &P = FController->Progress();
+  // A walk reports far more often than anyone can read; painting each step
+  // would cost more than the walk itself.
+  const bool OnlyMoved = P.Text == FProgressText && P.Max == FProgressMax && P.BarVisible == FProgressBar;
+  if (OnlyMoved && FProgressPainted.isValid() && FProgressPainted.elapsed() < 100) {
+    if (!tmProgress->isActive())
+      tmProgress->start(int(100 - FProgressPainted.elapsed()));
+    return;
+  }
+  tmProgress->stop();
+  FProgressText = P.Text;
+  FProgressMax = P.Max;
+  FProgressBar = P.BarVisible;
+  FProgressPainted.start();
   StatusText->setText(P.Text);
   pbMain->setMaximum(qMax(0, P.Max));
   pbMain->setValue(qBound(0, P.Position, qMax(0, P.Max)));

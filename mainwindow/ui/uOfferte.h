@@ -14,6 +14,7 @@
 #include "mainwindow/uOfferteServices.h"
 #include "mainwindow/uOfferteState.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <memory>
 
@@ -197,4 +198,11 @@ private:
   TOffertePageDokumente *FPageDokumente = nullptr;
   TRibbonGroup *FFilterGroup = nullptr;
   bool FShown = false;
+  // The progress last painted and when: steps that only move the bar are
+  // painted at most ten times a second, the last one by tmProgress.
+  QString FProgressText;
+  int FProgressMax = -1;
+  bool FProgressBar = false;
+  QElapsedTimer FProgressPainted;
+  QTimer *tmProgress = nullptr;
 };

@@ -31,7 +31,9 @@
 #include <QScrollBar>
 
 #include <QHeaderView>
+#include <QElapsedTimer>
 #include <QPointer>
+#include <QProgressBar>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QTreeView>
@@ -678,6 +680,55 @@ private Q_SLOTS:
     QTest::mouseDClick(V->viewport(), Qt::LeftButton, {}, At);
     QTRY_COMPARE(Shown, QStringLiteral("WC"));
     QCOMPARE(P->FocusedNode(), qint64(104));
+  }
+
+  // "Berechnen" and "Speichern" on a room book of thousands of rooms paint
+  // the status bar's progress at most ten times a second, however often the
+  // walks report, and the bar is gone afterwards.
+  void ProgressPaintedAtMostTenTimesASecond()
+  {
+    TOffertePageRaumbuch *P = OpenPage(
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 4000) "
+        "INSERT INTO tArbeitsposition (ArbeitspositionID, FkObjektvertrag, FkOrdner, FkArt, Bezeichnung, "
+        "FkAufwandBerechnungsart, FkFaktorSchwierigkeit, FkFaktorVerschmutzung, Inaktiv, Position, NachAufwand, "
+        "NachBedarf, NachBestellung, wMo, Flaeche) "
+        "SELECT 1000 + i, 12, 102, 15, 'Raum ' || i, 0, 0, 0, 0, 10 + i, 0, 0, 0, 0, 20 + i % 7 FROM n;");
+    QVERIFY(P);
+    QProgressBar *Bar = FWindow->pbMain;
+    struct TPaints : QObject
+    {
+      int Count = 0;
+      bool eventFilter(QObject *, QEvent *AEvent) override
+      {
+        if (AEvent->type() == QEvent::Paint)
+          ++Count;
+        return false;
+      }
+    } Paints;
+    Bar->installEventFilter(&Paints);
+    for (const char *Command : {"mbBerechnen", "mbSpeichern"}) {
+      TMemTable &T = FWindow->Session().qRaumdaten();
+      QVERIFY(T.Locate(QStringLiteral("treeID"), 1500));
+      T.Edit();
+      T.FieldByName(QStringLiteral("Flaeche")).SetAsFloat(99);
+      T.Post();
+      FWindow->Controller().SetModifications(FWindow->Controller().Modifications() | miRaumbuch);
+      QCoreApplication::processEvents();
+      Paints.Count = 0;
+      QElapsedTimer Clock;
+      Clock.start();
+      FWindow->Action(QLatin1String(Command))->trigger();
+      const qint64 Frames = 2 + Clock.elapsed() / 100;
+      // A frame may paint the bar twice: its new value, then the status bar.
+      QVERIFY2(Paints.Count <= 2 * Frames, qPrintable(QStringLiteral("%1: %2 paints in %3 ms")
+                                                         .arg(QLatin1String(Command))
+                                                         .arg(Paints.Count)
+                                                         .arg(Clock.elapsed())));
+      QVERIFY(!FWindow->Controller().ProgressShown());
+    }
+    QCOMPARE(Sqlite3Value(FFile, QStringLiteral("SELECT Flaeche FROM tArbeitsposition WHERE ArbeitspositionID = 1500;")),
+             QStringLiteral("99.0"));
+    Bar->removeEventFilter(&Paints);
   }
 };
 
