@@ -3,9 +3,10 @@
 // (the contract roombook-bench --command uses). Times in the window: start
 // with the file and open the quote ("open_s"), show the room book
 // ("show_s"), "Berechnen" ("calc_s"), a changed area on 1 % of the rooms
-// then "Speichern" ("save_s"); then the calculator alone ("engine_calc_s")
-// and the same change saved by the session alone ("engine_save_s"), with
-// the window hidden and its progress display cut off, on the same quote.
+// then "Speichern" ("save_s"). Before the window starts, the same steps run
+// without a window on a copy of the same file: the calculator alone
+// ("engine_calc_s") and the save of the same change by the quote session
+// ("engine_save_s"), so both saves write the same rows.
 //
 // Output: one line "rooms=... open_s=... show_s=... calc_s=...
 // engine_calc_s=... save_s=... engine_save_s=... peak_mb=...".
@@ -19,6 +20,7 @@
 #include "framework/ui/ubfwStyleManagerUI.h"
 #include "mainwindow/uOfferteController.h"
 #include "mainwindow/uOfferteSession.h"
+#include "mainwindow/uRaumbuch.h"
 #include "mainwindow/ui/uOfferte.h"
 #include "platform/data/dataMemTable.h"
 
@@ -30,7 +32,6 @@
 #include <QFile>
 #include <QPointer>
 #include <QProcess>
-#include <QSignalBlocker>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <cstdio>
@@ -62,6 +63,8 @@ int ChangeAreas(TMemTable &T)
   TField &FArt = T.FieldByName(QStringLiteral("FkArt"));
   TField &FFlaeche = T.FieldByName(QStringLiteral("Flaeche"));
   int Rooms = 0, Changed = 0;
+  // The views need not follow every row: the edit is not what is timed.
+  T.DisableControls();
   for (T.First(); !T.Eof(); T.Next())
     if (FArt.AsInteger() == 15 && ++Rooms % 100 == 0) {
       T.Edit();
@@ -69,6 +72,7 @@ int ChangeAreas(TMemTable &T)
       T.Post();
       ++Changed;
     }
+  T.EnableControls();
   return Changed;
 }
 
@@ -126,8 +130,42 @@ int main(int argc, char **argv)
   if (!Sqlite3.waitForFinished(600000) || Sqlite3.exitCode() != 0)
     return Fail("filling the database with sqlite3 failed");
 
+  // The engine alone, on a copy: no window, no progress display.
   QElapsedTimer Clock;
-  Clock.start();
+  double EngineCalc = 0, EngineSave = 0;
+  {
+    const QString Copy = Home.filePath(QStringLiteral("engine.qldb"));
+    if (!QFile::copy(File, Copy))
+      return Fail("copying the database failed");
+    TOfferteController C;
+    C.FormCreate();
+    if (C.OpenDatabase(QStringLiteral("file://") + Copy) != 0)
+      return Fail("opening the copy failed");
+    {
+      TOfferteSession S(C);
+      TRaumbuch R(S);
+      if (S.OpenQuote(1) != 0 || C.qRaumdaten().RecordCount() != Nodes)
+        return Fail("the copy's quote did not open whole");
+      Clock.start();
+      C.Calculator()->DoCalc();
+      EngineCalc = Seconds(Clock);
+      S.SetCalculationDirty(false, false);
+      if (ChangeAreas(C.qRaumdaten()) == 0)
+        return Fail("no room to change");
+      S.SetCalculationDirty(false, false);
+      C.SetModifications(C.Modifications() | miRaumbuch);
+      Clock.restart();
+      const bool Ok = S.SaveRecord();
+      EngineSave = Seconds(Clock);
+      if (!Ok)
+        return Fail("the engine's save failed");
+      S.CloseQuote(false);
+    }
+    C.CloseDatabase();
+    C.FormDestroy();
+  }
+
+  Clock.restart();
   TbfwWindows::SetCommandLine({QStringLiteral("TraloCalculation"), File});
   QPointer<TChldOfferteUH> W = new TChldOfferteUH;
   W->show();
@@ -168,31 +206,6 @@ int main(int argc, char **argv)
   const double Saving = Seconds(Clock);
   if (C.Modifications() & miRaumbuch)
     return Fail("Speichern did not save");
-
-  // The engine alone on the same quote: no window, no progress display.
-  W->hide();
-  Settle();
-  double EngineCalc = 0, EngineSave = 0;
-  {
-    const QSignalBlocker Quiet(&C);
-    TObjektProgrammCalculator *Calculator = C.Calculator();
-    const auto Progress = Calculator->OnProgress;
-    Calculator->OnProgress = nullptr;
-    T.DisableControls();
-    Clock.restart();
-    Calculator->DoCalc();
-    EngineCalc = Seconds(Clock);
-    Calculator->OnProgress = Progress;
-    ChangeAreas(T);
-    S.SetCalculationDirty(false, false);
-    C.SetModifications(C.Modifications() | miRaumbuch);
-    Clock.restart();
-    const bool Ok = S.SaveRecord();
-    EngineSave = Seconds(Clock);
-    T.EnableControls();
-    if (!Ok)
-      return Fail("the engine's save failed");
-  }
 
   std::printf("rooms=%d open_s=%.3f show_s=%.3f calc_s=%.3f engine_calc_s=%.3f save_s=%.3f engine_save_s=%.3f "
               "peak_mb=%.1f\n",
