@@ -2,17 +2,24 @@
 // temporary folder removed at the end), on a quote of N room-book nodes
 // (the contract roombook-bench --command uses). Times in the window: start
 // with the file and open the quote ("open_s"), show the room book
-// ("show_s"), "Berechnen" ("calc_s"), a changed area on 1 % of the rooms
+// ("show_s"), "Berechnen" ("calc_s"), the room-book report's preview
+// ("preview_s", the process's peak memory while it is built,
+// "preview_peak_mb", and its pages), its PDF export from the preview ("pdf_s"), a changed area on 1 % of the rooms
 // then "Speichern" ("save_s"). Before the window starts, the same steps run
 // without a window on a copy of the same file: the calculator alone
 // ("engine_calc_s") and the save of the same change by the quote session
 // ("engine_save_s"), so both saves write the same rows.
 //
 // Output: one line "rooms=... open_s=... show_s=... calc_s=...
-// engine_calc_s=... save_s=... engine_save_s=... peak_mb=...".
+// engine_calc_s=... preview_s=... preview_peak_mb=... pages=... pdf_s=... save_s=...
+// engine_save_s=... peak_mb=...".
 #include "bench/BenchPeak.h"
 #include "bench/QuoteBenchSQL.h"
 #include "calculation/uObjektProgrammCalculator.h"
+#include "documents/ubfwPrintSystem.h"
+#include "documents/ubfwReportStoreBuilder.h"
+#include "documents/ufrxTraloQuery.h"
+#include "documents/ui/ubfwPrintPreview.h"
 #include "framework/ubfwApplication.h"
 #include "framework/ubfwMessages.h"
 #include "framework/ubfwStyleManager.h"
@@ -22,6 +29,7 @@
 #include "mainwindow/uOfferteSession.h"
 #include "mainwindow/uRaumbuch.h"
 #include "mainwindow/ui/uOfferte.h"
+#include "mainwindow/ui/uOffertePageDokumente.h"
 #include "platform/data/dataMemTable.h"
 
 #include <QAction>
@@ -30,7 +38,9 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QPointer>
+#include <QPrintPreviewWidget>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -56,6 +66,30 @@ bool WaitFor(const std::function<bool()> &ADone, int AMilliseconds)
 void Settle() { QCoreApplication::processEvents(); }
 
 double Seconds(const QElapsedTimer &AClock) { return AClock.nsecsElapsed() / 1e9; }
+
+// The resident high-water mark in MB, and starting it anew.
+double HighWaterMB()
+{
+  double Result = 0;
+  if (FILE *F = std::fopen("/proc/self/status", "r")) {
+    char Line[256];
+    long KB = -1;
+    while (std::fgets(Line, sizeof(Line), F))
+      if (std::sscanf(Line, "VmHWM: %ld kB", &KB) == 1)
+        break;
+    std::fclose(F);
+    Result = KB / 1024.0;
+  }
+  return Result;
+}
+
+void ResetHighWater()
+{
+  if (FILE *F = std::fopen("/proc/self/clear_refs", "w")) {
+    std::fputs("5", F);
+    std::fclose(F);
+  }
+}
 
 // Adds one square metre to every hundredth room.
 int ChangeAreas(TMemTable &T)
@@ -110,9 +144,24 @@ int main(int argc, char **argv)
   Info.RegistryApplicationName = QStringLiteral("Tralo Calculation");
   Info.RegistryVersion = QStringLiteral("4.0");
   QDir(Home.path()).mkpath(QStringLiteral("programm"));
+  // The PDF export writes into the documents folder, which a fresh HOME lacks.
+  QDir(Home.path()).mkpath(QStringLiteral("Documents"));
   TbfwWindows::SetMyFilename(Home.filePath(QStringLiteral("programm/TraloCalculation")));
   bfwInstallSkinApplier();
   bfwStyleManager()->SetSkin(QStringLiteral("Standard"));
+  // The delivered reports, in a store beside the program.
+  RegisterTraloReportClasses();
+  const QString Store = Home.filePath(QStringLiteral("programm/TraloCalculation.qrep"));
+  TbfwReportStoreBuilder Builder;
+  if (!Builder.Build(QStringLiteral(TRALO_SOURCE_DIR "/resources/reports/store.xml"), Store))
+    return Fail("building the report store failed");
+  bfwPrintSystem().SetReportDatabaseFilename(Store);
+  bfwPrintSystem().SetProgramFolder(Home.filePath(QStringLiteral("programm")));
+  QString Pdf;
+  TbfwPrintPreview::SetOpenDocumentHook([&Pdf](const QString &AFile) {
+    Pdf = AFile;
+    return true;
+  });
   // Questions are answered with their default answer, never shown.
   TbfwRecordingMessageHandler Messages;
 
@@ -195,6 +244,27 @@ int main(int argc, char **argv)
   if (S.CalculationDirty())
     return Fail("Berechnen did not calculate");
 
+  QAction *Report = W->Action(QStringLiteral("mnrdAuswertungRaumbuch"));
+  TbfwPrintPreview *Preview = W->ReportRunner() ? W->ReportRunner()->GetPrintPreview() : nullptr;
+  if (!Report || !Preview)
+    return Fail("no room-book report command or preview");
+  Settle();
+  ResetHighWater();
+  Clock.restart();
+  Report->trigger();
+  Settle();
+  const double PreviewSeconds = Seconds(Clock);
+  const double PreviewPeak = HighWaterMB();
+  if (!Preview->Active())
+    return Fail("the preview did not show the room book");
+  const int Pages = Preview->Viewer()->pageCount();
+  Clock.restart();
+  Preview->actPDF->trigger();
+  Settle();
+  const double PdfSeconds = Seconds(Clock);
+  if (Pdf.isEmpty() || QFileInfo(Pdf).size() == 0)
+    return Fail("the PDF export wrote nothing");
+
   TMemTable &T = C.qRaumdaten();
   if (ChangeAreas(T) == 0)
     return Fail("no room to change");
@@ -207,9 +277,10 @@ int main(int argc, char **argv)
   if (C.Modifications() & miRaumbuch)
     return Fail("Speichern did not save");
 
-  std::printf("rooms=%d open_s=%.3f show_s=%.3f calc_s=%.3f engine_calc_s=%.3f save_s=%.3f engine_save_s=%.3f "
-              "peak_mb=%.1f\n",
-              Nodes, Open, ShowRoomBook, Calculate, EngineCalc, Saving, EngineSave, Bench::PeakMB());
+  std::printf("rooms=%d open_s=%.3f show_s=%.3f calc_s=%.3f engine_calc_s=%.3f preview_s=%.3f preview_peak_mb=%.1f "
+              "pages=%d pdf_s=%.3f save_s=%.3f engine_save_s=%.3f peak_mb=%.1f\n",
+              Nodes, Open, ShowRoomBook, Calculate, EngineCalc, PreviewSeconds, PreviewPeak, Pages, PdfSeconds, Saving,
+              EngineSave, Bench::PeakMB());
   std::fflush(stdout);
   S.CloseQuote(false);
   W->close();
