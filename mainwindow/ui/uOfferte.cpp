@@ -339,11 +339,12 @@ void TChldOfferteUH::mbRaumdatenImportierenClick()
   if (!FSession->Loaded())
     return;
   // In the scheme-result grid the import takes another quote's schemes.
-  for (QWidget *W = QApplication::focusWidget(); W; W = W->parentWidget())
-    if (W->objectName() == QLatin1String("gridBerechnungResult")) {
-      DatenAusAnderemObjektImportieren();
-      return;
-    }
+  QWidget *Grid = pagesDetails ? pagesDetails->gridBerechnungResultView : nullptr;
+  QWidget *Focus = QApplication::focusWidget();
+  if (Grid && Focus && (Focus == Grid || Grid->isAncestorOf(Focus))) {
+    DatenAusAnderemObjektImportieren();
+    return;
+  }
   TDlgImportRaumbuch Dialog(this);
   TImportRaumbuch &Import = Dialog.Import();
   Import.Arbeitspositionen = &FSession->qRaumdaten();

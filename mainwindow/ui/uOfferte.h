@@ -67,7 +67,8 @@ public:
   TOfferteSession &Session() const { return *FSession; }
   void LoadRecord() override;
   bool SaveRecord() override;
-  // "Raumdaten importieren": the wizard on the open quote, then the save.
+  // "Raumdaten importieren": the wizard on the open quote, then the save;
+  // with the focus in the scheme-result grid, the scheme import instead.
   void mbRaumdatenImportierenClick();
   // The window's application-server client (application id 11).
   TTraloApplicationClient *AppClient() const { return FAppClient; }

@@ -8,6 +8,9 @@
 #include "database/ui/uDatenUebernehmen.h"
 #include "database/ui/uImportDataObjekt.h"
 #include "database/ui/uTransferDialog.h"
+#include "calculation/ui/uDlgImportRaumbuch.h"
+#include "mainwindow/ui/uOfferteDetails.h"
+#include "mainwindow/ui/uOffertePageRaumbuch.h"
 #include "mainwindow/ui/uOfferte.h"
 #include "mainwindow/ui/uOffertePage.h"
 #include "mainwindow/ui/uOffertePageAllgemein.h"
@@ -23,7 +26,9 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QStackedWidget>
+#include <QTableView>
 #include <QTimer>
+#include <QTreeView>
 #include <QTreeWidget>
 
 using namespace OfferteTest;
@@ -131,6 +136,10 @@ private Q_SLOTS:
   {
     const QString File = QuoteTest::NewQuoteDatabase(QStringLiteral("quote-window"), QStringLiteral("daten.qldb"));
     QVERIFY(!File.isEmpty());
+    // The scheme tab shows, so its result grid can take the focus.
+    QCOMPARE(Sqlite3Value(File, QStringLiteral("UPDATE tObjektVertrag SET Bearbeitungsoptionen = "
+                                               "'berechnungsschema-aktiv=1' WHERE ObjektVertragID = 12;")),
+             QString());
     TbfwRecordingMessageHandler Messages;
     QPointer<TChldOfferteUH> W = StartWindow(File);
     QTRY_COMPARE(W->Controller().OpenState(), osDB);
@@ -154,6 +163,9 @@ private Q_SLOTS:
       } else if (auto *I = qobject_cast<TDlgImportDataObjekt *>(Top)) {
         Seen << I->windowTitle();
         I->btnAbbrechen->click();
+      } else if (auto *R = qobject_cast<TDlgImportRaumbuch *>(Top)) {
+        Seen << R->windowTitle();
+        R->reject();
       }
     });
     Driver.start(20);
@@ -161,17 +173,28 @@ private Q_SLOTS:
     TakeOver = true;
     QVERIFY(W->DatenAusVorlageUebernehmen());
     QCOMPARE(W->Controller().OpenState(), osKalkulation);
-    // From the scheme-result grid the room book's import takes schemes.
-    auto *Grid = new QLineEdit(W->pcMain);
-    Grid->setObjectName(QStringLiteral("gridBerechnungResult"));
-    Grid->show();
+    // From the scheme-result grid of the page "Kalkulation" the room
+    // book's import takes schemes; from the room book it imports rooms.
     QApplication::setActiveWindow(W);
+    W->Controller().SwitchView(pgiAllgemein);
+    TOfferteDetails *Details = W->pagesDetails;
+    QVERIFY(Details->isTabVisible(Details->indexOf(Details->tabBerechnungsschema)));
+    Details->setCurrentWidget(Details->tabBerechnungsschema);
+    QTableView *Grid = Details->gridBerechnungResultView;
+    QTRY_VERIFY(Grid->isVisible());
     Grid->setFocus();
     QTRY_COMPARE(QApplication::focusWidget(), Grid);
     W->Action(QStringLiteral("mbRaumdatenImportieren"))->trigger();
+    W->Controller().SwitchView(pgiRaumdaten);
+    QTreeView *Tree = W->PageRaumbuch()->tlRaumdaten;
+    QTRY_VERIFY(Tree->isVisible());
+    QApplication::setActiveWindow(W);
+    Tree->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), Tree);
+    W->Action(QStringLiteral("mbRaumdatenImportieren"))->trigger();
     Driver.stop();
     QCOMPARE(Seen, (QStringList{"240502-11, Vorlage Büro, 2", "240502-11, Vorlage Büro, 2",
-                                "Daten aus anderem Objekt importieren"}));
+                                "Daten aus anderem Objekt importieren", "Raumdaten importieren"}));
     QCOMPARE(Sqlite3Value(File, QStringLiteral("SELECT COALESCE(Wegleitung, 'NULL') FROM tObjektVertrag WHERE "
                                                "ObjektVertragID = 12;")),
              QStringLiteral("NULL"));
