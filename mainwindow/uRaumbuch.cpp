@@ -1079,14 +1079,21 @@ bool TRaumbuch::DeleteNode(qint64 ANode)
   return true;
 }
 
+QString TRaumbuch::RaumbuchGruppierungText() const
+{
+  TBLObjektVertrag *BL = FSession.BLObjektVertrag();
+  if (!FSession.Loaded() || !BL)
+    return QString();
+  return BL->GetBearbeitungsoption(QLatin1String(kRaumbuchGruppierungOption));
+}
+
 std::array<TRaumbuch::TGruppierungSpalte, 5> TRaumbuch::ApplyGroupings() const
 {
   std::array<TGruppierungSpalte, 5> Result;
-  TBLObjektVertrag *BL = FSession.BLObjektVertrag();
-  if (!FSession.Loaded() || !BL)
+  if (!FSession.Loaded() || !FSession.BLObjektVertrag())
     return Result;
   TStringList Groups;
-  Groups.SetCommaText(BL->GetBearbeitungsoption(QLatin1String(kRaumbuchGruppierungOption)));
+  Groups.SetCommaText(RaumbuchGruppierungText());
   for (int I = 0; I < kRaumbuchGruppierungCount; ++I) {
     TRaumbuchGruppierung G;
     G.LoadFromGroups(Groups, I + 1);

@@ -79,6 +79,10 @@ public:
   // Deletes the node with its sub-tree; the root cannot be deleted (false).
   bool DeleteNode(qint64 ANode);
 
+  // The open contract's option "raumbuchgruppierung" (the five groupings'
+  // lines); empty without a quote. The print options' grouping filter
+  // reads it too.
+  QString RaumbuchGruppierungText() const;
   // The grouping columns Gruppierung1..5 from the contract's option
   // "raumbuchgruppierung": shown when named, captioned by the name, with an
   // empty item and one item per entry (id, name).

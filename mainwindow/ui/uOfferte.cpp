@@ -30,6 +30,7 @@
 #include "mainwindow/ui/uOffertePageDokumente.h"
 #include "mainwindow/uOfferteReports.h"
 #include "documents/ui/ubfwPrintPreview.h"
+#include "documents/ui/uPrintOptionsRaumbuch.h"
 #include <QTreeView>
 #include "mainwindow/ui/uOffertePageReinigungsgruppen.h"
 #include "mainwindow/ui/uOffertePageTaetigkeiten.h"
@@ -271,6 +272,8 @@ TChldOfferteUH::TChldOfferteUH(QWidget *AParent) : TBaseChild(AParent)
   };
 
   InstallReports();
+  // The room-book reports' grouping filter offers the open quote's groupings.
+  SetRaumbuchGruppierungProvider([this] { return FRaumbuch ? FRaumbuch->RaumbuchGruppierungText() : QString(); });
 
   for (QToolButton *B : findChildren<QToolButton *>())
     if (B->defaultAction() && !FActions.key(B->defaultAction()).isEmpty())
@@ -314,6 +317,7 @@ TChldOfferteUH::~TChldOfferteUH()
   FBerechnung.reset();
   FLVBinding.reset();
   FLV.reset();
+  SetRaumbuchGruppierungProvider({});
   FRaumbuch.reset();
   SetOptionsSchutzContext({});
   delete FSession;

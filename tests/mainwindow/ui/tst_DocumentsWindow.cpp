@@ -10,7 +10,11 @@
 #include "documents/ubfwRVFunctionItemInfo.h"
 #include "documents/ubfwTextStyles.h"
 #include "documents/ubfwTextStylesConst.h"
+#include "calculation/uRaumbuchGruppierung.h"
+#include "documents/ui/ubfwPrintOptions.h"
 #include "documents/ui/ubfwPrintPreview.h"
+#include "documents/ui/uPrintOptionsRaumbuch.h"
+#include "framework/ui/ubcxControls.h"
 #include "documents/ui/ubfwPrintSystemUI.h"
 #include "framework/ui/ubfwStyleManagerUI.h"
 #include "mainwindow/ui/uDlgDocumentCreate.h"
@@ -103,6 +107,7 @@ private Q_SLOTS:
     QVERIFY(QFile::copy(QStringLiteral(TRALO_CALCULATION_QRES), Res));
     RegisterRVFunctionItem();
     RegisterPrintSystemWindows();
+    RegisterCalculationPrintOptions();
     bfwApplication().Options().RegistryCurrent()->GetOption(8, 1)->SetAsBoolean(false);
   }
 
@@ -111,6 +116,9 @@ private Q_SLOTS:
     TDlgDocumentCreate::SetPrintDialogHook({});
     TDlgDocumentCreate::SetPrinterAvailableHook({});
     TbfwPrintPreview::SetPrintDialogHook({});
+    TbfwPrintPreview::SetOpenDocumentHook({});
+    TbfwPrintOptionsDialog::SetShowModalHook({});
+    bfwApplication().Options().RegistryCurrent()->GetOption(8, 1)->SetAsBoolean(false);
     if (W) {
       W->Controller().SetModifications(0);
       W->close();
@@ -281,6 +289,59 @@ private Q_SLOTS:
     QVERIFY(Run(QStringLiteral("pdffonts"), {Pdf}).contains(QStringLiteral("DejaVuSerif")));
     Host->ClosePreview();
     QVERIFY(!W->Controller().Queries.PrintPreviewActive());
+  }
+
+  // The room book filtered by a grouping chosen in the print options: the
+  // options dialog offers the open quote's groupings, and the printed
+  // report holds only the rooms of the chosen entry.
+  void roomBookByGrouping()
+  {
+    TStringList Groups;
+    TRaumbuchGruppierung Zone;
+    Zone.SetName(QStringLiteral("Zone"));
+    Zone.Add().SetName(QStringLiteral("Nord"));
+    Zone.Add().SetName(QStringLiteral("Süd"));
+    Zone.SaveToGroups(Groups, 1);
+    const QString Option = QStringLiteral("raumbuchgruppierung=") + Groups.CommaText();
+    QVERIFY(Open(QStringLiteral("gruppierung.qldb"),
+                 QStringLiteral("UPDATE tArbeitsposition SET Bezeichnung = 'Empfang', Gruppierung1 = 1 "
+                                "WHERE ArbeitspositionID = 103; "
+                                "UPDATE tArbeitsposition SET Bezeichnung = 'Lager', Gruppierung1 = 2 "
+                                "WHERE ArbeitspositionID = 104; "
+                                "UPDATE tObjektVertrag SET Bearbeitungsoptionen = '%1' WHERE ObjektVertragID = 12;")
+                     .arg(QString(Option).replace(QLatin1Char('\''), QStringLiteral("''")))));
+    QStringList Offered;
+    TbfwPrintOptionsDialog::SetShowModalHook([&](TbfwPrintOptionsDialog &D) {
+      for (TbfwPrintOptionControl *C : D.Controls())
+        if (auto *F = qobject_cast<TpoFilter_Raumbuch_Gruppierung *>(C))
+          for (int k = 1; k <= kRaumbuchGruppierungCount; ++k)
+            if (TbcxDBComboBox *Combo = F->Combo(k)) {
+              for (int i = 0; i < Combo->count(); ++i)
+                Offered << QStringLiteral("%1:%2").arg(k).arg(Combo->itemText(i));
+              if (k == 1)
+                Combo->SetValue(2);
+            }
+      return mrOk;
+    });
+    bfwApplication().Options().RegistryCurrent()->GetOption(8, 1)->SetAsBoolean(true);
+    W->Reports().HandleReportClick(QStringLiteral("mnrdAuswertungRaumbuch"));
+    QCOMPARE(Offered, (QStringList{"1:", "1:Nord", "1:Süd"}));
+    TbfwPrintPreview *Host = W->ReportRunner()->GetPrintPreview();
+    QVERIFY(Host->Active());
+    // The preview's PDF export, as the user starts it from its ribbon.
+    QString Pdf;
+    TbfwPrintPreview::SetOpenDocumentHook([&Pdf](const QString &AFile) {
+      Pdf = AFile;
+      return true;
+    });
+    Host->actPDF->trigger();
+    QVERIFY(!Host->Active());
+    QVERIFY2(QFileInfo(Pdf).size() > 0, qPrintable(Pdf));
+    const QString Text = PdfText(Pdf);
+    // The rooms of the other entry go; the nodes above the rooms stay.
+    QVERIFY2(Text.contains(QStringLiteral("Lager")), qPrintable(Text));
+    QVERIFY2(!Text.contains(QStringLiteral("Empfang")), qPrintable(Text));
+    QVERIFY2(Text.contains(QStringLiteral("Gebäude A")), qPrintable(Text));
   }
 
   void printTickedDocuments()
