@@ -90,26 +90,8 @@ QIcon PageIcon(int APage)
                                   QColor(0x6a, 0x1b, 0x9a), QColor(0xef, 0x6c, 0x00), QColor(0x00, 0x83, 0x8f),
                                   QColor(0x55, 0x6b, 0x2f), QColor(0x8d, 0x6e, 0x63), QColor(0xad, 0x14, 0x57),
                                   QColor(0x45, 0x5a, 0x64), QColor(0x00, 0x69, 0x5c), QColor(0x7b, 0x1f, 0xa2)};
-  QIcon Icon;
-  for (int Size : {16, 32}) {
-    QPixmap Pm(Size, Size);
-    Pm.fill(Qt::transparent);
-    QPainter P(&Pm);
-    P.setRenderHint(QPainter::Antialiasing);
-    P.setBrush(Colors[APage >= 0 && APage < pgiCount ? APage : 0]);
-    P.setPen(Qt::NoPen);
-    P.drawRoundedRect(QRectF(1, 1, Size - 2, Size - 2), Size / 6.0, Size / 6.0);
-    const QString Caption = APage == pgiLeer ? QStringLiteral("S") : OffertePageCaption(APage);
-    QFont F = QApplication::font();
-    F.setBold(true);
-    F.setPixelSize(Size * 5 / 8);
-    P.setFont(F);
-    P.setPen(Qt::white);
-    P.drawText(QRect(0, 0, Size, Size), Qt::AlignCenter, Caption.left(1));
-    P.end();
-    Icon.addPixmap(Pm);
-  }
-  return Icon;
+  const QString Caption = APage == pgiLeer ? QStringLiteral("S") : OffertePageCaption(APage);
+  return wdgTileIcon(Colors[APage >= 0 && APage < pgiCount ? APage : 0], Caption.left(1));
 }
 
 } // namespace
@@ -168,7 +150,14 @@ TChldOfferteUH::TChldOfferteUH(QWidget *AParent) : TBaseChild(AParent)
   FPageAllgemein->BindQuote(FSession);
   if (auto *Grid = qobject_cast<QGridLayout *>(FPageAllgemein->layout())) {
     pagesDetails = new TOfferteDetails(*FSession, *FBerechnung, FPageAllgemein);
-    Grid->addWidget(pagesDetails, 2, 0, 1, 2);
+    lvDetails = new QListWidget(FPageAllgemein);
+    lvDetails->setObjectName(QStringLiteral("lvDetails"));
+    lvDetails->setFixedWidth(180);
+    auto *Details = new QHBoxLayout;
+    Details->addWidget(lvDetails);
+    Details->addWidget(pagesDetails, 1);
+    Grid->addLayout(Details, 2, 0, 1, 2);
+    pagesDetails->SetListView(lvDetails);
   }
   // The result row's position in "Berechnung bearbeiten".
   FBerechnung->Hooks.EditSchemePosition = [this](int AObspID) {

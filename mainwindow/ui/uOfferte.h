@@ -21,6 +21,7 @@
 class QAction;
 class QComboBox;
 class QLabel;
+class QListWidget;
 class QMenu;
 class QProgressBar;
 class QStackedWidget;
@@ -79,8 +80,9 @@ public:
   TOffertePageLeistungsverzeichnis *PageLeistungsverzeichnis() const { return FPageLV; }
   TOffertePageReinigungsgruppen *PageReinigungsgruppen() const { return FPageRG; }
   TOfferteBerechnung &Berechnung() const { return *FBerechnung; }
-  // The details of the page "Kalkulation".
+  // The details of the page "Kalkulation" and the list of its pages.
   TOfferteDetails *pagesDetails = nullptr;
+  QListWidget *lvDetails = nullptr;
   TOffertePageTaetigkeiten *PageTaetigkeiten() const { return FPageTaetigkeiten; }
   TOffertePageRaumbuch *PageRaumbuch() const { return FPageRaumbuch; }
   TOffertePageBodenbelag *PageBodenbelag() const { return FPageBodenbelag; }

@@ -1,11 +1,13 @@
 #include "mainwindow/ui/uOfferteDetails.h"
 
 #include "calculation/ui/uOptionsBerechnungsschema.h"
+#include "framework/ui/ubfwListViewTabHeader.h"
 #include "framework/ui/ucxGrid.h"
 #include "mainwindow/uOfferteBerechnung.h"
 #include "mainwindow/uOfferteSession.h"
 #include "platform/data/dataItemModel.h"
 #include "platform/widgets/wdgGrid.h"
+#include "platform/widgets/wdgIcons.h"
 
 #include <QHeaderView>
 #include <QStyledItemDelegate>
@@ -127,12 +129,17 @@ TOfferteDetails::TOfferteDetails(TOfferteSession &ASession, TOfferteBerechnung &
   tabWegleitung->setObjectName(QStringLiteral("tabWegleitung"));
   tabVorlageInformation = new QWidget(this);
   tabVorlageInformation->setObjectName(QStringLiteral("tabVorlageInformation"));
-  addTab(tabNotizen, tr("Notizen"));
-  addTab(tabBerechnungsschema, tr("Berechnungsschema"));
-  addTab(tabVariablen, tr("Variablen"));
-  addTab(tabWegleitung, tr("Wegleitung"));
-  addTab(tabVorlageInformation, tr("Vorlage-Information"));
+  addTab(tabNotizen, wdgTileIcon(QColor(0x8d, 0x6e, 0x63), QStringLiteral("N")), tr("Notizen"));
+  addTab(tabBerechnungsschema, wdgTileIcon(QColor(0x15, 0x65, 0xc0), QStringLiteral("B")), tr("Berechnungsschema"));
+  addTab(tabVariablen, wdgTileIcon(QColor(0x6a, 0x1b, 0x9a), QStringLiteral("V")), tr("Variablen"));
+  addTab(tabWegleitung, wdgTileIcon(QColor(0x2e, 0x7d, 0x32), QStringLiteral("W")), tr("Wegleitung"));
+  addTab(tabVorlageInformation, wdgTileIcon(QColor(0xef, 0x6c, 0x00), QStringLiteral("I")),
+         tr("Vorlage-Information"));
   setTabVisible(indexOf(tabVorlageInformation), false);
+  setIconSize(QSize(16, 16));
+  setCurrentIndex(0);
+  FHeader = new TbfwListViewTabHeader(this);
+  FHeader->SetPageControl(this);
 
   gridBerechnungResultView = NewGrid(tabBerechnungsschema, "gridBerechnungResultView");
   gridBerechnungResultView->setItemDelegate(new TResultDelegate(FResultModel, gridBerechnungResultView));
@@ -205,6 +212,10 @@ void TOfferteDetails::ShowVariables()
   Grid.FullExpand();
 }
 
+void TOfferteDetails::SetListView(QListWidget *AListView) { FHeader->SetListView(AListView); }
+
+void TOfferteDetails::UpdateTabList() { FHeader->UpdateTabList(); }
+
 void TOfferteDetails::ShowTabs()
 {
   const TDetailTabs T = FBerechnung.CurrentDetailTabs();
@@ -214,4 +225,5 @@ void TOfferteDetails::ShowTabs()
   setTabVisible(indexOf(tabWegleitung), T.Wegleitung);
   if (T.ActivateVorlageInformation && isTabVisible(indexOf(tabVorlageInformation)))
     setCurrentWidget(tabVorlageInformation);
+  UpdateTabList();
 }

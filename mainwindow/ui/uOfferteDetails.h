@@ -1,15 +1,20 @@
 #pragma once
-// The details of the page "Kalkulation": the tabs "Notizen",
+// The details of the page "Kalkulation": the pages "Notizen",
 // "Berechnungsschema" (the scheme result rows), "Variablen" (the quote's
 // variables with their values), "Wegleitung" and "Vorlage-Information"
-// (filled by the reports through their tabs). Which tabs show, the rows and
-// their styles follow the calculation commands.
+// (filled by the reports through their tabs). Which pages show, the rows
+// and their styles follow the calculation commands. The page control's own
+// tabs are hidden: a list beside it (lvDetails) names the pages shown, with
+// their images, and choosing an entry shows its page.
 //
 //   auto *D = new TOfferteDetails(Session, Berechnung, Parent);
+//   D->SetListView(lvDetails);
 #include <QTabWidget>
 #include <memory>
 
+class QListWidget;
 class QTableView;
+class TbfwListViewTabHeader;
 class TDataSetItemModel;
 class TOfferteBerechnung;
 class TOfferteSession;
@@ -29,6 +34,11 @@ public:
   QTableView *gridBerechnungResultView;
   QTableView *gridVariableView;
 
+  // The list that serves as the pages' header; not owned.
+  void SetListView(QListWidget *AListView);
+  // Rebuilds the list after pages were shown or hidden.
+  void UpdateTabList();
+
 private:
   void ShowResult();
   void ShowVariables();
@@ -36,6 +46,7 @@ private:
 
   TOfferteSession &FSession;
   TOfferteBerechnung &FBerechnung;
+  TbfwListViewTabHeader *FHeader;
   std::unique_ptr<TDataSetItemModel> FResultModel;
   std::unique_ptr<TDataSetItemModel> FVariableModel;
 };

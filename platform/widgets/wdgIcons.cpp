@@ -5,6 +5,8 @@
 #include <QPainterPath>
 #include <QPixmap>
 
+#include <functional>
+
 namespace {
 
 void DrawBadge(QPainter &p, const QRectF &r, const QColor &AFill, const QString &ASign)
@@ -232,16 +234,33 @@ void Paint(QPainter &p, TWdgIcon AIcon, const QRectF &r)
   }
 }
 
+// A tile in AFill with rounded corners and ALetter in white bold.
+void DrawTile(QPainter &p, const QRectF &r, const QColor &AFill, const QString &ALetter)
+{
+  p.setRenderHint(QPainter::Antialiasing);
+  const qreal w = r.width();
+  p.setBrush(AFill);
+  p.setPen(Qt::NoPen);
+  p.drawRoundedRect(r.adjusted(w / 16, w / 16, -w / 16, -w / 16), w / 6, w / 6);
+  QFont f = p.font();
+  f.setBold(true);
+  f.setPixelSize(qMax(6, int(r.height() * 5 / 8)));
+  p.setFont(f);
+  p.setPen(Qt::white);
+  p.drawText(r, Qt::AlignCenter, ALetter);
+}
+
 class TDrawnIconEngine : public QIconEngine
 {
 public:
-  explicit TDrawnIconEngine(TWdgIcon AIcon) : FIcon(AIcon) {}
+  using TPainter = std::function<void(QPainter &, const QRectF &)>;
+  explicit TDrawnIconEngine(TPainter APaint) : FPaint(std::move(APaint)) {}
   void paint(QPainter *APainter, const QRect &ARect, QIcon::Mode AMode, QIcon::State) override
   {
     APainter->save();
     if (AMode == QIcon::Disabled)
       APainter->setOpacity(0.35);
-    Paint(*APainter, FIcon, QRectF(ARect));
+    FPaint(*APainter, QRectF(ARect));
     APainter->restore();
   }
   QPixmap pixmap(const QSize &ASize, QIcon::Mode AMode, QIcon::State AState) override
@@ -252,10 +271,10 @@ public:
     paint(&p, QRect(QPoint(0, 0), ASize), AMode, AState);
     return pm;
   }
-  QIconEngine *clone() const override { return new TDrawnIconEngine(FIcon); }
+  QIconEngine *clone() const override { return new TDrawnIconEngine(FPaint); }
 
 private:
-  TWdgIcon FIcon;
+  TPainter FPaint;
 };
 
 } // namespace
@@ -264,7 +283,13 @@ QIcon wdgIcon(TWdgIcon AIcon)
 {
   if (AIcon == wiNone)
     return QIcon();
-  return QIcon(new TDrawnIconEngine(AIcon));
+  return QIcon(new TDrawnIconEngine([AIcon](QPainter &p, const QRectF &r) { Paint(p, AIcon, r); }));
 }
 
 QPixmap wdgIconPixmap(TWdgIcon AIcon, int ASize) { return wdgIcon(AIcon).pixmap(ASize, ASize); }
+
+QIcon wdgTileIcon(const QColor &AFill, const QString &ALetter)
+{
+  return QIcon(new TDrawnIconEngine(
+      [AFill, ALetter](QPainter &p, const QRectF &r) { DrawTile(p, r, AFill, ALetter); }));
+}

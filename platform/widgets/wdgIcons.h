@@ -39,3 +39,6 @@ enum TWdgIcon {
 
 QIcon wdgIcon(TWdgIcon AIcon);
 QPixmap wdgIconPixmap(TWdgIcon AIcon, int ASize);
+// A rounded tile in AFill with ALetter (one character) in white: the
+// images of pages, which have no artwork of their own.
+QIcon wdgTileIcon(const QColor &AFill, const QString &ALetter);

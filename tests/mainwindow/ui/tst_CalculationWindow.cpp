@@ -5,7 +5,9 @@
 #include "tests/mainwindow/ui/QuoteWindowSupport.h"
 
 #include "framework/ui/ubfwStyleManagerUI.h"
+#include "database/uObjektVertragBL.h"
 #include "mainwindow/uOfferteBerechnung.h"
+#include "mainwindow/uOfferteSession.h"
 #include "mainwindow/ui/uOfferte.h"
 #include "mainwindow/ui/uOfferteDetails.h"
 #include "mainwindow/ui/uOffertePageReinigungsgruppen.h"
@@ -13,6 +15,8 @@
 #include "platform/widgets/wdgGrid.h"
 
 #include <QAction>
+#include <QListWidget>
+#include <QTabBar>
 #include <QPointer>
 #include <QTableView>
 #include <QTimer>
@@ -100,6 +104,61 @@ private Q_SLOTS:
     const int Ort = int(Rows.indexOf(QStringLiteral("Ort")));
     QVERIFY2(qAbs(Kunde - Ort) == 1, qPrintable(Rows.join(QLatin1Char(','))));
     QCOMPARE(Rows.value(int(Rows.indexOf(QStringLiteral("Arbeitstage"))) - 1), QStringLiteral("#"));
+    W->close();
+    QTRY_VERIFY(!W);
+  }
+
+  // The details on the page "Kalkulation" are listed beside their pages:
+  // one entry per page shown, with its image; an entry shows its page, and
+  // pages the quote's options hide have no entry.
+  void DetailsList()
+  {
+    const QString File = NewCalcDatabase(QStringLiteral("details.qldb"));
+    QVERIFY(!File.isEmpty());
+    QCOMPARE(Sqlite3Value(File, QStringLiteral("UPDATE tObjektVertrag SET Bearbeitungsoptionen = "
+                                               "'berechnungsschema-aktiv=1' WHERE ObjektVertragID = 12;")),
+             QString());
+    TbfwRecordingMessageHandler Messages;
+    QPointer<TChldOfferteUH> W = StartWindow(File);
+    QTRY_COMPARE(W->Controller().OpenState(), osDB);
+    QCOMPARE(W->Session().OpenQuote(12), 0);
+    W->Controller().SwitchView(pgiAllgemein);
+    auto *List = W->findChild<QListWidget *>(QStringLiteral("lvDetails"));
+    QVERIFY(List);
+    TOfferteDetails *D = W->pagesDetails;
+    QVERIFY(D->tabBar()->isHidden());
+    QTRY_VERIFY(List->isVisible());
+    auto Entries = [List] {
+      QStringList r;
+      for (int i = 0; i < List->count(); ++i)
+        r << List->item(i)->text() + (List->item(i)->isSelected() ? QStringLiteral("*") : QString());
+      return r;
+    };
+    QCOMPARE(Entries(), (QStringList{"Notizen*", "Berechnungsschema"}));
+    QCOMPARE(D->currentWidget(), D->tabNotizen);
+    for (int i = 0; i < List->count(); ++i)
+      QVERIFY(!List->item(i)->icon().isNull());
+    // A click on an entry shows its page.
+    QTest::mouseClick(List->viewport(), Qt::LeftButton, {}, List->visualItemRect(List->item(1)).center());
+    QCOMPARE(D->currentWidget(), D->tabBerechnungsschema);
+    QTRY_VERIFY(D->gridBerechnungResultView->isVisible());
+    QCOMPARE(Entries(), (QStringList{"Notizen", "Berechnungsschema*"}));
+    // Variables switched on get their entry; the page shown stays.
+    W->Session().BLObjektVertrag()->SetBearbeitungsoption(QStringLiteral("variablen-aktiv"), QStringLiteral("1"));
+    W->Berechnung().ApplyQuoteOptions();
+    QCOMPARE(Entries(), (QStringList{"Notizen", "Berechnungsschema*", "Variablen"}));
+    QTest::mouseClick(List->viewport(), Qt::LeftButton, {}, List->visualItemRect(List->item(2)).center());
+    QCOMPARE(D->currentWidget(), D->tabVariablen);
+    QTRY_VERIFY(D->gridVariableView->isVisible());
+    TraloTest::Keep(W, QStringLiteral("kalkulation-details"));
+    // The page shown hidden: the entry goes and another page's is chosen.
+    W->Session().BLObjektVertrag()->SetBearbeitungsoption(QStringLiteral("variablen-aktiv"), QString());
+    W->Berechnung().ApplyQuoteOptions();
+    QCOMPARE(List->count(), 2);
+    QVERIFY(D->currentWidget() != D->tabVariablen);
+    QCOMPARE(List->selectedItems().size(), 1);
+    QCOMPARE(List->selectedItems().first()->text(), D->tabText(D->currentIndex()));
+    W->Controller().SetModifications(0);
     W->close();
     QTRY_VERIFY(!W);
   }
