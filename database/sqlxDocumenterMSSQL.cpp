@@ -2,6 +2,8 @@
 
 #include "platform/sql/sqlDialect.h"
 
+#include <QSet>
+
 namespace {
 
 const QString CRLF = QStringLiteral("\r\n");
@@ -59,14 +61,128 @@ QString TsqlxDocumenterMSSQL::SQLType(TsqlxFieldType AType)
   }
 }
 
+TsqlxFieldType TsqlxDocumenterMSSQL::FieldTypeOf(const TODBCConnection::TColumnInfo &AColumn, int *ASize)
+{
+  int size = 0;
+  TsqlxFieldType type = sqlxFromFieldType(ODBCFieldType(AColumn.SQLType, qulonglong(qMax<qint64>(0, AColumn.ColumnSize)),
+                                                        short(AColumn.DecimalDigits), &size));
+  // Where the ODBC type says too little, the server's name of the type
+  // tells more: drivers report money as a decimal or as text, booleans as
+  // text, and long VARCHARs as long text (SQLite's beyond 255 characters).
+  const QString name = AColumn.TypeName.toLower();
+  auto named = [&](std::initializer_list<const char *> ANames) {
+    for (const char *n : ANames)
+      if (name == QLatin1String(n) || name.startsWith(QLatin1String(n) + QLatin1Char('(')))
+        return true;
+    return false;
+  };
+  if (name.contains(QLatin1String("identity")) || name.contains(QLatin1String("serial")))
+    type = xftAutoInc;
+  else if (named({"money", "smallmoney", "currency"}))
+    type = xftCurrency;
+  else if (named({"bool", "boolean"}))
+    type = xftBoolean;
+  else if ((type == xftMemo || type == xftWideMemo) && named({"varchar", "nvarchar", "char", "nchar"}) &&
+           AColumn.ColumnSize > 0 && AColumn.ColumnSize <= 8000) {
+    type = type == xftMemo ? xftString : xftWideString;
+    size = int(AColumn.ColumnSize);
+  }
+  if (ASize)
+    *ASize = type == xftString || type == xftWideString ? size : 0;
+  return type;
+}
+
 void TsqlxDocumenterMSSQL::GetTables(QStringList &AList)
 {
-  throw EsqlxError(QStringLiteral("Das Lesen des Schemas einer SQL-Server-Datenbank ist nicht verfügbar."));
+  if (!Database || !Database->Connected())
+    throw EsqlxError(QStringLiteral("Es ist keine Datenbank geöffnet."));
+  AList = Database->TableNames();
 }
 
 void TsqlxDocumenterMSSQL::ReadTable(TsqlxTable &ATable)
 {
-  throw EsqlxError(QStringLiteral("Das Lesen des Schemas einer SQL-Server-Datenbank ist nicht verfügbar."));
+  if (!Database || !Database->Connected())
+    throw EsqlxError(QStringLiteral("Es ist keine Datenbank geöffnet."));
+  const QList<TODBCConnection::TColumnInfo> columns = Database->Columns(ATable.Name);
+  if (columns.isEmpty())
+    throw EsqlxError(QStringLiteral("Die Tabelle \"%1\" gibt es nicht.").arg(ATable.Name));
+  ATable.Columns.Clear();
+  ATable.Indexes.Clear();
+  ATable.RelationShips.Clear();
+
+  const QStringList numbered = Database->AutoIncrementColumns(ATable.Name);
+  for (const TODBCConnection::TColumnInfo &info : columns) {
+    TsqlxColumn &c = ATable.Columns.Add();
+    c.Name = info.Name;
+    c.NativeType = info.TypeName;
+    c.DataType = FieldTypeOf(info, &c.Size);
+    if (c.DataType == xftInteger && numbered.contains(info.Name, Qt::CaseInsensitive))
+      c.DataType = xftAutoInc;
+    c.Required = info.Nullable == 0;
+  }
+
+  const QStringList pk = Database->PrimaryKey(ATable.Name);
+  // A key column takes no Null, also where the catalogue says otherwise
+  // (SQLite's rowid key).
+  for (const QString &k : pk)
+    if (TsqlxColumn *c = ATable.Columns.Find(k)) {
+      c->Key = true;
+      c->Required = true;
+    }
+  const QString pkName = pk.isEmpty() ? QString() : Database->PrimaryKeyName(ATable.Name);
+  const QList<TODBCConnection::TIndexInfo> indexes = Database->Indexes(ATable.Name);
+  // The key's own index: by the key's name, else the unique index over the
+  // key's columns. Its column order is the key's.
+  const TODBCConnection::TIndexInfo *keyIndex = nullptr;
+  if (!pk.isEmpty()) {
+    auto sameColumns = [&](const QStringList &AColumns) {
+      if (AColumns.size() != pk.size())
+        return false;
+      for (const QString &c : AColumns)
+        if (!pk.contains(c, Qt::CaseInsensitive))
+          return false;
+      return true;
+    };
+    for (const auto &i : indexes)
+      if (!keyIndex && !pkName.isEmpty() && i.Name.compare(pkName, Qt::CaseInsensitive) == 0)
+        keyIndex = &i;
+    for (const auto &i : indexes)
+      if (!keyIndex && i.Unique && sameColumns(i.Columns))
+        keyIndex = &i;
+    // The key first, also where it has no index of its own (an SQLite
+    // rowid key).
+    TsqlxIndex &i = ATable.Indexes.Add();
+    i.Name = pkName.isEmpty() ? QStringLiteral("PK_") + ATable.Name : pkName;
+    i.FieldNames = (keyIndex ? keyIndex->Columns : pk).join(QLatin1Char(','));
+    i.PrimaryKey = true;
+  }
+  for (const auto &info : indexes) {
+    if (&info == keyIndex)
+      continue;
+    TsqlxIndex &i = ATable.Indexes.Add();
+    i.Name = info.Name;
+    i.FieldNames = info.Columns.join(QLatin1Char(','));
+    i.Unique = info.Unique;
+  }
+
+  auto action = [](int ARule) { return ARule == 0 ? rsaCascade : ARule == 2 ? rsaSetNull : rsaNone; };
+  QSet<QString> names;
+  for (const TODBCConnection::TForeignKeyInfo &info : Database->ForeignKeys(ATable.Name)) {
+    TsqlxRelationShip &r = ATable.RelationShips.Add();
+    r.Name = info.Name;
+    if (r.Name.isEmpty()) {
+      const QString base = QStringLiteral("FK_") + ATable.Name + QLatin1Char('_') + info.RefTable;
+      r.Name = base;
+      for (int n = 2; names.contains(r.Name.toLower()); ++n)
+        r.Name = base + QLatin1Char('_') + QString::number(n);
+    }
+    names.insert(r.Name.toLower());
+    r.Columns = info.Columns.join(QLatin1Char(','));
+    r.RefTable = info.RefTable;
+    r.RefColumns = info.RefColumns.join(QLatin1Char(','));
+    r.UpdateAction = action(info.UpdateRule);
+    r.DeleteAction = action(info.DeleteRule);
+  }
 }
 
 void TsqlxDocumenterMSSQL::GetStepSQL(int AStep, TsqlxTable &ATable, QString &ASQL)

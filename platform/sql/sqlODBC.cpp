@@ -1,6 +1,7 @@
 #include "sqlODBC.h"
 
 #include <QDate>
+#include <QMap>
 #include <QDateTime>
 #include <QTime>
 #include <QUuid>
@@ -385,22 +386,21 @@ QString TODBCStatement::ColumnName(int AIndex) const
   return FColumns.at(size_t(AIndex)).Name;
 }
 
-TFieldType TODBCStatement::ColumnFieldType(int AIndex, int *ASize) const
+TFieldType ODBCFieldType(short ASQLType, qulonglong AColumnSize, short ADigits, int *ASize)
 {
-  const TColumn &c = FColumns.at(size_t(AIndex));
   if (ASize)
     *ASize = 0;
-  switch (c.SQLType) {
+  switch (ASQLType) {
   case SQL_CHAR:
   case SQL_VARCHAR:
   case SQL_WCHAR:
   case SQL_WVARCHAR:
     // Very long or unbounded (varchar(max) reports 0) texts are memos.
-    if (c.Size == 0 || c.Size > 8000)
-      return c.SQLType == SQL_WCHAR || c.SQLType == SQL_WVARCHAR ? ftWideMemo : ftMemo;
+    if (AColumnSize == 0 || AColumnSize > 8000)
+      return ASQLType == SQL_WCHAR || ASQLType == SQL_WVARCHAR ? ftWideMemo : ftMemo;
     if (ASize)
-      *ASize = int(c.Size);
-    return c.SQLType == SQL_WCHAR || c.SQLType == SQL_WVARCHAR ? ftWideString : ftString;
+      *ASize = int(AColumnSize);
+    return ASQLType == SQL_WCHAR || ASQLType == SQL_WVARCHAR ? ftWideString : ftString;
   case SQL_LONGVARCHAR: return ftMemo;
   case SQL_WLONGVARCHAR: return ftWideMemo;
   case SQL_BIT: return ftBoolean;
@@ -413,12 +413,16 @@ TFieldType TODBCStatement::ColumnFieldType(int AIndex, int *ASize) const
   case SQL_DOUBLE: return ftFloat;
   case SQL_DECIMAL:
   case SQL_NUMERIC:
-    if (c.Digits == 0 && c.Size <= 18)
+    if (ADigits == 0 && AColumnSize <= 18)
       return ftLargeint;
     // Money and decimal(…,4): exact to four places like Currency.
-    return c.Digits <= 4 && c.Size <= 19 ? ftBCD : ftFloat;
+    return ADigits <= 4 && AColumnSize <= 19 ? ftBCD : ftFloat;
+  // The ODBC 2 codes, which catalogue results of older drivers still use.
+  case SQL_DATE:
   case SQL_TYPE_DATE: return ftDate;
+  case SQL_TIME:
   case SQL_TYPE_TIME: return ftTime;
+  case SQL_TIMESTAMP:
   case SQL_TYPE_TIMESTAMP: return ftDateTime;
   case SQL_GUID: return ftGuid;
   case SQL_BINARY:
@@ -426,6 +430,12 @@ TFieldType TODBCStatement::ColumnFieldType(int AIndex, int *ASize) const
   case SQL_LONGVARBINARY: return ftBlob;
   default: return ftMemo;
   }
+}
+
+TFieldType TODBCStatement::ColumnFieldType(int AIndex, int *ASize) const
+{
+  const TColumn &c = FColumns.at(size_t(AIndex));
+  return ODBCFieldType(c.SQLType, c.Size, c.Digits, ASize);
 }
 
 bool TODBCStatement::ColumnNullable(int AIndex) const
@@ -712,6 +722,7 @@ void TODBCConnection::ReadServerInfo()
   };
   FDBMSName = info(SQL_DBMS_NAME);
   FDriverName = info(SQL_DRIVER_NAME);
+  FIdentifierQuote = info(SQL_IDENTIFIER_QUOTE_CHAR).trimmed();
   if (FDBMSName.contains(QLatin1String("SQL Server"), Qt::CaseInsensitive))
     FServerKind = oskMSSQL;
   else if (FDBMSName.contains(QLatin1String("SQLite"), Qt::CaseInsensitive))
@@ -922,21 +933,38 @@ bool TODBCConnection::EndOuter(short ACompletion)
   return SetAutoCommit(true);
 }
 
+std::unique_ptr<TODBCStatement> TODBCConnection::Catalogue(const QString &AFunction,
+                                                           const std::function<short(void *)> &ACall, bool ARaise)
+{
+  if (!FOpen)
+    return nullptr;
+  SQLHSTMT stmt = SQL_NULL_HSTMT;
+  if (!Ok(SQLAllocHandle(SQL_HANDLE_STMT, FDbc, &stmt))) {
+    if (ARaise)
+      Raise(SQL_HANDLE_DBC, FDbc, AFunction);
+    return nullptr;
+  }
+  std::unique_ptr<TODBCStatement> q(new TODBCStatement(this, stmt, AFunction));
+  if (!Ok(ACall(stmt))) {
+    if (ARaise)
+      Raise(SQL_HANDLE_STMT, stmt, AFunction);
+    return nullptr;
+  }
+  q->DescribeResult();
+  return q;
+}
+
 QStringList TODBCConnection::TableNames()
 {
   QStringList result;
-  if (!FOpen)
-    return result;
-  SQLHSTMT stmt = SQL_NULL_HSTMT;
-  if (!Ok(SQLAllocHandle(SQL_HANDLE_STMT, FDbc, &stmt)))
-    Raise(SQL_HANDLE_DBC, FDbc, QString());
-  TODBCStatement q(this, stmt, QStringLiteral("SQLTables"));
   QByteArray type("TABLE");
-  if (!Ok(SQLTables(stmt, nullptr, 0, nullptr, 0, nullptr, 0, Chars(type), SQL_NTS)))
-    Raise(SQL_HANDLE_STMT, stmt, q.SQL());
-  q.DescribeResult();
-  while (q.Fetch()) {
-    const QString name = q.Column(2).toString();
+  auto q = Catalogue(
+      QStringLiteral("SQLTables"),
+      [&](void *AStmt) { return SQLTables(AStmt, nullptr, 0, nullptr, 0, nullptr, 0, Chars(type), SQL_NTS); }, true);
+  if (!q)
+    return result;
+  while (q->Fetch()) {
+    const QString name = q->Column(2).toString();
     // Tables of the engine or its tools, not of the database.
     if (name.startsWith(QLatin1String("sqlite_"), Qt::CaseInsensitive) ||
         name.compare(QLatin1String("sysdiagrams"), Qt::CaseInsensitive) == 0 ||
@@ -951,50 +979,36 @@ QStringList TODBCConnection::TableNames()
 
 int TODBCConnection::ColumnNullable(const QString &ATable, const QString &AColumn)
 {
-  if (!FOpen)
-    return -1;
-  SQLHSTMT stmt = SQL_NULL_HSTMT;
-  if (!Ok(SQLAllocHandle(SQL_HANDLE_STMT, FDbc, &stmt)))
-    return -1;
-  TODBCStatement q(this, stmt, QStringLiteral("SQLColumns"));
-  QByteArray table = Utf8(ATable);
-  if (!Ok(SQLColumns(stmt, nullptr, 0, nullptr, 0, Chars(table), SQL_NTS, nullptr, 0)))
-    return -1;
-  try {
-    q.DescribeResult();
-    while (q.Fetch()) {
-      if (q.Column(3).toString().compare(AColumn, Qt::CaseInsensitive) != 0)
-        continue;
-      const int n = q.Column(10).toInt();
-      return n == SQL_NO_NULLS ? 0 : n == SQL_NULLABLE ? 1 : -1;
-    }
-  } catch (const EODBCError &) {
-  }
+  for (const TColumnInfo &c : Columns(ATable))
+    if (c.Name.compare(AColumn, Qt::CaseInsensitive) == 0)
+      return c.Nullable;
   return -1;
 }
 
 QList<TODBCConnection::TColumnInfo> TODBCConnection::Columns(const QString &ATable)
 {
   QList<TColumnInfo> result;
-  if (!FOpen)
-    return result;
-  SQLHSTMT stmt = SQL_NULL_HSTMT;
-  if (!Ok(SQLAllocHandle(SQL_HANDLE_STMT, FDbc, &stmt)))
-    return result;
-  TODBCStatement q(this, stmt, QStringLiteral("SQLColumns"));
   QByteArray table = Utf8(ATable);
-  if (!Ok(SQLColumns(stmt, nullptr, 0, nullptr, 0, Chars(table), SQL_NTS, nullptr, 0)))
+  auto q = Catalogue(QStringLiteral("SQLColumns"), [&](void *AStmt) {
+    return SQLColumns(AStmt, nullptr, 0, nullptr, 0, Chars(table), SQL_NTS, nullptr, 0);
+  });
+  if (!q)
     return result;
   try {
-    q.DescribeResult();
-    while (q.Fetch()) {
+    while (q->Fetch()) {
+      // The table name is a pattern: "_" matches any character.
+      if (q->Column(2).toString().compare(ATable, Qt::CaseInsensitive) != 0)
+        continue;
       TColumnInfo c;
-      c.Name = q.Column(3).toString();
-      c.TypeName = q.Column(5).toString();
-      const int n = q.Column(10).toInt();
+      c.Name = q->Column(3).toString();
+      c.SQLType = short(q->Column(4).toInt());
+      c.TypeName = q->Column(5).toString();
+      c.ColumnSize = q->Column(6).toLongLong();
+      c.DecimalDigits = q->Column(8).toInt();
+      const int n = q->Column(10).toInt();
       c.Nullable = n == SQL_NO_NULLS ? 0 : n == SQL_NULLABLE ? 1 : -1;
       // Some drivers report a missing default as the text NULL.
-      const QString def = q.ColumnCount() > 12 ? q.Column(12).toString().trimmed() : QString();
+      const QString def = q->ColumnCount() > 12 ? q->Column(12).toString().trimmed() : QString();
       c.HasDefault = !def.isEmpty() && def.compare(QLatin1String("NULL"), Qt::CaseInsensitive) != 0;
       result << c;
     }
@@ -1003,29 +1017,143 @@ QList<TODBCConnection::TColumnInfo> TODBCConnection::Columns(const QString &ATab
   return result;
 }
 
-QStringList TODBCConnection::PrimaryKey(const QString &ATable)
+namespace {
+
+// Names in the order of their key position (1, 2, ...).
+QStringList InKeyOrder(QList<QPair<int, QString>> AKeys)
 {
+  std::stable_sort(AKeys.begin(), AKeys.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
   QStringList result;
-  if (!FOpen)
-    return result;
-  SQLHSTMT stmt = SQL_NULL_HSTMT;
-  if (!Ok(SQLAllocHandle(SQL_HANDLE_STMT, FDbc, &stmt)))
-    return result;
-  TODBCStatement q(this, stmt, QStringLiteral("SQLPrimaryKeys"));
-  QByteArray table = Utf8(ATable);
-  if (!Ok(SQLPrimaryKeys(stmt, nullptr, 0, nullptr, 0, Chars(table), SQL_NTS)))
-    return result;
-  QList<QPair<int, QString>> keys;
-  try {
-    q.DescribeResult();
-    while (q.Fetch())
-      keys << qMakePair(q.Column(4).toInt(), q.Column(3).toString());
-  } catch (const EODBCError &) {
-  }
-  std::sort(keys.begin(), keys.end());
-  for (const auto &k : keys)
+  for (const auto &k : AKeys)
     result << k.second;
   return result;
+}
+
+} // namespace
+
+QStringList TODBCConnection::PrimaryKey(const QString &ATable)
+{
+  QByteArray table = Utf8(ATable);
+  auto q = Catalogue(QStringLiteral("SQLPrimaryKeys"), [&](void *AStmt) {
+    return SQLPrimaryKeys(AStmt, nullptr, 0, nullptr, 0, Chars(table), SQL_NTS);
+  });
+  QList<QPair<int, QString>> keys;
+  try {
+    while (q && q->Fetch())
+      keys << qMakePair(q->Column(4).toInt(), q->Column(3).toString());
+  } catch (const EODBCError &) {
+  }
+  return InKeyOrder(keys);
+}
+
+QString TODBCConnection::PrimaryKeyName(const QString &ATable)
+{
+  QByteArray table = Utf8(ATable);
+  auto q = Catalogue(QStringLiteral("SQLPrimaryKeys"), [&](void *AStmt) {
+    return SQLPrimaryKeys(AStmt, nullptr, 0, nullptr, 0, Chars(table), SQL_NTS);
+  });
+  QString result;
+  try {
+    while (q && q->Fetch() && result.isEmpty())
+      result = q->ColumnCount() > 5 ? q->Column(5).toString() : QString();
+  } catch (const EODBCError &) {
+  }
+  // SQLite keeps no key names; its driver hands out the engine's own.
+  if (result.startsWith(QLatin1String("sqlite_autoindex_"), Qt::CaseInsensitive))
+    result.clear();
+  return result;
+}
+
+QList<TODBCConnection::TIndexInfo> TODBCConnection::Indexes(const QString &ATable)
+{
+  QByteArray table = Utf8(ATable);
+  auto q = Catalogue(QStringLiteral("SQLStatistics"), [&](void *AStmt) {
+    return SQLStatistics(AStmt, nullptr, 0, nullptr, 0, Chars(table), SQL_NTS, SQL_INDEX_ALL, SQL_QUICK);
+  });
+  QMap<QString, QList<QPair<int, QString>>> columns;
+  QMap<QString, bool> unique;
+  try {
+    while (q && q->Fetch()) {
+      if (q->Column(6).toInt() == SQL_TABLE_STAT || q->ColumnIsNull(5))
+        continue;
+      const QString name = q->Column(5).toString();
+      columns[name] << qMakePair(q->Column(7).toInt(), q->Column(8).toString());
+      unique[name] = q->Column(3).toInt() == SQL_FALSE;
+    }
+  } catch (const EODBCError &) {
+  }
+  QList<TIndexInfo> result;
+  for (auto i = columns.cbegin(); i != columns.cend(); ++i)
+    result << TIndexInfo{i.key(), InKeyOrder(i.value()), unique.value(i.key())};
+  return result;
+}
+
+QList<TODBCConnection::TForeignKeyInfo> TODBCConnection::ForeignKeys(const QString &ATable)
+{
+  QByteArray table = Utf8(ATable);
+  auto q = Catalogue(QStringLiteral("SQLForeignKeys"), [&](void *AStmt) {
+    return SQLForeignKeys(AStmt, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 0, Chars(table), SQL_NTS);
+  });
+  struct TPart
+  {
+    TForeignKeyInfo Key;
+    QList<QPair<int, QString>> Columns, RefColumns;
+  };
+  QList<TPart> parts;
+  auto rule = [&](int AColumn) { return q->ColumnIsNull(AColumn) ? -1 : q->Column(AColumn).toInt(); };
+  try {
+    while (q && q->Fetch()) {
+      const QString name = q->ColumnCount() > 11 ? q->Column(11).toString() : QString();
+      const QString refTable = q->Column(2).toString();
+      const int seq = q->Column(8).toInt();
+      // A key's columns come as rows of their own; a nameless key starts
+      // anew at its first column.
+      TPart *part = nullptr;
+      if (!parts.isEmpty() && parts.last().Key.RefTable == refTable &&
+          (name.isEmpty() ? seq > 1 : parts.last().Key.Name == name))
+        part = &parts.last();
+      if (!part) {
+        parts.append(TPart());
+        part = &parts.last();
+        part->Key.Name = name;
+        part->Key.RefTable = refTable;
+        part->Key.UpdateRule = rule(9);
+        part->Key.DeleteRule = rule(10);
+      }
+      part->Columns << qMakePair(seq, q->Column(7).toString());
+      part->RefColumns << qMakePair(seq, q->Column(3).toString());
+    }
+  } catch (const EODBCError &) {
+  }
+  QList<TForeignKeyInfo> result;
+  for (TPart &p : parts) {
+    p.Key.Columns = InKeyOrder(p.Columns);
+    p.Key.RefColumns = InKeyOrder(p.RefColumns);
+    result << p.Key;
+  }
+  return result;
+}
+
+QStringList TODBCConnection::AutoIncrementColumns(const QString &ATable)
+{
+  QStringList result;
+  try {
+    auto q = Prepare(QStringLiteral("SELECT * FROM %1 WHERE 1 = 0").arg(QuoteIdentifier(ATable)));
+    q->Execute();
+    for (int i = 0; i < q->ColumnCount(); ++i)
+      if (q->ColumnAutoIncrement(i))
+        result << q->ColumnName(i);
+  } catch (const EODBCError &) {
+  }
+  return result;
+}
+
+QString TODBCConnection::QuoteIdentifier(const QString &AName) const
+{
+  if (FIdentifierQuote.isEmpty())
+    return AName;
+  return FIdentifierQuote + QString(AName).replace(FIdentifierQuote, FIdentifierQuote + FIdentifierQuote) +
+         FIdentifierQuote;
 }
 
 QString TODBCConnection::QuoteName(const QString &AName) const

@@ -23,6 +23,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <QVariantList>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -63,6 +64,10 @@ QString ODBCHidePassword(const QString &AConnectionString);
 enum TODBCServerKind { oskOther, oskMSSQL, oskSQLite, oskPostgreSQL };
 
 class TODBCConnection;
+
+// The dataset field type of an ODBC column type, with the size of a text
+// column in ASize (0 for other types); ADigits is the scale of a number.
+TFieldType ODBCFieldType(short ASQLType, qulonglong AColumnSize, short ADigits, int *ASize = nullptr);
 
 // A prepared statement. Values are bound, never pasted into the text.
 class TODBCStatement
@@ -200,17 +205,56 @@ public:
   bool TransCommit();
   bool TransRollback();
 
+  // What the driver's catalogue (SQLColumns, SQLPrimaryKeys, SQLStatistics,
+  // SQLForeignKeys) tells of a table. Names are as the server keeps them.
   struct TColumnInfo
   {
     QString Name;
-    QString TypeName;
+    QString TypeName;  // the server's name of the type ("int identity", "varchar")
+    short SQLType = 0; // the ODBC type (SQL_VARCHAR, ...)
+    qint64 ColumnSize = 0;
+    int DecimalDigits = 0;
     int Nullable = -1; // 1 yes, 0 no, -1 unknown
     bool HasDefault = false;
+  };
+  struct TIndexInfo
+  {
+    QString Name;
+    QStringList Columns; // in key order
+    bool Unique = false;
+  };
+  struct TForeignKeyInfo
+  {
+    QString Name; // empty when the driver tells none
+    QStringList Columns;
+    QString RefTable;
+    QStringList RefColumns; // matching Columns
+    // The ODBC rules: 0 cascade, 1 restrict, 2 set null, 3 no action, 4 set
+    // default; -1 when the driver tells none.
+    int UpdateRule = -1;
+    int DeleteRule = -1;
   };
   // The columns of a table in their order; empty when the table is unknown.
   QList<TColumnInfo> Columns(const QString &ATable);
   // The primary key columns of a table in key order.
   QStringList PrimaryKey(const QString &ATable);
+  // The name of the table's primary key; empty when it has none or the
+  // driver tells no name of the schema's (SQLite keeps none).
+  QString PrimaryKeyName(const QString &ATable);
+  // The table's indexes in name order (the table's statistics row left
+  // out). The index behind a primary key is among them where the server
+  // keeps one.
+  QList<TIndexInfo> Indexes(const QString &ATable);
+  // The table's foreign keys, one per constraint, in the order the driver
+  // lists them.
+  QList<TForeignKeyInfo> ForeignKeys(const QString &ATable);
+  // The columns of a table whose values the server numbers itself
+  // (identity, serial), as the driver describes an empty result of the
+  // table; the catalogue does not tell them on every server.
+  QStringList AutoIncrementColumns(const QString &ATable);
+  // A name quoted with the driver's identifier quote (plain when the driver
+  // has none), for servers QuoteName leaves plain.
+  QString QuoteIdentifier(const QString &AName) const;
   // A name quoted for the server: [name] on SQL Server, "name" on SQLite,
   // plain elsewhere.
   QString QuoteName(const QString &AName) const;
@@ -247,6 +291,12 @@ private:
   // SQLEndTran with SQL_COMMIT or SQL_ROLLBACK.
   bool EndOuter(short ACompletion);
 
+  // A statement holding the result of a catalogue function, which ACall
+  // runs on the statement handle it gets. Null when the driver refuses it,
+  // or EODBCError with ARaise.
+  std::unique_ptr<TODBCStatement> Catalogue(const QString &AFunction, const std::function<short(void *)> &ACall,
+                                            bool ARaise = false);
+
   void *FEnv = nullptr;
   void *FDbc = nullptr;
   bool FOpen = false;
@@ -255,6 +305,7 @@ private:
   TODBCServerKind FServerKind = oskOther;
   QString FDBMSName;
   QString FDriverName;
+  QString FIdentifierQuote;
   qint64 FRowsAffected = -1;
   int FLastError = 0;
   QString FLastErrorMsg;
