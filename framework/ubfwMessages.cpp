@@ -221,10 +221,19 @@ bool ShowDestructiveQuestion(const QString &AMessage)
 
 namespace {
 
-// The buttons of every input box.
-void AddOkCancelButtons(TbfwQuestion &AQuestion)
+// An input box with its OK and Cancel buttons.
+TbfwQuestion InputQuestion(TbfwQuestionKind AKind, const QString &ATitle, const QString &AContent,
+                           const QString &AInstruction, TbfwInputKind AInputKind)
 {
-  AQuestion.Buttons << TbfwQuestionButton{Tr(QT_TRANSLATE_NOOP("bfwMessages", "OK")), mrOk} << TbfwQuestionButton{Tr(QT_TRANSLATE_NOOP("bfwMessages", "Abbrechen")), mrCancel};
+  TbfwQuestion q;
+  q.Kind = AKind;
+  q.Title = ATitle;
+  q.Content = AContent;
+  q.Instruction = AInstruction;
+  q.HasInput = true;
+  q.InputKind = AInputKind;
+  q.Buttons << TbfwQuestionButton{Tr(QT_TRANSLATE_NOOP("bfwMessages", "OK")), mrOk} << TbfwQuestionButton{Tr(QT_TRANSLATE_NOOP("bfwMessages", "Abbrechen")), mrCancel};
+  return q;
 }
 
 } // namespace
@@ -232,14 +241,7 @@ void AddOkCancelButtons(TbfwQuestion &AQuestion)
 bool ShowInputDialog(const QString &ATitle, const QString &AContent, QVariant &AValue,
                      const QString &AInstruction, TbfwInputKind AKind)
 {
-  TbfwQuestion q;
-  q.Kind = qkInput;
-  q.Title = ATitle;
-  q.Content = AContent;
-  q.Instruction = AInstruction;
-  q.HasInput = true;
-  q.InputKind = AKind;
-  AddOkCancelButtons(q);
+  TbfwQuestion q = InputQuestion(qkInput, ATitle, AContent, AInstruction, AKind);
   if (AKind == ikYesNo) {
     q.InputItems << Tr(QT_TRANSLATE_NOOP("bfwMessages", "Ja")) << Tr(QT_TRANSLATE_NOOP("bfwMessages", "Nein"));
     q.InputItemIndex = AValue.toBool() ? 0 : 1;
@@ -258,16 +260,23 @@ bool ShowInputDialog(const QString &ATitle, const QString &AContent, QVariant &A
   return a.Result == mrOk;
 }
 
+bool ShowInputListDialog(const QString &ATitle, const QString &AContent, const QStringList &AItems, int &AIndex,
+                         const QString &AInstruction)
+{
+  TbfwQuestion q = InputQuestion(qkInput, ATitle, AContent, AInstruction, ikList);
+  q.InputItems = AItems;
+  q.InputItemIndex = AIndex >= 0 && AIndex < AItems.size() ? AIndex : -1;
+  const TbfwAnswer a = Ask(q);
+  if (a.Result != mrOk)
+    return false;
+  AIndex = int(AItems.indexOf(a.Text));
+  return true;
+}
+
 bool ShowInputQuery(const QString &ATitle, const QString &AInstruction, QString &AValue)
 {
-  TbfwQuestion q;
-  q.Kind = qkInputQuery;
-  q.Title = ATitle;
-  q.Instruction = AInstruction;
-  q.HasInput = true;
-  q.InputKind = ikText;
+  TbfwQuestion q = InputQuestion(qkInputQuery, ATitle, QString(), AInstruction, ikText);
   q.InputText = AValue;
-  AddOkCancelButtons(q);
   const TbfwAnswer a = Ask(q);
   AValue = a.Text;
   return a.Result == mrOk;

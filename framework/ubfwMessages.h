@@ -29,8 +29,18 @@ constexpr TMsgDlgButtons mbOKCancel = mbOK | mbCancel;
 constexpr int mrNone = 0, mrOk = 1, mrCancel = 2, mrAbort = 3, mrRetry = 4, mrIgnore = 5, mrYes = 6,
               mrNo = 7, mrAll = 8, mrNoToAll = 9, mrYesToAll = 10;
 
-// Input kinds of ShowInputDialog.
-enum TbfwInputKind { ikText = 0, ikMemo = 1, ikDate = 2, ikYesNo = 3, ikInteger = 4, ikNumber = 5, ikPassword = 6 };
+// Input kinds of ShowInputDialog; ikList is the drop-down of
+// ShowInputListDialog.
+enum TbfwInputKind {
+  ikText = 0,
+  ikMemo = 1,
+  ikDate = 2,
+  ikYesNo = 3,
+  ikInteger = 4,
+  ikNumber = 5,
+  ikPassword = 6,
+  ikList = 7
+};
 
 // Which function asked; the handler shows all of them with one dialog.
 enum TbfwQuestionKind { qkMessage, qkTask, qkCommandLinks, qkInput, qkInputQuery };
@@ -58,7 +68,7 @@ struct TbfwQuestion
   bool HasInput = false;
   TbfwInputKind InputKind = ikText;
   QString InputText;       // preset text
-  QStringList InputItems;  // choices of the yes/no input
+  QStringList InputItems;  // choices of the yes/no and list inputs
   int InputItemIndex = -1; // preset choice
 
   // Passwords must never appear in a log, a message or the debug channel.
@@ -146,6 +156,10 @@ bool ShowDestructiveQuestion(const QString &AMessage);
 
 bool ShowInputDialog(const QString &ATitle, const QString &AContent, QVariant &AValue,
                      const QString &AInstruction, TbfwInputKind AKind);
+// A drop-down of AItems, AIndex chosen at first (-1: none). On OK AIndex is
+// the chosen item (the first of equal texts). False when cancelled.
+bool ShowInputListDialog(const QString &ATitle, const QString &AContent, const QStringList &AItems, int &AIndex,
+                         const QString &AInstruction);
 bool ShowInputQuery(const QString &ATitle, const QString &AInstruction, QString &AValue);
 bool ShowPasswordDialog(const QString &AContent, QString &APassword, const QString &AInstruction = {});
 

@@ -2,6 +2,7 @@
 
 #include "calculation/uBerechnungsschemaCalculator.h"
 #include "calculation/uCalcDataModuleAccess.h"
+#include "calculation/uDispositionsplan.h"
 #include "calculation/uObjektProgrammCalculator.h"
 #include "calculation/uRichtleistungBerechnen.h"
 #include "database/uObjektVertragBL.h"
@@ -320,6 +321,49 @@ bool VariableStoredValue(int ADatentyp, const QVariant &AEntry, QVariant &AValue
   return true;
 }
 
+std::vector<TVariableChoice> VariableChoices(int AFunktion, int ADatentyp, const TDataSet *ARates,
+                                             const TDataSet *APlans)
+{
+  std::vector<TVariableChoice> Result;
+  const bool Text = ADatentyp == 1 || ADatentyp == 2;
+  const bool Number = ADatentyp == 3 || ADatentyp == 6 || ADatentyp == 7;
+  const TDataSet *D = AFunktion == 1 ? ARates : AFunktion == 2 ? APlans : nullptr;
+  if ((!Text && !Number) || !D || !D->Active())
+    return Result;
+  QVariant Empty;
+  VariableStoredValue(ADatentyp, QVariant(), Empty);
+  Result.push_back({QString(), Empty});
+  auto Index = [D](const char *AField) {
+    const TField *F = D->FindField(QLatin1String(AField));
+    return F ? F->Index() : -1;
+  };
+  auto Value = [D](TBookmark ARow, int AIndex) { return AIndex >= 0 ? D->RecordValue(ARow, AIndex) : QVariant(); };
+  if (AFunktion == 1) {
+    const int Name = Index("ovsBezeichnung"), Rate = Index("ovsStundensatz");
+    for (TBookmark R : D->VisibleRecords()) {
+      const QString N = Value(R, Name).toString();
+      const double Amount = Value(R, Rate).toDouble();
+      const QString Shown = FormatFloat(QStringLiteral("#,0.00"), Amount);
+      QVariant V = Text ? QVariant(N) : ADatentyp == 3 ? QVariant(qRound(Amount)) : QVariant(Amount);
+      Result.push_back({N.isEmpty() ? Shown : N + QStringLiteral(" (") + Shown + QLatin1Char(')'), V});
+    }
+  } else {
+    const int Name = Index("Bezeichnung"), ProWoche = Index("ProWoche"), ProMonat = Index("ProMonat"),
+              ProJahr = Index("ProJahr"), Intervall = Index("Intervall");
+    for (TBookmark R : D->VisibleRecords()) {
+      const QString N = Value(R, Name).toString();
+      const int Count = TDispositionsplan::AnzahlProJahr(Value(R, ProWoche), Value(R, ProMonat), Value(R, ProJahr),
+                                                         Value(R, Intervall));
+      if (Text)
+        Result.push_back({N, N});
+      else
+        Result.push_back({N + QStringLiteral(" (") + QString::number(Count) + QLatin1Char(')'),
+                          ADatentyp == 3 ? QVariant(Count) : QVariant(double(Count))});
+    }
+  }
+  return Result;
+}
+
 // ---------------------------------------------------------------- the commands
 
 TOfferteBerechnung::TOfferteBerechnung(TOfferteSession &ASession, QObject *AParent)
@@ -634,6 +678,28 @@ void TOfferteBerechnung::ResultDoubleClick()
     CalculateScheme(false);
 }
 
+namespace {
+
+// The preset of a variable's drop-down: the first choice whose value is
+// the stored one; -1 when none is.
+int ChoiceOf(const std::vector<TVariableChoice> &AChoices, int ADatentyp, const TField &AStored)
+{
+  for (size_t I = 0; I < AChoices.size(); ++I) {
+    const QVariant &V = AChoices[I].Value;
+    const bool Empty = V.isNull() || V.toString().isEmpty();
+    if (AStored.IsNull() || (ADatentyp <= 2 && AStored.AsString().isEmpty())) {
+      if (Empty)
+        return int(I);
+    } else if (!Empty && (ADatentyp <= 2 ? V.toString() == AStored.AsString()
+                                         : qFuzzyCompare(1 + V.toDouble(), 1 + AStored.AsFloat()))) {
+      return int(I);
+    }
+  }
+  return -1;
+}
+
+} // namespace
+
 void TOfferteBerechnung::VariableDoubleClick()
 {
   TDataSet *D = FSession.qVariable();
@@ -644,25 +710,40 @@ void TOfferteBerechnung::VariableDoubleClick()
   if (Field.isEmpty())
     return;
   const TField &F = D->FieldByName(Field);
-  QVariant Value;
-  if (!F.IsNull()) {
-    if (Typ == 5)
-      Value = DateTimeToQDate(F.AsFloat());
-    else if (Typ == 4)
-      Value = F.AsInteger() == 1;
-    else if (Typ == 6 || Typ == 7)
-      Value = FormatFloat(QStringLiteral("0.##########"), F.AsFloat());
-    else
-      Value = F.AsString();
-  }
   const QString Title = D->FieldByName(QStringLiteral("ovvBezeichnung")).AsString();
-  const TbfwInputKind Kind = VariableInputKind(Typ);
-  const bool Ok = Hooks.InputDialog ? Hooks.InputDialog(Title, Value, Kind)
-                                    : ShowInputDialog(Title, QString(), Value, Tr("Wert eingeben:"), Kind);
-  if (!Ok)
-    return;
   QVariant Stored;
-  bool Valid = VariableStoredValue(Typ, Value, Stored);
+  bool Valid = true;
+  // A selection type offers the contract's rates or plans as a drop-down.
+  const TField *Funktion = D->FindField(QStringLiteral("ovvFunktion"));
+  const std::vector<TVariableChoice> Choices =
+      VariableChoices(Funktion ? Funktion->AsInteger() : 0, Typ, FSession.qStundensatz(), FSession.qDispo());
+  if (!Choices.empty()) {
+    QStringList Items;
+    for (const TVariableChoice &C : Choices)
+      Items << C.Text;
+    int Index = ChoiceOf(Choices, Typ, F);
+    if (!ShowInputListDialog(Title, QString(), Items, Index, Tr("Wert eingeben:")) || Index < 0)
+      return;
+    Stored = Choices[size_t(Index)].Value;
+  } else {
+    QVariant Value;
+    if (!F.IsNull()) {
+      if (Typ == 5)
+        Value = DateTimeToQDate(F.AsFloat());
+      else if (Typ == 4)
+        Value = F.AsInteger() == 1;
+      else if (Typ == 6 || Typ == 7)
+        Value = FormatFloat(QStringLiteral("0.##########"), F.AsFloat());
+      else
+        Value = F.AsString();
+    }
+    const TbfwInputKind Kind = VariableInputKind(Typ);
+    const bool Ok = Hooks.InputDialog ? Hooks.InputDialog(Title, Value, Kind)
+                                      : ShowInputDialog(Title, QString(), Value, Tr("Wert eingeben:"), Kind);
+    if (!Ok)
+      return;
+    Valid = VariableStoredValue(Typ, Value, Stored);
+  }
   if (Valid) {
     try {
       D->Edit();

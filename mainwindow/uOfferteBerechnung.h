@@ -107,6 +107,22 @@ QString VariableValueField(int ADatentyp);
 // The entered value as stored: Null for an empty entry of types 3, 5, 6, 7;
 // "Ja"/"Nein" as 1/0; false when the entry cannot be read.
 bool VariableStoredValue(int ADatentyp, const QVariant &AEntry, QVariant &AValue);
+// One choice of a variable with a selection type ("Auswahl-Typ"): the text
+// offered and the value stored.
+struct TVariableChoice
+{
+  QString Text;
+  QVariant Value;
+};
+// The choices of a variable of type ADatentyp with the selection type
+// AFunktion: an empty entry first (it clears the value), then one per hourly
+// rate of ARates (1, "Stundensätze") or per deployment plan of APlans
+// (2, "Intervalle"), in the datasets' order. A text variable stores the
+// name, a number variable the rate or the plan's executions per year.
+// Empty when the variable offers no list: no selection type, no dataset, or
+// a type neither gives (yes/no, date).
+std::vector<TVariableChoice> VariableChoices(int AFunktion, int ADatentyp, const TDataSet *ARates,
+                                             const TDataSet *APlans);
 
 // --- the commands
 

@@ -28,7 +28,8 @@ TTaskDialogInput InputOf(TbfwInputKind AKind)
   switch (AKind) {
   case ikMemo: return tdiMemo;
   case ikDate: return tdiDate;
-  case ikYesNo: return tdiList;
+  case ikYesNo:
+  case ikList: return tdiList;
   case ikPassword: return tdiPassword;
   default: return tdiLine;
   }

@@ -4,8 +4,9 @@
 #include "tests/mainwindow/QuoteTestSupport.h"
 #include "tests/mainwindow/ui/QuoteWindowSupport.h"
 
-#include "framework/ui/ubfwStyleManagerUI.h"
 #include "database/uObjektVertragBL.h"
+#include "framework/ui/ubfwStyleManagerUI.h"
+#include "framework/ui/ubfwTaskDialogHandler.h"
 #include "mainwindow/uOfferteBerechnung.h"
 #include "mainwindow/uOfferteSession.h"
 #include "mainwindow/ui/uOfferte.h"
@@ -13,11 +14,17 @@
 #include "mainwindow/ui/uOffertePageReinigungsgruppen.h"
 #include "platform/data/dataSet.h"
 #include "platform/widgets/wdgGrid.h"
+#include "platform/widgets/wdgTaskDialog.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
-#include <QTabBar>
 #include <QPointer>
+#include <QPushButton>
+#include <QTabBar>
 #include <QTableView>
 #include <QTimer>
 
@@ -158,6 +165,126 @@ private Q_SLOTS:
     QVERIFY(D->currentWidget() != D->tabVariablen);
     QCOMPARE(List->selectedItems().size(), 1);
     QCOMPARE(List->selectedItems().first()->text(), D->tabText(D->currentIndex()));
+    W->Controller().SetModifications(0);
+    W->close();
+    QTRY_VERIFY(!W);
+  }
+
+  // A variable with a selection type ("Auswahl-Typ") is edited with a
+  // drop-down of the contract's hourly rates (quote.sql's "Normal" and one
+  // more) or deployment plans ("Täglich", "Wöchentlich"); the
+  // entry picked is stored by the variable's type. Without one it stays a
+  // plain input box.
+  void ChoiceVariables_data()
+  {
+    QTest::addColumn<int>("type");
+    QTest::addColumn<int>("funktion");
+    QTest::addColumn<QString>("before");  // ovvValueString|ovvValueInteger|ovvValueDouble
+    QTest::addColumn<QStringList>("items"); // empty: a line edit
+    QTest::addColumn<int>("preset");
+    QTest::addColumn<int>("pick");
+    QTest::addColumn<QString>("stored"); // sqlite3's String|Integer|Double
+    QTest::newRow("rate as amount") << 7 << 1 << "NULL, NULL, 45.5"
+                                    << QStringList{"", "Normal (45.50)", "Nacht (62.00)"} << 1 << 2 << "||62.0";
+    QTest::newRow("rate as name") << 1 << 1 << "NULL, NULL, NULL"
+                                  << QStringList{"", "Normal (45.50)", "Nacht (62.00)"} << 0 << 1 << "Normal||";
+    QTest::newRow("plan as name") << 1 << 2 << "'Täglich', NULL, NULL"
+                                  << QStringList{"", "Täglich", "Wöchentlich"} << 1 << 2 << "Wöchentlich||";
+    QTest::newRow("plan as count") << 3 << 2 << "NULL, NULL, NULL"
+                                   << QStringList{"", "Täglich (260)", "Wöchentlich (52)"} << 0 << 1 << "|260|";
+    QTest::newRow("count cleared") << 3 << 2 << "NULL, 52, NULL"
+                                   << QStringList{"", "Täglich (260)", "Wöchentlich (52)"} << 2 << 0 << "||";
+    QTest::newRow("no selection type") << 1 << 0 << "NULL, NULL, NULL" << QStringList() << -1 << -1 << "frei||";
+  }
+  void ChoiceVariables()
+  {
+    QFETCH(int, type);
+    QFETCH(int, funktion);
+    QFETCH(QString, before);
+    QFETCH(QStringList, items);
+    QFETCH(int, preset);
+    QFETCH(int, pick);
+    QFETCH(QString, stored);
+    const QString File = QuoteTest::NewQuoteDatabase(
+        QStringLiteral("calc-window"),
+        QStringLiteral("choice-%1.qldb").arg(QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-')));
+    QVERIFY(!File.isEmpty());
+    QCOMPARE(Sqlite3Value(File, QStringLiteral("UPDATE tObjektVertrag SET Bearbeitungsoptionen = 'variablen-aktiv=1' "
+                                               "WHERE ObjektVertragID = 12; "
+                                               "INSERT INTO tObjektVertragStundensatz (ovsID, ovsFkObjektVertrag, "
+                                               "ovsBezeichnung, ovsStundensatz, ovsTyp) VALUES (92, 12, 'Nacht', "
+                                               "62, 0); "
+                                               "INSERT INTO tObjektVertragVariable (ovvID, ovvKurz, ovvKategorie, "
+                                               "ovvBezeichnung, ovvDatentyp, ovvFunktion, ovvFkObjektVertrag, "
+                                               "ovvValueString, ovvValueInteger, ovvValueDouble) VALUES (921, 'Wahl', "
+                                               "'Auswahl', 'Gewählt', %1, %2, 12, %3);")
+                                    .arg(type)
+                                    .arg(funktion)
+                                    .arg(before)),
+             QString());
+    // The real task dialog, as the program shows it.
+    TbfwTaskDialogHandler Dialogs;
+    struct TRestore
+    {
+      TbfwMessageHandler *Previous;
+      ~TRestore() { bfwSetMessageHandler(Previous); }
+    } Restore{bfwSetMessageHandler(&Dialogs)};
+    QPointer<TChldOfferteUH> W = StartWindow(File);
+    QTRY_COMPARE(W->Controller().OpenState(), osDB);
+    QCOMPARE(W->Session().OpenQuote(12), 0);
+    W->Controller().SwitchView(pgiAllgemein);
+    TOfferteDetails *D = W->pagesDetails;
+    const QList<QListWidgetItem *> Entry = W->lvDetails->findItems(QStringLiteral("Variablen"), Qt::MatchExactly);
+    QCOMPARE(Entry.size(), 1);
+    Entry.first()->setSelected(true);
+    QTableView *G = D->gridVariableView;
+    QTRY_VERIFY(G->isVisible());
+    QModelIndex Row;
+    for (int r = 0; r < G->model()->rowCount() && !Row.isValid(); ++r)
+      if (G->model()->index(r, 0).data().toString() == QStringLiteral("Gewählt"))
+        Row = G->model()->index(r, 0);
+    QVERIFY(Row.isValid());
+    QStringList Shown, Messages;
+    int Current = -2;
+    bool LineEdit = false;
+    QTimer Driver;
+    connect(&Driver, &QTimer::timeout, this, [&] {
+      auto *T = qobject_cast<TTaskDialog *>(QApplication::activeModalWidget());
+      if (!T)
+        return;
+      if (!T->InputWidget()) {
+        Messages << T->ContentLabel()->text();
+        T->reject();
+        return;
+      }
+      if (auto *C = qobject_cast<QComboBox *>(T->InputWidget())) {
+        for (int i = 0; i < C->count(); ++i)
+          Shown << C->itemText(i);
+        Current = C->currentIndex();
+        C->setCurrentIndex(pick);
+      } else if (auto *E = qobject_cast<QLineEdit *>(T->InputWidget())) {
+        LineEdit = true;
+        E->setText(QStringLiteral("frei"));
+      }
+      T->ButtonByResult(mrOk)->click();
+    });
+    Driver.start(10);
+    G->scrollTo(Row);
+    const QPoint At = G->visualRect(Row).center();
+    QTest::mouseClick(G->viewport(), Qt::LeftButton, {}, At);
+    QTest::mouseDClick(G->viewport(), Qt::LeftButton, {}, At);
+    Driver.stop();
+    QCOMPARE(Messages, QStringList());
+    QCOMPARE(Shown, items);
+    if (items.isEmpty())
+      QVERIFY(LineEdit);
+    else
+      QCOMPARE(Current, preset);
+    QCOMPARE(Sqlite3Value(File, QStringLiteral("SELECT ifnull(ovvValueString, '') || '|' || ifnull(ovvValueInteger, '') "
+                                               "|| '|' || ifnull(ovvValueDouble, '') FROM tObjektVertragVariable "
+                                               "WHERE ovvID = 921;"))
+                 .trimmed(),
+             stored);
     W->Controller().SetModifications(0);
     W->close();
     QTRY_VERIFY(!W);
