@@ -357,6 +357,12 @@ TImportReadResult TImportRaumbuch::ReadText(const QString &AFileName)
   Rows.reserve(Used.size());
   for (const QString &L : Used)
     Rows.append(SplitImportLine(L, Delimiter));
+  // The splitter ends a line at a NUL character, so a first line that starts
+  // with one gives no column, and without columns nothing can be imported.
+  if (Rows.first().isEmpty()) {
+    ShowMessageDialog(NoDataText(), mtWarning, mbOK);
+    return irNoData;
+  }
   BuildColumns(Rows.first(), ErsteZeileSpaltennamen);
   // The example is the value of the last line.
   const QStringList &Last = Rows.last();

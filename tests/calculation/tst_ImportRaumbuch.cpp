@@ -134,6 +134,9 @@ private Q_SLOTS:
     QTest::addColumn<QByteArray>("text");
     QTest::newRow("empty") << "leer.csv" << QByteArray();
     QTest::newRow("blank lines") << "leer.txt" << QByteArray("\r\n  \r\n\t\n");
+    // Lines end at a NUL character, so this first line has no column.
+    QTest::newRow("first line starts with NUL") << "nul.csv"
+                                                 << QByteArray(1, '\0') + "Raum,Fl\xc3\xa4" "che\nB\xc3\xbcro,12\n";
   }
   void filesWithoutData()
   {
