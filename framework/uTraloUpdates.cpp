@@ -58,18 +58,22 @@ int TTraloUpdates::MayCheck(bool AForceNow)
   return 1;
 }
 
+int TTraloUpdates::AnswerBuild(const QByteArray &AAnswer)
+{
+  QBuffer Answer;
+  Answer.setData(AAnswer);
+  Answer.open(QIODevice::ReadOnly);
+  TbfwXMLDoc Doc(QStringLiteral("checkversion"));
+  Doc.LoadFromStream(&Answer);
+  bool Ok = false;
+  const int Build = Doc.PathText(QStringLiteral("build")).trimmed().toInt(&Ok);
+  return Ok ? Build : 0;
+}
+
 int TTraloUpdates::TakeAnswer(const QByteArray &AAnswer)
 {
   try {
-    QBuffer Answer;
-    Answer.setData(AAnswer);
-    Answer.open(QIODevice::ReadOnly);
-    TbfwXMLDoc Doc(QStringLiteral("checkversion"));
-    Doc.LoadFromStream(&Answer);
-    bool Ok = false;
-    int Build = Doc.PathText(QStringLiteral("build")).trimmed().toInt(&Ok);
-    if (!Ok)
-      Build = 0;
+    const int Build = AnswerBuild(AAnswer);
     UserOption(2, 4)->SetAsFloat(Now());
     return Build > bfwApplication().Info().Version.Build ? Build : 0;
   } catch (...) {

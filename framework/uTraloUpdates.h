@@ -49,6 +49,10 @@ public:
   // The request CheckNewVersion posts: "checkversion" with module, product
   // and current build, as ISO-8859-1 XML.
   static QByteArray VersionRequest();
+  // The build the service's answer names in its element "build" (blanks
+  // around it aside); 0 when the answer is no such XML or the build no
+  // decimal number within 32 bits.
+  static int AnswerBuild(const QByteArray &AAnswer);
 
 private:
   // -3 or -2 when the check does not run now, else 1.
