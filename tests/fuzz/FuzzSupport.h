@@ -6,6 +6,7 @@
 #include "platform/rtl/rtlDateTime.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QDir>
 #include <QFile>
 #include <QtGlobal>
@@ -44,7 +45,8 @@ inline QByteArray Bytes(const uint8_t *AData, size_t ASize)
 
 inline QString Text(const uint8_t *AData, size_t ASize) { return QString::fromUtf8(Bytes(AData, ASize)); }
 
-// A private folder under the temporary folder, made once per process.
+// A private folder under the temporary folder, made once per process and
+// removed when the process ends normally (a crash leaves it for a look).
 inline QString Folder(const char *AName)
 {
   static const QString Root = [AName] {
@@ -53,7 +55,28 @@ inline QString Folder(const char *AName)
       std::abort();
     return QString::fromLocal8Bit(Tmpl);
   }();
+  // Registered after Root is made, so it runs before Root goes.
+  static const bool Removed = [] {
+    std::atexit([] { QDir(Root).removeRecursively(); });
+    return true;
+  }();
+  (void)Removed;
   return Root;
+}
+
+// HOME and the XDG folders inside the private folder, before anything
+// reads them, so a target neither reads nor changes the user's settings.
+inline void PrivateHome(const char *AName)
+{
+  const QString Home = Folder(AName) + QStringLiteral("/home");
+  const struct { const char *Var; const char *Sub; } Vars[] = {
+      {"HOME", ""}, {"XDG_CONFIG_HOME", "/.config"}, {"XDG_DATA_HOME", "/.local/share"},
+      {"XDG_CACHE_HOME", "/.cache"}, {"XDG_CONFIG_DIRS", "/etc-xdg"}};
+  for (const auto &V : Vars) {
+    const QString Path = Home + QLatin1String(V.Sub);
+    QDir().mkpath(Path);
+    qputenv(V.Var, QFile::encodeName(Path));
+  }
 }
 
 inline void WriteFile(const QString &AFile, const QByteArray &AData)
@@ -61,6 +84,19 @@ inline void WriteFile(const QString &AFile, const QByteArray &AData)
   QFile F(AFile);
   if (!F.open(QIODevice::WriteOnly | QIODevice::Truncate) || F.write(AData) != AData.size())
     std::abort();
+}
+
+// Inputs that carry several files: the parts between marker lines. The
+// seeds put the markers in, so the fuzzer keeps them.
+inline const QByteArray PartMarker = QByteArrayLiteral("\n--8<--\n");
+inline QList<QByteArray> Parts(const QByteArray &AInput)
+{
+  QList<QByteArray> Result;
+  qsizetype From = 0;
+  for (qsizetype At; (At = AInput.indexOf(PartMarker, From)) >= 0; From = At + PartMarker.size())
+    Result << AInput.mid(From, At - From);
+  Result << AInput.mid(From);
+  return Result;
 }
 
 // A table with one field of each kind the readers convert, and a few rows.

@@ -1,19 +1,33 @@
 // Writes a few valid inputs per target so that fuzzing starts deep inside
 // the formats: fuzz_seeds <folder>.
 #include "FuzzSupport.h"
+#include "QuoteFuzzSupport.h"
+#include "calculation/uImportRaumbuch.h"
 #include "database/sqlxCore.h"
 #include "database/uAppServerCore.h"
 #include "database/uTransferFile.h"
 #include "database/ubfwXMLDataset.h"
+#include "documents/ubfwReportDatabase.h"
+#include "documents/ubfwReportStoreBuilder.h"
+#include "documents/ubfwRichViewStyle.h"
+#include "documents/ubfwTextStyles.h"
+#include "framework/ubfwAppResourceFile.h"
 #include "framework/ubfwClipboard.h"
 #include "framework/ubfwCompression.h"
+#include "mainwindow/uOfferteClipboard.h"
+#include "platform/report/rptTemplate.h"
+#include "platform/richtext/rtxDocumentFormat.h"
 #include "platform/data/dataBCMemData.h"
 #include "platform/os/osRegistry.h"
 #include "platform/richtext/rtxRTFWriter.h"
 #include "tests/database/SchemaSamples.h"
 
 #include <QBuffer>
+#include <QClipboard>
 #include <QDir>
+#include <QDirIterator>
+#include <QMimeData>
+#include <QRegularExpression>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -241,6 +255,7 @@ static void FilterSeeds(const QString &ADir)
 static void RegistrySeeds(const QString &ADir)
 {
   const QString Home = ADir + QStringLiteral("-home");
+  const QByteArray OldHome = qgetenv("XDG_CONFIG_HOME");
   qputenv("XDG_CONFIG_HOME", Home.toLocal8Bit());
   {
     TRegistry Reg;
@@ -257,6 +272,7 @@ static void RegistrySeeds(const QString &ADir)
   if (F.open(QIODevice::ReadOnly))
     PutAll(ADir, {F.readAll(), QByteArray()});
   QDir(Home).removeRecursively();
+  qputenv("XDG_CONFIG_HOME", OldHome);
 }
 
 static void IniSeeds(const QString &ADir)
@@ -361,11 +377,259 @@ static void WorkbookSeeds(const QString &ADir)
   }
 }
 
+// Every file of a source folder whose name matches APattern.
+static QList<QByteArray> SourceFiles(const QString &AFolder, const QString &APattern)
+{
+  QList<QByteArray> Items;
+  const QDir Dir(QStringLiteral(TRALO_SOURCE_DIR "/") + AFolder);
+  for (const QString &Name : Dir.entryList({APattern}, QDir::Files, QDir::Name))
+    Items << ReadSource(AFolder + QLatin1Char('/') + Name);
+  return Items;
+}
+
+static QByteArray Joined(const QList<QByteArray> &AParts) { return AParts.join(Fuzz::PartMarker); }
+
+static void SkinSeeds(const QString &ADir)
+{
+  PutAll(ADir, SourceFiles(QStringLiteral("resources/skins"), QStringLiteral("*.skr")) +
+                   QList<QByteArray>{Utf8("TraloSkin 1\r\n[Eins]\r\nWindow = #AABBCC\r\nStyleSheet <<\r\nQWidget { }\r\n>>\r\n"
+                                          "; Kommentar\r\n[Zwei]\r\n")});
+}
+
+static void TranslationMemorySeeds(const QString &ADir)
+{
+  PutAll(ADir, SourceFiles(QStringLiteral("tests/fixtures/translations"), QStringLiteral("*.qtmx")));
+}
+
+// Answers as the service gives them, and what an error page looks like.
+static void VersionCheckSeeds(const QString &ADir)
+{
+  PutAll(ADir, {Utf8("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<checkversion><build>10123</build></checkversion>\n"),
+                Utf8("<?xml version=\"1.0\" encoding=\"UTF-8\"?><checkversion><build> 4294967296 </build>"
+                     "<hinweis>\xc3\xa4</hinweis></checkversion>"),
+                Utf8("<html><body><h1>404</h1></body></html>")});
+}
+
+// A list as the service sends it (first byte even), and a cached document
+// as the service delivers it, compressed (odd).
+static void WebDocsSeeds(const QString &ADir)
+{
+  PutAll(ADir, {Mode(0, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<answer><docs><doc>"
+                        "<gid>{6F9619FF-8B86-D011-B42D-00C04FC964FF}</gid><title>B\xc3\xbcro</title><autor>Tralo</autor>"
+                        "<lcid>2055</lcid><ver>3</ver><edited>2026-11-02 08:15</edited><filetype>qlte</filetype>"
+                        "<size>4711</size><options>Seite=A4\nFarbe=rot</options></doc>"
+                        "<doc><gid>../x2</gid><title>Zweite</title><ver>keine</ver></doc></docs></answer>\n"),
+                QByteArray(1, 1) + TbfwCompressionStream::Compress("Vorlage mit Text \xc3\xa4 " + QByteArray(300, 'v')),
+                QByteArray(1, 1) + TbfwCompressionStream::Compress(QByteArray())});
+}
+
+// Room lists with the destinations' names as column names (so they are
+// assigned), in each delimiter; the first byte as the target reads it.
+static void RoomImportSeeds(const QString &ADir)
+{
+  QStringList Names;
+  for (const auto &D : TImportRaumbuch::Destinations())
+    Names << D.second;
+  const QStringList Rows = {
+      QStringLiteral("Hauptsitz|S1|Haus A|A|EG|0|B\u00fcro 1|101|25.5|Teppich|T\u00e4glich|B\u00fcro"),
+      QStringLiteral("Hauptsitz|S1|Haus A|A|EG|0|Gang|102|1'234.5|Parkett|W\u00f6chentlich|1"),
+      QStringLiteral("Hauptsitz|S1|Haus B|B|1. OG|1|\"WC; Damen\"|201|8|Stein|Neu|Nasszellen")};
+  const struct { int Mode; QChar Delimiter; } Forms[] = {
+      {4 | 0, QLatin1Char(',')}, {4 | 1, QLatin1Char(';')}, {4 | 2, QLatin1Char('\t')}, {0 | 1, QLatin1Char('\t')}};
+  QList<QByteArray> Items;
+  for (const auto &F : Forms) {
+    QStringList Lines;
+    if (F.Mode & 4)
+      Lines << Names.join(F.Delimiter);
+    for (const QString &R : Rows)
+      Lines << QString(R).replace(QLatin1Char('|'), F.Delimiter);
+    Items << QByteArray(1, char(F.Mode)) + Lines.join(QStringLiteral("\r\n")).toUtf8();
+  }
+  // UTF-16 with its byte-order mark, as spreadsheet programs save text.
+  const QString Wide = QStringLiteral("Raum\tFl\u00e4che\r\nB\u00fcro\t12\r\n");
+  Items << QByteArray(1, 4 | 1) + QByteArray("\xff\xfe") +
+               QByteArray(reinterpret_cast<const char *>(Wide.utf16()), 2 * Wide.size());
+  PutAll(ADir, Items);
+}
+
+// The program's templates, each with the parents it names after it, and
+// the style sheet (first byte odd).
+static void ReportTemplateSeeds(const QString &ADir)
+{
+  static const QRegularExpression Parent(QStringLiteral("<report[^>]*\\sparent=\"([^\"]+)\""));
+  QList<QByteArray> Items;
+  for (const QString &Folder : {QStringLiteral("resources/reports"), QStringLiteral("tests/fixtures/reports")}) {
+    const QDir Dir(QStringLiteral(TRALO_SOURCE_DIR "/") + Folder);
+    for (const QString &Name : Dir.entryList({QStringLiteral("*.qrept")}, QDir::Files, QDir::Name)) {
+      QList<QByteArray> Chain{ReadSource(Folder + QLatin1Char('/') + Name)};
+      for (int Depth = 0; Depth < 4; ++Depth) {
+        const QRegularExpressionMatch M = Parent.match(QString::fromUtf8(Chain.last()));
+        if (!M.hasMatch())
+          break;
+        Chain << ReadSource(QStringLiteral("resources/reports/") + M.captured(1) + QStringLiteral(".qrept"));
+      }
+      Items << QByteArray(1, 0) + Joined(Chain);
+    }
+  }
+  Items << QByteArray(1, 1) + ReadSource(QStringLiteral("resources/reports/reports.fs3"));
+  PutAll(ADir, Items);
+}
+
+// Every memo text and expression of the program's templates, and a few
+// of the forms the engine knows.
+static void ReportExpressionSeeds(const QString &ADir)
+{
+  QList<QByteArray> Items = {Mode(0, "Seite [<Page#>] / [TotalPages#]"), Mode(0, "[ds.\"Betrag\" #n#,0.00]"),
+                             Mode(0, "[Date #ddd/mm/yyyy]"), Mode(1, "SUM(ds.\"Betrag\") div 3 mod 7 + -2 * 1.5"),
+                             Mode(1, "IIF(ds.Aktiv and not (ds.Anzahl <> 2), 'it''s', FormatFloat('0.00', 12.5))"),
+                             Mode(1, "COUNT(bndData) >= 1 or <repTitle> = 'x'")};
+  TReportTemplate T;
+  const QDir Dir(QStringLiteral(TRALO_SOURCE_DIR "/resources/reports"));
+  for (const QString &Name : Dir.entryList({QStringLiteral("*.qrept")}, QDir::Files, QDir::Name)) {
+    try {
+      T.LoadFromXML(ReadSource(QStringLiteral("resources/reports/") + Name), [](const QString &AName) {
+        return ReadSource(QStringLiteral("resources/reports/") + AName + QStringLiteral(".qrept"));
+      });
+    } catch (const EReportTemplate &) {
+      continue;
+    }
+    for (const TReportVariable &V : T.Variables)
+      Items << QByteArray(1, 1) + V.Value.toUtf8();
+    for (const TReportPage &P : T.Pages)
+      for (const TReportBand &B : P.Bands) {
+        if (!B.Condition.isEmpty())
+          Items << QByteArray(1, 1) + B.Condition.toUtf8();
+        for (const TReportObject &O : B.Objects)
+          if (O.Text.contains(QLatin1Char('[')))
+            Items << QByteArray(1, 0) + O.Text.toUtf8();
+      }
+  }
+  QList<QByteArray> Distinct;
+  for (const QByteArray &Item : Items)
+    if (!Distinct.contains(Item))
+      Distinct << Item;
+  PutAll(ADir, Distinct);
+}
+
+// The program's store as the build makes it, and an empty one.
+static void ReportStoreSeeds(const QString &ADir)
+{
+  QTemporaryDir Tmp;
+  const QString Store = Tmp.path() + QStringLiteral("/TraloCalculation.qrep");
+  TbfwReportStoreBuilder B;
+  if (!B.Build(QStringLiteral(TRALO_SOURCE_DIR "/resources/reports/store.xml"), Store))
+    qWarning("report store: %s", qPrintable(B.LastError()));
+  const QString Empty = Tmp.path() + QStringLiteral("/Leer.qrep");
+  { TbfwReportDatabase Made(Empty, true, false); }
+  QList<QByteArray> Items;
+  for (const QString &F : {Store, Empty}) {
+    QFile In(F);
+    if (In.open(QIODevice::ReadOnly))
+      Items << In.readAll();
+  }
+  PutAll(ADir, Items);
+}
+
+// A resource file with a row of each category, made by the class itself.
+static void AppResourceSeeds(const QString &ADir)
+{
+  QTemporaryDir Tmp;
+  const QString File = Tmp.path() + QStringLiteral("/TraloCalculation.qres");
+  {
+    TbfwAppResourceFile Res(File, true, false);
+    for (int C = 1; C <= 5; ++C)
+      Res.DB().Execute(QStringLiteral("INSERT INTO tResource (resGID, resInternalName, resCategory, resGroup, "
+                                      "resDataFile, resDataText, resDataRichText) VALUES (?, ?, ?, ?, ?, ?, ?)"),
+                       {C == 1 ? QStringLiteral("{C97F7FA8-B857-4BC0-B557-6884DE418814}")
+                               : QUuid::createUuid().toString().toUpper(),
+                        QStringLiteral("Eintrag %1").arg(C), C, QStringLiteral("Gruppe"), QByteArray(40 * C, 'b'),
+                        QStringLiteral("Text \u00e4 %1").arg(C), QByteArray("<p>Hilfe</p>")});
+  }
+  QFile In(File);
+  if (In.open(QIODevice::ReadOnly))
+    PutAll(ADir, {In.readAll()});
+}
+
+// Registers and catalogues as the updater tests write them.
+static void UpdateCatalogueSeeds(const QString &ADir)
+{
+  const QByteArray Own = "{DD8CBBA9-28F5-4D77-A5B1-FB353B7FF9A3}", OwnModule = "{25A2B6B0-9DC7-40C2-980A-1A7C9BC3769D}";
+  const QByteArray Product = "{6F9619FF-8B86-D011-B42D-00C04FC964FF}", Module = "{0F0E0D0C-0B0A-4908-8706-050403020100}";
+  const QByteArray Register = "[products]\n" + Own + "=1\n" + Product.toLower() + "=1\n[modules]\n" + OwnModule +
+                              "=100\n" + Module + "=7\n";
+  const QByteArray Catalogue =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<traloupdates><products>"
+      "<category><title>Programme</title><product id=\"" + Product + "\" state=\"0\"><title>Kalkulation</title>"
+      "<modules><module id=\"" + Module + "\"/><module id=\"" + OwnModule + "\" optional=\"1\"/></modules></product>"
+      "<category><title>Leer</title></category></category>"
+      "<product id=\"" + Own + "\" state=\"0\"><title>Updates</title><modules><module id=\"" + OwnModule +
+      "\"/></modules></product></products><modules>"
+      "<module id=\"" + Module + "\"><build>9</build><title>Programm</title></module>"
+      "<module id=\"" + OwnModule.toLower() + "\"><build>101</build><title>Updater</title></module>"
+      "</modules></traloupdates>\n";
+  PutAll(ADir, {Joined({Register, Catalogue}), Joined({QByteArray(), Catalogue}), Joined({Register, QByteArray()})});
+}
+
+// Documents in the stored form (a fixture and one our writer saves), HTML
+// and RTF (first byte even); the program's repositories (odd).
+static void RichTextSeeds(const QString &ADir)
+{
+  TbfwTextStylesRepository Repository;
+  Repository.LoadFromXML(bfwTextStylesPrintDefault());
+  TbfwRichViewStyle Sheet;
+  Sheet.LoadFromRepository(Repository);
+  QTextDocument Doc;
+  TRichTextDocumentFormat Format;
+  Format.Load(Utf8("{\\rtf1\\ansi{\\b Unterhalt} B\\'fcro\\par\\trowd\\cellx2000\\cellx4000 A\\cell B\\cell\\row}"), Doc,
+              &Sheet);
+  QList<QByteArray> Items = {QByteArray(1, 0) + ReadSource(QStringLiteral("tests/fixtures/richtext/quote-fields.xml")),
+                             QByteArray(1, 0) + TRichTextDocumentFormat::Save(Doc, &Sheet),
+                             Mode(0, "<html><body><p style=\"font-weight:bold\">Offerte</p><table><tr><td>A</td>"
+                                     "<td colspan=\"2\">B</td></tr></table><img src=\"data:image/png;base64,iVBORw0KGgo=\"/>"
+                                     "</body></html>"),
+                             Mode(0, "{\\rtf1 Hallo {\\i Welt}\\par}")};
+  for (const QByteArray &Styles : SourceFiles(QStringLiteral("resources/styles"), QStringLiteral("*.xml")))
+    Items << QByteArray(1, 1) + Styles;
+  PutAll(ADir, Items);
+}
+
+// What the program puts on the clipboard when a group and a document
+// position of the fixture quote are copied: their items' rows, and the
+// whole format's bytes.
+static void QuoteClipboardSeeds(const QString &ADir)
+{
+  QTemporaryDir Tmp;
+  Fuzz::TOpenQuote Q;
+  if (!Q.Open(Tmp.path(), QStringLiteral(TRALO_SOURCE_DIR))) {
+    qWarning("quote clipboard: the fixture quote did not open");
+    return;
+  }
+  QList<QByteArray> Items;
+  auto Take = [&](bool APosition) {
+    const TbfwCustomClipboardData &D = bfwClipboard().Data();
+    QList<QByteArray> Parts;
+    for (int I = 0; I < D.Count(); ++I)
+      Parts << D.Items(I)->TextData().toUtf8();
+    const char Kind = APosition ? 1 : 0;
+    Items << QByteArray(1, Kind) + Joined(Parts) << QByteArray(1, Kind | 2) + Joined(Parts)
+          << QByteArray(1, Kind | 2 | 4) + QGuiApplication::clipboard()->mimeData()->data(TbfwClipboard::FormatName);
+  };
+  if (Q.S.qReinigungsgruppe()->Locate(QStringLiteral("orgID"), 41) && TOfferteClipboard::CopyReinigungsgruppe(Q.S))
+    Take(false);
+  if (!Q.S.qDoc()->IsEmpty() && TOfferteClipboard::CopyDocumentPosition(Q.S))
+    Take(true);
+  if (Items.isEmpty())
+    qWarning("quote clipboard: nothing was copied");
+  PutAll(ADir, Items);
+}
+
 int main(int argc, char **argv)
 {
   if (argc != 2)
     return 2;
   qputenv("QT_QPA_PLATFORM", "offscreen");
+  // The quote's database and the registry stay out of the user's folders.
+  Fuzz::PrivateHome("seeds");
   QGuiApplication App(argc, argv);
   const QString Root = QString::fromLocal8Bit(argv[1]);
   QByteArray Text;
@@ -405,5 +669,17 @@ int main(int argc, char **argv)
   NumberTextSeeds(Root + "/fuzz_numbertext");
   PerformanceSeeds(Root + "/fuzz_performance");
   RTFSeeds(Root + "/fuzz_rtf");
+  SkinSeeds(Root + "/fuzz_skin");
+  TranslationMemorySeeds(Root + "/fuzz_translationmemory");
+  VersionCheckSeeds(Root + "/fuzz_versioncheck");
+  WebDocsSeeds(Root + "/fuzz_webdocs");
+  RoomImportSeeds(Root + "/fuzz_roomimport");
+  ReportTemplateSeeds(Root + "/fuzz_reporttemplate");
+  ReportExpressionSeeds(Root + "/fuzz_reportexpression");
+  ReportStoreSeeds(Root + "/fuzz_reportstore");
+  AppResourceSeeds(Root + "/fuzz_appresource");
+  UpdateCatalogueSeeds(Root + "/fuzz_updatecatalogue");
+  RichTextSeeds(Root + "/fuzz_richtext");
+  QuoteClipboardSeeds(Root + "/fuzz_quoteclipboard");
   return 0;
 }
