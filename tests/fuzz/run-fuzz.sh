@@ -41,7 +41,10 @@ for target in $targets; do
   corpus="$BUILD/corpus/$target"
   mkdir -p "$corpus" "$BUILD/seeds/$target" "$BUILD/crashes/$target"
   echo "== $target (${TIME}s)"
-  if ! "$BUILD/$target" -max_total_time="$TIME" -max_len=65536 -timeout=10 -rss_limit_mb=2048 \
+  # A target may bring words of its format in fuzz_<name>.dict.
+  dict=
+  [ -f "$ROOT/tests/fuzz/$target.dict" ] && dict="-dict=$ROOT/tests/fuzz/$target.dict"
+  if ! "$BUILD/$target" -max_total_time="$TIME" -max_len=65536 -timeout=10 -rss_limit_mb=2048 $dict \
       -artifact_prefix="$BUILD/crashes/$target/" -print_final_stats=1 \
       "$corpus" "$BUILD/seeds/$target" 2>"$BUILD/$target.log"; then
     echo "$target FAILED, see $BUILD/$target.log and $BUILD/crashes/$target/"
