@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QStringList>
+#include <QtNumeric>
 #include <algorithm>
 #include <QHash>
 #include <libxml/parser.h>
@@ -85,7 +86,9 @@ void Number(xmlNodePtr n, const char *AName, double &AValue)
   bool ok = false;
   const QString t = Attr(n, AName);
   const double v = t.trimmed().toDouble(&ok);
-  if (!ok)
+  // "nan" and "inf" read as numbers, but no size or position can be one:
+  // a page of no real size would pass every check after this.
+  if (!ok || !qIsFinite(v))
     Fail(n, QStringLiteral("„%1“ ist keine Zahl (Attribut %2)").arg(t, QLatin1String(AName)));
   AValue = v;
 }

@@ -175,6 +175,10 @@ private Q_SLOTS:
                                        << "Zeile 3: Unbekannte Bandart „fuss“";
     QTest::newRow("bad number") << "<report><page>\n<band name=\"b\" type=\"child\" height=\"zehn\"/></page></report>"
                                 << "Zeile 2: „zehn“ ist keine Zahl (Attribut height)";
+    QTest::newRow("not a finite number") << "<report>\n<page paper=\"custom\" width=\"nan\"/></report>"
+                                         << "Zeile 2: „nan“ ist keine Zahl (Attribut width)";
+    QTest::newRow("infinite number") << "<report><page>\n<band name=\"b\" type=\"child\" height=\"-inf\"/></page></report>"
+                                     << "Zeile 2: „-inf“ ist keine Zahl (Attribut height)";
     QTest::newRow("missing parent") << "<report parent=\"fehlt\"/>" << "Zeile 1: Die Elternvorlage „fehlt“ wurde nicht gefunden";
     QTest::newRow("not a report") << "<vorlage/>" << "Die Vorlage beginnt nicht mit <report>";
     QTest::newRow("no xml") << "<report>" << "Die Vorlage ist kein gültiges XML";
