@@ -353,16 +353,25 @@ TImportReadResult TImportRaumbuch::ReadText(const QString &AFileName)
     else if (Used.first().contains(QLatin1Char(';')))
       Delimiter = QLatin1Char(';');
   }
+  // The splitter ends a line at a NUL character, so a first line that starts
+  // with one gives no column, and without columns nothing can be imported.
+  const QStringList Header = SplitImportLine(Used.first(), Delimiter);
+  if (Header.isEmpty()) {
+    ShowMessageDialog(NoDataText(), mtWarning, mbOK);
+    return irNoData;
+  }
+  // The preview gives every line a cell per column of the first line; a
+  // short file with a long first line would otherwise fill the memory.
+  QString RangeError;
+  if (!TImportSheetReader::RangeFits(Used.size(), Header.size(), RangeError)) {
+    ShowMessageDialog(Tr("Beim Öffnen der Datei ist ein Fehler aufgetreten") + cLineBreak + RangeError, mtError,
+                      mbOK);
+    return irError;
+  }
   QList<QStringList> Rows;
   Rows.reserve(Used.size());
   for (const QString &L : Used)
     Rows.append(SplitImportLine(L, Delimiter));
-  // The splitter ends a line at a NUL character, so a first line that starts
-  // with one gives no column, and without columns nothing can be imported.
-  if (Rows.first().isEmpty()) {
-    ShowMessageDialog(NoDataText(), mtWarning, mbOK);
-    return irNoData;
-  }
   BuildColumns(Rows.first(), ErsteZeileSpaltennamen);
   // The example is the value of the last line.
   const QStringList &Last = Rows.last();

@@ -36,9 +36,9 @@ constexpr qint64 cMaxColumns = 1'024;
 constexpr int cMaxXlsxRows = 1'048'576;
 constexpr int cMaxXlsxColumns = 16'384;
 
-// False, with the reason, for a used range of ARows x AColumns that the
-// import does not take.
-bool RangeFits(qint64 ARows, qint64 AColumns, QString &AError)
+} // namespace
+
+bool TImportSheetReader::RangeFits(qint64 ARows, qint64 AColumns, QString &AError)
 {
   if (AColumns > cMaxColumns) {
     AError = Tr("Das Tabellenblatt ist zu gross: es hat mehr als %1 Spalten.").arg(cMaxColumns);
@@ -50,6 +50,8 @@ bool RangeFits(qint64 ARows, qint64 AColumns, QString &AError)
   }
   return true;
 }
+
+namespace {
 
 QString FromX(const xmlChar *AText) { return AText ? QString::fromUtf8(reinterpret_cast<const char *>(AText)) : QString(); }
 
@@ -105,7 +107,7 @@ public:
     for (size_t I = 0; I < FCells.size(); ++I)
       RowCount += I == 0 || FCells[I].Row != FCells[I - 1].Row;
     const int Width = FMaxCol - FMinCol + 1;
-    if (!RangeFits(RowCount, Width, AError))
+    if (!TImportSheetReader::RangeFits(RowCount, Width, AError))
       return false;
     ARows.reserve(RowCount);
     for (size_t I = 0; I < FCells.size(); ++I) {

@@ -46,6 +46,11 @@ public:
   // Largest part of an .xlsx that is read (default 256 MB).
   void SetMaxPartSize(qint64 ABytes) { FMaxPartSize = ABytes; }
 
+  // False, with the reason, for a used range of ARows x AColumns that the
+  // import does not take (the preview keeps every cell of it); text files
+  // are held to the same range.
+  static bool RangeFits(qint64 ARows, qint64 AColumns, QString &AError);
+
   // Number text as the reader writes it: up to 15 significant digits, "."
   // and no exponent for ordinary magnitudes.
   static QString NumberText(double AValue);

@@ -154,6 +154,30 @@ private Q_SLOTS:
     QCOMPARE(Messages.Questions[0].DlgType, mtWarning);
   }
 
+  // The preview keeps a cell per column of the first line for every line:
+  // a text file is held to the same range as a sheet.
+  void textFilesTooLarge_data()
+  {
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("1025 columns") << QByteArray(1024, ',') + "\na\n"
+                                  << "Das Tabellenblatt ist zu gross: es hat mehr als 1024 Spalten.";
+    QTest::newRow("2,001,000 cells") << QByteArray(999, ',') + QByteArray("\na").repeated(2000)
+                                     << "Das Tabellenblatt ist zu gross: es hat mehr als 2000000 Zellen.";
+  }
+  void textFilesTooLarge()
+  {
+    QFETCH(QByteArray, text);
+    QFETCH(QString, reason);
+    const QString File = Csv(QStringLiteral("breit.csv"), text);
+    TbfwRecordingMessageHandler Messages;
+    TImportRaumbuch I;
+    QCOMPARE(I.ReadFile(File), irError);
+    QCOMPARE(Messages.Questions.size(), 1);
+    QCOMPARE(Messages.Questions[0].Content,
+             QStringLiteral("Beim Öffnen der Datei ist ein Fehler aufgetreten") + QLatin1Char('\n') + reason);
+  }
+
   void welcomePageFiles()
   {
     TbfwRecordingMessageHandler Messages;

@@ -18,7 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *AData, size_t ASize)
   ImportTest::TRaumbuch R;
   R.Import.ErsteZeileSpaltennamen = AData[0] & 4;
   const TImportReadResult Read = R.Import.ReadFile(File);
-  FUZZ_CHECK(Read == irOK || Read == irNoData);
+  // irError: a file larger than the preview takes, with its message.
+  FUZZ_CHECK(Read == irOK || Read == irNoData || Read == irError);
   if (Read != irOK)
     return 0;
   FUZZ_CHECK(R.Import.SourceColumns().size() > 0);

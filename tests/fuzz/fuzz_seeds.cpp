@@ -445,6 +445,8 @@ static void RoomImportSeeds(const QString &ADir)
       Lines << QString(R).replace(QLatin1Char('|'), F.Delimiter);
     Items << QByteArray(1, char(F.Mode)) + Lines.join(QStringLiteral("\r\n")).toUtf8();
   }
+  // A first line wider than the preview takes.
+  Items << QByteArray(1, 0) + QByteArray(1100, ',') + "\nB\xc3\xbcro\n";
   // UTF-16 with its byte-order mark, as spreadsheet programs save text.
   const QString Wide = QStringLiteral("Raum\tFl\u00e4che\r\nB\u00fcro\t12\r\n");
   Items << QByteArray(1, 4 | 1) + QByteArray("\xff\xfe") +
@@ -471,6 +473,8 @@ static void ReportTemplateSeeds(const QString &ADir)
       Items << QByteArray(1, 0) + Joined(Chain);
     }
   }
+  // Numbers no page can have.
+  Items << Mode(0, "<report><page paper=\"custom\" width=\"nan\" height=\"inf\"/></report>");
   Items << QByteArray(1, 1) + ReadSource(QStringLiteral("resources/reports/reports.fs3"));
   PutAll(ADir, Items);
 }
