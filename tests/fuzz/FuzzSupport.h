@@ -86,6 +86,15 @@ inline void WriteFile(const QString &AFile, const QByteArray &AData)
     std::abort();
 }
 
+// What a reader that opens files read-only leaves: ADir holds only AFile,
+// and AFile still holds AData.
+inline void CheckUntouched(const QString &ADir, const QString &AFile, const QByteArray &AData)
+{
+  FUZZ_CHECK(QDir(ADir).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).size() == 1);
+  QFile F(AFile);
+  FUZZ_CHECK(F.open(QIODevice::ReadOnly) && F.readAll() == AData);
+}
+
 // Inputs that carry several files: the parts between marker lines. The
 // seeds put the markers in, so the fuzzer keeps them.
 inline const QByteArray PartMarker = QByteArrayLiteral("\n--8<--\n");

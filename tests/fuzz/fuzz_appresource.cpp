@@ -30,8 +30,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *AData, size_t ASize)
         (void)Res.DataText();
     }
   }
-  FUZZ_CHECK(QDir(Dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).size() == 1);
-  QFile F(File);
-  FUZZ_CHECK(F.open(QIODevice::ReadOnly) && F.readAll() == Input);
+  Fuzz::CheckUntouched(Dir, File, Input);
   return 0;
 }

@@ -32,8 +32,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *AData, size_t ASize)
       (void)Store.LocateReport(QUuid(QStringLiteral("{C97F7FA8-B857-4BC0-B557-6884DE418814}")));
     }
   }
-  FUZZ_CHECK(QDir(Dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).size() == 1);
-  QFile F(File);
-  FUZZ_CHECK(F.open(QIODevice::ReadOnly) && F.readAll() == Input);
+  Fuzz::CheckUntouched(Dir, File, Input);
   return 0;
 }
