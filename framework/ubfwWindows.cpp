@@ -8,6 +8,9 @@
 #include "platform/rtl/rtlSysUtils.h"
 
 #include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
@@ -52,6 +55,10 @@ QString ParamsFile()
 }
 
 const QString kParamsSection = QStringLiteral("params");
+
+// How long a file manager may take to show a file before the folder is
+// opened instead (it may have to start first).
+const int kFileManagerTimeoutMs = 10000;
 
 bool IsInvalidNameChar(QChar c)
 {
@@ -259,7 +266,25 @@ bool TbfwWindows::ShowFolder(const QString &AFolder)
 
 bool TbfwWindows::ShowFileInFolder(const QString &AFilename)
 {
-  return ShowFolder(QFileInfo(AFilename).absolutePath());
+  const QFileInfo fi(AFilename);
+  const QString folder = fi.absolutePath();
+  // The desktop's file manager opens the folder with the file selected; the
+  // answer comes later, so the window does not wait for a file manager that
+  // first has to start. Without one on the bus, the folder alone.
+  QDBusConnection bus = QDBusConnection::sessionBus();
+  if (!fi.exists() || !bus.isConnected() || !QCoreApplication::instance())
+    return ShowFolder(folder);
+  QDBusMessage call = QDBusMessage::createMethodCall(
+      QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
+      QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
+  call << QStringList{QUrl::fromLocalFile(fi.absoluteFilePath()).toString(QUrl::FullyEncoded)} << QString();
+  auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, kFileManagerTimeoutMs), QCoreApplication::instance());
+  QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher, [folder](QDBusPendingCallWatcher *AWatcher) {
+    if (AWatcher->isError())
+      ShowFolder(folder);
+    AWatcher->deleteLater();
+  });
+  return true;
 }
 
 bool TbfwWindows::Run(const QString &AFilename, const QStringList &AParams)

@@ -58,6 +58,9 @@ public:
   // desktop has no trash. 0 on success, -1 on failure.
   static int DelTree(const QString &ADir);
   static bool ShowFolder(const QString &AFolder);
+  // Asks the desktop's file manager (org.freedesktop.FileManager1 on the
+  // session bus) to show the file selected; when none answers, or it
+  // refuses, the folder is opened. True once the request is on its way.
   static bool ShowFileInFolder(const QString &AFilename);
 
   // Starts a program with an argument vector (never through a shell).

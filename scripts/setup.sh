@@ -9,7 +9,7 @@ PACKAGES="
   libsqlite3-dev sqlite3 sqlfluff
   unixodbc unixodbc-dev libsqliteodbc odbc-postgresql tdsodbc postgresql
   libxml2-dev zlib1g-dev libssl-dev openssl libarchive-dev zip unzip
-  python3 util-linux gzip xdg-user-dirs xdg-utils
+  python3 util-linux gzip xdg-user-dirs xdg-utils dbus-daemon
   fp-compiler
   lhasa libarchive-tools jlha-utils clang-14 libclang-rt-14-dev
   xvfb xauth xclip fonts-dejavu-core fonts-liberation2
