@@ -15,6 +15,7 @@
 #include "platform/richtext/rtxDocumentFormat.h"
 #include "platform/widgets/wdgSmallImages.h"
 
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDrag>
 #include <QDragMoveEvent>
@@ -260,6 +261,15 @@ TOffertePageDokumente::TOffertePageDokumente(TOfferteReports &AReports, TOfferte
   auto *Left = new QWidget(Split);
   auto *Col = new QVBoxLayout(Left);
   Col->setContentsMargins(0, 0, 0, 0);
+  // The filter has one entry: every kind of document is listed.
+  coUnterlagen = new QComboBox(Left);
+  coUnterlagen->setObjectName(QStringLiteral("coUnterlagen"));
+  coUnterlagen->addItem(tr("Alle Dokumente"));
+  coUnterlagen->setCurrentIndex(0);
+  auto *FilterRow = new QHBoxLayout;
+  FilterRow->addWidget(coUnterlagen);
+  FilterRow->addStretch(1);
+  Col->addLayout(FilterRow);
   gridDocsView = new TOfferteDocsGrid(Left);
   gridDocsView->setObjectName(QStringLiteral("gridDocsView"));
   gridDocsView->setColumnCount(2);
@@ -309,6 +319,7 @@ TOffertePageDokumente::TOffertePageDokumente(TOfferteReports &AReports, TOfferte
   connect(btnDocRename, &QPushButton::clicked, this, [this] { FReports.RenameDocument(); });
   connect(btnDocUnterlagen, &QPushButton::clicked, this, [&C] { C.Click(QStringLiteral("mbUnterlagenErstellen")); });
   connect(btnDocPreview, &QPushButton::clicked, this, [&C] { C.Click(QStringLiteral("mbSeitenansicht")); });
+  connect(coUnterlagen, &QComboBox::activated, this, [this] { Reload(); });
   connect(gridDocsView, &QTableWidget::currentCellChanged, this, [this] { CurrentRowChanged(); });
   gridDocsView->OnDropRow = [this](int ARow) { gridDocsViewDragDrop(gridDocsView->currentRow(), ARow); };
 

@@ -1,11 +1,11 @@
 #pragma once
-// The page "Dokumente": the quote's documents in their order with the
-// buttons "Neu", "Bearbeiten...", "Umbenennen", "Drucken" and
-// "Seitenansicht", drag ordering, and the preview of the focused document
-// that follows 300 ms after the last change. Also the window's side of the
-// reports (TOfferteWindowReportRunner: preview host, report browser, print
-// dialog, editor) and the detail tabs "Wegleitung" and
-// "Vorlage-Information".
+// The page "Dokumente": the document filter "Alle Dokumente", the quote's
+// documents in their order with the buttons "Neu", "Bearbeiten...",
+// "Umbenennen", "Drucken" and "Seitenansicht", drag ordering, and the
+// preview of the focused document that follows 300 ms after the last change.
+// Also the window's side of the reports (TOfferteWindowReportRunner: preview
+// host, report browser, print dialog, editor) and the detail tabs
+// "Wegleitung" and "Vorlage-Information".
 //
 //   auto *Runner = new TOfferteWindowReportRunner(Window, Reports);
 //   auto *Page = new TOffertePageDokumente(Reports, *Runner);
@@ -19,6 +19,7 @@
 #include <functional>
 #include <memory>
 
+class QComboBox;
 class QPrintPreviewWidget;
 class QPushButton;
 class QTextBrowser;
@@ -100,6 +101,8 @@ public:
   TOffertePageDokumente(TOfferteReports &AReports, TOfferteWindowReportRunner &ARunner, QWidget *AParent = nullptr);
   ~TOffertePageDokumente() override;
 
+  // The document filter; its one entry "Alle Dokumente" lists every kind.
+  QComboBox *coUnterlagen;
   TOfferteDocsGrid *gridDocsView;
   QPushButton *btnDocNew, *btnDocEdit, *btnDocRename, *btnDocUnterlagen, *btnDocPreview;
   TOfferteEmbeddedPreview *Preview;

@@ -158,6 +158,34 @@ private Q_SLOTS:
              QStringLiteral("Raumbuch gesamt"));
   }
 
+  // The document filter above the grid: one entry, "Alle Dokumente",
+  // chosen, and the documents of every kind listed.
+  void documentFilter()
+  {
+    QVERIFY(Open(QStringLiteral("filter.qldb"),
+                 QStringLiteral("INSERT INTO tObjektVertragPosition (ovpID, ovpFkObjektVertrag, ovpFkTyp, "
+                                "ovpBezeichnung, ovpSortierung) VALUES (86, 12, 0, 'Notiz', 45)")));
+    W->Controller().SwitchView(pgiUnterlagen);
+    auto *Filter = W->findChild<QComboBox *>(QStringLiteral("coUnterlagen"));
+    QVERIFY(Filter);
+    QVERIFY(Filter->isVisible());
+    QCOMPARE(Filter->count(), 1);
+    QCOMPARE(Filter->itemText(0), QStringLiteral("Alle Dokumente"));
+    QCOMPARE(Filter->currentIndex(), 0);
+    TOffertePageDokumente *P = W->PageDokumente();
+    QCOMPARE(P->GridIDs(), QList<qint64>({85, 81, 83, 82, 86, 84}));
+    QStringList Kinds;
+    for (int R = 0; R < P->gridDocsView->rowCount(); ++R)
+      Kinds << P->gridDocsView->item(R, 0)->text();
+    Kinds.removeDuplicates();
+    Kinds.sort();
+    QCOMPARE(Kinds, (QStringList{QStringLiteral("Auswertung"), QStringLiteral("Kalkulation"), QStringLiteral("Text")}));
+    // Choosing the entry again keeps every document.
+    Filter->setCurrentIndex(0);
+    Q_EMIT Filter->activated(0);
+    QCOMPARE(P->GridIDs().size(), 6);
+  }
+
   void dsDocDataChange_data()
   {
     QTest::addColumn<QString>("sql");
