@@ -355,14 +355,27 @@ QByteArray TRTFExport::Write()
   const int margR = qMax(0, paperW - qRound(right * kTwipsPerPixel));
   FWidth = right - FLeft;
 
-  QByteArray body;
-  QByteArray header, footer;
-  if (!pages.empty()) {
-    header = HeaderFooter("header", first, bkPageHeader);
-    footer = HeaderFooter("footer", first, bkPageFooter);
-  }
+  // Each run of pages of one size and orientation is a section with its own
+  // paper, so a landscape page among portrait ones stays landscape.
+  auto sectionStart = [&](const TReportPreparedPage &APage) {
+    const int w = qRound(APage.WidthMM / 25.4 * 1440), h = qRound(APage.HeightMM / 25.4 * 1440);
+    QByteArray s = "\\sectd\\pgwsxn" + QByteArray::number(w) + "\\pghsxn" + QByteArray::number(h);
+    if (w > h)
+      s += "\\lndscpsxn";
+    s += "\\marglsxn" + QByteArray::number(margL) + "\\margrsxn" +
+         QByteArray::number(qMax(0, w - qRound(right * kTwipsPerPixel))) + '\n';
+    if (!pages.empty())
+      s += HeaderFooter("header", APage, bkPageHeader) + HeaderFooter("footer", APage, bkPageFooter);
+    return s;
+  };
+  QByteArray body = sectionStart(first);
   for (size_t p = 0; p < pages.size(); ++p) {
-    if (p > 0)
+    if (p > 0 && (qAbs(pages[p].WidthMM - pages[p - 1].WidthMM) > 0.01 ||
+                  qAbs(pages[p].HeightMM - pages[p - 1].HeightMM) > 0.01))
+      // A table right at a section's start takes the section break away in
+      // some readers: a paragraph of one point comes first.
+      body += "\\sect\n" + sectionStart(pages[p]) + "\\pard\\plain\\fs2\\sl-20\\slmult0\\par\n";
+    else if (p > 0)
       body += "\\pard\\plain\\page\\par\n";
     for (const TBandRow &row : BandRows(pages[p], false))
       WriteRow(body, row);
@@ -387,9 +400,7 @@ QByteArray TRTFExport::Write()
     out += "\\landscape";
   out += "\\margl" + QByteArray::number(margL) + "\\margr" + QByteArray::number(margR) +
          "\\margt850\\margb850\\headery284\\footery284\n";
-  out += "\\sectd\\pgwsxn" + QByteArray::number(paperW) + "\\pghsxn" + QByteArray::number(paperH) + "\\marglsxn" +
-         QByteArray::number(margL) + "\\margrsxn" + QByteArray::number(margR) + '\n';
-  out += header + footer + body + "}\n";
+  out += body + "}\n";
   return out;
 }
 

@@ -20,6 +20,7 @@
 #include "documents/ubfwReportStoreBuilder.h"
 #include "documents/ufrxTraloQuery.h"
 #include "documents/ui/ubfwPrintPreview.h"
+#include "documents/ui/ubfwReportViewer.h"
 #include "framework/ubfwApplication.h"
 #include "framework/ubfwMessages.h"
 #include "framework/ubfwStyleManager.h"
@@ -40,7 +41,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
-#include <QPrintPreviewWidget>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -257,7 +257,7 @@ int main(int argc, char **argv)
   const double PreviewPeak = HighWaterMB();
   if (!Preview->Active())
     return Fail("the preview did not show the room book");
-  const int Pages = Preview->Viewer()->pageCount();
+  const int Pages = Preview->Viewer()->PageCount();
   Clock.restart();
   Preview->actPDF->trigger();
   Settle();

@@ -3,6 +3,7 @@
 #include "documents/ubfwPrintSystem.h"
 #include "documents/ubfwReportExport.h"
 #include "documents/ui/ubfwPrintSystemUI.h"
+#include "documents/ui/ubfwReportViewer.h"
 #include "framework/ubfwMessages.h"
 #include "framework/ubfwWindows.h"
 #include "framework/ui/ubfwStyleManagerUI.h"
@@ -17,7 +18,6 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QPrintDialog>
-#include <QPrintPreviewWidget>
 #include <QSpinBox>
 
 namespace {
@@ -62,16 +62,12 @@ void TbfwPrintPreview::SetOpenDocumentHook(std::function<bool(const QString &)> 
   OpenDocumentHook() = std::move(AHook);
 }
 
-TbfwPrintPreview::TbfwPrintPreview(QObject *AOwner) : QObject(AOwner), FPrinter(QPrinter::HighResolution)
+TbfwPrintPreview::TbfwPrintPreview(QObject *AOwner) : QObject(AOwner)
 {
-  FViewer = new QPrintPreviewWidget(&FPrinter);
+  FViewer = new TbfwReportViewer;
   FViewer->setObjectName(QStringLiteral("frxPreview"));
   FViewer->hide();
-  connect(FViewer, &QPrintPreviewWidget::paintRequested, this, [this](QPrinter *APrinter) {
-    if (FReport && FReport->Report())
-      PrintReportPages(*FReport->Report(), *APrinter);
-  });
-  connect(FViewer, &QPrintPreviewWidget::previewChanged, this, &TbfwPrintPreview::UpdateControls);
+  connect(FViewer, &TbfwReportViewer::PreviewChanged, this, &TbfwPrintPreview::UpdateControls);
 
   actDrucken = NewAction(this, QStringLiteral("Drucken"), "actDrucken");
   actWord = NewAction(this, QStringLiteral("Word"), "actWord");
@@ -103,22 +99,22 @@ TbfwPrintPreview::TbfwPrintPreview(QObject *AOwner) : QObject(AOwner), FPrinter(
   connect(actExcel, &QAction::triggered, this, &TbfwPrintPreview::ExportExcel);
   connect(actPDF, &QAction::triggered, this, &TbfwPrintPreview::ExportPDF);
   connect(act100, &QAction::triggered, this, [this] { SetZoom(1.0); });
-  connect(actSeitenbreite, &QAction::triggered, this, [this] { FViewer->fitToWidth(); UpdateControls(); });
-  connect(actGanzeSeite, &QAction::triggered, this, [this] { FViewer->fitInView(); UpdateControls(); });
-  connect(actErsteSeite, &QAction::triggered, this, [this] { FViewer->setCurrentPage(1); UpdateControls(); });
+  connect(actSeitenbreite, &QAction::triggered, this, [this] { FViewer->FitToWidth(); UpdateControls(); });
+  connect(actGanzeSeite, &QAction::triggered, this, [this] { FViewer->FitInView(); UpdateControls(); });
+  connect(actErsteSeite, &QAction::triggered, this, [this] { FViewer->SetCurrentPage(1); UpdateControls(); });
   connect(actVorherigeSeite, &QAction::triggered, this,
-          [this] { FViewer->setCurrentPage(qMax(1, FViewer->currentPage() - 1)); UpdateControls(); });
+          [this] { FViewer->SetCurrentPage(qMax(1, FViewer->CurrentPage() - 1)); UpdateControls(); });
   connect(actNaechsteSeite, &QAction::triggered, this, [this] {
-    FViewer->setCurrentPage(qMin(FViewer->pageCount(), FViewer->currentPage() + 1));
+    FViewer->SetCurrentPage(qMin(FViewer->PageCount(), FViewer->CurrentPage() + 1));
     UpdateControls();
   });
-  connect(actLetzteSeite, &QAction::triggered, this, [this] { FViewer->setCurrentPage(FViewer->pageCount()); UpdateControls(); });
+  connect(actLetzteSeite, &QAction::triggered, this, [this] { FViewer->SetCurrentPage(FViewer->PageCount()); UpdateControls(); });
   connect(actSchliessen, &QAction::triggered, this, &TbfwPrintPreview::ClosePreview);
   // Typed text counts when it is confirmed; chosen items at once.
   connect(cbZoom, &QComboBox::textActivated, this, &TbfwPrintPreview::ZoomTextChanged);
   connect(sePage, &QSpinBox::valueChanged, this, [this](int APage) {
     if (!FUpdatingControls) {
-      FViewer->setCurrentPage(APage);
+      FViewer->SetCurrentPage(APage);
       UpdateControls();
     }
   });
@@ -201,9 +197,7 @@ int TbfwPrintPreview::ShowReport(std::unique_ptr<TbfwPrintSystemReport> AReport)
   if (built != psrOK)
     return built;
   FReport = std::move(AReport);
-  FPrinter.setFullPage(true);
-  FPrinter.setDocName(FReport->Title());
-  FViewer->updatePreview();
+  FViewer->SetReport(FReport->Report());
   InitPreview();
   return psrOK;
 }
@@ -279,8 +273,8 @@ void TbfwPrintPreview::SetActive(bool AValue)
 void TbfwPrintPreview::ClosePreview()
 {
   SetActive(false);
+  FViewer->SetReport(nullptr); // before the report goes
   FReport.reset();
-  FViewer->updatePreview(); // nothing to show any more
   DonePreview();
 }
 
@@ -295,7 +289,7 @@ void TbfwPrintPreview::DonePreview()
 void TbfwPrintPreview::SetZoom(double AFactor)
 {
   // Out of range the viewer would show nothing or run out of memory.
-  FViewer->setZoomFactor(qBound(kMinZoom, AFactor, kMaxZoom));
+  FViewer->SetZoomFactor(qBound(kMinZoom, AFactor, kMaxZoom));
   UpdateControls();
 }
 
@@ -326,9 +320,9 @@ void TbfwPrintPreview::ZoomTextChanged(const QString &AText)
 void TbfwPrintPreview::UpdateControls()
 {
   FUpdatingControls = true;
-  sePage->setMaximum(qMax(1, FViewer->pageCount()));
-  sePage->setValue(qMax(1, FViewer->currentPage()));
-  cbZoom->setEditText(QString::number(qRound(FViewer->zoomFactor() * 1000) / 10.0) + QLatin1Char('%'));
+  sePage->setMaximum(qMax(1, FViewer->PageCount()));
+  sePage->setValue(qMax(1, FViewer->CurrentPage()));
+  cbZoom->setEditText(QString::number(qRound(FViewer->ZoomFactor() * 1000) / 10.0) + QLatin1Char('%'));
   FUpdatingControls = false;
 }
 
@@ -372,13 +366,13 @@ bool TbfwPrintPreview::eventFilter(QObject *AWatched, QEvent *AEvent)
     break;
   case Qt::Key_Plus:
     if (keypad) {
-      SetZoom(FViewer->zoomFactor() + 0.2);
+      SetZoom(FViewer->ZoomFactor() + 0.2);
       return true;
     }
     break;
   case Qt::Key_Minus:
     if (keypad) {
-      SetZoom(FViewer->zoomFactor() - 0.2);
+      SetZoom(FViewer->ZoomFactor() - 0.2);
       return true;
     }
     break;

@@ -17,12 +17,12 @@
 
 class QAction;
 class QComboBox;
-class QPrintPreviewWidget;
 class QSpinBox;
 class QWidget;
 class TRibbon;
 class TRibbonTab;
 class TbfwPrintSystemReport;
+class TbfwReportViewer;
 
 class TbfwPrintPreview : public QObject
 {
@@ -47,7 +47,7 @@ public:
   void ClosePreview();
   void DonePreview();
 
-  QPrintPreviewWidget *Viewer() const { return FViewer; }
+  TbfwReportViewer *Viewer() const { return FViewer; }
   TRibbonTab *RibbonTab() const { return FRibbonTab; }
 
   void Print();
@@ -84,8 +84,7 @@ private:
   QString ExportFile(const QString &ASuffix, const QString &AFilter);
   void FinishExport(bool AOK, const QString &AFileName, const QString &AError);
 
-  QPrintPreviewWidget *FViewer = nullptr;
-  QPrinter FPrinter;
+  TbfwReportViewer *FViewer = nullptr;
   QPointer<QWidget> FMainForm;
   QPointer<QWidget> FHost;
   TRibbon *FRibbon = nullptr;

@@ -2,16 +2,21 @@
 
 #include "documents/ubfwPrintSystem.h"
 #include "documents/ui/ubfwPrintOptions.h"
+#include "documents/ui/ubfwReportViewer.h"
+#include "framework/ubfwMessages.h"
 #include "platform/report/rptPainter.h"
 #include "platform/report/rptReport.h"
 
 #include <QApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
 #include <QPrintDialog>
-#include <QPrintPreviewDialog>
 #include <QPrinter>
+#include <QPushButton>
+#include <QVBoxLayout>
 #include <QWidget>
 
 namespace {
@@ -93,12 +98,29 @@ int ShowReportPreview(TbfwPrintSystemReport &AReport)
   if (built != psrOK)
     return built;
   TReport &report = *AReport.Report();
-  QPrinter printer(QPrinter::HighResolution);
-  PreparePrinter(report, printer);
-  QPrintPreviewDialog dialog(&printer, QApplication::activeWindow());
+  QDialog dialog(QApplication::activeWindow());
   dialog.setWindowTitle(AReport.Title());
-  QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog,
-                   [&report](QPrinter *APrinter) { PrintReportPages(report, *APrinter); });
+  auto *viewer = new TbfwReportViewer(&dialog);
+  viewer->setObjectName(QStringLiteral("frxPreview"));
+  viewer->SetReport(&report);
+  auto *buttons = new QDialogButtonBox(&dialog);
+  QPushButton *print = buttons->addButton(QCoreApplication::translate("bfwPrintSystemUI", "Drucken..."),
+                                          QDialogButtonBox::ActionRole);
+  buttons->addButton(QCoreApplication::translate("bfwPrintSystemUI", "Schliessen"), QDialogButtonBox::RejectRole);
+  QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+  QObject::connect(print, &QPushButton::clicked, &dialog, [&report, &AReport, &dialog] {
+    QPrinter printer(QPrinter::HighResolution);
+    PreparePrinter(report, printer);
+    QPrintDialog printDialog(&printer, &dialog);
+    printDialog.setWindowTitle(AReport.Title());
+    if (printDialog.exec() == QDialog::Accepted && !PrintReportPages(report, printer))
+      ShowMessageDialog(QCoreApplication::translate("bfwPrintSystemUI", "Der Bericht konnte nicht gedruckt werden."),
+                        mtError, mbOK);
+  });
+  auto *layout = new QVBoxLayout(&dialog);
+  layout->addWidget(viewer, 1);
+  layout->addWidget(buttons);
+  dialog.resize(900, 700);
   dialog.exec();
   return psrOK;
 }

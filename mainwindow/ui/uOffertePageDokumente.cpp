@@ -6,6 +6,7 @@
 #include "documents/ui/ubfwPrintPreview.h"
 #include "documents/ui/ubfwPrintSystemBrowser.h"
 #include "documents/ui/ubfwPrintSystemUI.h"
+#include "documents/ui/ubfwReportViewer.h"
 #include "documents/ui/ubfwRichViewSimpleEditor.h"
 #include "mainwindow/uOfferteBerechnung.h"
 #include "mainwindow/uOfferteController.h"
@@ -23,7 +24,6 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QMimeData>
-#include <QPrintPreviewWidget>
 #include <QPushButton>
 #include <QSplitter>
 #include <QTextBrowser>
@@ -59,21 +59,17 @@ int TypeImage(int ATyp)
 
 // --- embedded preview ------------------------------------------------------------
 
-TOfferteEmbeddedPreview::TOfferteEmbeddedPreview(QWidget *AParent)
-    : QObject(AParent), FPrinter(QPrinter::HighResolution)
+TOfferteEmbeddedPreview::TOfferteEmbeddedPreview(QWidget *AParent) : QObject(AParent)
 {
-  frxPreview = new QPrintPreviewWidget(&FPrinter, AParent);
+  frxPreview = new TbfwReportViewer(AParent);
   frxPreview->setObjectName(QStringLiteral("frxPreview"));
-  connect(frxPreview, &QPrintPreviewWidget::paintRequested, this, [this](QPrinter *APrinter) {
-    if (FReport && FReport->Report())
-      PrintReportPages(*FReport->Report(), *APrinter);
-  });
 }
 
 TOfferteEmbeddedPreview::~TOfferteEmbeddedPreview() = default;
 
 bool TOfferteEmbeddedPreview::Show(std::unique_ptr<TbfwPrintSystemReport> AReport)
 {
+  frxPreview->SetReport(nullptr); // before the report goes
   FReport.reset();
   bool Ok = true;
   if (AReport) {
@@ -81,10 +77,9 @@ bool TOfferteEmbeddedPreview::Show(std::unique_ptr<TbfwPrintSystemReport> ARepor
     if (Ok)
       FReport = std::move(AReport);
   }
-  FPrinter.setFullPage(true);
-  frxPreview->updatePreview();
+  frxPreview->SetReport(FReport ? FReport->Report() : nullptr);
   // Page width once the pages are there.
-  frxPreview->fitToWidth();
+  frxPreview->FitToWidth();
   return Ok;
 }
 

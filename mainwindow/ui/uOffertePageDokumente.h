@@ -13,18 +13,17 @@
 #include "mainwindow/uOfferteReports.h"
 
 #include <QPointer>
-#include <QPrinter>
 #include <QTableWidget>
 #include <QWidget>
 #include <functional>
 #include <memory>
 
 class QComboBox;
-class QPrintPreviewWidget;
 class QPushButton;
 class QTextBrowser;
 class QTimer;
 class TbfwPrintPreview;
+class TbfwReportViewer;
 class TOfferteBerechnung;
 class TOfferteDetails;
 class TRibbon;
@@ -39,10 +38,9 @@ public:
   // Builds and shows AReport (empty: clears). False when it did not build.
   bool Show(std::unique_ptr<TbfwPrintSystemReport> AReport);
   TbfwPrintSystemReport *Report() const { return FReport.get(); }
-  QPrintPreviewWidget *frxPreview;
+  TbfwReportViewer *frxPreview;
 
 private:
-  QPrinter FPrinter;
   std::unique_ptr<TbfwPrintSystemReport> FReport;
 };
 

@@ -6,13 +6,15 @@
 
 #include "documents/ubfwPrintSystem.h"
 #include "documents/ui/ubfwPrintPreview.h"
+#include "documents/ui/ubfwReportViewer.h"
 #include "framework/ubfwXMLDoc.h"
 #include "platform/widgets/wdgRibbon.h"
 #include "tests/platform/report/ReportFixture.h"
 
 #include <QComboBox>
+#include <QGraphicsItem>
+#include <QGraphicsView>
 #include <QLineEdit>
-#include <QPrintPreviewWidget>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QSplitter>
@@ -72,13 +74,68 @@ struct TWindow
     r->Options()->SetPathText(QStringLiteral("export/subject"), QStringLiteral("Haus: A/B"));
     QCOMPARE(Preview.ShowReport(std::move(r)), 0);
     QVERIFY(Preview.Active());
-    QCOMPARE(Preview.Viewer()->pageCount(), 3);
+    QCOMPARE(Preview.Viewer()->PageCount(), 3);
   }
 };
 
 void Key(QWidget *AWidget, Qt::Key AKey, Qt::KeyboardModifiers AMods = Qt::NoModifier)
 {
   QTest::keyClick(AWidget, AKey, AMods);
+}
+
+// A portrait page followed by a landscape one.
+const char *kTwoOrientations =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+    "<report name=\"Formate\">\n"
+    "  <page name=\"Hoch\" paper=\"A4\" orientation=\"portrait\">\n"
+    "    <band name=\"bndHoch\" type=\"report-title\" height=\"40\">\n"
+    "      <memo name=\"mHoch\" left=\"0\" top=\"0\" width=\"400\" height=\"20\">Seite im Hochformat</memo>\n"
+    "    </band>\n"
+    "  </page>\n"
+    "  <page name=\"Quer\" paper=\"A4\" orientation=\"landscape\">\n"
+    "    <band name=\"bndQuer\" type=\"report-title\" height=\"40\">\n"
+    "      <memo name=\"mQuer\" left=\"0\" top=\"0\" width=\"900\" height=\"20\">Seite im Querformat</memo>\n"
+    "    </band>\n"
+    "  </page>\n"
+    "</report>\n";
+
+// The view that shows the pages: the viewer itself or the one inside it.
+QGraphicsView *PageView(QWidget *AViewer)
+{
+  if (auto *View = qobject_cast<QGraphicsView *>(AViewer))
+    return View;
+  return AViewer->findChild<QGraphicsView *>();
+}
+
+// The pages as the viewer's scene holds them, top to bottom.
+QList<QRectF> ShownPages(QWidget *AViewer)
+{
+  QList<QRectF> Pages;
+  QGraphicsView *View = PageView(AViewer);
+  if (!View || !View->scene())
+    return Pages;
+  for (QGraphicsItem *Item : View->scene()->items())
+    if (!Item->parentItem())
+      Pages << Item->sceneBoundingRect();
+  std::sort(Pages.begin(), Pages.end(), [](const QRectF &A, const QRectF &B) { return A.top() < B.top(); });
+  return Pages;
+}
+
+// Page sizes in points as pdfinfo reads them.
+QList<QSizeF> PdfPageSizes(const QString &AFile)
+{
+  QByteArray Out;
+  QList<QSizeF> Sizes;
+  if (TraloTest::RunProgram(QStringLiteral("pdfinfo"), {QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
+                                                        QStringLiteral("2"), AFile},
+                            &Out) != 0)
+    return Sizes;
+  static const QRegularExpression Line(QStringLiteral("Page\\s+\\d+ size:\\s+([\\d.]+) x ([\\d.]+)"));
+  for (auto It = Line.globalMatch(QString::fromUtf8(Out)); It.hasNext();) {
+    const auto M = It.next();
+    Sizes << QSizeF(M.captured(1).toDouble(), M.captured(2).toDouble());
+  }
+  return Sizes;
 }
 
 } // namespace
@@ -168,12 +225,12 @@ private Q_SLOTS:
     QTest::addColumn<QString>("text");
     QTest::addColumn<double>("zoom"); // negative: the viewer's own mode
     QTest::addColumn<int>("mode");
-    QTest::newRow("75%") << "75%" << 0.75 << int(QPrintPreviewWidget::CustomZoom);
-    QTest::newRow("abc") << "abc" << 1.0 << int(QPrintPreviewWidget::CustomZoom);
-    QTest::newRow("Seitenbreite") << "Seitenbreite" << -1.0 << int(QPrintPreviewWidget::FitToWidth);
-    QTest::newRow("Ganze Seite") << "Ganze Seite" << -1.0 << int(QPrintPreviewWidget::FitInView);
-    QTest::newRow("0% stays at 10%") << "0%" << 0.1 << int(QPrintPreviewWidget::CustomZoom);
-    QTest::newRow("5000% stays at 1000%") << "5000%" << 10.0 << int(QPrintPreviewWidget::CustomZoom);
+    QTest::newRow("75%") << "75%" << 0.75 << int(TbfwReportViewer::zmCustom);
+    QTest::newRow("abc") << "abc" << 1.0 << int(TbfwReportViewer::zmCustom);
+    QTest::newRow("Seitenbreite") << "Seitenbreite" << -1.0 << int(TbfwReportViewer::zmPageWidth);
+    QTest::newRow("Ganze Seite") << "Ganze Seite" << -1.0 << int(TbfwReportViewer::zmWholePage);
+    QTest::newRow("0% stays at 10%") << "0%" << 0.1 << int(TbfwReportViewer::zmCustom);
+    QTest::newRow("5000% stays at 1000%") << "5000%" << 10.0 << int(TbfwReportViewer::zmCustom);
   }
   void zoomCombo()
   {
@@ -186,9 +243,9 @@ private Q_SLOTS:
       return;
     w.Preview.cbZoom->setEditText(text);
     Q_EMIT w.Preview.cbZoom->textActivated(text);
-    QCOMPARE(int(w.Preview.Viewer()->zoomMode()), mode);
+    QCOMPARE(int(w.Preview.Viewer()->ZoomMode()), mode);
     if (zoom > 0) {
-      QVERIFY2(qAbs(w.Preview.Viewer()->zoomFactor() - zoom) < 1e-6, qPrintable(QString::number(w.Preview.Viewer()->zoomFactor())));
+      QVERIFY2(qAbs(w.Preview.Viewer()->ZoomFactor() - zoom) < 1e-6, qPrintable(QString::number(w.Preview.Viewer()->ZoomFactor())));
       QCOMPARE(w.Preview.cbZoom->currentText(), QString::number(zoom * 100) + QLatin1Char('%'));
     }
     w.Preview.ClosePreview();
@@ -222,13 +279,13 @@ private Q_SLOTS:
       return;
     w.Preview.act100->trigger();
     w.Preview.sePage->setValue(startPage);
-    QCOMPARE(w.Preview.Viewer()->currentPage(), startPage);
+    QCOMPARE(w.Preview.Viewer()->CurrentPage(), startPage);
     Key(w.Preview.Viewer(), Qt::Key(key), Qt::KeyboardModifiers(mods));
-    QCOMPARE(w.Preview.Viewer()->currentPage(), page);
+    QCOMPARE(w.Preview.Viewer()->CurrentPage(), page);
     QCOMPARE(w.Preview.sePage->value(), page);
     QCOMPARE(w.Preview.sePage->text(), QStringLiteral("Seite %1").arg(page));
     if (zoom > 0)
-      QVERIFY(qAbs(w.Preview.Viewer()->zoomFactor() - zoom) < 1e-6);
+      QVERIFY(qAbs(w.Preview.Viewer()->ZoomFactor() - zoom) < 1e-6);
     w.Preview.ClosePreview();
   }
 
@@ -274,6 +331,79 @@ private Q_SLOTS:
     }
     if (!opened.isEmpty())
       QVERIFY(QFileInfo(opened).size() > 1000);
+  }
+
+  // A landscape page after a portrait one is shown, printed and exported
+  // landscape: the viewer's pages, and the PDF of print, PDF export and Word
+  // export (converted by LibreOffice) as pdfinfo reads them.
+  void eachPageInItsOrientation_data()
+  {
+    QTest::addColumn<QString>("output");
+    QTest::newRow("print") << "print";
+    QTest::newRow("PDF") << "actPDF";
+    QTest::newRow("Word") << "actWord";
+  }
+  void eachPageInItsOrientation()
+  {
+    QFETCH(QString, output);
+    const QString Dir = TraloTest::SandboxFolder(QStringLiteral("preview-orientation/") + output);
+    const QString Printed = Dir + QStringLiteral("/druck.pdf");
+    QFile::remove(Printed);
+    QString Opened;
+    TbfwPrintPreview::SetPrintDialogHook([&](QPrinter &P) {
+      P.setOutputFormat(QPrinter::PdfFormat);
+      P.setOutputFileName(Printed);
+      return true;
+    });
+    TbfwPrintPreview::SetSaveDialogHook(
+        [&](const QString &, const QString &, const QString &ASuffix) -> QString { return Dir + QStringLiteral("/Formate.") + ASuffix; });
+    TbfwPrintPreview::SetOpenDocumentHook([&](const QString &AFile) {
+      Opened = AFile;
+      return true;
+    });
+    TWindow w;
+    auto r = std::make_unique<TbfwPrintSystemReport>(&bfwPrintSystem());
+    r->Report()->LoadFromXML(kTwoOrientations);
+    r->SetTitle(QStringLiteral("Formate"));
+    QCOMPARE(w.Preview.ShowReport(std::move(r)), 0);
+    QCOMPARE(w.Preview.Viewer()->PageCount(), 2);
+
+    const QList<QRectF> Pages = ShownPages(w.Preview.Viewer());
+    QCOMPARE(Pages.size(), 2);
+    QVERIFY2(Pages[0].height() > Pages[0].width(), "the first page is portrait");
+    QVERIFY2(Pages[1].width() > Pages[1].height(), "the second page is landscape");
+    QVERIFY(qAbs(Pages[1].width() / Pages[0].height() - 1) < 0.02);
+    // "Ganze Seite" on the landscape page shows all of it.
+    w.Preview.actGanzeSeite->trigger();
+    w.Preview.actNaechsteSeite->trigger();
+    QCOMPARE(w.Preview.Viewer()->CurrentPage(), 2);
+    QGraphicsView *View = PageView(w.Preview.Viewer());
+    QVERIFY(View->viewport()->rect().contains(View->mapFromScene(Pages[1]).boundingRect()));
+    if (output == QLatin1String("print"))
+      TraloTest::Keep(&w.Window, QStringLiteral("preview-landscape-page"));
+
+    QString Pdf = Printed;
+    if (output == QLatin1String("print")) {
+      w.Preview.actDrucken->trigger();
+    } else {
+      w.Preview.findChild<QAction *>(output)->trigger();
+      QVERIFY(!Opened.isEmpty());
+      Pdf = Opened;
+      if (output == QLatin1String("actWord")) {
+        QString Error;
+        Pdf = TraloTest::OfficeConvert(Opened, QStringLiteral("pdf"), Dir + QStringLiteral("/office"), Error);
+        QVERIFY2(!Pdf.isEmpty(), qPrintable(Error));
+      }
+    }
+    const QList<QSizeF> Sizes = PdfPageSizes(Pdf);
+    QCOMPARE(Sizes.size(), 2);
+    // A4: 595 x 842 points.
+    QCOMPARE(qRound(Sizes[0].width()), 595);
+    QCOMPARE(qRound(Sizes[0].height()), 842);
+    QCOMPARE(qRound(Sizes[1].width()), 842);
+    QCOMPARE(qRound(Sizes[1].height()), 595);
+    if (w.Preview.Active())
+      w.Preview.ClosePreview();
   }
 
   void printsThroughTheDialog()

@@ -16,6 +16,7 @@
 #include "documents/ui/uPrintOptionsRaumbuch.h"
 #include "framework/ui/ubcxControls.h"
 #include "documents/ui/ubfwPrintSystemUI.h"
+#include "documents/ui/ubfwReportViewer.h"
 #include "framework/ui/ubfwStyleManagerUI.h"
 #include "mainwindow/ui/uDlgDocumentCreate.h"
 #include "mainwindow/ui/uOfferte.h"
@@ -25,7 +26,6 @@
 #include <QComboBox>
 #include <QListWidget>
 #include <QPointer>
-#include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QPushButton>
 #include <QTextBrowser>
@@ -256,7 +256,7 @@ private Q_SLOTS:
     QVERIFY(P->Preview->Report());
     QCOMPARE(P->Preview->Report()->Options()->PathText(QStringLiteral("variables/reptitle")),
              QStringLiteral("Offerte"));
-    QVERIFY(P->Preview->frxPreview->pageCount() >= 1);
+    QVERIFY(P->Preview->frxPreview->PageCount() >= 1);
     // A page switch frees it.
     W->Controller().SwitchView(pgiRaumdaten);
     QTRY_VERIFY_WITH_TIMEOUT(!P->Preview->Report(), 20000);
@@ -567,7 +567,7 @@ private Q_SLOTS:
     QTRY_VERIFY(P->Active());
     QVERIFY(P->Viewer()->isVisible());
     QTRY_COMPARE(P->Viewer()->geometry(), W->ClientWidget()->geometry());
-    QVERIFY(P->Viewer()->pageCount() >= 1);
+    QVERIFY(P->Viewer()->PageCount() >= 1);
     P->ClosePreview();
     QVERIFY(!P->Viewer()->isVisible());
     QVERIFY(!W->rbMain->IsTabVisible(W->rbMainAllgemein));

@@ -1,0 +1,222 @@
+#include "ubfwReportViewer.h"
+
+#include "platform/report/rptPainter.h"
+#include "platform/report/rptReport.h"
+
+#include <QGraphicsItem>
+#include <QGraphicsScene>
+#include <QPainter>
+#include <QScrollBar>
+
+namespace {
+
+// Room around and between the pages, and the pages' shadow, in pixels at 96 dpi.
+const double kGap = 10;
+const double kShadow = 3;
+
+// One laid-out page, painted by the same routine as printer and PDF.
+class TPageItem : public QGraphicsItem
+{
+public:
+  TPageItem(const TbfwReportViewer &AViewer, int AIndex, const QSizeF &ASize)
+      : FViewer(AViewer), FIndex(AIndex), FSize(ASize)
+  {
+  }
+
+  QRectF boundingRect() const override { return QRectF(QPointF(0, 0), FSize + QSizeF(kShadow, kShadow)); }
+
+  void paint(QPainter *APainter, const QStyleOptionGraphicsItem *, QWidget *) override
+  {
+    const QRectF Page(QPointF(0, 0), FSize);
+    APainter->fillRect(Page.translated(kShadow, kShadow), QColor(0, 0, 0, 60));
+    APainter->fillRect(Page, Qt::white);
+    // The report may have been laid out again since the items were made.
+    const TReport *Report = FViewer.Report();
+    if (Report && FIndex < Report->PageCount()) {
+      APainter->save();
+      APainter->setClipRect(Page);
+      PaintReportPage(*APainter, Report->PreparedPages()[size_t(FIndex)], 1.0);
+      APainter->restore();
+    }
+    APainter->setPen(QPen(Qt::darkGray, 0));
+    APainter->setBrush(Qt::NoBrush);
+    APainter->drawRect(Page);
+  }
+
+private:
+  const TbfwReportViewer &FViewer;
+  int FIndex;
+  QSizeF FSize;
+};
+
+} // namespace
+
+TbfwReportViewer::TbfwReportViewer(QWidget *AParent) : QGraphicsView(AParent)
+{
+  setScene(new QGraphicsScene(this));
+  setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
+  setDragMode(QGraphicsView::ScrollHandDrag);
+  setTransformationAnchor(QGraphicsView::NoAnchor);
+  setResizeAnchor(QGraphicsView::NoAnchor);
+  viewport()->setBackgroundRole(QPalette::Dark);
+  connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &TbfwReportViewer::ScrolledByUser);
+  connect(horizontalScrollBar(), &QScrollBar::valueChanged, this, &TbfwReportViewer::ScrolledByUser);
+}
+
+TbfwReportViewer::~TbfwReportViewer() = default;
+
+void TbfwReportViewer::SetReport(const TReport *AReport)
+{
+  FReport = AReport;
+  UpdatePreview();
+}
+
+void TbfwReportViewer::UpdatePreview()
+{
+  FScrolling = true;
+  scene()->clear();
+  FPages.clear();
+  double Y = kGap, MaxWidth = 0;
+  if (FReport)
+    for (int I = 0; I < FReport->PageCount(); ++I) {
+      const TReportPreparedPage &P = FReport->PreparedPages()[size_t(I)];
+      auto *Item = new TPageItem(*this, I, QSizeF(P.Width, P.Height));
+      Item->setPos(-P.Width / 2, Y);
+      scene()->addItem(Item);
+      FPages << Item;
+      Y += P.Height + kGap;
+      MaxWidth = qMax(MaxWidth, P.Width);
+    }
+  scene()->setSceneRect(-MaxWidth / 2 - kGap, 0, MaxWidth + 2 * kGap, Y);
+  FCurrentPage = FPages.isEmpty() ? 0 : qBound(1, FCurrentPage, int(FPages.size()));
+  FScrolling = false;
+  ApplyZoom();
+  Q_EMIT PreviewChanged();
+}
+
+QRectF TbfwReportViewer::PageRect(int APage) const
+{
+  if (APage < 1 || APage > FPages.size())
+    return QRectF();
+  const QGraphicsItem *Item = FPages.at(APage - 1);
+  return QRectF(Item->pos(), Item->boundingRect().size() - QSizeF(kShadow, kShadow));
+}
+
+void TbfwReportViewer::SetCurrentPage(int APage)
+{
+  if (FPages.isEmpty())
+    return;
+  FCurrentPage = qBound(1, APage, int(FPages.size()));
+  if (FZoomMode == zmWholePage)
+    ApplyZoom(); // the new page whole, whatever its orientation
+  else
+    ScrollToPage(FCurrentPage);
+  Q_EMIT PreviewChanged();
+}
+
+void TbfwReportViewer::SetZoomFactor(double AFactor)
+{
+  FZoomMode = zmCustom;
+  FZoomFactor = AFactor;
+  ApplyZoom();
+  Q_EMIT PreviewChanged();
+}
+
+void TbfwReportViewer::FitToWidth()
+{
+  FZoomMode = zmPageWidth;
+  ApplyZoom();
+  Q_EMIT PreviewChanged();
+}
+
+void TbfwReportViewer::FitInView()
+{
+  FZoomMode = zmWholePage;
+  ApplyZoom();
+  Q_EMIT PreviewChanged();
+}
+
+void TbfwReportViewer::ApplyZoom()
+{
+  // Scene pixels are 96 dpi; a factor of 1 shows the paper's size.
+  const double DpiScale = logicalDpiX() / 96.0;
+  double Scale = FZoomFactor * DpiScale;
+  const QRectF Scene = scene()->sceneRect();
+  if (FZoomMode == zmPageWidth && Scene.width() > 0) {
+    double Width = viewport()->width();
+    // The vertical scroll bar the pages will need takes its room first.
+    if (!verticalScrollBar()->isVisible() && Scene.height() * Width / Scene.width() > viewport()->height())
+      Width -= verticalScrollBar()->sizeHint().width();
+    Scale = qMax(1.0, Width) / Scene.width();
+  } else if (FZoomMode == zmWholePage && FCurrentPage > 0) {
+    const QRectF Page = PageRect(FCurrentPage).adjusted(-kGap, -kGap, kGap, kGap);
+    Scale = qMin(qMax(1, viewport()->width()) / Page.width(), qMax(1, viewport()->height()) / Page.height());
+  }
+  if (FZoomMode != zmCustom)
+    FZoomFactor = Scale / DpiScale;
+  FScrolling = true;
+  setTransform(QTransform::fromScale(Scale, Scale));
+  FScrolling = false;
+  if (FZoomMode == zmWholePage && FCurrentPage > 0) {
+    FScrolling = true;
+    centerOn(PageRect(FCurrentPage).center());
+    FScrolling = false;
+  } else {
+    ScrollToPage(FCurrentPage);
+  }
+}
+
+void TbfwReportViewer::ScrollToPage(int APage)
+{
+  const QRectF Page = PageRect(APage);
+  if (Page.isNull())
+    return;
+  const double Scale = transform().m11();
+  FScrolling = true;
+  verticalScrollBar()->setValue(qRound((Page.top() - kGap) * Scale));
+  horizontalScrollBar()->setValue(qRound(Page.center().x() * Scale - viewport()->width() / 2.0));
+  FScrolling = false;
+}
+
+void TbfwReportViewer::ScrolledByUser()
+{
+  if (FScrolling || FPages.isEmpty())
+    return;
+  const int Page = PageInView();
+  if (Page != FCurrentPage) {
+    FCurrentPage = Page;
+    Q_EMIT PreviewChanged();
+  }
+}
+
+int TbfwReportViewer::PageInView() const
+{
+  // The page that takes most of the window; the first of equals.
+  const QRectF Visible = mapToScene(viewport()->rect()).boundingRect();
+  int Best = FCurrentPage;
+  double BestArea = 0;
+  for (int I = 1; I <= FPages.size(); ++I) {
+    const QRectF Overlap = PageRect(I) & Visible;
+    const double Area = Overlap.width() * Overlap.height();
+    if (Area > BestArea) {
+      BestArea = Area;
+      Best = I;
+    }
+  }
+  return Best;
+}
+
+void TbfwReportViewer::resizeEvent(QResizeEvent *AEvent)
+{
+  QGraphicsView::resizeEvent(AEvent);
+  if (FZoomMode != zmCustom) {
+    ApplyZoom();
+    Q_EMIT PreviewChanged();
+  }
+}
+
+void TbfwReportViewer::showEvent(QShowEvent *AEvent)
+{
+  QGraphicsView::showEvent(AEvent);
+  ApplyZoom();
+}
