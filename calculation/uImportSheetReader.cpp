@@ -1,5 +1,6 @@
 #include "calculation/uImportSheetReader.h"
 
+#include "calculation/uSheetNumberFormat.h"
 #include "calculation/uXlsCellExtras.h"
 #include "framework/ZipMcpt.h"
 
@@ -155,39 +156,6 @@ bool ParseCellRef(const QString &ARef, int &ACol, int &ARow)
   ACol = int(Col) - 1;
   ARow = Row - 1;
   return true;
-}
-
-// Built-in number formats that show dates.
-bool IsBuiltInDateFormat(int AId)
-{
-  return (AId >= 14 && AId <= 17) || AId == 22 || (AId >= 27 && AId <= 36) || (AId >= 50 && AId <= 58);
-}
-
-// A format code shows a date when it holds a day or year part outside quoted
-// text, escapes and brackets (colours, conditions, elapsed times).
-bool IsDateFormatCode(const QString &ACode)
-{
-  bool Quoted = false;
-  int Bracket = 0;
-  for (int I = 0; I < ACode.size(); ++I) {
-    const QChar Ch = ACode[I];
-    if (Quoted) {
-      Quoted = Ch != QLatin1Char('"');
-      continue;
-    }
-    if (Ch == QLatin1Char('"'))
-      Quoted = true;
-    else if (Ch == QLatin1Char('\\') || Ch == QLatin1Char('_') || Ch == QLatin1Char('*'))
-      ++I;
-    else if (Ch == QLatin1Char('['))
-      ++Bracket;
-    else if (Ch == QLatin1Char(']'))
-      Bracket = std::max(0, Bracket - 1);
-    else if (Bracket == 0 && (Ch == QLatin1Char('d') || Ch == QLatin1Char('D') || Ch == QLatin1Char('y') ||
-                              Ch == QLatin1Char('Y')))
-      return true;
-  }
-  return false;
 }
 
 // A relationship target resolved against the folder of the part that names it.
@@ -411,14 +379,10 @@ struct TImportSheetReader::TXlsx
     const double V = AValue.toDouble(&Ok);
     if (!Ok)
       return AValue;
-    if (AStyle >= 0 && AStyle < DateStyles.size() && DateStyles[AStyle] && V >= 0 && V < 2958466) {
-      const qint64 Days = qint64(std::floor(V));
-      QDate D;
-      if (Date1904)
-        D = QDate(1904, 1, 1).addDays(Days);
-      else // serial 60 is the 29 February 1900 that never was
-        D = Days < 60 ? QDate(1899, 12, 31).addDays(Days) : QDate(1899, 12, 30).addDays(Days);
-      return DateText(D);
+    if (AStyle >= 0 && AStyle < DateStyles.size() && DateStyles[AStyle]) {
+      const QString Date = SheetDateText(V, Date1904);
+      if (!Date.isEmpty())
+        return Date;
     }
     return NumberText(V);
   }

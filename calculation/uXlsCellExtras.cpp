@@ -1,5 +1,6 @@
 #include "calculation/uXlsCellExtras.h"
 
+#include "calculation/uSheetNumberFormat.h"
 #include "platform/rtl/rtlCodePage.h"
 
 #include <QCoreApplication>
@@ -245,10 +246,14 @@ bool ReadXlsCellExtras(const QString &AFileName, const QString &ASheetName, QHas
     WalkRecords(Book, AAt, AVisit);
   };
 
-  // Globals: BIFF8 only, and the sheet's position.
+  // Globals: BIFF8 only, the sheet's position, and which cell formats show
+  // dates (a formula's result carries no type, only its cell's XF).
   bool Biff8 = false;
   qint64 SheetAt = -1;
   bool First = true;
+  bool Date1904 = false;
+  QHash<int, QString> FormatCodes; // FORMAT records: id -> code
+  std::vector<int> XfFormats;      // per XF its format id
   Walk(0, [&](quint16 AType, const QByteArray &ARec) {
     if (First) {
       First = false;
@@ -259,9 +264,22 @@ bool ReadXlsCellExtras(const QString &AFileName, const QString &ASheetName, QHas
       const QString Name = BiffChars(ARec, 7, quint8(ARec[6]));
       if (Name == ASheetName)
         SheetAt = U32(ARec, 0);
+    } else if (AType == 0x041E && ARec.size() >= 5) { // FORMAT
+      FormatCodes.insert(U16(ARec, 0), BiffChars(ARec, 4, U16(ARec, 2)));
+    } else if (AType == 0x00E0 && ARec.size() >= 4) { // XF
+      XfFormats.push_back(U16(ARec, 2));
+    } else if (AType == 0x0022 && ARec.size() >= 2) { // DATEMODE
+      Date1904 = U16(ARec, 0) == 1;
     }
     return AType != 0x000A; // EOF of the globals
   });
+  auto ShowsDate = [&](quint16 AXf) {
+    if (AXf >= XfFormats.size())
+      return false;
+    const int Id = XfFormats[AXf];
+    const auto Code = FormatCodes.constFind(Id);
+    return Code != FormatCodes.cend() ? IsDateFormatCode(*Code) : IsBuiltInDateFormat(Id);
+  };
   if (!Biff8 || SheetAt < 0 || SheetAt >= Book.size())
     return true;
 
@@ -288,7 +306,8 @@ bool ReadXlsCellExtras(const QString &AFileName, const QString &ASheetName, QHas
       } else {
         double V; // IEEE little endian, as the machine's own
         std::memcpy(&V, ARec.constData() + 6, sizeof V);
-        ACells.insert(Key, ANumberText(V));
+        const QString Date = ShowsDate(U16(ARec, 4)) ? SheetDateText(V, Date1904) : QString();
+        ACells.insert(Key, Date.isEmpty() ? ANumberText(V) : Date);
       }
     } else if (AType == 0x0207 && WaitString && ARec.size() >= 3) { // STRING
       ACells.insert(PendingString, BiffChars(ARec, 2, U16(ARec, 0)));

@@ -8,8 +8,10 @@
 //   QHash<quint32, QString> Extras;   // key: row << 16 | column
 //   if (ReadXlsCellExtras(File, SheetName, Extras, Error)) ...
 //
-// Texts follow the workbook reader: numbers through ANumberText, Booleans
-// "1"/"0", errors empty. Workbooks older than BIFF8 give no extras.
+// Texts follow the workbook reader: numbers through ANumberText, numbers
+// whose cell format shows a date (by the XF and FORMAT records) as
+// "dd.MM.yyyy", Booleans "1"/"0", errors empty. Workbooks older than BIFF8
+// give no extras.
 #include <QHash>
 #include <QList>
 #include <QString>

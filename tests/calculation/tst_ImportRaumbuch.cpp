@@ -258,6 +258,23 @@ private Q_SLOTS:
     QCOMPARE(Messages.Questions[0].Content, QStringLiteral("Die angegebene Datei enthält keine Daten."));
   }
 
+  // Formula cells of an .xls whose result shows a date (LibreOffice wrote
+  // the file from xls/formula-dates.fods): the dates by the cells' number
+  // formats, custom and built-in; a formula number stays a number.
+  void xlsFormulaDates()
+  {
+    TbfwRecordingMessageHandler Messages;
+    TImportRaumbuch I;
+    QCOMPARE(I.ReadFile(TraloTest::Fixture(QStringLiteral("xls/formula-dates.xls"))), irOK);
+    QCOMPARE(I.SourceColumns(),
+             (QStringList{"Raum", "Fläche", "Bezug", "Abnahme", "Reinigung ab", "Fläche doppelt"}));
+    QCOMPARE(PreviewRows(I), (TRows{{"Büro 1", "12.5", "15.03.2024", "16.03.2024", "01.04.2024", "25"},
+                                    {"Halle", "30", "31.12.1999", "01.01.2000", "01.12.1999", "60"}}));
+    QCOMPARE(Column(I, "SourceBeispiel"),
+             (QStringList{"Büro 1", "12.5", "15.03.2024", "16.03.2024", "01.04.2024", "25"}));
+    QVERIFY(Messages.Questions.isEmpty());
+  }
+
   void damagedWorkbooks()
   {
     const QByteArray Whole = TraloTest::ReadFile(FBooks.Xlsx);
