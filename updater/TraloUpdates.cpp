@@ -38,11 +38,12 @@ int main(int argc, char **argv)
     const QString Program = TbfwWindows::GetMyFilename();
     if (!TbfwWindows::CheckFileAccess(GENERIC_WRITE, Program) ||
         !TbfwWindows::CheckFileAccess(GENERIC_WRITE, QFileInfo(Program).absolutePath())) {
-      ShowMessageDialog(QStringLiteral("Tralo Updates kann nur als Administrator Ihre Installation auf den "
-                                       "neusten Stand bringen. ") +
+      ShowMessageDialog(QCoreApplication::translate("TraloUpdates", "Tralo Updates kann nur als Administrator Ihre "
+                                                                    "Installation auf den neusten Stand bringen. ") +
                             QLatin1Char('\n') +
-                            QStringLiteral("Bitte starten Sie Tralo Updates als Administrator (z.B. rechte "
-                                           "Maustaste, als Administrator ausführen)."),
+                            QCoreApplication::translate("TraloUpdates", "Bitte starten Sie Tralo Updates als "
+                                                                        "Administrator (z.B. rechte Maustaste, als "
+                                                                        "Administrator ausführen)."),
                         mtInformation, mbOK);
       bfwApplicationFree();
       return 0;

@@ -7,6 +7,7 @@
 #include "platform/os/osRegistry.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QCursor>
 #include <QFile>
 #include <QGuiApplication>
@@ -132,7 +133,9 @@ bool THTTPConnection::GetModule(const QString &AModuleID, const QString &ALocalF
   if (Result == mdrSaved)
     return true;
   FLastErrorID = Result;
-  FLastErrorMsg = QStringLiteral("Modul konnte nicht heruntergeladen werden. Fehler: %1. %2").arg(Result).arg(AModuleID);
+  FLastErrorMsg = QCoreApplication::translate("THTTPConnection", "Modul konnte nicht heruntergeladen werden. Fehler: %1. %2")
+                      .arg(Result)
+                      .arg(AModuleID);
   return false;
 }
 
@@ -162,8 +165,10 @@ int DownloadModule(THTTPConnection &AConnection, const QString &AModuleID, const
                                        &File, AConnection.MaxDownload(), AConnection.ModuleDeadline());
     if (Result != 0) {
       File.resize(0);
-      ShowMessageDialog(QStringLiteral("Beim Herunterladen der Datei ist der Fehler %1 aufgetreten.").arg(Result),
-                        mtError, mbOK);
+      ShowMessageDialog(
+          QCoreApplication::translate("THTTPConnection", "Beim Herunterladen der Datei ist der Fehler %1 aufgetreten.")
+              .arg(Result),
+          mtError, mbOK);
       return mdrRequestFailed;
     }
     if (!File.flush() || File.size() == 0) {

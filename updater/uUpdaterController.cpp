@@ -206,7 +206,7 @@ void TUpdaterController::SaveEdition(const QString &ACode)
     if (Reg.OpenKey(bfwApplication().RegistryKeyPath(), true))
       Reg.WriteString(kEdition, ACode);
   } catch (const std::exception &E) {
-    ShowMessageDialog(QStringLiteral("Der Spezialedition-Code konnte nicht gespeichert werden: %1")
+    ShowMessageDialog(tr("Der Spezialedition-Code konnte nicht gespeichert werden: %1")
                           .arg(QString::fromUtf8(E.what())),
                       mtError, mbOK);
   }
@@ -214,7 +214,7 @@ void TUpdaterController::SaveEdition(const QString &ACode)
 
 void TUpdaterController::CheckForUpdates()
 {
-  SetStatus(kBlanks + QStringLiteral("Neueste Versionsinformationen abrufen..."));
+  SetStatus(kBlanks + tr("Neueste Versionsinformationen abrufen..."));
   SetButtonsEnabled(false);
   try {
     FInstallationXML->RegisterProduct(OwnProductID);
@@ -232,7 +232,7 @@ void TUpdaterController::CheckForUpdates()
       // A text that is no catalogue says nothing about the products.
       if (!Text.isEmpty() && FProducts->LoadXML(Text) && FProducts->RootNode().FirstChildElement(QStringLiteral("products"))) {
         Received = true;
-        SetStatus(kBlanks + QStringLiteral("Alle Ihre Produkte sind auf dem neusten Stand."));
+        SetStatus(kBlanks + tr("Alle Ihre Produkte sind auf dem neusten Stand."));
       }
     }
   } catch (const std::exception &) {
@@ -244,7 +244,7 @@ void TUpdaterController::CheckForUpdates()
 
   if (!Received) {
     SetOkIcon(false);
-    SetStatus(kBlanks + QStringLiteral("Zum Update Server kann keine Verbindung hergestellt werden."));
+    SetStatus(kBlanks + tr("Zum Update Server kann keine Verbindung hergestellt werden."));
   }
   SetButtonsEnabled(true);
 }
@@ -372,9 +372,9 @@ void TUpdaterController::FillUpdateList()
   Q_EMIT ListFilled();
 
   if (FUpdateCount == 0) {
-    SetStatus(kBlanks + QStringLiteral("Alle Ihre Produkte sind auf dem aktuellen Stand"));
+    SetStatus(kBlanks + tr("Alle Ihre Produkte sind auf dem aktuellen Stand"));
   } else {
-    SetStatus(kBlanks + QStringLiteral("Es sind %1 Updates vorhanden.").arg(FUpdateCount));
+    SetStatus(kBlanks + tr("Es sind %1 Updates vorhanden.").arg(FUpdateCount));
     SetOkIcon(false);
   }
   Q_EMIT ButtonsChanged();
@@ -395,8 +395,8 @@ QString TUpdaterController::CurrentRowStatusText() const
   const int Installed = Q.FieldByName(QStringLiteral("VersionInstalliert")).AsInteger();
   const int Available = Q.FieldByName(QStringLiteral("VersionVerfuegbar")).AsInteger();
   if (Installed < Available)
-    return QStringLiteral("%1 von %2 auf %3").arg(Title).arg(Installed).arg(Available);
-  return QStringLiteral("Version ist aktuell (%1)").arg(Installed);
+    return tr("%1 von %2 auf %3").arg(Title).arg(Installed).arg(Available);
+  return tr("Version ist aktuell (%1)").arg(Installed);
 }
 
 bool TUpdaterController::CanReinstallCurrent() const
@@ -498,7 +498,7 @@ void TUpdaterController::InstallUpdates()
     HoldModuleLocks(SelfUpdateRun, Running);
   if (!Running.isEmpty()) {
     ShowMessageDialog(
-        QStringLiteral("Folgenden Anwendungen laufen und müssen vor dem Update geschlossen werden: ") +
+        tr("Folgenden Anwendungen laufen und müssen vor dem Update geschlossen werden: ") +
             QLatin1Char('\n') + Running,
         mtInformation, mbOK);
     return;
@@ -542,8 +542,8 @@ void TUpdaterController::InstallUpdates()
   Q_EMIT InstallFinished();
 
   const QString Summary = FErrorCount > 0
-                              ? QStringLiteral("Beim Update sind %1 Fehler aufgetreten").arg(FErrorCount)
-                              : QStringLiteral("Alle Updates wurden erfolgreich installiert");
+                              ? tr("Beim Update sind %1 Fehler aufgetreten").arg(FErrorCount)
+                              : tr("Alle Updates wurden erfolgreich installiert");
   SetStatus(kBlanks + Summary);
   SetOkIcon(FErrorCount == 0);
 
@@ -675,8 +675,8 @@ QString TUpdaterController::StartProgram() const
 
 QString TUpdaterController::StartSkippedText()
 {
-  return QStringLiteral("Das Programm wird nicht mit Administratorrechten gestartet. "
-                        "Bitte starten Sie es selbst.");
+  return tr("Das Programm wird nicht mit Administratorrechten gestartet. "
+            "Bitte starten Sie es selbst.");
 }
 
 QStringList TUpdaterController::StartCommand(const QString &AProgram, uint AEuid, const QByteArray &APkexecUid)

@@ -88,7 +88,7 @@ void TpoFilter_Raumbuch_Gruppierung::PrepareReport()
 
 void TpoOption_Raumbuch_Details::CreateControl()
 {
-  FCheck = new QCheckBox(QStringLiteral("Raumbuchdetails anzeigen"), StandardGroup());
+  FCheck = new QCheckBox(tr("Raumbuchdetails anzeigen"), StandardGroup());
   FCheck->setObjectName(QStringLiteral("chkRaumbuchDetails"));
   AddControl(QString(), FCheck);
 }

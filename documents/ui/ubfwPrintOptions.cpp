@@ -95,10 +95,10 @@ TbfwPrintOptionsDialog::TbfwPrintOptionsDialog(QWidget *AParent) : TbfwDialogOKC
 {
   auto *lay = new QVBoxLayout(Client());
   lay->setContentsMargins(0, 0, 0, 0);
-  lgFilter = new QGroupBox(QStringLiteral("Filter"), Client());
+  lgFilter = new QGroupBox(tr("Filter"), Client());
   lgFilter->setObjectName(QStringLiteral("lgFilter"));
   new QFormLayout(lgFilter);
-  lgOptionen = new QGroupBox(QStringLiteral("Optionen"), Client());
+  lgOptionen = new QGroupBox(tr("Optionen"), Client());
   lgOptionen->setObjectName(QStringLiteral("lgOptionen"));
   new QFormLayout(lgOptionen);
   lay->addWidget(lgFilter);

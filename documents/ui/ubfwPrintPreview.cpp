@@ -69,28 +69,28 @@ TbfwPrintPreview::TbfwPrintPreview(QObject *AOwner) : QObject(AOwner)
   FViewer->hide();
   connect(FViewer, &TbfwReportViewer::PreviewChanged, this, &TbfwPrintPreview::UpdateControls);
 
-  actDrucken = NewAction(this, QStringLiteral("Drucken"), "actDrucken");
-  actWord = NewAction(this, QStringLiteral("Word"), "actWord");
-  actExcel = NewAction(this, QStringLiteral("Excel"), "actExcel");
-  actPDF = NewAction(this, QStringLiteral("PDF"), "actPDF");
+  actDrucken = NewAction(this, tr("Drucken"), "actDrucken");
+  actWord = NewAction(this, tr("Word"), "actWord");
+  actExcel = NewAction(this, tr("Excel"), "actExcel");
+  actPDF = NewAction(this, tr("PDF"), "actPDF");
   act100 = NewAction(this, QStringLiteral("100%"), "act100");
-  actSeitenbreite = NewAction(this, QStringLiteral("Seitenbreite"), "actSeitenbreite");
-  actGanzeSeite = NewAction(this, QStringLiteral("Ganze Seite"), "actGanzeSeite");
-  actErsteSeite = NewAction(this, QStringLiteral("Erste Seite"), "actErsteSeite");
-  actVorherigeSeite = NewAction(this, QStringLiteral("Vorherige Seite"), "actVorherigeSeite");
-  actNaechsteSeite = NewAction(this, QStringLiteral("Nächste Seite"), "actNaechsteSeite");
-  actLetzteSeite = NewAction(this, QStringLiteral("Letzte Seite"), "actLetzteSeite");
-  actSchliessen = NewAction(this, QStringLiteral("Druckvorschau schliessen"), "actSchliessen");
+  actSeitenbreite = NewAction(this, tr("Seitenbreite"), "actSeitenbreite");
+  actGanzeSeite = NewAction(this, tr("Ganze Seite"), "actGanzeSeite");
+  actErsteSeite = NewAction(this, tr("Erste Seite"), "actErsteSeite");
+  actVorherigeSeite = NewAction(this, tr("Vorherige Seite"), "actVorherigeSeite");
+  actNaechsteSeite = NewAction(this, tr("Nächste Seite"), "actNaechsteSeite");
+  actLetzteSeite = NewAction(this, tr("Letzte Seite"), "actLetzteSeite");
+  actSchliessen = NewAction(this, tr("Druckvorschau schliessen"), "actSchliessen");
 
   cbZoom = new QComboBox;
   cbZoom->setObjectName(QStringLiteral("cbZoom"));
   cbZoom->setEditable(true);
   cbZoom->setInsertPolicy(QComboBox::NoInsert);
   cbZoom->addItems({QStringLiteral("200%"), QStringLiteral("100%"), QStringLiteral("50%"), QStringLiteral("25%"),
-                    QStringLiteral("Seitenbreite"), QStringLiteral("Ganze Seite")});
+                    tr("Seitenbreite"), tr("Ganze Seite")});
   sePage = new QSpinBox;
   sePage->setObjectName(QStringLiteral("sePage"));
-  sePage->setPrefix(QStringLiteral("Seite "));
+  sePage->setPrefix(tr("Seite "));
   sePage->setMinimum(1);
   sePage->setMaximum(1);
 
@@ -152,19 +152,19 @@ void TbfwPrintPreview::IntegrateInMainform(QWidget *AForm, TRibbon *ARibbon)
   PlaceViewer();
   if (!ARibbon)
     return;
-  FRibbonTab = ARibbon->AddTab(QStringLiteral("Seitenansicht"));
+  FRibbonTab = ARibbon->AddTab(tr("Seitenansicht"));
   FRibbonTab->setObjectName(QStringLiteral("rbMainAllgemein"));
-  TRibbonGroup *g = FRibbonTab->AddGroup(QStringLiteral("Drucken"));
+  TRibbonGroup *g = FRibbonTab->AddGroup(tr("Drucken"));
   g->AddLargeButton(actDrucken);
   g->AddLargeButton(actWord);
   g->AddLargeButton(actExcel);
   g->AddLargeButton(actPDF);
-  g = FRibbonTab->AddGroup(QStringLiteral("Zoom"));
+  g = FRibbonTab->AddGroup(tr("Zoom"));
   g->AddLargeButton(act100);
   g->AddLargeButton(actSeitenbreite);
   g->AddLargeButton(actGanzeSeite);
   g->AddSmallWidget(cbZoom);
-  g = FRibbonTab->AddGroup(QStringLiteral("Vorschau"));
+  g = FRibbonTab->AddGroup(tr("Vorschau"));
   g->AddLargeButton(actErsteSeite);
   g->AddLargeButton(actVorherigeSeite);
   g->AddLargeButton(actNaechsteSeite);
@@ -298,11 +298,11 @@ void TbfwPrintPreview::ZoomTextChanged(const QString &AText)
   if (FUpdatingControls)
     return;
   const QString t = AText.trimmed();
-  if (t == QLatin1String("Seitenbreite")) {
+  if (t == tr("Seitenbreite")) {
     actSeitenbreite->trigger();
     return;
   }
-  if (t == QLatin1String("Ganze Seite")) {
+  if (t == tr("Ganze Seite")) {
     actGanzeSeite->trigger();
     return;
   }
@@ -404,7 +404,7 @@ void TbfwPrintPreview::Print()
     go = dialog.exec() == QDialog::Accepted;
   }
   if (go && !PrintReportPages(report, printer))
-    ShowMessageDialog(QStringLiteral("Der Bericht konnte nicht gedruckt werden."), mtError, mbOK);
+    ShowMessageDialog(tr("Der Bericht konnte nicht gedruckt werden."), mtError, mbOK);
 }
 
 QString TbfwPrintPreview::ExportFile(const QString &ASuffix, const QString &AFilter)
@@ -416,7 +416,7 @@ QString TbfwPrintPreview::ExportFile(const QString &ASuffix, const QString &AFil
   if (SaveDialogHook()) {
     file = SaveDialogHook()(suggested, AFilter, ASuffix);
   } else {
-    QFileDialog dialog(FMainForm, QStringLiteral("Speichern unter"), suggested, AFilter);
+    QFileDialog dialog(FMainForm, tr("Speichern unter"), suggested, AFilter);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setDefaultSuffix(ASuffix);
     dialog.selectFile(suggested);
@@ -446,7 +446,7 @@ void TbfwPrintPreview::ExportWord()
 {
   if (!FReport)
     return;
-  const QString file = ExportFile(QStringLiteral("doc"), QStringLiteral("Word-Dokument (*.doc *.rtf)"));
+  const QString file = ExportFile(QStringLiteral("doc"), tr("Word-Dokument (*.doc *.rtf)"));
   QString err;
   const bool ok = !file.isEmpty() &&
                   ExportReportRTF(*FReport->Report(), file, ReportExportInfo(*FReport->Options(), FReport->Title()), &err);
@@ -457,7 +457,7 @@ void TbfwPrintPreview::ExportExcel()
 {
   if (!FReport)
     return;
-  const QString file = ExportFile(QStringLiteral("xlsx"), QStringLiteral("Excel-Arbeitsmappe (*.xlsx)"));
+  const QString file = ExportFile(QStringLiteral("xlsx"), tr("Excel-Arbeitsmappe (*.xlsx)"));
   QString err;
   const bool ok = !file.isEmpty() &&
                   ExportReportXLSX(*FReport->Report(), file, ReportExportInfo(*FReport->Options(), FReport->Title()), &err);

@@ -38,7 +38,7 @@ TbfwOptionValue *ShowOptionsOption()
 
 TbfwPrintSystemBrowserDialog::TbfwPrintSystemBrowserDialog(QWidget *AParent) : TbfwDialogOKCancel(AParent)
 {
-  setWindowTitle(QStringLiteral("Auswertungen"));
+  setWindowTitle(tr("Auswertungen"));
   auto *lay = new QVBoxLayout(Client());
   lay->setContentsMargins(0, 0, 0, 0);
   tlReports = new QTreeView(Client());
@@ -47,7 +47,7 @@ TbfwPrintSystemBrowserDialog::TbfwPrintSystemBrowserDialog(QWidget *AParent) : T
   tlReports->setEditTriggers(QAbstractItemView::NoEditTriggers);
   tlReports->setSelectionMode(QAbstractItemView::SingleSelection);
   tlReports->installEventFilter(this);
-  chkOptions = new QCheckBox(QStringLiteral("Optionen anzeigen"), Client());
+  chkOptions = new QCheckBox(tr("Optionen anzeigen"), Client());
   chkOptions->setObjectName(QStringLiteral("chkOptions"));
   lay->addWidget(tlReports, 1);
   lay->addWidget(chkOptions);

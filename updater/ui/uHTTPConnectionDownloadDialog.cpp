@@ -12,7 +12,7 @@
 TDlgHTTPDownload::TDlgHTTPDownload(QWidget *AParent) : TbfwDialog(AParent)
 {
   setObjectName(QStringLiteral("DlgHTTPDownload"));
-  setWindowTitle(QStringLiteral("Modul herunterladen..."));
+  setWindowTitle(tr("Modul herunterladen..."));
   setWindowFlags((windowFlags() | Qt::MSWindowsFixedSizeDialogHint) & ~Qt::WindowContextHelpButtonHint);
   auto *Layout = new QVBoxLayout(Client());
   laTitle = new QLabel(Client());
@@ -81,6 +81,6 @@ void TDlgHTTPDownload::tmStartTimer()
 void TDlgHTTPDownload::Progress(double AProgressPercent, qint64 ATotalBytes, qint64 ABytes, const QString &ASpeed)
 {
   progress->setValue(qBound(0, int(AProgressPercent), 100));
-  laKb->setText(QStringLiteral("%1 kb / %2 kb (%3)").arg(ABytes / 1024).arg(ATotalBytes / 1024).arg(ASpeed));
+  laKb->setText(tr("%1 kb / %2 kb (%3)").arg(ABytes / 1024).arg(ATotalBytes / 1024).arg(ASpeed));
   laKb->repaint();
 }

@@ -48,9 +48,9 @@ public:
     case Qt::DisplayRole:
       if (StateColumn) {
         switch (Value(AIndex, "Aktion")) {
-        case 2: return QStringLiteral("Update");
-        case 100: return QStringLiteral("Erfolgreich");
-        case 200: return QStringLiteral("Fehler");
+        case 2: return TFrmMain::tr("Update");
+        case 100: return TFrmMain::tr("Erfolgreich");
+        case 200: return TFrmMain::tr("Fehler");
         default: return QString();
         }
       }
@@ -148,15 +148,15 @@ TFrmMain::TFrmMain(const TUpdaterEnvironment &AEnvironment, QWidget *AParent)
   ListLayout->addWidget(tvUpdates, 1);
 
   auto *Buttons = new QHBoxLayout;
-  btnCheck = new QPushButton(QStringLiteral("Auf &neue Versionen prüfen"), ListPage);
+  btnCheck = new QPushButton(tr("Auf &neue Versionen prüfen"), ListPage);
   btnCheck->setObjectName(QStringLiteral("btnCheck"));
   btnCheck->hide();
-  btnOptions = new QPushButton(QStringLiteral("&Einstellungen..."), ListPage);
+  btnOptions = new QPushButton(tr("&Einstellungen..."), ListPage);
   btnOptions->setObjectName(QStringLiteral("btnOptions"));
   btnOptions->hide();
-  btnInstall = new QPushButton(QStringLiteral("Installieren"), ListPage);
+  btnInstall = new QPushButton(tr("Installieren"), ListPage);
   btnInstall->setObjectName(QStringLiteral("btnInstall"));
-  btnClose = new QPushButton(QStringLiteral("Schliessen"), ListPage);
+  btnClose = new QPushButton(tr("Schliessen"), ListPage);
   btnClose->setObjectName(QStringLiteral("btnClose"));
   Buttons->addWidget(btnCheck);
   Buttons->addWidget(btnOptions);
@@ -169,7 +169,7 @@ TFrmMain::TFrmMain(const TUpdaterEnvironment &AEnvironment, QWidget *AParent)
   // The options page.
   auto *OptionsPage = new QWidget(FPages);
   auto *OptionsLayout = new QVBoxLayout(OptionsPage);
-  auto *Label = new QLabel(QStringLiteral("&Spezialedition-Code:"), OptionsPage);
+  auto *Label = new QLabel(tr("&Spezialedition-Code:"), OptionsPage);
   edEdition = new QLineEdit(OptionsPage);
   edEdition->setObjectName(QStringLiteral("edEdition"));
   Label->setBuddy(edEdition);
@@ -177,9 +177,9 @@ TFrmMain::TFrmMain(const TUpdaterEnvironment &AEnvironment, QWidget *AParent)
   OptionsLayout->addWidget(edEdition);
   OptionsLayout->addStretch(1);
   auto *OptionButtons = new QHBoxLayout;
-  btnSave = new QPushButton(QStringLiteral("Speichern"), OptionsPage);
+  btnSave = new QPushButton(tr("Speichern"), OptionsPage);
   btnSave->setObjectName(QStringLiteral("btnSave"));
-  btnCancel = new QPushButton(QStringLiteral("Abbrechen"), OptionsPage);
+  btnCancel = new QPushButton(tr("Abbrechen"), OptionsPage);
   btnCancel->setObjectName(QStringLiteral("btnCancel"));
   OptionButtons->addStretch(1);
   OptionButtons->addWidget(btnSave);
@@ -194,14 +194,14 @@ TFrmMain::TFrmMain(const TUpdaterEnvironment &AEnvironment, QWidget *AParent)
   StatusPanel[2]->setText(bfwApplication().Info().Version.Version);
 
   pmTree = new QMenu(this);
-  acReinstall = pmTree->addAction(QStringLiteral("Diese Modul erneut installieren"));
-  acRefresh = pmTree->addAction(QStringLiteral("Liste aktualisieren"));
-  acOptions = pmTree->addAction(QStringLiteral("Einstellungen..."));
-  acQuit = new QAction(QStringLiteral("Beenden"), this);
+  acReinstall = pmTree->addAction(tr("Diese Modul erneut installieren"));
+  acRefresh = pmTree->addAction(tr("Liste aktualisieren"));
+  acOptions = pmTree->addAction(tr("Einstellungen..."));
+  acQuit = new QAction(tr("Beenden"), this);
   acQuit->setShortcut(QKeySequence(Qt::Key_Escape));
   acQuit->setShortcutContext(Qt::WindowShortcut);
   addAction(acQuit);
-  QMenu *FileMenu = menuBar()->addMenu(QStringLiteral("&Datei"));
+  QMenu *FileMenu = menuBar()->addMenu(tr("&Datei"));
   FileMenu->addAction(acRefresh);
   FileMenu->addAction(acOptions);
   FileMenu->addSeparator();
