@@ -222,6 +222,9 @@ int main(int argc, char **argv)
     return Fail("the window did not open the file");
   TOfferteController &C = W->Controller();
   TOfferteSession &S = W->Session();
+  // The window points the print system at a store beside the executable,
+  // which a benchmark's build folder lacks: the delivered reports are ours.
+  bfwPrintSystem().SetReportDatabaseFilename(Store);
   if (S.OpenQuote(1) != 0 || C.qRaumdaten().RecordCount() != Nodes)
     return Fail("the quote did not open whole");
   Settle();
@@ -255,7 +258,7 @@ int main(int argc, char **argv)
   Settle();
   const double PreviewSeconds = Seconds(Clock);
   const double PreviewPeak = HighWaterMB();
-  if (!Preview->Active())
+  if (!Preview->Active() || !Preview->Report() || Preview->Report()->Title().isEmpty())
     return Fail("the preview did not show the room book");
   const int Pages = Preview->Viewer()->PageCount();
   Clock.restart();
