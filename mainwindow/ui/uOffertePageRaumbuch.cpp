@@ -124,6 +124,23 @@ public:
 
   TDataSetItemModel *Model() const { return static_cast<TDataSetItemModel *>(sourceModel()); }
 
+  // The caches below name fields by index and columns by number: whatever
+  // changes the source's structure forgets them first.
+  void setSourceModel(QAbstractItemModel *ASource) override
+  {
+    ForgetFields();
+    for (const QMetaObject::Connection &C : FSourceConnections)
+      disconnect(C);
+    FSourceConnections.clear();
+    if (ASource)
+      FSourceConnections = {
+          connect(ASource, &QAbstractItemModel::modelAboutToBeReset, this, &TRaumbuchProxy::ForgetFields),
+          connect(ASource, &QAbstractItemModel::layoutAboutToBeChanged, this, &TRaumbuchProxy::ForgetFields),
+          connect(ASource, &QAbstractItemModel::columnsAboutToBeInserted, this, &TRaumbuchProxy::ForgetFields),
+          connect(ASource, &QAbstractItemModel::columnsAboutToBeRemoved, this, &TRaumbuchProxy::ForgetFields)};
+    QSortFilterProxyModel::setSourceModel(ASource);
+  }
+
   QString FieldName(int AColumn) const
   {
     const TField *F = Model() ? Model()->FieldOfColumn(AColumn) : nullptr;
@@ -188,11 +205,11 @@ public:
   int Art(const QModelIndex &AIndex) const
   {
     TDataSet *D = Model() ? Model()->DataSet() : nullptr;
-    const TField *F = D ? D->FindField(QStringLiteral("FkArt")) : nullptr;
+    const int F = FieldIndex(FArtField, QStringLiteral("FkArt"));
     const TBookmark R = Model() ? Model()->BookmarkOf(mapToSource(AIndex)) : -1;
-    if (!F || R < 0 || D->RecordIsNull(R, F->Index()))
+    if (F < 0 || R < 0 || D->RecordIsNull(R, F))
       return -1;
-    return D->RecordValue(R, F->Index()).toInt();
+    return D->RecordValue(R, F).toInt();
   }
 
   Qt::ItemFlags flags(const QModelIndex &AIndex) const override
@@ -201,7 +218,7 @@ public:
     if (!AIndex.isValid())
       return Flags;
     const int Kind = Art(AIndex);
-    if (!TRaumbuch::Editable(FieldName(AIndex.column()), Kind))
+    if (!Editable(AIndex.column(), Kind))
       Flags &= ~Qt::ItemIsEditable;
     // The root and old kind-3 rows stay where they are.
     if (Kind != TRaumbuch::raRaumbuch && Kind != TRaumbuch::raAlt && Kind >= 0)
@@ -270,10 +287,43 @@ protected:
 private:
   qint64 Position(const QModelIndex &AIndex) const
   {
-    TDataSet *D = Model()->DataSet();
-    const TField *F = D ? D->FindField(QStringLiteral("Position")) : nullptr;
-    return F ? D->RecordValue(Model()->BookmarkOf(AIndex), F->Index()).toLongLong() : 0;
+    const int F = FieldIndex(FPositionField, QStringLiteral("Position"));
+    return F >= 0 ? Model()->DataSet()->RecordValue(Model()->BookmarkOf(AIndex), F).toLongLong() : 0;
   }
+
+  // Sorting and expanding a large book ask for these for every row and
+  // cell: the field is looked up by name once, not on every call.
+  int FieldIndex(int &ACache, const QString &AName) const
+  {
+    if (ACache == kUnknown) {
+      TDataSet *D = Model() ? Model()->DataSet() : nullptr;
+      const TField *F = D ? D->FindField(AName) : nullptr;
+      ACache = F ? F->Index() : -1;
+    }
+    return ACache;
+  }
+
+  // TRaumbuch::Editable per column and kind, asked once each.
+  bool Editable(int AColumn, int AKind) const
+  {
+    const quint64 Key = (quint64(quint32(AColumn)) << 32) | quint32(AKind);
+    auto It = FEditable.constFind(Key);
+    if (It == FEditable.constEnd())
+      It = FEditable.insert(Key, TRaumbuch::Editable(FieldName(AColumn), AKind));
+    return *It;
+  }
+
+  void ForgetFields()
+  {
+    FArtField = FPositionField = kUnknown;
+    FEditable.clear();
+  }
+
+  static constexpr int kUnknown = -2;
+  mutable int FArtField = kUnknown;
+  mutable int FPositionField = kUnknown;
+  mutable QHash<quint64, bool> FEditable;
+  std::vector<QMetaObject::Connection> FSourceConnections;
 
   TOfferteSession &FSession;
   std::array<std::vector<TGridComboItem>, 5> FGruppierungItems;
@@ -746,7 +796,10 @@ void TOffertePageRaumbuch::ModelReset()
   if (FUpdate > 0)
     return;
   ApplyColumns();
-  if (FFresh || FResetState.isEmpty()) {
+  // A quote being loaded is expanded once, when it is loaded whole.
+  if (FFresh)
+    return;
+  if (FResetState.isEmpty()) {
     tlRaumdaten->expandAll();
     FollowDataSet();
     return;

@@ -33,7 +33,15 @@ QString TDataSetItemModel::KeyText(TBookmark ARecord, int AField) const
 {
   // Ids compare as text, so an integer treeParent finds a text treeID.
   const QVariant v = DataSet()->RecordValue(ARecord, AField);
-  return v.isValid() ? v.toString() : QString();
+  // Keys are mostly integers: the same text without the generic conversion.
+  switch (v.typeId()) {
+  case QMetaType::Int:
+    return QString::number(v.toInt());
+  case QMetaType::LongLong:
+    return QString::number(v.toLongLong());
+  default:
+    return v.isValid() ? v.toString() : QString();
+  }
 }
 
 void TDataSetItemModel::Build()
@@ -60,6 +68,9 @@ void TDataSetItemModel::Build()
   const std::vector<TBookmark> records = ds->VisibleRecords();
   std::vector<TNode *> nodes;
   nodes.reserve(records.size());
+  FNodes.reserve(records.size());
+  if (tree)
+    FById.reserve(qsizetype(records.size()));
   for (TBookmark r : records) {
     auto n = std::make_unique<TNode>();
     n->Record = r;

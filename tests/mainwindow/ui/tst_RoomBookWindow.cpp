@@ -37,6 +37,7 @@
 #include <QStackedWidget>
 #include <QTimer>
 #include <QTreeView>
+#include <functional>
 
 using namespace OfferteTest;
 
@@ -173,6 +174,54 @@ private Q_SLOTS:
     T.Post();
     QTRY_COMPARE(ChildNames(V, V->model()->index(0, 0, V->model()->index(0, 0)), Name),
                  (QStringList{QStringLiteral("Büro"), QStringLiteral("WC"), QStringLiteral("Archiv"), QStringLiteral("OG")}));
+  }
+
+  // Every cell of every node: editable exactly by the room book's rule for
+  // its field and kind, whole tree expanded; also after a node changed its
+  // kind and after the quote was loaded again.
+  void EveryCellFollowsTheEditRule()
+  {
+    TOffertePageRaumbuch *P = OpenPage(SGruppe);
+    QVERIFY(P);
+    QTreeView *V = P->tlRaumdaten;
+    TMemTable &T = FWindow->Session().qRaumdaten();
+    auto Check = [&](int ANodes) {
+      int Nodes = 0;
+      std::function<void(const QModelIndex &)> Walk = [&](const QModelIndex &AParent) {
+        for (int Row = 0; Row < V->model()->rowCount(AParent); ++Row) {
+          const QModelIndex Node = V->model()->index(Row, 0, AParent);
+          const qint64 Id = P->NodeOf(Node);
+          const int Kind = T.Lookup(QStringLiteral("treeID"), Id, QStringLiteral("FkArt")).toInt();
+          ++Nodes;
+          for (int F = 0; F < T.FieldCount(); ++F) {
+            const QString Field = T.Fields(F).FieldName();
+            const int Column = P->ColumnOf(Field);
+            if (Column < 0)
+              continue;
+            const bool Editable = bool(Node.siblingAtColumn(Column).flags() & Qt::ItemIsEditable);
+            QVERIFY2(Editable == TRaumbuch::Editable(Field, Kind), qPrintable(QStringLiteral("%1 %2").arg(Id).arg(Field)));
+          }
+          if (V->model()->hasChildren(Node))
+            QVERIFY2(V->isExpanded(Node), qPrintable(QString::number(Id)));
+          Walk(Node);
+        }
+      };
+      Walk(QModelIndex());
+      QCOMPARE(Nodes, ANodes);
+    };
+    const int All = T.RecordCount();
+    Check(All);
+    // A room becomes a floor: its area is no longer edited.
+    QVERIFY(P->IndexOfNode(109).siblingAtColumn(P->ColumnOf(QStringLiteral("Flaeche"))).flags() & Qt::ItemIsEditable);
+    QVERIFY(T.Locate(QStringLiteral("treeID"), 109));
+    T.Edit();
+    T.FieldByName(QStringLiteral("FkArt")).SetAsInteger(12);
+    T.Post();
+    Check(All);
+    QVERIFY(!(P->IndexOfNode(109).siblingAtColumn(P->ColumnOf(QStringLiteral("Flaeche"))).flags() & Qt::ItemIsEditable));
+    FWindow->Session().CloseQuote(false);
+    QCOMPARE(FWindow->Session().OpenQuote(12), 0);
+    Check(All);
   }
 
   void ColumnsFormatsAndLookups()
