@@ -12,6 +12,7 @@
 #include <QTextLayout>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <map>
 
 static_assert(std::is_nothrow_move_constructible_v<TReportItem>, "pages grow by moving their items");
@@ -117,10 +118,11 @@ TDataSet *TReportDataset::DataSet() const
 // --- TReport ------------------------------------------------------------------
 
 TReport::TReport() = default;
-TReport::~TReport() = default;
 
 void TReport::Clear()
 {
+  FLayout.reset();
+  FLayoutActive = false;
   FDatasets.clear();
   FPages.clear();
   FTemplate = TReportTemplate();
@@ -236,8 +238,13 @@ class TReport::TLayout
 {
 public:
   TLayout(TReport &AReport, TReportPage &APage) : R(AReport), P(APage) {}
+  ~TLayout() { CloseSection(); }
 
-  void Run();
+  // The page's bands from the title to the summary, in steps: Begin places
+  // the title, each Step one row (or the summary at the end); false when
+  // the page is done.
+  void Begin();
+  bool Step();
 
 private:
   struct TCompiled
@@ -289,7 +296,24 @@ private:
   bool PrintBand(TReportBand *B);
   bool PrintOneBand(TReportBand *B);
   void PlaceFixed(TReportBand *B, double AY); // page header, footer, overlay
-  void RunSection(TSection &S);
+  // The section being walked: its rows in print order and where it stands.
+  struct TSectionRun
+  {
+    TDataSet *D = nullptr;
+    std::vector<TBookmark> Order;
+    std::vector<int> Depth;
+    std::vector<std::vector<QString>> Keys;
+    std::vector<TReportAggregate *> Mine;
+    QString DepthVar;
+    size_t Row = 0;
+  };
+  std::vector<TSection> FSections;
+  size_t FSection = 0;
+  std::unique_ptr<TSectionRun> FRun;
+  bool FDone = false;
+  bool OpenSection(TSection &S);
+  void PrintRow(TSection &S);
+  void CloseSection();
   std::vector<TBookmark> RowOrder(TReportBand &B, TDataSet &D, std::vector<int> &ADepth);
 
   TReportItem MakeItem(const TReportBand &B, const TReportObject &O, double AY);
@@ -709,87 +733,101 @@ std::vector<TBookmark> TReport::TLayout::RowOrder(TReportBand &B, TDataSet &D, s
   return order;
 }
 
-void TReport::TLayout::RunSection(TSection &S)
+bool TReport::TLayout::OpenSection(TSection &S)
 {
   TReportBand *B = S.Data;
   TReportDataset *rds = R.FindDataset(B->DataSet);
   if (!rds) {
     R.FErrors.append(QStringLiteral("%1: Datenquelle „%2“ fehlt").arg(B->Name, B->DataSet));
-    return;
+    return false;
   }
   TDataSet &D = *rds->DataSet();
   if (!D.Active())
-    return;
-  std::vector<int> depth;
-  const std::vector<TBookmark> order = RowOrder(*B, D, depth);
-  const QString depthVar = B->TreeDepthVariable.toLower();
+    return false;
+  auto run = std::make_unique<TSectionRun>();
+  run->D = &D;
+  run->Order = RowOrder(*B, D, run->Depth);
+  run->DepthVar = B->TreeDepthVariable.toLower();
   const QString bandName = B->Name.toLower();
-  std::vector<TReportAggregate *> mine;
   for (auto &[name, agg] : FAggregates)
     if (name.isEmpty() || name == bandName)
-      mine.push_back(agg);
-
-  const size_t groups = S.Headers.size();
-  auto groupKeys = [&]() {
-    std::vector<QString> k(groups);
-    for (size_t g = 0; g < groups; ++g) {
-      try {
-        k[g] = CompiledBand(*S.Headers[g]).Memo.Evaluate(R);
-      } catch (const EReportExpression &e) {
-        R.FErrors.append(QStringLiteral("%1: %2").arg(S.Headers[g]->Name, e.Message()));
-      }
-    }
-    return k;
-  };
-  auto moveTo = [&](size_t i) {
-    R.FVariableValues.clear();
-    D.GotoBookmark(order[i]);
-    if (!depthVar.isEmpty())
-      R.FExtraVariables.insert(depthVar, TReportValue::Integer(depth[i]));
-  };
+      run->Mine.push_back(agg);
+  FRun = std::move(run);
   // Group values of every row first, so a footer knows that its group ends
   // while the current row is still its group's last.
-  std::vector<std::vector<QString>> keys;
+  const size_t groups = S.Headers.size();
   if (groups) {
-    keys.reserve(order.size());
-    for (size_t i = 0; i < order.size(); ++i) {
-      moveTo(i);
-      keys.push_back(groupKeys());
+    FRun->Keys.reserve(FRun->Order.size());
+    for (size_t i = 0; i < FRun->Order.size(); ++i) {
+      FRun->Row = i;
+      R.FVariableValues.clear();
+      D.GotoBookmark(FRun->Order[i]);
+      if (!FRun->DepthVar.isEmpty())
+        R.FExtraVariables.insert(FRun->DepthVar, TReportValue::Integer(FRun->Depth[i]));
+      std::vector<QString> k(groups);
+      for (size_t g = 0; g < groups; ++g) {
+        try {
+          k[g] = CompiledBand(*S.Headers[g]).Memo.Evaluate(R);
+        } catch (const EReportExpression &e) {
+          R.FErrors.append(QStringLiteral("%1: %2").arg(S.Headers[g]->Name, e.Message()));
+        }
+      }
+      FRun->Keys.push_back(std::move(k));
     }
+    FRun->Row = 0;
   }
+  // The walk goes from row to row until the section ends, maybe over many
+  // steps: the views of the report's own rows need not follow meanwhile.
+  D.DisableControls();
+  return true;
+}
+
+void TReport::TLayout::PrintRow(TSection &S)
+{
+  TSectionRun &run = *FRun;
+  const size_t i = run.Row;
+  const size_t groups = S.Headers.size();
   auto firstChanged = [&](size_t a, size_t b) {
     for (size_t g = 0; g < groups; ++g)
-      if (keys[a][g] != keys[b][g])
+      if (run.Keys[a][g] != run.Keys[b][g])
         return g;
     return groups;
   };
-  D.DisableControls();
-  for (size_t i = 0; i < order.size(); ++i) {
-    moveTo(i);
-    const size_t open = i == 0 ? 0 : firstChanged(i - 1, i);
-    for (size_t g = open; g < groups; ++g) {
-      PrintBand(S.Headers[g]);
-      R.FLineNo = 0;
-    }
-    R.FLineNo++;
-    PrintBand(B);
-    R.FVariableValues.clear(); // the page may have changed in between
-    for (TReportAggregate *a : mine)
-      a->Add(R);
-    const size_t close = i + 1 == order.size() ? 0 : firstChanged(i, i + 1);
-    for (size_t g = groups; g-- > close;) {
-      if (g < S.Footers.size() && S.Footers[g]) {
-        PrintBand(S.Footers[g]);
-        for (TReportAggregate *a : FBandAggs[S.Footers[g]])
-          a->Reset();
-      }
+  R.FVariableValues.clear();
+  run.D->GotoBookmark(run.Order[i]);
+  if (!run.DepthVar.isEmpty())
+    R.FExtraVariables.insert(run.DepthVar, TReportValue::Integer(run.Depth[i]));
+  const size_t open = i == 0 ? 0 : firstChanged(i - 1, i);
+  for (size_t g = open; g < groups; ++g) {
+    PrintBand(S.Headers[g]);
+    R.FLineNo = 0;
+  }
+  R.FLineNo++;
+  PrintBand(S.Data);
+  R.FVariableValues.clear(); // the page may have changed in between
+  for (TReportAggregate *a : run.Mine)
+    a->Add(R);
+  const size_t close = i + 1 == run.Order.size() ? 0 : firstChanged(i, i + 1);
+  for (size_t g = groups; g-- > close;) {
+    if (g < S.Footers.size() && S.Footers[g]) {
+      PrintBand(S.Footers[g]);
+      for (TReportAggregate *a : FBandAggs[S.Footers[g]])
+        a->Reset();
     }
   }
-  D.EnableControls();
-  R.FExtraVariables.remove(depthVar);
+  ++run.Row;
 }
 
-void TReport::TLayout::Run()
+void TReport::TLayout::CloseSection()
+{
+  if (!FRun)
+    return;
+  FRun->D->EnableControls();
+  R.FExtraVariables.remove(FRun->DepthVar);
+  FRun.reset();
+}
+
+void TReport::TLayout::Begin()
 {
   FPageW = P.PageWidthMM() * kReportPixelsPerMM;
   FPageH = P.PageHeightMM() * kReportPixelsPerMM;
@@ -833,19 +871,65 @@ void TReport::TLayout::Run()
     }
   }
 
+  FSections = std::move(sections);
   StartPage();
   PrintBand(Band(bkReportTitle));
   if (TReportBand *c = Band(bkColumnHeader))
     PrintBand(c);
   FAtPageTop = true;
-  for (TSection &s : sections)
-    RunSection(s);
-  PrintBand(Band(bkReportSummary));
-  EndPage();
 }
 
-bool TReport::PrepareReport()
+bool TReport::TLayout::Step()
 {
+  if (FDone)
+    return false;
+  while (FSection < FSections.size()) {
+    TSection &s = FSections[FSection];
+    if (!FRun && !OpenSection(s)) {
+      ++FSection;
+      continue;
+    }
+    if (FRun->Row < FRun->Order.size()) {
+      PrintRow(s);
+      return true;
+    }
+    CloseSection();
+    ++FSection;
+  }
+  PrintBand(Band(bkReportSummary));
+  EndPage();
+  FDone = true;
+  return false;
+}
+
+// Values are kept only while the layout walks bands and rows.
+class TReport::TLayoutRun
+{
+public:
+  explicit TLayoutRun(TReport &AReport) : R(AReport)
+  {
+    R.FVariableValues.clear();
+    R.FLayoutRunning = true;
+  }
+  ~TLayoutRun()
+  {
+    R.FLayoutRunning = false;
+    R.FVariableValues.clear();
+  }
+
+private:
+  TReport &R;
+};
+
+// Here, where the layout class is complete.
+TReport::~TReport() = default;
+
+bool TReport::PrepareReport() { return BeginLayout() && LayoutPages(std::numeric_limits<int>::max()); }
+
+bool TReport::BeginLayout()
+{
+  FLayout.reset();
+  FLayoutActive = false;
   FPages.clear();
   FErrors.clear();
   FLastError.clear();
@@ -854,32 +938,43 @@ bool TReport::PrepareReport()
   FEvaluating.clear();
   for (auto &ds : FDatasets)
     ds->RefreshData();
-  // Values are kept only while the layout walks bands and rows.
-  struct TLayoutRun
-  {
-    TReport &R;
-    explicit TLayoutRun(TReport &AReport) : R(AReport)
-    {
-      R.FVariableValues.clear();
-      R.FLayoutRunning = true;
-    }
-    ~TLayoutRun()
-    {
-      R.FLayoutRunning = false;
-      R.FVariableValues.clear();
-    }
-  };
+  FLayoutPage = 0;
+  FLayoutActive = true;
+  return LayoutPages(0);
+}
+
+bool TReport::LayoutPages(int ACount)
+{
+  if (!FLayoutActive)
+    return FLastError.isEmpty();
   try {
     const TLayoutRun run(*this);
-    for (TReportPage &p : FTemplate.Pages) {
-      TLayout layout(*this, p);
-      layout.Run();
+    while (FinishedPages() < ACount || !FLayout) {
+      if (!FLayout) {
+        if (FLayoutPage >= FTemplate.Pages.size()) {
+          FinishLayout();
+          break;
+        }
+        FLayout = std::make_unique<TLayout>(*this, FTemplate.Pages[FLayoutPage]);
+        FLayout->Begin();
+      } else if (!FLayout->Step()) {
+        FLayout.reset();
+        ++FLayoutPage;
+      }
     }
   } catch (const Exception &e) {
+    FLayout.reset();
+    FLayoutActive = false;
     FLastError = e.Message();
     FPages.clear();
     return false;
   }
+  return true;
+}
+
+void TReport::FinishLayout()
+{
+  FLayoutActive = false;
   const QString total = QString::number(FPages.size());
   const QString marker = ReportTotalPagesMarker();
   for (TReportPreparedPage &pg : FPages)
@@ -888,5 +983,4 @@ bool TReport::PrepareReport()
         it.Text.replace(marker, total);
         it.NeedsTotalPages = false;
       }
-  return true;
 }

@@ -146,6 +146,16 @@ public:
   bool PrepareReport();
   const std::vector<TReportPreparedPage> &PreparedPages() const { return FPages; }
   int PageCount() const { return int(FPages.size()); }
+
+  // The same layout in steps, for a preview that shows the first pages
+  // before the last are laid out: BeginLayout refreshes the datasets and
+  // starts; LayoutPages goes on until at least ACount pages are finished or
+  // all are. Finished pages do not change any more, except that TotalPages#
+  // is filled in when the last is done. False with LastError on failure.
+  bool BeginLayout();
+  bool LayoutPages(int ACount);
+  bool LayoutComplete() const { return !FLayoutActive; }
+  int FinishedPages() const { return FLayoutActive ? qMax(0, PageCount() - 1) : PageCount(); }
   QString LastError() const { return FLastError; }
   // Expressions that could not be evaluated during the last layout.
   const QStringList &Errors() const { return FErrors; }
@@ -161,6 +171,8 @@ public:
 private:
   class TLayout;
   friend class TLayout;
+  class TLayoutRun;
+  void FinishLayout();
 
   TReportTemplate FTemplate;
   TReportStyleSheet FStyleSheet;
@@ -179,6 +191,11 @@ private:
   // (v2 = v1 + v1, v3 = v2 + v2, ...) is evaluated once per band.
   QHash<QString, TReportValue> FVariableValues;
   bool FLayoutRunning = false;
+  // The layout under way between LayoutPages calls; last, so that it ends
+  // while the datasets it walks still exist.
+  bool FLayoutActive = false;
+  size_t FLayoutPage = 0;
+  std::unique_ptr<TLayout> FLayout;
 };
 
 // The marker that stands for TotalPages# until the page count is known.
