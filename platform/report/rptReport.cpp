@@ -252,6 +252,9 @@ private:
     TReportMemoText Memo;
     TReportExpression Visible;
     TReportExpression Indent;
+    // The object's look as an item, made once: every item of the object
+    // shares its font, colours and picture.
+    std::unique_ptr<TReportItem> Proto;
   };
   struct TSection
   {
@@ -317,6 +320,7 @@ private:
   std::vector<TBookmark> RowOrder(TReportBand &B, TDataSet &D, std::vector<int> &ADepth);
 
   TReportItem MakeItem(const TReportBand &B, const TReportObject &O, double AY);
+  TReportItem MakeProto(const TReportBand &B, const TReportObject &O);
   QFont FontOf(const TReportLook &L) const;
   TReportLook LookOf(const TReportObject &O) const;
   std::shared_ptr<QTextDocument> RichDoc(const TReportObject &O);
@@ -425,11 +429,20 @@ std::shared_ptr<QTextDocument> TReport::TLayout::RichDoc(const TReportObject &O)
 
 TReportItem TReport::TLayout::MakeItem(const TReportBand &B, const TReportObject &O, double AY)
 {
+  TCompiled &c = Compiled(O);
+  if (!c.Proto)
+    c.Proto = std::make_unique<TReportItem>(MakeProto(B, O));
+  TReportItem it = *c.Proto;
+  it.Rect = QRectF(FLeft + O.Left, AY + O.Top, O.Width, O.Height);
+  it.BandInstance = FBandInstance;
+  return it;
+}
+
+TReportItem TReport::TLayout::MakeProto(const TReportBand &B, const TReportObject &O)
+{
   TReportItem it;
   it.Kind = O.Kind;
-  it.Rect = QRectF(FLeft + O.Left, AY + O.Top, O.Width, O.Height);
   it.BandKind = B.Kind;
-  it.BandInstance = FBandInstance;
   it.ObjectName = O.Name;
   const TReportLook L = LookOf(O);
   it.Font = FontOf(L);
