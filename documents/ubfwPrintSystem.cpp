@@ -20,6 +20,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QRegularExpression>
+#include <limits>
 
 namespace {
 
@@ -372,12 +373,14 @@ int TbfwPrintSystemReport::Prepare()
   return psrOK;
 }
 
-int TbfwPrintSystemReport::Build()
+int TbfwPrintSystemReport::Build() { return BuildFirstPages(std::numeric_limits<int>::max()); }
+
+int TbfwPrintSystemReport::BuildFirstPages(int ACount)
 {
   const int r = Prepare();
   if (r != psrOK)
     return r;
-  if (!FReport->PrepareReport()) {
+  if (!FReport->BeginLayout() || !FReport->LayoutPages(ACount)) {
     bfwDebug().Write(dlWarning, FReport->LastError(), kSubSystem);
     return psrBuildFailed;
   }

@@ -86,6 +86,10 @@ public:
   // Prepares and lays out the pages; the preparation result, or -3 when the
   // layout failed.
   int Build();
+  // The same for a preview that shows the first pages while the rest is
+  // laid out later (TReport::LayoutPages): prepares and lays out the first
+  // ACount pages.
+  int BuildFirstPages(int ACount);
   // Prepares and shows the preview (attached host or modal dialog).
   int Preview();
   // Prepares, builds and prints: 0, -100, -2 or -3.

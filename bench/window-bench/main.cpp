@@ -3,7 +3,8 @@
 // (the contract roombook-bench --command uses). Times in the window: start
 // with the file and open the quote ("open_s"), show the room book
 // ("show_s"), "Berechnen" ("calc_s"), the room-book report's preview
-// ("preview_s", the process's peak memory while it is built,
+// (its first page shown, "preview_s"; every page laid out in the
+// background, "preview_all_s"; the process's peak memory meanwhile,
 // "preview_peak_mb", and its pages), its PDF export from the preview ("pdf_s"), a changed area on 1 % of the rooms
 // then "Speichern" ("save_s"). Before the window starts, the same steps run
 // without a window on a copy of the same file: the calculator alone
@@ -11,7 +12,7 @@
 // ("engine_save_s"), so both saves write the same rows.
 //
 // Output: one line "rooms=... open_s=... show_s=... calc_s=...
-// engine_calc_s=... preview_s=... preview_peak_mb=... pages=... pdf_s=... save_s=...
+// engine_calc_s=... preview_s=... preview_all_s=... preview_peak_mb=... pages=... pdf_s=... save_s=...
 // engine_save_s=... peak_mb=...".
 #include "bench/BenchPeak.h"
 #include "bench/QuoteBenchSQL.h"
@@ -32,6 +33,7 @@
 #include "mainwindow/ui/uOfferte.h"
 #include "mainwindow/ui/uOffertePageDokumente.h"
 #include "platform/data/dataMemTable.h"
+#include "platform/report/rptReport.h"
 
 #include <QAction>
 #include <QApplication>
@@ -257,9 +259,14 @@ int main(int argc, char **argv)
   Report->trigger();
   Settle();
   const double PreviewSeconds = Seconds(Clock);
-  const double PreviewPeak = HighWaterMB();
   if (!Preview->Active() || !Preview->Report() || Preview->Report()->Title().isEmpty())
     return Fail("the preview did not show the room book");
+  // The rest is laid out while the window is idle.
+  if (!WaitFor([Preview] { return !Preview->Report() || Preview->Report()->Report()->LayoutComplete(); }, 600000) ||
+      !Preview->Report())
+    return Fail("the preview did not lay out the whole room book");
+  const double PreviewAllSeconds = Seconds(Clock);
+  const double PreviewPeak = HighWaterMB();
   const int Pages = Preview->Viewer()->PageCount();
   Clock.restart();
   Preview->actPDF->trigger();
@@ -280,10 +287,10 @@ int main(int argc, char **argv)
   if (C.Modifications() & miRaumbuch)
     return Fail("Speichern did not save");
 
-  std::printf("rooms=%d open_s=%.3f show_s=%.3f calc_s=%.3f engine_calc_s=%.3f preview_s=%.3f preview_peak_mb=%.1f "
-              "pages=%d pdf_s=%.3f save_s=%.3f engine_save_s=%.3f peak_mb=%.1f\n",
-              Nodes, Open, ShowRoomBook, Calculate, EngineCalc, PreviewSeconds, PreviewPeak, Pages, PdfSeconds, Saving,
-              EngineSave, Bench::PeakMB());
+  std::printf("rooms=%d open_s=%.3f show_s=%.3f calc_s=%.3f engine_calc_s=%.3f preview_s=%.3f preview_all_s=%.3f "
+              "preview_peak_mb=%.1f pages=%d pdf_s=%.3f save_s=%.3f engine_save_s=%.3f peak_mb=%.1f\n",
+              Nodes, Open, ShowRoomBook, Calculate, EngineCalc, PreviewSeconds, PreviewAllSeconds, PreviewPeak, Pages,
+              PdfSeconds, Saving, EngineSave, Bench::PeakMB());
   std::fflush(stdout);
   S.CloseQuote(false);
   W->close();

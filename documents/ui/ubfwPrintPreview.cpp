@@ -23,6 +23,8 @@
 namespace {
 
 const double kMinZoom = 0.1, kMaxZoom = 10.0;
+// Laid out before the preview shows; a small report is whole at once.
+const int kFirstPages = 20;
 
 std::function<bool(QPrinter &)> &PrintDialogHook()
 {
@@ -121,7 +123,7 @@ TbfwPrintPreview::TbfwPrintPreview(QObject *AOwner) : QObject(AOwner)
 
   const QString color = bfwSkinFormContentColor();
   if (!color.isEmpty())
-    FViewer->setStyleSheet(QStringLiteral("QGraphicsView { background: %1; }").arg(color));
+    FViewer->setStyleSheet(QStringLiteral("TbfwReportViewer > QWidget { background: %1; }").arg(color));
 }
 
 TbfwPrintPreview::~TbfwPrintPreview()
@@ -193,7 +195,8 @@ int TbfwPrintPreview::ShowReport(std::unique_ptr<TbfwPrintSystemReport> AReport)
 {
   if (FReport)
     ClosePreview();
-  const int built = AReport ? AReport->Build() : psrBuildFailed;
+  // The first pages now, the rest while the user looks at them.
+  const int built = AReport ? AReport->BuildFirstPages(kFirstPages) : psrBuildFailed;
   if (built != psrOK)
     return built;
   FReport = std::move(AReport);
@@ -389,6 +392,11 @@ void TbfwPrintPreview::Print()
 {
   if (!FReport || !FReport->Report())
     return;
+  QString err;
+  if (!CompleteLayout(&err)) {
+    ShowMessageDialog(QStringLiteral("Der Bericht konnte nicht gedruckt werden."), mtError, mbOK);
+    return;
+  }
   TReport &report = *FReport->Report();
   report.ShowPrintDialog = true;
   QPrinter printer(QPrinter::HighResolution);
@@ -405,6 +413,15 @@ void TbfwPrintPreview::Print()
   }
   if (go && !PrintReportPages(report, printer))
     ShowMessageDialog(tr("Der Bericht konnte nicht gedruckt werden."), mtError, mbOK);
+}
+
+bool TbfwPrintPreview::CompleteLayout(QString *AError)
+{
+  if (FViewer->CompleteLayout())
+    return true;
+  if (AError && FReport)
+    *AError = FReport->Report()->LastError();
+  return false;
 }
 
 QString TbfwPrintPreview::ExportFile(const QString &ASuffix, const QString &AFilter)
@@ -448,7 +465,7 @@ void TbfwPrintPreview::ExportWord()
     return;
   const QString file = ExportFile(QStringLiteral("doc"), tr("Word-Dokument (*.doc *.rtf)"));
   QString err;
-  const bool ok = !file.isEmpty() &&
+  const bool ok = !file.isEmpty() && CompleteLayout(&err) &&
                   ExportReportRTF(*FReport->Report(), file, ReportExportInfo(*FReport->Options(), FReport->Title()), &err);
   FinishExport(ok, file, err);
 }
@@ -459,7 +476,7 @@ void TbfwPrintPreview::ExportExcel()
     return;
   const QString file = ExportFile(QStringLiteral("xlsx"), tr("Excel-Arbeitsmappe (*.xlsx)"));
   QString err;
-  const bool ok = !file.isEmpty() &&
+  const bool ok = !file.isEmpty() && CompleteLayout(&err) &&
                   ExportReportXLSX(*FReport->Report(), file, ReportExportInfo(*FReport->Options(), FReport->Title()), &err);
   FinishExport(ok, file, err);
 }
@@ -473,6 +490,6 @@ void TbfwPrintPreview::ExportPDF()
   const QString file = GetSpecialFolder(CSIDL_PERSONAL) + QLatin1Char('/') +
                        ReportExportFileName(info.Title, info.Subject) + QStringLiteral(".pdf");
   QString err;
-  const bool ok = ExportReportPDF(*FReport->Report(), file, info, &err);
+  const bool ok = CompleteLayout(&err) && ExportReportPDF(*FReport->Report(), file, info, &err);
   FinishExport(ok, file, err);
 }

@@ -8,6 +8,8 @@
 //   Preview = new TbfwPrintPreview(Window);
 //   Preview->IntegrateInMainform(Window, Window->Ribbon());
 //   Preview->ShowReport(std::move(Report));      // the preview owns it now
+#include "documents/ui/ubfwReportViewer.h"
+
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -35,8 +37,9 @@ public:
   // widget, else AForm) and adds the hidden tab "Seitenansicht" to ARibbon.
   void IntegrateInMainform(QWidget *AForm, TRibbon *ARibbon);
 
-  // Builds the report and shows it; the preview owns it from here on. The
-  // build result (0, -100, -3); on failure the report is freed at once.
+  // Builds the report's first pages and shows them, the viewer lays out the
+  // rest as it goes; the preview owns the report from here on. The build
+  // result (0, -100, -3); on failure the report is freed at once.
   int ShowReport(std::unique_ptr<TbfwPrintSystemReport> AReport);
   TbfwPrintSystemReport *Report() const { return FReport.get(); }
 
@@ -82,6 +85,8 @@ private:
   void UpdateControls();
   void PlaceViewer();
   QString ExportFile(const QString &ASuffix, const QString &AFilter);
+  // Printing and exports need every page: the rest is laid out first.
+  bool CompleteLayout(QString *AError = nullptr);
   void FinishExport(bool AOK, const QString &AFileName, const QString &AError);
 
   TbfwReportViewer *FViewer = nullptr;

@@ -7,6 +7,7 @@
 #include <QGraphicsScene>
 #include <QPainter>
 #include <QScrollBar>
+#include <limits>
 
 namespace {
 
@@ -35,7 +36,17 @@ public:
     if (Report && FIndex < Report->PageCount()) {
       APainter->save();
       APainter->setClipRect(Page);
-      PaintReportPage(*APainter, Report->PreparedPages()[size_t(FIndex)], 1.0);
+      const TReportPreparedPage &Prepared = Report->PreparedPages()[size_t(FIndex)];
+      if (Report->LayoutComplete()) {
+        PaintReportPage(*APainter, Prepared, 1.0);
+      } else {
+        // The page count is not known until the last page is laid out.
+        TReportPreparedPage Shown = Prepared;
+        for (TReportItem &It : Shown.Items)
+          if (It.NeedsTotalPages)
+            It.Text.replace(ReportTotalPagesMarker(), QStringLiteral("…"));
+        PaintReportPage(*APainter, Shown, 1.0);
+      }
       APainter->restore();
     }
     APainter->setPen(QPen(Qt::darkGray, 0));
@@ -61,14 +72,65 @@ TbfwReportViewer::TbfwReportViewer(QWidget *AParent) : QGraphicsView(AParent)
   viewport()->setBackgroundRole(QPalette::Dark);
   connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &TbfwReportViewer::ScrolledByUser);
   connect(horizontalScrollBar(), &QScrollBar::valueChanged, this, &TbfwReportViewer::ScrolledByUser);
+  FBackground.setInterval(0);
+  connect(&FBackground, &QTimer::timeout, this, &TbfwReportViewer::LayoutMore);
 }
 
 TbfwReportViewer::~TbfwReportViewer() = default;
 
-void TbfwReportViewer::SetReport(const TReport *AReport)
+void TbfwReportViewer::SetReport(TReport *AReport)
 {
   FReport = AReport;
+  if (FReport && !FReport->LayoutComplete())
+    FBackground.start();
+  else
+    FBackground.stop();
   UpdatePreview();
+}
+
+bool TbfwReportViewer::CompleteLayout()
+{
+  FBackground.stop();
+  if (!FReport)
+    return false;
+  const bool Ok = FReport->LayoutPages(std::numeric_limits<int>::max());
+  UpdatePreview();
+  return Ok;
+}
+
+void TbfwReportViewer::LayoutMore()
+{
+  if (!FReport || FReport->LayoutComplete()) {
+    FBackground.stop();
+    return;
+  }
+  FReport->LayoutPages(FReport->FinishedPages() + kBackgroundPages);
+  AddPages();
+  if (FReport->LayoutComplete()) {
+    FBackground.stop();
+    viewport()->update(); // the page count is in the footers now
+  }
+  Q_EMIT PreviewChanged();
+}
+
+// Items for the pages finished since the last call, below the others.
+void TbfwReportViewer::AddPages()
+{
+  if (!FReport)
+    return;
+  const bool Scrolling = FScrolling;
+  FScrolling = true;
+  for (int I = int(FPages.size()); I < FReport->FinishedPages(); ++I) {
+    const TReportPreparedPage &P = FReport->PreparedPages()[size_t(I)];
+    auto *Item = new TPageItem(*this, I, QSizeF(P.Width, P.Height));
+    Item->setPos(-P.Width / 2, FBottom);
+    scene()->addItem(Item);
+    FPages << Item;
+    FBottom += P.Height + kGap;
+    FMaxWidth = qMax(FMaxWidth, P.Width);
+  }
+  scene()->setSceneRect(-FMaxWidth / 2 - kGap, 0, FMaxWidth + 2 * kGap, FBottom);
+  FScrolling = Scrolling;
 }
 
 void TbfwReportViewer::UpdatePreview()
@@ -76,18 +138,10 @@ void TbfwReportViewer::UpdatePreview()
   FScrolling = true;
   scene()->clear();
   FPages.clear();
-  double Y = kGap, MaxWidth = 0;
-  if (FReport)
-    for (int I = 0; I < FReport->PageCount(); ++I) {
-      const TReportPreparedPage &P = FReport->PreparedPages()[size_t(I)];
-      auto *Item = new TPageItem(*this, I, QSizeF(P.Width, P.Height));
-      Item->setPos(-P.Width / 2, Y);
-      scene()->addItem(Item);
-      FPages << Item;
-      Y += P.Height + kGap;
-      MaxWidth = qMax(MaxWidth, P.Width);
-    }
-  scene()->setSceneRect(-MaxWidth / 2 - kGap, 0, MaxWidth + 2 * kGap, Y);
+  FBottom = kGap;
+  FMaxWidth = 0;
+  AddPages();
+  scene()->setSceneRect(-FMaxWidth / 2 - kGap, 0, FMaxWidth + 2 * kGap, FBottom);
   FCurrentPage = FPages.isEmpty() ? 0 : qBound(1, FCurrentPage, int(FPages.size()));
   FScrolling = false;
   ApplyZoom();
@@ -104,6 +158,11 @@ QRectF TbfwReportViewer::PageRect(int APage) const
 
 void TbfwReportViewer::SetCurrentPage(int APage)
 {
+  // A page not laid out yet is laid out now.
+  if (FReport && APage > FPages.size() && !FReport->LayoutComplete()) {
+    FReport->LayoutPages(APage);
+    AddPages();
+  }
   if (FPages.isEmpty())
     return;
   FCurrentPage = qBound(1, APage, int(FPages.size()));

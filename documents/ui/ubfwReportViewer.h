@@ -12,8 +12,13 @@
 //
 // The report must outlive the viewer or be taken away with SetReport first;
 // after the report was laid out again, UpdatePreview shows the new pages.
+// A report still being laid out in steps (TReport::BeginLayout) shows its
+// finished pages; the viewer lays out a page asked for at once and the rest
+// a few pages at a time while the event loop is idle, so a report of
+// thousands of pages shows its first page without waiting for the last.
 #include <QGraphicsView>
 #include <QList>
+#include <QTimer>
 
 class QGraphicsItem;
 class TReport;
@@ -27,7 +32,12 @@ public:
   explicit TbfwReportViewer(QWidget *AParent = nullptr);
   ~TbfwReportViewer() override;
 
-  void SetReport(const TReport *AReport);
+  void SetReport(TReport *AReport);
+  // Lays out the rest at once (printing and exports need every page); false
+  // when the layout failed.
+  bool CompleteLayout();
+  // Pages laid out per idle step in the background.
+  static constexpr int kBackgroundPages = 10;
   const TReport *Report() const { return FReport; }
   // Builds the pages again from the report's laid-out pages.
   void UpdatePreview();
@@ -60,8 +70,12 @@ private:
   void ScrollToPage(int APage);
   void ScrolledByUser();
   int PageInView() const;
+  void AddPages();
+  void LayoutMore();
 
-  const TReport *FReport = nullptr;
+  TReport *FReport = nullptr;
+  QTimer FBackground;
+  double FBottom = 0, FMaxWidth = 0;
   QList<QGraphicsItem *> FPages;
   int FCurrentPage = 0;
   double FZoomFactor = 1.0;

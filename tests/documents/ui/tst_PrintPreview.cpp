@@ -14,6 +14,7 @@
 #include <QComboBox>
 #include <QGraphicsItem>
 #include <QGraphicsView>
+#include <QDir>
 #include <QLineEdit>
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -150,6 +151,72 @@ private Q_SLOTS:
     TbfwPrintPreview::SetPrintDialogHook({});
     TbfwPrintPreview::SetSaveDialogHook({});
     TbfwPrintPreview::SetOpenDocumentHook({});
+  }
+
+  // A report of some dozens of pages shows its first pages at once; a page
+  // asked for is laid out then, the rest in the background; the pages are
+  // those of the layout done at once, and the PDF export has all of them
+  // also when it comes before the background is through.
+  void largeReportIsLaidOutAsItIsShown_data()
+  {
+    QTest::addColumn<bool>("exportEarly");
+    QTest::newRow("waiting for the background") << false;
+    QTest::newRow("PDF before the background is through") << true;
+  }
+  void largeReportIsLaidOutAsItIsShown()
+  {
+    QFETCH(bool, exportEarly);
+    auto whole = ManyPagesReport(30);
+    QVERIFY(whole->PrepareReport());
+    const int total = whole->PageCount();
+    QVERIFY(total > 30);
+
+    TWindow w;
+    auto r = std::make_unique<TbfwPrintSystemReport>(&bfwPrintSystem());
+    ManyPagesReport(30, r->Report());
+    r->SetTitle(QStringLiteral("Gruppenliste"));
+    TReport *report = r->Report();
+    QCOMPARE(w.Preview.ShowReport(std::move(r)), 0);
+    QVERIFY(w.Preview.Active());
+    QVERIFY(!report->LayoutComplete());
+    const int first = w.Preview.Viewer()->PageCount();
+    QVERIFY2(first >= 1 && first < total, qPrintable(QString::number(first)));
+    QCOMPARE(w.Preview.sePage->maximum(), first);
+
+    if (exportEarly) {
+      QString written;
+      TbfwPrintPreview::SetOpenDocumentHook([&written](const QString &AFile) {
+        written = AFile;
+        return true;
+      });
+      QDir(QDir::homePath()).mkpath(QStringLiteral("Documents"));
+      w.Preview.actPDF->trigger();
+      QVERIFY(!written.isEmpty());
+      QVERIFY(!w.Preview.Active());
+      QByteArray out, err;
+      QCOMPARE(TraloTest::RunProgram(QStringLiteral("pdfinfo"), {written}, &out, &err), 0);
+      QVERIFY2(QString::fromUtf8(out).contains(QRegularExpression(QStringLiteral("Pages:\\s+%1\\n").arg(total))),
+               out.constData());
+      QCOMPARE(TraloTest::RunProgram(QStringLiteral("pdftotext"), {QStringLiteral("-f"), QString::number(total),
+                                                                    written, QStringLiteral("-")},
+                                     &out, &err),
+               0);
+      QVERIFY2(out.contains(QStringLiteral("Seite %1 / %1").arg(total).toUtf8()), out.constData());
+      return;
+    }
+
+    // A page further on is there when it is asked for.
+    w.Preview.Viewer()->SetCurrentPage(first + 5);
+    QCOMPARE(w.Preview.Viewer()->CurrentPage(), first + 5);
+    QVERIFY(report->FinishedPages() >= first + 5);
+    QTRY_VERIFY_WITH_TIMEOUT(report->LayoutComplete(), 20000);
+    QCOMPARE(w.Preview.Viewer()->PageCount(), total);
+    QTRY_COMPARE(w.Preview.sePage->maximum(), total);
+    for (int p = 0; p < total; ++p)
+      QCOMPARE(PageText(report->PreparedPages()[size_t(p)]), PageText(whole->PreparedPages()[size_t(p)]));
+    w.Preview.actLetzteSeite->trigger();
+    QCOMPARE(w.Preview.Viewer()->CurrentPage(), total);
+    w.Preview.ClosePreview();
   }
 
   // The viewer covers the whole client area, also when that is a splitter

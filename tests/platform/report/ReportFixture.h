@@ -93,4 +93,45 @@ inline std::unique_ptr<TReport> FixtureReport()
   return r;
 }
 
+// The fixture's template over AGroups groups of kRowsPerGroup rows, every
+// seventeenth row a long text: a report of some dozens of pages at 30.
+inline std::unique_ptr<TReport> ManyPagesReport(int AGroups, TReport *AInto = nullptr)
+{
+  SetReportDatasetFactory([AGroups](TReport &R, const TReportDatasetDef &D) -> std::unique_ptr<TReportDataset> {
+    auto ds = std::make_unique<TTestDataset>(R, D);
+    ds->Table.AddField(QStringLiteral("Gruppe"), ftString, 20);
+    ds->Table.AddField(QStringLiteral("Name"), ftString, 400);
+    ds->Table.AddField(QStringLiteral("Betrag"), ftFloat);
+    ds->Table.Open();
+    for (int g = 0; g < AGroups; ++g)
+      for (int i = 1; i <= kRowsPerGroup; ++i)
+        ds->Table.AppendRecord({QStringLiteral("G%1").arg(g, 2, 10, QLatin1Char('0')),
+                                i % 17 == 0 ? kLongText : QStringLiteral("Raum %1.%2").arg(g).arg(i), 1.25 * i});
+    return ds;
+  });
+  std::unique_ptr<TReport> own;
+  if (!AInto) {
+    own = std::make_unique<TReport>();
+    AInto = own.get();
+  }
+  AInto->LoadFromXML(kFixture);
+  SetReportDatasetFactory({});
+  return own;
+}
+
+// A page's items as text lines (name, place, size, text), TotalPages# as ATotal.
+inline QStringList PageText(const TReportPreparedPage &APage, const QString &ATotal = QString())
+{
+  QStringList items;
+  for (const TReportItem &it : APage.Items)
+    items << QStringLiteral("%1 %2,%3 %4x%5 %6")
+                 .arg(it.ObjectName)
+                 .arg(it.Rect.left())
+                 .arg(it.Rect.top())
+                 .arg(it.Rect.width())
+                 .arg(it.Rect.height())
+                 .arg(QString(it.Text).replace(ReportTotalPagesMarker(), ATotal));
+  return items;
+}
+
 } // namespace ReportFixture

@@ -135,42 +135,11 @@ private Q_SLOTS:
   void layoutInStepsGivesTheSamePages()
   {
     QFETCH(int, step);
-    auto make = [] {
-      SetReportDatasetFactory([](TReport &R, const TReportDatasetDef &D) -> std::unique_ptr<TReportDataset> {
-        auto ds = std::make_unique<TTestDataset>(R, D);
-        ds->Table.AddField(QStringLiteral("Gruppe"), ftString, 20);
-        ds->Table.AddField(QStringLiteral("Name"), ftString, 400);
-        ds->Table.AddField(QStringLiteral("Betrag"), ftFloat);
-        ds->Table.Open();
-        for (int g = 0; g < 30; ++g)
-          for (int i = 1; i <= kRowsPerGroup; ++i)
-            ds->Table.AppendRecord({QStringLiteral("G%1").arg(g, 2, 10, QLatin1Char('0')),
-                                    i % 17 == 0 ? kLongText : QStringLiteral("Raum %1.%2").arg(g).arg(i), 1.25 * i});
-        return ds;
-      });
-      auto r = std::make_unique<TReport>();
-      r->LoadFromXML(kFixture);
-      SetReportDatasetFactory({});
-      return r;
-    };
-    auto whole = make();
+    auto whole = ManyPagesReport(30);
     QVERIFY2(whole->PrepareReport(), qPrintable(whole->LastError()));
     const int total = whole->PageCount();
     QVERIFY2(total >= 24, qPrintable(QString::number(total)));
-    auto pageText = [](const TReportPreparedPage &APage, const QString &ATotal) {
-      QStringList items;
-      for (const TReportItem &it : APage.Items)
-        items << QStringLiteral("%1 %2,%3 %4x%5 %6")
-                     .arg(it.ObjectName)
-                     .arg(it.Rect.left())
-                     .arg(it.Rect.top())
-                     .arg(it.Rect.width())
-                     .arg(it.Rect.height())
-                     .arg(QString(it.Text).replace(ReportTotalPagesMarker(), ATotal));
-      return items;
-    };
-
-    auto lazy = make();
+    auto lazy = ManyPagesReport(30);
     QVERIFY(lazy->BeginLayout());
     QVERIFY(!lazy->LayoutComplete());
     int finished = 0;
@@ -180,15 +149,15 @@ private Q_SLOTS:
       // Only the pages asked for, give or take the one being filled.
       QVERIFY(lazy->PageCount() <= finished + step + 1);
       for (int p = finished; p < lazy->FinishedPages(); ++p)
-        QCOMPARE(pageText(lazy->PreparedPages()[size_t(p)], QString::number(total)),
-                 pageText(whole->PreparedPages()[size_t(p)], QString()));
+        QCOMPARE(PageText(lazy->PreparedPages()[size_t(p)], QString::number(total)),
+                 PageText(whole->PreparedPages()[size_t(p)]));
       finished = lazy->FinishedPages();
     }
     QCOMPARE(lazy->PageCount(), total);
     QCOMPARE(lazy->Errors(), whole->Errors());
     for (int p = 0; p < total; ++p)
-      QCOMPARE(pageText(lazy->PreparedPages()[size_t(p)], QString()), pageText(whole->PreparedPages()[size_t(p)], QString()));
-    QVERIFY(pageText(lazy->PreparedPages().back(), QString()).join(QLatin1Char('\n')).contains(
+      QCOMPARE(PageText(lazy->PreparedPages()[size_t(p)]), PageText(whole->PreparedPages()[size_t(p)]));
+    QVERIFY(PageText(lazy->PreparedPages().back()).join(QLatin1Char('\n')).contains(
         QStringLiteral("Seite %1 / %1").arg(total)));
   }
 
