@@ -2,12 +2,15 @@
 
 #include "database/uBasePersonBL.h"
 #include "database/uCopyRecords.h"
+#include "database/uCopyRecordsSQLite.h"
+#include "database/ubfwSQLiteDataModule.h"
 #include "database/uObjektBL.h"
 #include "database/uObjektVertragBL.h"
 #include "database/ubfwDataModule.h"
 #include "platform/data/dataSet.h"
 #include "platform/rtl/rtlSysUtils.h"
 
+#include <QFileInfo>
 #include <functional>
 #include <memory>
 
@@ -18,15 +21,32 @@ const QString kKopie = QStringLiteral("Kopie");
 // The longest address every engine stores.
 constexpr int kAdresseLength = 100;
 
-// One child table's copy. SourceWhere follows "SELECT * FROM Table" (or is
-// a whole statement when it starts with SELECT) and binds the source
-// contract; DestinationWhere binds the destination contract when it holds
-// a "?".
+// Which rows of a step's table belong to the source contract: those whose
+// Column holds it, or with Parent those whose row of Parent (joined ON On)
+// does.
+struct TSourceRows
+{
+  TSourceRows(const QString &AColumn) : Column(AColumn) {}
+  TSourceRows(const QString &AParent, const QString &AOn, const QString &AColumn)
+      : Column(AColumn), Parent(AParent), On(AOn)
+  {
+  }
+  QString SQL(const QString &ATable) const
+  {
+    if (Parent.isEmpty())
+      return QStringLiteral("SELECT * FROM %1 WHERE %2 = ?").arg(ATable, Column);
+    return QStringLiteral("SELECT %1.* FROM %1 INNER JOIN %2 ON %3 WHERE %4 = ?").arg(ATable, Parent, On, Column);
+  }
+  QString Column, Parent, On;
+};
+
+// One child table's copy. DestinationWhere binds the destination contract
+// when it holds a "?".
 struct TStep
 {
   TCopyCalculationDataItem Item;
   QString Table;
-  QString SourceSQL;
+  TSourceRows Source;
   QString DestinationWhere;
   QString KeyField;
   QString ContractField; // := destination contract
@@ -38,9 +58,9 @@ struct TStep
   std::function<int()> After = nullptr; // once the rows are written
 };
 
-QString JoinSQL(const QString &ATable, const QString &AParent, const QString &AOn, const QString &AWhere)
+TSourceRows Joined(const QString &AParent, const QString &AOn, const QString &AWhere)
 {
-  return QStringLiteral("SELECT %1.* FROM %1 INNER JOIN %2 ON %3 WHERE %4 = ?").arg(ATable, AParent, AOn, AWhere);
+  return TSourceRows(AParent, AOn, AWhere);
 }
 
 } // namespace
@@ -48,8 +68,8 @@ QString JoinSQL(const QString &ATable, const QString &AParent, const QString &AO
 class TCopyCalculation::TRun
 {
 public:
-  TRun(TCopyCalculation &AOwner, TbfwDataModule &ASource, TbfwDataModule &ADestination)
-      : O(AOwner), Src(ASource), Dst(ADestination), Replace(AOwner.Options.contains(ccoReplaceExistingData))
+  TRun(TCopyCalculation &AOwner, TbfwDataModule &ASource, TbfwDataModule &ADestination, TCopyRecordsSQLite *ASet)
+      : O(AOwner), Src(ASource), Dst(ADestination), Set(ASet), Replace(AOwner.Options.contains(ccoReplaceExistingData))
   {
   }
 
@@ -65,7 +85,8 @@ private:
   }
   // Columns are matched by position: a table built in another order would
   // receive values in wrong columns.
-  int CheckColumns(const QString &ATable, TDataSet &ASource, TDataSet &ADestination);
+  int CheckColumns(const QString &ATable, const QStringList &ASource, const QStringList &ADestination);
+  static QStringList FieldNames(const TDataSet &AData);
   int Copy(const QString &ATable, TDataSet &ASource, TDataSet &ADestination, TCopyRecords &ACopy);
   int CopyPerson(TDataSet &ASource, int &ANewPersonID);
   int CopySite(TDataSet &ASource, int APersonID, int &ANewSiteID);
@@ -73,11 +94,13 @@ private:
   int RunStep(const TStep &AStep);
   int ChildSteps();
   int MapSelfReference(const QString &ATable, const QString &AKeyField, const QString &AField,
-                       const QString &AContractField, const TCopyRecordLog &ALog);
+                       const QString &AContractField, TCopyRecordLog &ALog);
 
   TCopyCalculation &O;
   TbfwDataModule &Src;
   TbfwDataModule &Dst;
+  // The child tables set-wise; null: row by row.
+  TCopyRecordsSQLite *Set;
   const bool Replace;
   int SourceContract = 0;
   int Contract = 0;
@@ -89,24 +112,33 @@ private:
       ZusatzTyp{QStringLiteral("orztID")}, Schema{QStringLiteral("obsID")}, SchemaPos{QStringLiteral("obspID")};
 };
 
-int TCopyCalculation::TRun::CheckColumns(const QString &ATable, TDataSet &ASource, TDataSet &ADestination)
+int TCopyCalculation::TRun::CheckColumns(const QString &ATable, const QStringList &ASource,
+                                         const QStringList &ADestination)
 {
-  if (ASource.FieldCount() != ADestination.FieldCount())
+  if (ASource.size() != ADestination.size())
     return Fail(-1, QStringLiteral("Die Tabelle %1 hat in der Zieldatenbank %2 statt %3 Spalten.")
                         .arg(ATable)
-                        .arg(ADestination.FieldCount())
-                        .arg(ASource.FieldCount()));
-  for (int i = 0; i < ASource.FieldCount(); ++i)
-    if (ASource.Fields(i).FieldName().compare(ADestination.Fields(i).FieldName(), Qt::CaseInsensitive) != 0)
+                        .arg(ADestination.size())
+                        .arg(ASource.size()));
+  for (int i = 0; i < ASource.size(); ++i)
+    if (ASource[i].compare(ADestination[i], Qt::CaseInsensitive) != 0)
       return Fail(-1, QStringLiteral("Die Spalte %1 der Tabelle %2 steht in der Zieldatenbank nicht an derselben "
                                      "Stelle (dort %3).")
-                          .arg(ASource.Fields(i).FieldName(), ATable, ADestination.Fields(i).FieldName()));
+                          .arg(ASource[i], ATable, ADestination[i]));
   return 0;
+}
+
+QStringList TCopyCalculation::TRun::FieldNames(const TDataSet &AData)
+{
+  QStringList Names;
+  for (int i = 0; i < AData.FieldCount(); ++i)
+    Names << AData.Fields(i).FieldName();
+  return Names;
 }
 
 int TCopyCalculation::TRun::Copy(const QString &ATable, TDataSet &ASource, TDataSet &ADestination, TCopyRecords &ACopy)
 {
-  if (const int r = CheckColumns(ATable, ASource, ADestination); r != 0)
+  if (const int r = CheckColumns(ATable, FieldNames(ASource), FieldNames(ADestination)); r != 0)
     return r;
   ACopy.SetSource(&ASource);
   ACopy.SetDestination(&ADestination);
@@ -197,11 +229,30 @@ int TCopyCalculation::TRun::RunStep(const TStep &AStep)
   if (Replace && !AStep.DeleteWhere.isEmpty())
     if (!Dst.RunCommand(QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(AStep.Table, AStep.DeleteWhere), {Contract}))
       return Fail(-3, QStringLiteral("%1: %2").arg(AStep.Table, Dst.LastErrorMsg()));
-  const QString SourceSQL =
-      AStep.SourceSQL.startsWith(QLatin1String("SELECT"))
-          ? AStep.SourceSQL
-          : QStringLiteral("SELECT * FROM %1 WHERE %2 = ?").arg(AStep.Table, AStep.SourceSQL);
-  auto Source = Src.CreateQuery(SourceSQL, {SourceContract});
+  TCopyRecords C;
+  C.SetKeyFieldName(AStep.KeyField);
+  C.SetParentFieldName(AStep.ParentField);
+  C.SetLog(AStep.Log);
+  if (!AStep.ContractField.isEmpty())
+    C.AddChange(AStep.ContractField, Contract);
+  if (AStep.Configure)
+    AStep.Configure(C);
+  if (Set) {
+    // The destination selections of the steps with a parent field return
+    // the copies, so the set-wise copy re-parents every copy as the second
+    // pass of the row-by-row copy does.
+    if (const int r = CheckColumns(AStep.Table, Set->SourceColumns(AStep.Table), Set->DestinationColumns(AStep.Table));
+        r != 0)
+      return r;
+    const int r = Set->Copy(C, AStep.Table, Set->SourceRows(AStep.Source.Column, AStep.Source.Parent, AStep.Source.On),
+                            {SourceContract}, AStep.KeyByMax);
+    if (r == -1)
+      return Fail(r, Set->LastError);
+    if (r != 0)
+      return Fail(r, QStringLiteral("%1: %2").arg(AStep.Table, Set->LastError));
+    return AStep.After ? AStep.After() : 0;
+  }
+  auto Source = Src.CreateQuery(AStep.Source.SQL(AStep.Table), {SourceContract});
   const QString DestSQL = QStringLiteral("SELECT * FROM %1 WHERE %2").arg(AStep.Table, AStep.DestinationWhere);
   auto Dest = AStep.DestinationWhere.contains(QLatin1Char('?')) ? Dst.CreateQuery(DestSQL, {Contract})
                                                                  : Dst.CreateQuery(DestSQL);
@@ -212,14 +263,6 @@ int TCopyCalculation::TRun::RunStep(const TStep &AStep)
     const QString Key = AStep.KeyField;
     Dest->OnNewRecord = [Key, Next](TDataSet &D) mutable { D.FieldByName(Key).SetAsInteger(++Next); };
   }
-  TCopyRecords C;
-  C.SetKeyFieldName(AStep.KeyField);
-  C.SetParentFieldName(AStep.ParentField);
-  C.SetLog(AStep.Log);
-  if (!AStep.ContractField.isEmpty())
-    C.AddChange(AStep.ContractField, Contract);
-  if (AStep.Configure)
-    AStep.Configure(C);
   if (const int r = Copy(AStep.Table, *Source, *Dest, C); r != 0)
     return r;
   return AStep.After ? AStep.After() : 0;
@@ -230,8 +273,18 @@ int TCopyCalculation::TRun::RunStep(const TStep &AStep)
 // copied leaves Null; codes of 0 and below stay. Every row of the contract
 // is a copy (replace mode takes none of these tables).
 int TCopyCalculation::TRun::MapSelfReference(const QString &ATable, const QString &AKeyField, const QString &AField,
-                                             const QString &AContractField, const TCopyRecordLog &ALog)
+                                             const QString &AContractField, TCopyRecordLog &ALog)
 {
+  if (Set) {
+    const QString Map = Set->MapTable(ALog);
+    if (!Map.isEmpty()) {
+      if (!Dst.RunCommand(QStringLiteral("UPDATE %1 SET %2 = (SELECT n FROM temp.%3 WHERE o = %2) WHERE %4 = ? AND %2 > 0")
+                              .arg(ATable, AField, Map, AContractField),
+                          {Contract}))
+        return Fail(-3, QStringLiteral("%1: %2").arg(ATable, Dst.LastErrorMsg()));
+      return 0;
+    }
+  }
   auto Rows = Dst.CreateQuery(
       QStringLiteral("SELECT %1, %2 FROM %3 WHERE %4 = ? AND %2 > 0").arg(AKeyField, AField, ATable, AContractField),
       {Contract});
@@ -301,7 +354,7 @@ int TCopyCalculation::TRun::ChildSteps()
        None.arg(QStringLiteral("resID")), QStringLiteral("resID"), QStringLiteral("resFkObjektVertrag"), {},
        &Ressource},
       {ccdRessource, QStringLiteral("tObjektVertragRessourcePosition"),
-       JoinSQL(QStringLiteral("tObjektVertragRessourcePosition"), QStringLiteral("tObjektVertragRessource"),
+       Joined(QStringLiteral("tObjektVertragRessource"),
                QStringLiteral("respFkRessource = resID"), QStringLiteral("resFkObjektVertrag")),
        None.arg(QStringLiteral("respID")), QStringLiteral("respID"), {}, {}, nullptr, {}, false,
        [&](TCopyRecords &C) {
@@ -315,7 +368,7 @@ int TCopyCalculation::TRun::ChildSteps()
        None.arg(QStringLiteral("olkID")), QStringLiteral("olkID"), QStringLiteral("olkFkObjektVertrag"), {},
        &Kategorie},
       {ccdLeistungsverzeichnis, QStringLiteral("tObjektVertragLVTaetigkeit"),
-       JoinSQL(QStringLiteral("tObjektVertragLVTaetigkeit"), QStringLiteral("tObjektVertragLVKategorie"),
+       Joined(QStringLiteral("tObjektVertragLVKategorie"),
                QStringLiteral("oltFkKategorie = olkID"), QStringLiteral("olkFkObjektVertrag")),
        None.arg(QStringLiteral("oltID")), QStringLiteral("oltID"), {}, {}, &Taetigkeit, {}, false,
        [&](TCopyRecords &C) {
@@ -341,7 +394,7 @@ int TCopyCalculation::TRun::ChildSteps()
        }},
       // Its key holds the group: without the groups there is nothing to copy.
       {Has(ccdReinigungsgruppen) ? ccdLeistungsverzeichnis : ccdReinigungsgruppen, QStringLiteral("tObjektVertragLV"),
-       JoinSQL(QStringLiteral("tObjektVertragLV"), QStringLiteral("tObjektVertragReinigungsgruppe"),
+       Joined(QStringLiteral("tObjektVertragReinigungsgruppe"),
                QStringLiteral("olvFkReinigungsgruppe = orgID"), QStringLiteral("orgFkObjektVertrag")),
        QStringLiteral("olvFkTaetigkeit = -1"), {}, {}, {}, nullptr, {}, false,
        [&](TCopyRecords &C) {
@@ -393,7 +446,7 @@ int TCopyCalculation::TRun::ChildSteps()
        None.arg(QStringLiteral("obsID")), QStringLiteral("obsID"), QStringLiteral("obsFkObjektVertrag"), {}, &Schema,
        QStringLiteral("obsFkObjektVertrag")},
       {ccdBerechnungsschema, QStringLiteral("tObjektVertragBerechnungsschemaPos"),
-       JoinSQL(QStringLiteral("tObjektVertragBerechnungsschemaPos"), QStringLiteral("tObjektVertragBerechnungsschema"),
+       Joined(QStringLiteral("tObjektVertragBerechnungsschema"),
                QStringLiteral("obspFkBerechnungsschema = obsID"), QStringLiteral("obsFkObjektVertrag")),
        None.arg(QStringLiteral("obspID")), QStringLiteral("obspID"), {}, {}, &SchemaPos, {}, false,
        [&](TCopyRecords &C) {
@@ -404,7 +457,7 @@ int TCopyCalculation::TRun::ChildSteps()
        }},
       // Its scheme position is required: without the schemes nothing is copied.
       {Has(ccdBerechnungsschema) ? ccdRaumbuch : ccdBerechnungsschema, QStringLiteral("tArbeitspositionBerechnung"),
-       JoinSQL(QStringLiteral("tArbeitspositionBerechnung"), QStringLiteral("tArbeitsposition"),
+       Joined(QStringLiteral("tArbeitsposition"),
                QStringLiteral("apbFkArbeitsposition = ArbeitspositionID"), QStringLiteral("tArbeitsposition.FkObjektVertrag")),
        None.arg(QStringLiteral("apbID")), QStringLiteral("apbID"), {}, {}, nullptr, {}, false,
        [&](TCopyRecords &C) {
@@ -496,12 +549,34 @@ void TCopyCalculation::PrepareReplaceData(int AObjektVertragID, const TCopyCalcu
   DataItems = AData;
 }
 
+std::unique_ptr<TCopyRecordsSQLite> TCopyCalculation::SetWiseCopy(TbfwDataModule &ASource, TbfwDataModule &ADestination)
+{
+  auto *Source = dynamic_cast<TbfwSQLiteDataModule *>(&ASource);
+  auto *Destination = dynamic_cast<TbfwSQLiteDataModule *>(&ADestination);
+  if (!Source || !Destination || !Source->Connected() || !Destination->Connected())
+    return nullptr;
+  auto Set = std::make_unique<TCopyRecordsSQLite>(Destination->DB());
+  if (Source == Destination)
+    return Set;
+  // The attached file shows what is committed: a source with work of its
+  // own still open, or the same file through a second connection (whose
+  // locks this one would wait for), is copied row by row.
+  const QString File = Source->DB().FileName();
+  if (Source->InTransaction() || Destination->InTransaction() ||
+      QFileInfo(File).canonicalFilePath() == QFileInfo(Destination->DB().FileName()).canonicalFilePath())
+    return nullptr;
+  return Set->Attach(File) ? std::move(Set) : nullptr;
+}
+
 int TCopyCalculation::Execute()
 {
   LastError.clear();
   if (!SourceDataModule)
     return -1;
   TbfwDataModule &Dest = DestinationDataModule ? *DestinationDataModule : *SourceDataModule;
+  // Attached before the transaction, detached after it.
+  std::unique_ptr<TCopyRecordsSQLite> Set = AllowSetWise ? SetWiseCopy(*SourceDataModule, Dest) : nullptr;
+  CopiedSetWise = Set != nullptr;
   if (!Dest.TransBegin()) {
     LastError = Dest.LastErrorMsg();
     return -3;
@@ -509,7 +584,7 @@ int TCopyCalculation::Execute()
   int Result = -3;
   int NewContract = 0;
   try {
-    TRun Run(*this, *SourceDataModule, Dest);
+    TRun Run(*this, *SourceDataModule, Dest, Set.get());
     Result = Run.Run();
     if (Result == 0)
       NewContract = Run.DestinationContract();

@@ -13,10 +13,12 @@
 //   NewContract = C.DestinationObjektVertragID;
 #include <QSet>
 #include <QString>
+#include <memory>
 
 class TbfwDataModule;
 class TCopyRecordLog;
 class TCopyRecords;
+class TCopyRecordsSQLite;
 
 enum TCopyCalculationOption { ccoLinkPerson, ccoRemark, ccoUseOriginalNr, ccoReplaceExistingData };
 using TCopyCalculationOptions = QSet<TCopyCalculationOption>;
@@ -76,6 +78,11 @@ public:
   TCopyCalculationDataItems DataItems;
   // Why the last Execute failed.
   QString LastError;
+  // Between two SQLite databases (or within one) the child tables are
+  // copied set-wise, with the same result; false: always row by row.
+  bool AllowSetWise = true;
+  // Whether the last Execute copied set-wise.
+  bool CopiedSetWise = false;
 
   // Replace mode: AData of the source is written into contract AObjektVertragID.
   void PrepareReplaceData(int AObjektVertragID, const TCopyCalculationDataItems &AData);
@@ -88,4 +95,7 @@ public:
 
 private:
   class TRun;
+  // The set-wise copy from ASource into ADestination; null where only the
+  // row-by-row copy can do it.
+  static std::unique_ptr<TCopyRecordsSQLite> SetWiseCopy(TbfwDataModule &ASource, TbfwDataModule &ADestination);
 };

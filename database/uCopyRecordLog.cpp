@@ -9,6 +9,14 @@ void TCopyRecordLog::RegisterKey(const QString &AOldKey, const QString &ANewKey)
   FKeyList.insert(AOldKey.toCaseFolded(), ANewKey);
 }
 
+void TCopyRecordLog::RegisterKeys(const std::vector<std::pair<qint64, qint64>> &AKeys)
+{
+  FKeyList.reserve(FKeyList.size() + qsizetype(AKeys.size()));
+  // Digits have no case: the texts are their own folded form.
+  for (const auto &[Old, New] : AKeys)
+    FKeyList.insert(QString::number(Old), QString::number(New));
+}
+
 QString TCopyRecordLog::GetNewKey(const QString &AOldKey) const
 {
   if (FKeyList.isEmpty())

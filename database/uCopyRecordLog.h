@@ -30,9 +30,13 @@ public:
   // Sets the new key of AOldKey, replacing an earlier one. An empty old key
   // is not recorded: no row can be found by it again.
   void RegisterKey(const QString &AOldKey, const QString &ANewKey);
+  // RegisterKey for many numeric keys at once (a set-wise copy's).
+  void RegisterKeys(const std::vector<std::pair<qint64, qint64>> &AKeys);
   // The new key of AOldKey; "" when it was not copied.
   QString GetNewKey(const QString &AOldKey) const;
   int Count() const { return int(FKeyList.size()); }
+  // Every entry: case-folded old key -> new key.
+  const QHash<QString, QString> &KeyList() const { return FKeyList; }
 
   // Appends the log of the table AForeignKeyFieldname points to. When a
   // field is registered twice, the first log stays the one that answers.

@@ -98,6 +98,9 @@ public:
   static void SetFieldText(TField &AField, const QString &AText);
 
 private:
+  // Reads the rules for the same copy done set-wise.
+  friend class TCopyRecordsSQLite;
+
   struct TFilterEntry
   {
     QString FieldName;

@@ -8,6 +8,7 @@
 //   QVERIFY2(Diff.isEmpty(), qPrintable(Diff.join('\n')));
 #include "tests/fixtures/sqlite/SQLiteTestSupport.h"
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <vector>
@@ -287,6 +288,94 @@ inline QStringList Differences(const QString &ASourceFile, int ASource, const QS
       Diff << QString::fromLatin1(T.Table) + QStringLiteral(" tree: ") + Got + QStringLiteral(" / ") + Expected;
   }
   return Diff;
+}
+
+// The calculation itself: contract, site and customer, rows as ChildTables.
+inline const std::vector<TCalcTable> &TopTables()
+{
+  static const std::vector<TCalcTable> Tables = {
+      {"tPerson",
+       "{a}.PersonID = (SELECT FkVerwaltung FROM {s}.tObjekt WHERE ObjektID = (SELECT FkObjekt FROM "
+       "{s}.tObjektVertrag WHERE ObjektVertragID = {c}))",
+       {"PersonID"}},
+      {"tObjekt", "{a}.ObjektID = (SELECT FkObjekt FROM {s}.tObjektVertrag WHERE ObjektVertragID = {c})", {"ObjektID"}},
+      {"tObjektVertrag", "{a}.ObjektVertragID = {c}", {"ObjektVertragID"}},
+  };
+  return Tables;
+}
+
+// Two copies of one calculation - contract AContractA in AFileA, AContractB
+// in AFileB - agree row for row in every table on every column, keys
+// mapped: a row of A stands for the row of B with the same values outside
+// its key and references (rows alike among themselves in key order), and a
+// reference to a copied row is compared as the key it maps to (codes, Null
+// and rows outside the copy as they are). The change log and
+// GID, which the record logic writes at the moment of the copy, are left
+// out. Empty when they agree, else the rows found in one copy only.
+inline QString CopyDifferences(const QString &AFileA, int AContractA, const QString &AFileB, int AContractB)
+{
+  std::vector<TCalcTable> Tables = TopTables();
+  Tables.insert(Tables.end(), ChildTables().cbegin(), ChildTables().cend());
+  // Column -> table it names, besides References().
+  QHash<QString, QString> Refs;
+  for (const TReference &R : References())
+    Refs.insert(R.Table + u'.' + R.Field.toLower(), R.RefTable);
+  for (const TCalcTable &T : ChildTables())
+    for (const QString &C : T.Changed)
+      if (C.endsWith(QLatin1String("FkObjektVertrag"), Qt::CaseInsensitive))
+        Refs.insert(T.Name + u'.' + C.toLower(), QStringLiteral("tObjektVertrag"));
+  Refs.insert(QStringLiteral("tObjektVertrag.fkobjekt"), QStringLiteral("tObjekt"));
+  for (const char *F : {"fkverwaltung", "fkverwalter", "fksachbearbeiter"})
+    Refs.insert(QStringLiteral("tObjekt.") + QLatin1String(F), QStringLiteral("tPerson"));
+  const QStringList Unstable = {"logcreate", "logcreatedate", "logedit", "logeditdate", "gid", "logversion"};
+
+  QString Maps, Compare;
+  for (const TCalcTable &T : Tables) {
+    const QString RowsA = RowsOf(T, QStringLiteral("main"), AContractA, QStringLiteral("t"));
+    const QString RowsB = RowsOf(T, QStringLiteral("b"), AContractB, QStringLiteral("t"));
+    const QString Key = SQLiteTest::Sqlite3Script(
+        AFileA, QStringLiteral("SELECT name FROM pragma_table_info('%1') WHERE pk = 1 AND (SELECT COUNT(*) FROM "
+                               "pragma_table_info('%1') WHERE pk > 0) = 1;")
+                    .arg(T.Name));
+    QStringList ColsA, ColsB, Content;
+    const QStringList All =
+        SQLiteTest::Sqlite3Script(AFileA, QStringLiteral("SELECT name FROM pragma_table_info('%1');").arg(T.Name))
+            .split(u'\n');
+    for (const QString &C : All) {
+      if (Unstable.contains(C.toLower()))
+        continue;
+      const QString Col = QStringLiteral("t.\"%1\"").arg(C);
+      ColsB << Col;
+      if (C.compare(Key, Qt::CaseInsensitive) == 0)
+        ColsA << QStringLiteral("(SELECT kb FROM \"m_%1\" WHERE ka = %2)").arg(T.Name, Col);
+      else if (const QString Ref = Refs.value(T.Name + u'.' + C.toLower()); !Ref.isEmpty())
+        ColsA << QStringLiteral("COALESCE((SELECT kb FROM \"m_%1\" WHERE ka = %2), %2)").arg(Ref, Col);
+      else {
+        ColsA << Col;
+        Content << QStringLiteral("\"%1\"").arg(C);
+      }
+    }
+    if (!Key.isEmpty()) {
+      QStringList Same;
+      for (const QString &C : Content)
+        Same << QStringLiteral("a.%1 IS b2.%1").arg(C);
+      const QString Ranked = QStringLiteral("SELECT t.%1 AS k, ROW_NUMBER() OVER (PARTITION BY %2 ORDER BY t.%1) AS r, "
+                                            "%2 FROM %3.%4 t WHERE %5");
+      Maps += QStringLiteral("CREATE TEMP TABLE \"m_%1\" AS SELECT a.k AS ka, b2.k AS kb FROM (%2) a JOIN (%3) b2 ON "
+                             "a.r = b2.r AND %4;\n")
+                  .arg(T.Name, Ranked.arg(Key, Content.join(u','), QStringLiteral("main"), T.Name, RowsA),
+                       Ranked.arg(Key, Content.join(u','), QStringLiteral("b"), T.Name, RowsB),
+                       Same.join(QStringLiteral(" AND ")));
+    }
+    const QString A = QStringLiteral("SELECT %1 FROM main.%2 t WHERE %3").arg(ColsA.join(u','), T.Name, RowsA);
+    const QString B = QStringLiteral("SELECT %1 FROM b.%2 t WHERE %3").arg(ColsB.join(u','), T.Name, RowsB);
+    Compare += QStringLiteral("SELECT '%1 only in A:', * FROM (%2 EXCEPT %3);\n"
+                              "SELECT '%1 only in B:', * FROM (%3 EXCEPT %2);\n"
+                              "SELECT '%1 rows:', (SELECT COUNT(*) FROM (%2)), (SELECT COUNT(*) FROM (%3)) WHERE "
+                              "(SELECT COUNT(*) FROM (%2)) <> (SELECT COUNT(*) FROM (%3));\n")
+                   .arg(T.Name, A, B);
+  }
+  return SQLiteTest::Sqlite3Script(AFileA, QStringLiteral("ATTACH '%1' AS b;\n").arg(AFileB) + Maps + Compare);
 }
 
 } // namespace CalcCompare

@@ -130,6 +130,81 @@ private Q_SLOTS:
              Template);
     QCOMPARE(Sqlite3(FSourceFile, QStringLiteral("PRAGMA foreign_key_check;")), QString());
   }
+  // The set-wise copy writes what the row-by-row copy writes: the quote is
+  // copied both ways into two equal databases, and sqlite3 compares the two
+  // copies table by table with EXCEPT, keys mapped. The office takes over
+  // the service content of a later node; without plans, rates and floors
+  // their references are cleared and the codes stay.
+  void setWiseWritesWhatRowByRowWrites_data()
+  {
+    QTest::addColumn<bool>("within"); // copied within the database, else into an empty one
+    QTest::addColumn<QList<int>>("excluded"); // data items not copied
+    QTest::addColumn<bool>("replace"); // template 13 into quote 20
+    QTest::newRow("into another database") << false << QList<int>() << false;
+    QTest::newRow("within the database") << true << QList<int>() << false;
+    QTest::newRow("without plans, rates, floors, guideline values")
+        << false << QList<int>{ccdDispoplan, ccdStundensatz, ccdBodenbelag, ccdReinigungsgruppenRLManuell} << false;
+    QTest::newRow("without room book and cleaning groups")
+        << true << QList<int>{ccdRaumbuch, ccdReinigungsgruppen} << false;
+    QTest::newRow("template taken over") << true << QList<int>() << true;
+  }
+  void setWiseWritesWhatRowByRowWrites()
+  {
+    QFETCH(bool, within);
+    QFETCH(QList<int>, excluded);
+    QFETCH(bool, replace);
+    // Two equal targets: the source and a copy of it, or two empty databases.
+    TbfwSQLiteDataModule Other;
+    QString FileA = FDestinationFile, FileB;
+    if (within) {
+      FSource.Disconnect();
+      FileA = FSourceFile;
+      FileB = TraloTest::NewSandboxFile(kFolder, QStringLiteral("source-b.qldb"));
+      QVERIFY(QFile::copy(FSourceFile, FileB));
+      const QString Connection = FSource.ConnectionString();
+      QVERIFY(FSource.Connect(Connection));
+      Other.SetDatabaseStructure(dsTraloCalculation);
+      QVERIFY2(Other.Connect(QString(Connection).replace(FSourceFile, FileB)), qPrintable(Other.LastErrorMsg()));
+    } else {
+      FileB = DatabaseTest::OpenCalcDatabaseCopy(Other, kFolder, QStringLiteral("destination-b.qldb"));
+      QVERIFY2(!FileB.isEmpty(), qPrintable(Other.LastErrorMsg()));
+    }
+    int Contract[2] = {};
+    for (const bool SetWise : {false, true}) {
+      TbfwSQLiteDataModule &Target = SetWise ? Other : (within ? FSource : FDestination);
+      TCopyCalculation C;
+      C.SourceObjektVertragID = replace ? 13 : 12;
+      C.SourceDataModule = within ? &Target : &FSource;
+      C.DestinationDataModule = &Target;
+      if (replace)
+        C.PrepareReplaceData(20, {ccdDokumente, ccdBerechnungsschema, ccdVariablen, ccdObjektVertragWegleitung,
+                                  ccdObjektNotizen});
+      for (const int Item : excluded)
+        C.ExcludeData(TCopyCalculationDataItem(Item));
+      C.AllowSetWise = SetWise;
+      QCOMPARE(C.Execute(), 0);
+      QCOMPARE(C.CopiedSetWise, SetWise);
+      Contract[SetWise] = C.DestinationObjektVertragID;
+    }
+    FSource.Disconnect();
+    FDestination.Disconnect();
+    Other.Disconnect();
+    // Something was compared: the copies hold the scheme positions.
+    const QString Positions = QStringLiteral("SELECT COUNT(*) FROM tObjektVertragBerechnungsschemaPos JOIN "
+                                             "tObjektVertragBerechnungsschema ON obspFkBerechnungsschema = obsID "
+                                             "WHERE obsFkObjektVertrag = %1;");
+    QCOMPARE(Sqlite3(FileA, Positions.arg(Contract[0])), replace ? QStringLiteral("2") : QStringLiteral("3"));
+    const QString Diff = CalcCompare::CopyDifferences(FileA, Contract[0], FileB, Contract[1]);
+    QVERIFY2(Diff.isEmpty(), qPrintable(Diff));
+    for (const QString &File : {FileA, FileB}) {
+      QCOMPARE(Sqlite3(File, QStringLiteral("PRAGMA integrity_check;")), QStringLiteral("ok"));
+      QCOMPARE(Sqlite3(File, QStringLiteral("PRAGMA foreign_key_check;")), QString());
+    }
+    if (excluded.isEmpty() && !replace) {
+      const QStringList Outside = CalcCompare::OutsideReferences(FileB, Contract[1]);
+      QVERIFY2(Outside.isEmpty(), qPrintable(Outside.join(u'\n')));
+    }
+  }
 };
 
 TRALO_TEST(CalculatedQuoteCopies)

@@ -75,12 +75,18 @@ class CopyCalculation : public QObject
     QVERIFY2(AData.Connect(Connection), qPrintable(AData.LastErrorMsg()));
   }
 
+  // Row by row or set-wise, as the global data row says; both must give
+  // what these tests expect.
   int CopyInto(TbfwDataModule &ADestination, TCopyCalculation &ACopy, int AContract = 12)
   {
+    QFETCH_GLOBAL(bool, setWise);
     ACopy.SourceObjektVertragID = AContract;
     ACopy.SourceDataModule = &FSource;
     ACopy.DestinationDataModule = &ADestination;
-    return ACopy.Execute();
+    ACopy.AllowSetWise = setWise;
+    const int Result = ACopy.Execute();
+    [&] { QCOMPARE(ACopy.CopiedSetWise, setWise); }();
+    return Result;
   }
 
   int NewContract(const QString &AFile)
@@ -89,6 +95,12 @@ class CopyCalculation : public QObject
   }
 
 private Q_SLOTS:
+  void initTestCase_data()
+  {
+    QTest::addColumn<bool>("setWise");
+    QTest::newRow("row by row") << false;
+    QTest::newRow("set-wise") << true;
+  }
   void init()
   {
     FSourceFile = DatabaseTest::OpenCalcDatabaseCopy(FSource, kFolder, QStringLiteral("source.qldb"));

@@ -1,0 +1,270 @@
+#include "database/uCopyRecordsSQLite.h"
+
+#include "database/uCopyRecords.h"
+#include "platform/rtl/rtlSysUtils.h"
+#include "platform/sql/sqlDialect.h"
+#include "platform/sql/sqlSQLite.h"
+
+#include <QFileInfo>
+#include <sqlite3.h>
+
+namespace {
+
+const QString kSourceSchema = QStringLiteral("tralo_copy_source");
+
+bool SameName(const QString &A, const QString &B) { return A.compare(B, Qt::CaseInsensitive) == 0; }
+
+} // namespace
+
+TCopyRecordsSQLite::TCopyRecordsSQLite(TSQLiteConnection &ADestination) : FDB(ADestination) {}
+
+TCopyRecordsSQLite::~TCopyRecordsSQLite()
+{
+  try {
+    Finish();
+  } catch (const std::exception &) {
+    // Temporary tables vanish with the connection anyway.
+  }
+}
+
+bool TCopyRecordsSQLite::Attach(const QString &ASourceFile)
+{
+  LastError.clear();
+  // The engine would make a missing file, and attaches nothing inside a
+  // transaction.
+  if (!QFileInfo(ASourceFile).isFile()) {
+    LastError = QStringLiteral("Die Datenbankdatei \"%1\" gibt es nicht.").arg(ASourceFile);
+    return false;
+  }
+  if (FDB.InTransaction()) {
+    LastError = QStringLiteral("Eine Datenbank kann nicht innerhalb einer Transaktion angehängt werden.");
+    return false;
+  }
+  if (!FDB.Execute(QStringLiteral("ATTACH DATABASE ? AS ") + kSourceSchema, {ASourceFile})) {
+    LastError = FDB.LastErrorMsg();
+    return false;
+  }
+  FAttached = true;
+  FSchema = kSourceSchema;
+  return true;
+}
+
+void TCopyRecordsSQLite::Finish()
+{
+  for (int i = 1; i <= FMapCount; ++i)
+    FDB.Execute(QStringLiteral("DROP TABLE IF EXISTS temp.tralo_copy_keys%1").arg(i));
+  FMaps.clear();
+  FMapCount = 0;
+  if (FAttached && FDB.Connected())
+    FDB.Execute(QStringLiteral("DETACH DATABASE ") + kSourceSchema);
+  FAttached = false;
+  FSchema = QStringLiteral("main");
+}
+
+QString TCopyRecordsSQLite::SourceRows(const QString &AColumn, const QString &AParent, const QString &AOn) const
+{
+  if (AParent.isEmpty())
+    return QStringLiteral("WHERE x.%1 = ?").arg(AColumn);
+  return QStringLiteral("INNER JOIN %1.%2 ON %3 WHERE %4 = ?").arg(FSchema, AParent, AOn, AColumn);
+}
+
+QList<TCopyRecordsSQLite::TColumnInfo> TCopyRecordsSQLite::Columns(const QString &ASchema, const QString &ATable)
+{
+  auto Info = FDB.Prepare(QStringLiteral("SELECT name, type, dflt_value FROM pragma_table_info(?, ?) ORDER BY cid"));
+  Info->Bind(1, ATable);
+  Info->Bind(2, ASchema);
+  QList<TColumnInfo> Result;
+  while (Info->Step())
+    Result.append({Info->Column(0).toString(), Info->Column(1).toString(), Info->Column(2).toString()});
+  return Result;
+}
+
+QStringList TCopyRecordsSQLite::SourceColumns(const QString &ATable)
+{
+  QStringList Names;
+  for (const TColumnInfo &C : Columns(FSchema, ATable))
+    Names << C.Name;
+  return Names;
+}
+
+QStringList TCopyRecordsSQLite::DestinationColumns(const QString &ATable)
+{
+  QStringList Names;
+  for (const TColumnInfo &C : Columns(QStringLiteral("main"), ATable))
+    Names << C.Name;
+  return Names;
+}
+
+QString TCopyRecordsSQLite::NewMapTable()
+{
+  const QString Name = QStringLiteral("tralo_copy_keys%1").arg(++FMapCount);
+  FDB.ExecuteOrRaise(QStringLiteral("DROP TABLE IF EXISTS temp.") + Name);
+  FDB.ExecuteOrRaise(QStringLiteral("CREATE TEMP TABLE %1 (o INTEGER PRIMARY KEY, n INTEGER NOT NULL)").arg(Name));
+  return Name;
+}
+
+QString TCopyRecordsSQLite::MapTable(TCopyRecordLog &ALog)
+{
+  if (const auto It = FMaps.constFind(&ALog); It != FMaps.cend())
+    return *It;
+  const QString Name = NewMapTable();
+  auto Insert = FDB.Prepare(QStringLiteral("INSERT INTO temp.%1 (o, n) VALUES (?, ?)").arg(Name));
+  for (auto It = ALog.KeyList().cbegin(); It != ALog.KeyList().cend(); ++It) {
+    bool OldNumber = false, NewNumber = false;
+    const qint64 Old = It.key().toLongLong(&OldNumber), New = It.value().toLongLong(&NewNumber);
+    // Keys that are texts would match other spellings in SQL than in the log.
+    if (!OldNumber || !NewNumber)
+      return QString();
+    Insert->BindInt64(1, Old);
+    Insert->BindInt64(2, New);
+    Insert->Execute();
+    Insert->Reset();
+  }
+  FMaps.insert(&ALog, Name);
+  return Name;
+}
+
+int TCopyRecordsSQLite::Copy(TCopyRecords &ARules, const QString &ATable, const QString &AFrom,
+                             const QVariantList &AParams, bool AKeyByMax)
+{
+  LastError.clear();
+  ARules.LastError.clear();
+  auto Refuse = [&](const QString &AMessage) {
+    LastError = AMessage;
+    return -1;
+  };
+  if (!ARules.FFilter.empty())
+    return Refuse(QStringLiteral("%1: Zeilenfilter kopiert nur die zeilenweise Kopie.").arg(ATable));
+  try {
+    const QList<TColumnInfo> Target = Columns(QStringLiteral("main"), ATable);
+    const QList<TColumnInfo> Source = Columns(FSchema, ATable);
+    if (Source.isEmpty() || Source.size() > TCopyRecords::MaxFields || Source.size() != Target.size())
+      return Refuse(QStringLiteral("Die Tabelle %1 konnte nicht kopiert werden.").arg(ATable));
+    int Key = -1, Parent = -1;
+    for (int i = 0; i < Target.size(); ++i) {
+      if (!SameName(Source[i].Name, Target[i].Name))
+        return Refuse(QStringLiteral("Die Tabelle %1 konnte nicht kopiert werden.").arg(ATable));
+      if (Key < 0 && !ARules.FKeyFieldname.isEmpty() && SameName(Target[i].Name, ARules.FKeyFieldname))
+        Key = i;
+      if (Parent < 0 && !ARules.FParentFieldName.isEmpty() && SameName(Target[i].Name, ARules.FParentFieldName))
+        Parent = i;
+    }
+    if (Key < 0)
+      Parent = -1;
+    const QString Table = QuoteNameSQLite(ATable);
+    const QString From = QStringLiteral("FROM %1.%2 AS x %3").arg(FSchema, Table, AFrom);
+
+    // The new keys first, in the order of the old ones: the table's highest
+    // key, or its AUTOINCREMENT counter, + 1, + 2, ... as the engine (or the
+    // highest key + 1, for keys the engine does not number) hands them out.
+    QString Keys;
+    if (Key >= 0) {
+      if (!Target[Key].Type.contains(QLatin1String("INT"), Qt::CaseInsensitive))
+        return Refuse(QStringLiteral("%1: Der Schlüssel %2 ist keine Zahl.").arg(ATable, Target[Key].Name));
+      for (const auto &[Name, Text] : ARules.FChanges)
+        if (SameName(Name, Target[Key].Name))
+          return Refuse(QStringLiteral("%1: Der Schlüssel %2 hat einen festen Wert.").arg(ATable, Name));
+      const QString KeyColumn = QuoteNameSQLite(Target[Key].Name);
+      qint64 Base = FDB.QueryValue(QStringLiteral("SELECT COALESCE(MAX(%1), 0) FROM main.%2").arg(KeyColumn, Table))
+                        .toLongLong();
+      const QString DDL = FDB.QueryValue(QStringLiteral("SELECT sql FROM main.sqlite_master WHERE type = 'table' AND "
+                                                        "name = ? COLLATE NOCASE"),
+                                         {ATable})
+                              .toString();
+      if (!AKeyByMax && DDL.contains(QLatin1String("AUTOINCREMENT"), Qt::CaseInsensitive))
+        Base = std::max(Base, FDB.QueryValue(QStringLiteral("SELECT seq FROM main.sqlite_sequence WHERE name = ? "
+                                                            "COLLATE NOCASE"),
+                                             {ATable})
+                                  .toLongLong());
+      Keys = NewMapTable();
+      QVariantList Params{Base};
+      Params << AParams;
+      FDB.ExecuteOrRaise(QStringLiteral("INSERT INTO temp.%1 (o, n) SELECT x.%2, ? + ROW_NUMBER() OVER (ORDER BY x.%2) %3")
+                             .arg(Keys, KeyColumn, From),
+                         Params);
+    }
+
+    auto Lookup = [](const QString &AMap, const QString &AValue) {
+      return QStringLiteral("(SELECT n FROM temp.%1 WHERE o = %2)").arg(AMap, AValue);
+    };
+    QStringList Names, Values;
+    QVariantList Params;
+    for (int i = 0; i < Target.size(); ++i) {
+      const TColumnInfo &C = Target[i];
+      const QString X = QStringLiteral("x.") + QuoteNameSQLite(Source[i].Name);
+      // A row posted without a value takes the column's default.
+      const QString Default = C.Default.isEmpty() ? QString() : QLatin1Char('(') + C.Default + QLatin1Char(')');
+      auto OrDefault = [&](const QString &AValue) {
+        return Default.isEmpty() ? AValue : QStringLiteral("COALESCE(%1, %2)").arg(AValue, Default);
+      };
+      const QString NoValue = Default.isEmpty() ? QStringLiteral("NULL") : Default;
+      const auto Change = std::find_if(ARules.FChanges.cbegin(), ARules.FChanges.cend(),
+                                       [&](const auto &AChange) { return SameName(AChange.first, C.Name); });
+      const auto Fk = std::find_if(ARules.FForeignKey.cbegin(), ARules.FForeignKey.cend(),
+                                   [&](const auto &AEntry) { return SameName(AEntry.FieldName, C.Name); });
+      QString Value;
+      if (i == Key)
+        Value = Lookup(Keys, X);
+      else if (Change != ARules.FChanges.cend()) {
+        if (Change->second.isEmpty())
+          Value = NoValue;
+        else {
+          bool Number = false;
+          const qint64 N = Change->second.toLongLong(&Number);
+          Value = QStringLiteral("?");
+          Params << (Number ? QVariant(N) : QVariant(Change->second));
+        }
+      } else if (ARules.FExcludeFields.contains(C.Name, Qt::CaseInsensitive))
+        Value = NoValue;
+      else if (Fk != ARules.FForeignKey.cend()) {
+        QString Mapped = QStringLiteral("NULL");
+        if (Fk->Log) {
+          const QString Map = MapTable(*Fk->Log);
+          if (Map.isEmpty())
+            return Refuse(QStringLiteral("%1: Die Schlüssel zu %2 sind keine Zahlen.").arg(ATable, C.Name));
+          Mapped = Lookup(Map, X);
+        }
+        // Where the column holds no key, or a code, it is copied as it is.
+        QStringList AsItIs;
+        if (!Fk->Rule.WhenField.isEmpty())
+          for (const TColumnInfo &W : Source)
+            if (SameName(W.Name, Fk->Rule.WhenField)) {
+              AsItIs << QStringLiteral("CAST(x.%1 AS TEXT) IS NOT ?").arg(QuoteNameSQLite(W.Name));
+              Params << Fk->Rule.WhenValue;
+              break;
+            }
+        if (Fk->Rule.KeepCodes)
+          AsItIs << QStringLiteral("(typeof(%1) = 'integer' AND %1 <= 0)").arg(X);
+        Value = AsItIs.isEmpty() ? OrDefault(Mapped)
+                                 : QStringLiteral("CASE WHEN %1 THEN %2 ELSE %3 END")
+                                       .arg(AsItIs.join(QStringLiteral(" OR ")), OrDefault(X), OrDefault(Mapped));
+      } else
+        Value = OrDefault(X);
+      // The parent of a copy is the copy of its parent; Null when that was
+      // not copied.
+      if (i == Parent)
+        Value = Lookup(Keys, Value);
+      Names << QuoteNameSQLite(C.Name);
+      Values << Value;
+    }
+    Params << AParams;
+    FDB.ExecuteOrRaise(QStringLiteral("INSERT INTO main.%1 (%2) SELECT %3 %4")
+                           .arg(Table, Names.join(QStringLiteral(", ")), Values.join(QStringLiteral(", ")), From),
+                       Params);
+
+    if (Key >= 0 && ARules.FLog) {
+      auto Pairs = FDB.Prepare(QStringLiteral("SELECT o, n FROM temp.%1").arg(Keys));
+      std::vector<std::pair<qint64, qint64>> Logged;
+      while (Pairs->Step())
+        Logged.emplace_back(sqlite3_column_int64(Pairs->Handle(), 0), sqlite3_column_int64(Pairs->Handle(), 1));
+      ARules.FLog->RegisterKeys(Logged);
+      FMaps.insert(ARules.FLog, Keys);
+    }
+  } catch (const std::exception &E) {
+    const auto *Ex = dynamic_cast<const Exception *>(&E);
+    LastError = Ex ? Ex->Message() : QString::fromLocal8Bit(E.what());
+    ARules.LastError = LastError;
+    return -3;
+  }
+  return 0;
+}
