@@ -244,8 +244,11 @@ int TCopyCalculation::TRun::RunStep(const TStep &AStep)
     if (const int r = CheckColumns(AStep.Table, Set->SourceColumns(AStep.Table), Set->DestinationColumns(AStep.Table));
         r != 0)
       return r;
+    // New keys in the order the row-by-row copy reads the rows: both write
+    // the same keys.
     const int r = Set->Copy(C, AStep.Table, Set->SourceRows(AStep.Source.Column, AStep.Source.Parent, AStep.Source.On),
-                            {SourceContract}, AStep.KeyByMax);
+                            {SourceContract}, AStep.KeyByMax, &dynamic_cast<TbfwSQLiteDataModule &>(Src).DB(),
+                            AStep.Source.SQL(AStep.Table));
     if (r == -1)
       return Fail(r, Set->LastError);
     if (r != 0)

@@ -125,7 +125,8 @@ QString TCopyRecordsSQLite::MapTable(TCopyRecordLog &ALog)
 }
 
 int TCopyRecordsSQLite::Copy(TCopyRecords &ARules, const QString &ATable, const QString &AFrom,
-                             const QVariantList &AParams, bool AKeyByMax)
+                             const QVariantList &AParams, bool AKeyByMax, TSQLiteConnection *AOrderDB,
+                             const QString &AOrderSQL)
 {
   LastError.clear();
   ARules.LastError.clear();
@@ -158,6 +159,7 @@ int TCopyRecordsSQLite::Copy(TCopyRecords &ARules, const QString &ATable, const 
     // key, or its AUTOINCREMENT counter, + 1, + 2, ... as the engine (or the
     // highest key + 1, for keys the engine does not number) hands them out.
     QString Keys;
+    std::vector<std::pair<qint64, qint64>> Logged;
     if (Key >= 0) {
       if (!Target[Key].Type.contains(QLatin1String("INT"), Qt::CaseInsensitive))
         return Refuse(QStringLiteral("%1: Der Schlüssel %2 ist keine Zahl.").arg(ATable, Target[Key].Name));
@@ -177,13 +179,44 @@ int TCopyRecordsSQLite::Copy(TCopyRecords &ARules, const QString &ATable, const 
                                              {ATable})
                                   .toLongLong());
       Keys = NewMapTable();
-      QVariantList Params{Base};
-      Params << AParams;
-      FDB.ExecuteOrRaise(QStringLiteral("INSERT INTO temp.%1 (o, n) SELECT x.%2, ? + ROW_NUMBER() OVER (ORDER BY x.%2) %3")
-                             .arg(Keys, KeyColumn, From),
-                         Params);
+      if (AOrderDB) {
+        // The rows in the order the row-by-row copy reads them: the same
+        // statement on the same connection.
+        auto Rows = AOrderDB->Prepare(AOrderSQL);
+        Rows->BindAll(AParams);
+        int Column = -1;
+        for (int i = 0; i < Rows->ColumnCount() && Column < 0; ++i)
+          if (SameName(Rows->ColumnName(i), Target[Key].Name))
+            Column = i;
+        if (Column < 0)
+          return Refuse(QStringLiteral("Die Tabelle %1 konnte nicht kopiert werden.").arg(ATable));
+        auto Insert = FDB.Prepare(QStringLiteral("INSERT INTO temp.%1 (o, n) VALUES (?, ?)").arg(Keys));
+        while (Rows->Step()) {
+          Logged.emplace_back(sqlite3_column_int64(Rows->Handle(), Column), ++Base);
+          Insert->BindInt64(1, Logged.back().first);
+          Insert->BindInt64(2, Base);
+          Insert->Execute();
+          Insert->Reset();
+        }
+      } else {
+        QVariantList Params{Base};
+        Params << AParams;
+        FDB.ExecuteOrRaise(
+            QStringLiteral("INSERT INTO temp.%1 (o, n) SELECT x.%2, ? + ROW_NUMBER() OVER (ORDER BY x.%2) %3")
+                .arg(Keys, KeyColumn, From),
+            Params);
+        auto Pairs = FDB.Prepare(QStringLiteral("SELECT o, n FROM temp.%1").arg(Keys));
+        while (ARules.FLog && Pairs->Step())
+          Logged.emplace_back(sqlite3_column_int64(Pairs->Handle(), 0), sqlite3_column_int64(Pairs->Handle(), 1));
+      }
     }
 
+    // No rows, no statement: an INSERT into an AUTOINCREMENT table would
+    // leave a counter row even when it copies nothing.
+    const bool Empty = Key >= 0 ? FDB.QueryValue(QStringLiteral("SELECT COUNT(*) FROM temp.%1").arg(Keys)).toLongLong() == 0
+                                : !FDB.QueryValue(QStringLiteral("SELECT EXISTS (SELECT 1 %1)").arg(From), AParams).toBool();
+    if (Empty)
+      return 0;
     auto Lookup = [](const QString &AMap, const QString &AValue) {
       return QStringLiteral("(SELECT n FROM temp.%1 WHERE o = %2)").arg(AMap, AValue);
     };
@@ -253,10 +286,6 @@ int TCopyRecordsSQLite::Copy(TCopyRecords &ARules, const QString &ATable, const 
                        Params);
 
     if (Key >= 0 && ARules.FLog) {
-      auto Pairs = FDB.Prepare(QStringLiteral("SELECT o, n FROM temp.%1").arg(Keys));
-      std::vector<std::pair<qint64, qint64>> Logged;
-      while (Pairs->Step())
-        Logged.emplace_back(sqlite3_column_int64(Pairs->Handle(), 0), sqlite3_column_int64(Pairs->Handle(), 1));
       ARules.FLog->RegisterKeys(Logged);
       FMaps.insert(ARules.FLog, Keys);
     }

@@ -18,9 +18,11 @@
 //   Set.Finish();                  // drops the key tables, detaches
 //
 // A source in another file is attached by its bound file name before any
-// transaction (the engine attaches nothing inside one). Values are copied as
-// stored: data the program wrote reads back the same through the fields,
-// so both copies write the same rows.
+// transaction (the engine attaches nothing inside one). New keys are handed
+// out in the order the row-by-row copy reads the rows, and a table without
+// rows to copy is not written to, so both copies write the same keys and
+// key counters. Values are copied as stored: data the program wrote reads
+// back the same through the fields.
 #include <QHash>
 #include <QString>
 #include <QStringList>
@@ -55,13 +57,16 @@ public:
   // Copies the rows "SELECT x.* FROM <source>.ATable AS x " + AFrom (its
   // "?" bound to AParams) into ATable of the destination by the rules of
   // ARules (source and destination of ARules are not used). New keys: the
-  // table's highest key (or AUTOINCREMENT counter) + 1, + 2, ... in the
-  // order of the old keys, or with AKeyByMax the highest key alone. 0 done;
+  // table's highest key (or AUTOINCREMENT counter) + 1, + 2, ... (with
+  // AKeyByMax the highest key alone), given in the order in which AOrderSQL
+  // (with AParams) returns the source rows on AOrderDB - the row-by-row
+  // copy's statement on its connection, so both copies number alike -
+  // else in the order of the old keys. 0 done;
   // -1 refused before writing (more than TCopyRecords::MaxFields columns,
   // other columns, row filters, which only the row-by-row copy knows); -3 the
   // engine refused (LastError).
   int Copy(TCopyRecords &ARules, const QString &ATable, const QString &AFrom, const QVariantList &AParams,
-           bool AKeyByMax = false);
+           bool AKeyByMax = false, TSQLiteConnection *AOrderDB = nullptr, const QString &AOrderSQL = QString());
   // The temporary table that holds ALog's keys (columns o, n), made from the
   // log's entries when no copy of this object filled it; empty when the
   // log's keys are not all numbers.

@@ -196,6 +196,9 @@ private Q_SLOTS:
     QCOMPARE(Sqlite3(FileA, Positions.arg(Contract[0])), replace ? QStringLiteral("2") : QStringLiteral("3"));
     const QString Diff = CalcCompare::CopyDifferences(FileA, Contract[0], FileB, Contract[1]);
     QVERIFY2(Diff.isEmpty(), qPrintable(Diff));
+    // Tables without rows to copy leave their key counters alone.
+    const QString Counters = QStringLiteral("SELECT name, seq FROM sqlite_sequence ORDER BY name;");
+    QCOMPARE(Sqlite3(FileB, Counters), Sqlite3(FileA, Counters));
     for (const QString &File : {FileA, FileB}) {
       QCOMPARE(Sqlite3(File, QStringLiteral("PRAGMA integrity_check;")), QStringLiteral("ok"));
       QCOMPARE(Sqlite3(File, QStringLiteral("PRAGMA foreign_key_check;")), QString());
