@@ -6,6 +6,7 @@
 #include "platform/sql/sqlSQLite.h"
 
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <sqlite3.h>
 
 namespace {
@@ -124,6 +125,38 @@ QString TCopyRecordsSQLite::MapTable(TCopyRecordLog &ALog)
   return Name;
 }
 
+QString TCopyRecordsSQLite::ScanOrder(TSQLiteConnection &ADB, const QString &ASQL, const QVariantList &AParams,
+                                      const QString &ATable)
+{
+  auto Plan = ADB.Prepare(QStringLiteral("EXPLAIN QUERY PLAN ") + ASQL);
+  Plan->BindAll(AParams);
+  QStringList Steps;
+  while (Plan->Step())
+    Steps << Plan->Column(3).toString();
+  if (Steps.size() != 1)
+    return QString();
+  if (Steps[0].compare(QStringLiteral("SCAN ") + ATable, Qt::CaseInsensitive) == 0)
+    return QStringLiteral("x.rowid");
+  static const QRegularExpression Search(QStringLiteral("^SEARCH (\\w+) USING (?:COVERING )?INDEX (\\w+) \\(\\w+=\\?\\)$"));
+  const QRegularExpressionMatch M = Search.match(Steps[0]);
+  if (!M.hasMatch() || !SameName(M.captured(1), ATable))
+    return QString();
+  // The index's order: its columns, then the row.
+  auto Info = ADB.Prepare(QStringLiteral("SELECT cid, name, desc, coll FROM pragma_index_xinfo(?) WHERE key = 1 ORDER BY seqno"));
+  Info->Bind(1, M.captured(2));
+  QStringList Order;
+  while (Info->Step()) {
+    if (Info->Column(0).toInt() < 0)
+      return QString(); // an expression
+    Order << QStringLiteral("x.%1 COLLATE %2%3")
+                 .arg(QuoteNameSQLite(Info->Column(1).toString()), QuoteNameSQLite(Info->Column(3).toString()),
+                      Info->Column(2).toInt() ? QStringLiteral(" DESC") : QString());
+  }
+  if (Order.isEmpty())
+    return QString();
+  return Order.join(QStringLiteral(", ")) + QStringLiteral(", x.rowid");
+}
+
 int TCopyRecordsSQLite::Copy(TCopyRecords &ARules, const QString &ATable, const QString &AFrom,
                              const QVariantList &AParams, bool AKeyByMax, TSQLiteConnection *AOrderDB,
                              const QString &AOrderSQL)
@@ -179,7 +212,8 @@ int TCopyRecordsSQLite::Copy(TCopyRecords &ARules, const QString &ATable, const 
                                              {ATable})
                                   .toLongLong());
       Keys = NewMapTable();
-      if (AOrderDB) {
+      const QString Order = AOrderDB ? ScanOrder(*AOrderDB, AOrderSQL, AParams, ATable) : KeyColumn;
+      if (Order.isEmpty()) {
         // The rows in the order the row-by-row copy reads them: the same
         // statement on the same connection.
         auto Rows = AOrderDB->Prepare(AOrderSQL);
@@ -190,20 +224,25 @@ int TCopyRecordsSQLite::Copy(TCopyRecords &ARules, const QString &ATable, const 
             Column = i;
         if (Column < 0)
           return Refuse(QStringLiteral("Die Tabelle %1 konnte nicht kopiert werden.").arg(ATable));
-        auto Insert = FDB.Prepare(QStringLiteral("INSERT INTO temp.%1 (o, n) VALUES (?, ?)").arg(Keys));
+        // Handed over as one array: one statement instead of one per row.
+        QByteArray Old = "[";
         while (Rows->Step()) {
-          Logged.emplace_back(sqlite3_column_int64(Rows->Handle(), Column), ++Base);
-          Insert->BindInt64(1, Logged.back().first);
-          Insert->BindInt64(2, Base);
-          Insert->Execute();
-          Insert->Reset();
+          const qint64 Value = sqlite3_column_int64(Rows->Handle(), Column);
+          Logged.emplace_back(Value, Base + qint64(Logged.size()) + 1);
+          if (Old.size() > 1)
+            Old += ',';
+          Old += QByteArray::number(Value);
         }
+        Old += ']';
+        FDB.ExecuteOrRaise(
+            QStringLiteral("INSERT INTO temp.%1 (o, n) SELECT value, ? + key + 1 FROM json_each(?)").arg(Keys),
+            {Base, QString::fromLatin1(Old)});
       } else {
         QVariantList Params{Base};
         Params << AParams;
         FDB.ExecuteOrRaise(
-            QStringLiteral("INSERT INTO temp.%1 (o, n) SELECT x.%2, ? + ROW_NUMBER() OVER (ORDER BY x.%2) %3")
-                .arg(Keys, KeyColumn, From),
+            QStringLiteral("INSERT INTO temp.%1 (o, n) SELECT x.%2, ? + ROW_NUMBER() OVER (ORDER BY %4) %3")
+                .arg(Keys, KeyColumn, From, Order),
             Params);
         auto Pairs = FDB.Prepare(QStringLiteral("SELECT o, n FROM temp.%1").arg(Keys));
         while (ARules.FLog && Pairs->Step())

@@ -86,6 +86,11 @@ private:
   };
   QList<TColumnInfo> Columns(const QString &ASchema, const QString &ATable);
   QString NewMapTable();
+  // The order in which ASQL returns the rows of ATable on ADB, as an ORDER BY
+  // over "x" - the rows of its table or of one index - when the engine's plan
+  // is that simple; empty otherwise.
+  static QString ScanOrder(TSQLiteConnection &ADB, const QString &ASQL, const QVariantList &AParams,
+                           const QString &ATable);
 
   TSQLiteConnection &FDB;
   QString FSchema = QStringLiteral("main");
