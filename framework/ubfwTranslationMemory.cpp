@@ -3,7 +3,10 @@
 #include "framework/ubfwWindows.h"
 #include "framework/ubfwXMLDoc.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
+#include <exception>
+#include <new>
 #include <functional>
 
 namespace {
@@ -68,6 +71,20 @@ private:
   bool FInTarget = false;
 };
 
+// Walks a memory file without keeping anything.
+class TMemoryChecker : public TbfwXMLStreamHandler
+{
+public:
+  void StartElement(int, const char *, const TbfwXMLStreamAttributes &) override {}
+  void Characters(int, const char *, int) override {}
+  void EndElement(int) override {}
+};
+
+QString MissingText(const QString &AFilename)
+{
+  return QCoreApplication::translate("TbfwTranslationMemory", "Die Datei \"%1\" fehlt.").arg(AFilename);
+}
+
 } // namespace
 
 TbfwTranslationMemory::TbfwTranslationMemory(const QString &AFilename, const QString &AFromLanguage,
@@ -82,10 +99,23 @@ TbfwTranslationMemory::TbfwTranslationMemory(const QString &AFilename, const QSt
   Load(TbfwWindows::GetMyFilenameINI(QStringLiteral("qtmx")));
 }
 
+bool TbfwTranslationMemory::Check(const QString &AFilename, QString &AError)
+{
+  AError.clear();
+  if (!QFileInfo::exists(AFilename)) {
+    AError = MissingText(AFilename);
+    return false;
+  }
+  TMemoryChecker checker;
+  return bfwReadXMLStream(AFilename, checker, &AError);
+}
+
 void TbfwTranslationMemory::Load(const QString &AFilename)
 {
-  if (!QFileInfo::exists(AFilename))
+  if (!QFileInfo::exists(AFilename)) {
+    FLastError = MissingText(AFilename);
     return;
+  }
   // Memories are large and only read: streamed, not built as a document.
   TMemoryReader reader(FFromLanguage.toUtf8(), FToLanguage.toUtf8(),
                        [this](const QByteArray &ASource, const QByteArray &ATarget, const QByteArray &AContext) {
@@ -98,19 +128,37 @@ void TbfwTranslationMemory::Load(const QString &AFilename)
                          FTranslated->SetAsString(ATarget.isEmpty() ? text : QString::fromUtf8(ATarget));
                          FContext->SetAsString(QString::fromUtf8(AContext));
                          FTable.Post();
+                         const QString key = text.toCaseFolded();
+                         if (!FIndex.contains(key))
+                           FIndex.insert(key, FTable.GetBookmark());
                        });
   FTable.DisableControls();
-  const bool ok = bfwReadXMLStream(AFilename, reader);
-  // A file that does not parse gives an empty memory, not a part of it.
-  if (!ok)
+  bool ok = false;
+  try {
+    ok = bfwReadXMLStream(AFilename, reader, &FLastError);
+  } catch (const std::bad_alloc &) {
+    FLastError = QCoreApplication::translate(
+        "TbfwTranslationMemory", "Die Übersetzungsdatei ist zu gross für den freien Arbeitsspeicher.");
+  } catch (const std::exception &E) {
+    FLastError = QString::fromUtf8(E.what());
+  }
+  // A file that is not read whole gives an empty memory, not a part of it.
+  if (!ok) {
+    FIndex.clear();
+    FIndex.squeeze();
+    if (FTable.State() != dsBrowse)
+      FTable.Cancel();
     FTable.EmptyTable();
+  } else
+    FLastError.clear();
   FLoaded = ok;
   FTable.EnableControls();
 }
 
 bool TbfwTranslationMemory::Translate(QString &AText)
 {
-  if (!FTable.Locate(QStringLiteral("text"), AText, loCaseInsensitive))
+  const auto found = FIndex.constFind(AText.toCaseFolded());
+  if (found == FIndex.constEnd() || !FTable.GotoBookmark(found.value()))
     return false;
   AText = FTranslated->AsString();
   return true;

@@ -15,19 +15,22 @@
 // Usually reached through TlocApplication::TranslationBegin/TranslateString.
 #include "platform/data/dataBCMemData.h"
 
+#include <QHash>
 #include <QString>
 
 class TbfwTranslationMemory
 {
 public:
   // Reads the memory file beside the program, whatever AFilename says (the
-  // name is kept for callers). A missing or unparsable file gives an empty
-  // memory; entries without a source text are left out.
+  // name is kept for callers). A missing or unparsable file, or one too
+  // large for the free memory, gives an empty memory and LastError says why;
+  // entries without a source text are left out.
   TbfwTranslationMemory(const QString &AFilename, const QString &AFromLanguage, const QString &AToLanguage);
 
   // Looks AText up among the source texts (whole text, without regard to
-  // case); when found, AText becomes its translation (the source text when
-  // the entry has none) and the result is true.
+  // case; the first of equal sources counts); when found, the table stands
+  // on that entry, AText becomes its translation (the source text when the
+  // entry has none) and the result is true.
   bool Translate(QString &AText);
 
   const QString &Filename() const { return FFilename; }
@@ -35,8 +38,14 @@ public:
   const QString &ToLanguage() const { return FToLanguage; }
   TBCMemData &Table() { return FTable; }
   int Count() const { return FTable.RecordCount(); }
-  // True when the file was there and parsed (even without entries).
+  // True when the file was there and read whole (even without entries).
   bool Loaded() const { return FLoaded; }
+  // Why the memory is empty (German); empty when it loaded.
+  const QString &LastError() const { return FLastError; }
+
+  // Reads AFilename through without keeping anything: true when it is a
+  // memory this class reads; else false and AError says why.
+  static bool Check(const QString &AFilename, QString &AError);
 
 private:
   void Load(const QString &AFilename);
@@ -48,5 +57,9 @@ private:
   TField *FText = nullptr;
   TField *FTranslated = nullptr;
   TField *FContext = nullptr;
+  // Case-folded source text -> its first entry, so a lookup does not walk
+  // a memory of any size.
+  QHash<QString, TBookmark> FIndex;
   bool FLoaded = false;
+  QString FLastError;
 };

@@ -9,6 +9,7 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <cstring>
+#include <exception>
 #include <libxml/parser.h>
 #include <libxml/xmlerror.h>
 #include <libxml/xmlsave.h>
@@ -19,6 +20,8 @@ namespace {
 
 // Larger documents are refused before anything is read into memory.
 constexpr qint64 kMaxXMLBytes = 512 * 1024 * 1024;
+// What a streamed read hands to the parser at a time.
+constexpr int kStreamChunkBytes = 256 * 1024;
 
 const xmlChar *X(const QByteArray &ABytes) { return reinterpret_cast<const xmlChar *>(ABytes.constData()); }
 
@@ -726,30 +729,50 @@ namespace {
 
 struct TStreamState
 {
-  TbfwXMLStreamHandler *Handler;
+  TbfwXMLStreamHandler *Handler = nullptr;
   xmlParserCtxtPtr Context = nullptr;
   int Depth = 0;
   bool EntityDeclRefused = false;
+  // What the handler threw; it must not cross libxml2's C frames, so the
+  // parse stops and the exception goes on once the parser is freed.
+  std::exception_ptr Failure;
 };
+
+template <typename TStep>
+void Guarded(TStreamState *AState, TStep &&AStep)
+{
+  if (AState->Failure)
+    return;
+  try {
+    AStep();
+  } catch (...) {
+    AState->Failure = std::current_exception();
+    xmlStopParser(AState->Context);
+  }
+}
 
 void StreamStart(void *AState, const xmlChar *ALocalName, const xmlChar *, const xmlChar *, int, const xmlChar **,
                  int ACount, int, const xmlChar **AAttributes)
 {
   auto *s = static_cast<TStreamState *>(AState);
-  s->Handler->StartElement(s->Depth++, reinterpret_cast<const char *>(ALocalName),
-                           TbfwXMLStreamAttributes(AAttributes, ACount));
+  const int depth = s->Depth++;
+  Guarded(s, [&] {
+    s->Handler->StartElement(depth, reinterpret_cast<const char *>(ALocalName),
+                             TbfwXMLStreamAttributes(AAttributes, ACount));
+  });
 }
 
 void StreamEnd(void *AState, const xmlChar *, const xmlChar *, const xmlChar *)
 {
   auto *s = static_cast<TStreamState *>(AState);
-  s->Handler->EndElement(--s->Depth);
+  const int depth = --s->Depth;
+  Guarded(s, [&] { s->Handler->EndElement(depth); });
 }
 
 void StreamText(void *AState, const xmlChar *AText, int ALength)
 {
   auto *s = static_cast<TStreamState *>(AState);
-  s->Handler->Characters(s->Depth - 1, reinterpret_cast<const char *>(AText), ALength);
+  Guarded(s, [&] { s->Handler->Characters(s->Depth - 1, reinterpret_cast<const char *>(AText), ALength); });
 }
 
 void StreamRefuseEntity(void *AState)
@@ -781,9 +804,6 @@ bool bfwReadXMLStream(const QString &AFilename, TbfwXMLStreamHandler &AHandler, 
   QFile f(AFilename);
   if (!QFileInfo(AFilename).isFile() || !f.open(QIODevice::ReadOnly))
     return fail(QStringLiteral("Die Datei \"%1\" kann nicht gelesen werden.").arg(AFilename));
-  if (f.size() > kMaxXMLBytes)
-    return fail(QStringLiteral("Die Datei \"%1\" ist zu gross.").arg(AFilename));
-  const QByteArray bytes = f.readAll();
 
   TXMLErrorGuard guard;
   // Only what the reader needs: no document, no DTD, no entities but the
@@ -798,18 +818,40 @@ bool bfwReadXMLStream(const QString &AFilename, TbfwXMLStreamHandler &AHandler, 
   sax.ignorableWhitespace = &StreamText;
   sax.entityDecl = &StreamEntityDecl;
   sax.unparsedEntityDecl = &StreamUnparsedEntityDecl;
-  TStreamState state{&AHandler};
-  // The first bytes tell the parser the encoding.
-  const int head = int(qMin<qsizetype>(bytes.size(), 4));
-  state.Context = xmlCreatePushParserCtxt(&sax, &state, bytes.constData(), head, nullptr);
+  TStreamState state;
+  state.Handler = &AHandler;
+  // The file goes to the parser piece by piece, so a file of any size is
+  // read in little memory; handed over whole, a file above libxml2's lookup
+  // limit (10 MB) would be refused unless XML_PARSE_HUGE lifted its other
+  // limits as well. The first bytes tell the parser the encoding.
+  QByteArray chunk(kStreamChunkBytes, Qt::Uninitialized);
+  qint64 n = f.read(chunk.data(), 4);
+  if (n < 0)
+    return fail(QStringLiteral("Die Datei \"%1\" kann nicht gelesen werden.").arg(AFilename));
+  state.Context = xmlCreatePushParserCtxt(&sax, &state, chunk.constData(), int(n), nullptr);
   if (!state.Context)
     return fail(QStringLiteral("Der XML-Parser konnte nicht angelegt werden."));
   xmlCtxtUseOptions(state.Context, XML_PARSE_NONET);
-  xmlParseChunk(state.Context, bytes.constData() + head, int(bytes.size() - head), 1);
-  const bool ok = state.Context->wellFormed && !state.EntityDeclRefused;
+  bool readFailed = false;
+  for (;;) {
+    n = f.read(chunk.data(), chunk.size());
+    if (n < 0) {
+      readFailed = true;
+      break;
+    }
+    xmlParseChunk(state.Context, chunk.constData(), int(n), n == 0);
+    // A fatal error stops the parser: the rest of the file is not read.
+    if (n == 0 || state.Context->disableSAX || state.Failure)
+      break;
+  }
+  const bool ok = !readFailed && state.Context->wellFormed && !state.EntityDeclRefused && !state.Failure;
   xmlFreeParserCtxt(state.Context);
+  if (state.Failure)
+    std::rethrow_exception(state.Failure);
   if (ok)
     return true;
+  if (readFailed)
+    return fail(QStringLiteral("Die Datei \"%1\" kann nicht gelesen werden.").arg(AFilename));
   if (state.EntityDeclRefused)
     return fail(QStringLiteral("Das XML-Dokument enthält Entitätsdeklarationen und wird nicht gelesen."));
   return fail(guard.FirstError().isEmpty() ? QStringLiteral("Das XML-Dokument ist ungültig.") : guard.FirstError());

@@ -188,9 +188,10 @@ public:
   virtual void EndElement(int ADepth) = 0;
 };
 
-// Reads a file that is only read without building its document, so large
-// files load fast and in little memory; the parser settings are
-// TbfwXMLDoc's (no network, no DTD, entity declarations refused). False with
-// AError when the file is missing, unreadable, too big or not well-formed;
-// the handler may have heard part of it by then.
+// Reads a file that is only read without building its document, piece by
+// piece, so files of any size load fast and in little memory; the parser
+// settings are TbfwXMLDoc's (no network, no DTD, entity declarations
+// refused). False with AError (German) when the file is missing, unreadable
+// or not well-formed; the handler may have heard part of it by then. An
+// exception the handler throws stops the read and leaves this call.
 bool bfwReadXMLStream(const QString &AFilename, TbfwXMLStreamHandler &AHandler, QString *AError = nullptr);

@@ -1101,10 +1101,10 @@ void TOfferteEintrag::mbUebersetzenClick()
     return;
   // Without a readable memory every text would stay and the run would still
   // report success.
-  QString Memory;
-  if (!TOfferteTranslate::MemoryReady(Memory)) {
-    ShowMessageDialog(Tr("Die Übersetzungsdatei \"%1\" fehlt oder kann nicht gelesen werden.").arg(Memory),
-                      mtWarning, mbOK);
+  QString Memory, Reason;
+  if (!TOfferteTranslate::MemoryReady(Memory, &Reason)) {
+    ShowTaskDialog(Tr("Die Übersetzungsdatei \"%1\" fehlt oder kann nicht gelesen werden.").arg(Memory), Reason,
+                   mtWarning, QString(), -1, 0, mbOK);
     return;
   }
   if (!FController.AskSaveChanges(sgTranslate))

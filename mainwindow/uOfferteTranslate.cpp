@@ -4,7 +4,6 @@
 #include "framework/ubfwTranslationMemory.h"
 #include "framework/ubfwWindows.h"
 
-#include <QFileInfo>
 #include <QStringList>
 #include <functional>
 
@@ -61,13 +60,14 @@ int TranslateRows(TDataSet &AQuery, TbfwTranslationMemory &AMemory, const std::f
 
 QString TOfferteTranslate::MemoryFilename() { return TbfwWindows::GetMyFilenameINI(QStringLiteral("qtmx")); }
 
-bool TOfferteTranslate::MemoryReady(QString &AFilename)
+bool TOfferteTranslate::MemoryReady(QString &AFilename, QString *AReason)
 {
   AFilename = MemoryFilename();
-  if (!QFileInfo(AFilename).isFile())
-    return false;
-  TbfwTranslationMemory Memory(AFilename, QStringLiteral("de"), QStringLiteral("de"));
-  return Memory.Loaded();
+  QString Reason;
+  const bool Ok = TbfwTranslationMemory::Check(AFilename, Reason);
+  if (AReason)
+    *AReason = Reason;
+  return Ok;
 }
 
 bool TOfferteTranslate::Translate(TbfwDataModule &ADataModule, int AObjektVertragID, const QString &ALanguageFrom,
@@ -76,6 +76,12 @@ bool TOfferteTranslate::Translate(TbfwDataModule &ADataModule, int AObjektVertra
   FLastError.clear();
   FChangedRows = 0;
   TbfwTranslationMemory Memory(MemoryFilename(), ALanguageFrom, ALanguageTo);
+  // A memory that did not load would leave every text as it is and still
+  // report success.
+  if (!Memory.Loaded()) {
+    FLastError = Memory.LastError();
+    return false;
+  }
   int Changed = 0;
   const bool Ok = ADataModule.RunInTransaction([&] {
     for (const char *SQL : kQueries) {

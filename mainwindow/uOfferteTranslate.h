@@ -4,8 +4,8 @@
 // positions, service-list categories and activities) into another language
 // through the translation memory beside the program (<program>.qtmx).
 //
-//   QString Memory;
-//   if (!TOfferteTranslate::MemoryReady(Memory)) ... warn, naming Memory
+//   QString Memory, Reason;
+//   if (!TOfferteTranslate::MemoryReady(Memory, &Reason)) ... warn, naming Memory
 //   TOfferteTranslate T;
 //   if (!T.Translate(Data, Contract, "de", "fr")) ... T.LastError()
 //
@@ -20,8 +20,9 @@ class TOfferteTranslate
 public:
   // The memory file beside the program.
   static QString MemoryFilename();
-  // True when the memory file exists and parses; AFilename names it.
-  static bool MemoryReady(QString &AFilename);
+  // True when the memory file exists and parses; AFilename names it and
+  // AReason says why not.
+  static bool MemoryReady(QString &AFilename, QString *AReason = nullptr);
 
   // Translates every text of the contract AObjektVertragID from
   // ALanguageFrom to ALanguageTo. False, with nothing changed, when a query

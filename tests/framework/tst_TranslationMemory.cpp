@@ -125,29 +125,70 @@ private Q_SLOTS:
   void MissingOrBrokenFileIsEmpty_data()
   {
     QTest::addColumn<QByteArray>("content");
-    QTest::newRow("missing") << QByteArray();
-    QTest::newRow("not XML") << QByteArray("kein XML <entry");
-    QTest::newRow("only a root") << QByteArray("<translations/>");
+    // How the reason begins; empty for a memory that loads.
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("missing") << QByteArray() << "Die Datei \"";
+    QTest::newRow("not XML") << QByteArray("kein XML <entry") << "Zeile 1: ";
+    QTest::newRow("only a root") << QByteArray("<translations/>") << "";
     // Entries read before the fault do not stay.
-    QTest::newRow("cut off") << QByteArray("<m><e><text xml:lang=\"de\">B\xc3\xbcro</text></e><e><text xml:lang=");
+    QTest::newRow("cut off") << QByteArray("<m><e><text xml:lang=\"de\">B\xc3\xbcro</text></e><e><text xml:lang=")
+                             << "Zeile 1: ";
     QTest::newRow("entity declarations") << QByteArray(
-        "<!DOCTYPE m [<!ENTITY b \"B\xc3\xbcro\">]><m><e><text xml:lang=\"de\">B\xc3\xbcro</text></e><e><text xml:lang=\"de\">&b;</text></e></m>");
-    QTest::newRow("undeclared entity") << QByteArray("<m><e><text xml:lang=\"de\">B\xc3\xbcro&b;</text></e></m>");
+        "<!DOCTYPE m [<!ENTITY b \"B\xc3\xbcro\">]><m><e><text xml:lang=\"de\">B\xc3\xbcro</text></e><e><text xml:lang=\"de\">&b;</text></e></m>")
+                                         << "Das XML-Dokument enthält Entitätsdeklarationen";
+    QTest::newRow("undeclared entity") << QByteArray("<m><e><text xml:lang=\"de\">B\xc3\xbcro&b;</text></e></m>")
+                                       << "Zeile 1: ";
     QTest::newRow("external entity") << QByteArray(
-        "<!DOCTYPE m [<!ENTITY b SYSTEM \"file:///etc/hostname\">]><m><e><text xml:lang=\"de\">B\xc3\xbcro</text></e></m>");
+        "<!DOCTYPE m [<!ENTITY b SYSTEM \"file:///etc/hostname\">]><m><e><text xml:lang=\"de\">B\xc3\xbcro</text></e></m>")
+                                     << "Das XML-Dokument enthält Entitätsdeklarationen";
   }
   void MissingOrBrokenFileIsEmpty()
   {
     QFETCH(QByteArray, content);
+    QFETCH(QString, reason);
     if (!content.isEmpty())
       QVERIFY(TraloTest::WriteFile(MemoryFile(), content));
     TbfwTranslationMemory tm(QString(), QStringLiteral("de"), QStringLiteral("fr"));
     QCOMPARE(tm.Count(), 0);
     // Only a file that parses counts as read, even without entries.
     QCOMPARE(tm.Loaded(), content == "<translations/>");
+    // An empty memory says why.
+    QVERIFY2(reason.isEmpty() ? tm.LastError().isEmpty() : tm.LastError().startsWith(reason), qPrintable(tm.LastError()));
+    QString error;
+    QCOMPARE(TbfwTranslationMemory::Check(MemoryFile(), error), tm.Loaded());
+    QCOMPARE(error, tm.LastError());
     QString s = QStringLiteral("Büro");
     QVERIFY(!tm.Translate(s));
     QCOMPARE(s, QStringLiteral("Büro"));
+  }
+
+  // Beyond the 10 MB the parser takes in one piece, a memory loads whole:
+  // the last entry is found as well as the first.
+  void LargeMemoryLoadsWhole()
+  {
+    const int entries = 60000;
+    QFile f(MemoryFile());
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<translations>\n");
+    for (int i = 0; i < entries; ++i)
+      f.write(QStringLiteral("<entry context=\"Raum\"><text xml:lang=\"de\">Büro %1 im Erdgeschoss, "
+                             "Unterhaltsreinigung</text><text xml:lang=\"fr\">Bureau %1 au rez-de-chaussée, "
+                             "nettoyage d'entretien</text><text xml:lang=\"it\">Ufficio %1 al pianterreno, pulizia "
+                             "di manutenzione</text></entry>\n")
+                  .arg(i)
+                  .toUtf8());
+    f.write("</translations>\n");
+    f.close();
+    QVERIFY(f.size() > 12 * 1000 * 1000);
+    TbfwTranslationMemory tm(QString(), QStringLiteral("de"), QStringLiteral("it"));
+    QVERIFY2(tm.Loaded(), qPrintable(tm.LastError()));
+    QCOMPARE(tm.Count(), entries);
+    for (int i : {0, entries / 2, entries - 1}) {
+      QString s = QStringLiteral("BÜRO %1 IM ERDGESCHOSS, UNTERHALTSREINIGUNG").arg(i);
+      QVERIFY(tm.Translate(s));
+      QCOMPARE(s, QStringLiteral("Ufficio %1 al pianterreno, pulizia di manutenzione").arg(i));
+      QCOMPARE(tm.Table().RecNo(), i + 1);
+    }
   }
 
   // The file's own encoding; texts nested in a text element count.

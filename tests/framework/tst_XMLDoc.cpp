@@ -7,6 +7,7 @@
 #include <QJsonDocument>
 #include <QTemporaryDir>
 #include <atomic>
+#include <new>
 #include <thread>
 #include <vector>
 
@@ -110,6 +111,8 @@ private Q_SLOTS:
   void NodeNavigationAndEditing();
   void MalformedXPathSelectsNothing();
   void DocumentsOnSeveralThreads();
+  void StreamReadsFilesBeyondTenMB();
+  void StreamStopsAtTheHandlersException();
 };
 
 void XMLDoc::NewDocHoldsDeclarationOnly()
@@ -678,6 +681,86 @@ void XMLDoc::DocumentsOnSeveralThreads()
   for (std::thread &th : threads)
     th.join();
   QCOMPARE(faults.load(), 0);
+}
+
+namespace {
+
+// Counts elements and the characters of every text.
+class TCountingHandler : public TbfwXMLStreamHandler
+{
+public:
+  void StartElement(int ADepth, const char *, const TbfwXMLStreamAttributes &) override
+  {
+    ++Elements;
+    MaxDepth = qMax(MaxDepth, ADepth);
+    if (ThrowAt > 0 && Elements == ThrowAt)
+      throw std::bad_alloc();
+  }
+  void Characters(int, const char *AText, int ALength) override { Text += QByteArray(AText, ALength).count('x'); }
+  void EndElement(int) override { ++Ends; }
+
+  qint64 Elements = 0;
+  qint64 Ends = 0;
+  qint64 Text = 0;
+  int MaxDepth = 0;
+  qint64 ThrowAt = 0;
+};
+
+} // namespace
+
+// libxml2 refuses one piece of input beyond 10 MB; a streamed read hands
+// the file over in pieces and reads it whole, texts across piece borders
+// included.
+void XMLDoc::StreamReadsFilesBeyondTenMB()
+{
+  QTemporaryDir tmp;
+  QVERIFY(tmp.isValid());
+  const QString file = tmp.filePath(QStringLiteral("large.xml"));
+  QFile f(file);
+  QVERIFY(f.open(QIODevice::WriteOnly));
+  f.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<m>\n");
+  const QByteArray text(997, 'x');
+  const int entries = 12000;
+  for (int i = 0; i < entries; ++i)
+    f.write("<e n=\"" + QByteArray::number(i) + "\"><t>" + text + "</t></e>\n");
+  f.write("</m>\n");
+  f.close();
+  QVERIFY(f.size() > 12 * 1000 * 1000);
+  TCountingHandler h;
+  QString error;
+  QVERIFY2(bfwReadXMLStream(file, h, &error), qPrintable(error));
+  QCOMPARE(h.Elements, 1 + 2 * qint64(entries));
+  QCOMPARE(h.Ends, h.Elements);
+  QCOMPARE(h.Text, qint64(entries) * text.size());
+  QCOMPARE(h.MaxDepth, 2);
+
+  // Cut off in the middle: not well-formed, and the reason names the place.
+  QVERIFY(f.resize(f.size() / 2));
+  TCountingHandler cut;
+  QVERIFY(!bfwReadXMLStream(file, cut, &error));
+  QVERIFY2(error.startsWith(QStringLiteral("Zeile ")), qPrintable(error));
+}
+
+// What the handler throws (running out of memory, say) ends the read and
+// reaches the caller; no more is reported after it.
+void XMLDoc::StreamStopsAtTheHandlersException()
+{
+  QTemporaryDir tmp;
+  QVERIFY(tmp.isValid());
+  const QString file = tmp.filePath(QStringLiteral("stream.xml"));
+  QByteArray xml("<m>");
+  for (int i = 0; i < 1000; ++i)
+    xml += "<e>x</e>";
+  QVERIFY(WriteFile(file, xml + "</m>"));
+  TCountingHandler h;
+  h.ThrowAt = 10;
+  QVERIFY_THROWS_EXCEPTION(std::bad_alloc, bfwReadXMLStream(file, h));
+  QCOMPARE(h.Elements, 10);
+  QVERIFY(h.Ends < 10);
+  // The parser is usable again afterwards.
+  TCountingHandler again;
+  QVERIFY(bfwReadXMLStream(file, again));
+  QCOMPARE(again.Elements, 1001);
 }
 
 TRALO_TEST(XMLDoc)

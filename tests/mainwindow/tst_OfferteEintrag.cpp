@@ -1255,6 +1255,8 @@ private Q_SLOTS:
     QCOMPARE(Q.Messages.Questions[0].DlgType, mtWarning);
     QCOMPARE(Said(Q.Messages), QStringLiteral("Die Übersetzungsdatei \"%1.qtmx\" fehlt oder kann nicht gelesen werden.")
                                    .arg(Program));
+    // The details say why.
+    QCOMPARE(Q.Messages.Questions[0].Details.isEmpty(), false);
   }
 
   void templateDataRereadsParts()

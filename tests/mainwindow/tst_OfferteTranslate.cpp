@@ -207,9 +207,28 @@ private Q_SLOTS:
     QFile::remove(TOfferteTranslate::MemoryFilename());
     if (!content.isEmpty())
       QVERIFY(TraloTest::WriteFile(TOfferteTranslate::MemoryFilename(), content));
-    QString Name;
-    QCOMPARE(TOfferteTranslate::MemoryReady(Name), ready);
+    QString Name, Reason;
+    QCOMPARE(TOfferteTranslate::MemoryReady(Name, &Reason), ready);
     QCOMPARE(Name, ProgramFile() + QStringLiteral(".qtmx"));
+    QCOMPARE(Reason.isEmpty(), ready);
+  }
+
+  // A memory that cannot be read whole translates nothing and says so,
+  // rather than posting every row unchanged and reporting success.
+  void unreadableMemoryChangesNothing()
+  {
+    const QString File = TranslateDatabase(QStringLiteral("NoMemory.qldb"));
+    QVERIFY(!File.isEmpty());
+    QVERIFY(TraloTest::WriteFile(TOfferteTranslate::MemoryFilename(), "<translations><entry>"));
+    const QString Before = Sqlite3Value(File, QStringLiteral(".dump"));
+    {
+      TQuote Q(File);
+      TOfferteTranslate T;
+      QVERIFY(!T.Translate(*Q.C.DataModule(), 12, QStringLiteral("de"), QStringLiteral("fr")));
+      QVERIFY2(T.LastError().startsWith(QStringLiteral("Zeile 1: ")), qPrintable(T.LastError()));
+      QCOMPARE(T.ChangedRows(), 0);
+    }
+    QCOMPARE(Sqlite3Value(File, QStringLiteral(".dump")), Before);
   }
 };
 
