@@ -10,6 +10,7 @@ set(_tralo_programs TraloCalculation TraloUpdates)
 
 install(TARGETS ${_tralo_programs} RUNTIME DESTINATION ${TRALO_INSTALL_PROGRAMDIR})
 install(FILES ${TRALO_PROGRAM_DIR}/TraloCalculation.qrep ${TRALO_PROGRAM_DIR}/TraloCalculation.qres
+              ${TRALO_PROGRAM_DIR}/TraloCalculation.qtmx
         DESTINATION ${TRALO_INSTALL_PROGRAMDIR})
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/resources/help/ch-de/
         DESTINATION ${TRALO_INSTALL_PROGRAMDIR}/TraloCalculation-ch-de)

@@ -8,6 +8,7 @@
 #include "framework/ubfwHTMLHelp.h"
 #include "framework/ubfwWindows.h"
 #include "mainwindow/uOfferteController.h"
+#include "mainwindow/uOfferteTranslate.h"
 #include "mainwindow/ui/uOfferte.h"
 #include "platform/sql/sqlQuery.h"
 
@@ -73,6 +74,10 @@ QList<TInstallationCheckItem> TInstallationCheck::Run(TChldOfferteUH &AWindow, c
             (Store ? Store->FileName() : Services.ReportStoreFilename) + QStringLiteral(" (%1)").arg(Reports));
 
   L << Item("help", AHelp.HelpSystem() && AHelp.HelpSystem()->Exists(), TbfwHTMLHelp::GetFilename(AHelp.LCID()));
+
+  QString Memory, Reason;
+  const bool MemoryOk = TOfferteTranslate::MemoryReady(Memory, &Reason);
+  L << Item("translation-memory", MemoryOk, MemoryOk ? Memory : Memory + QStringLiteral(": ") + Reason);
 
   L << Item("updater", TTraloUpdates::ExistsUpdateApplication(), TTraloUpdates::UpdateApplicationFilename());
 

@@ -2,11 +2,12 @@
 // TInstallationCheck: what TraloCalculation started with the switch
 // "-check-installation" reports once its window has started: the database
 // the start opened or created, the quick help the window shows, an offline
-// template and the report store beside the program, the help folder, and the
-// updater that "Tralo Updates starten..." would start. A package's test, an
-// administrator or a support call runs the program so on an installation and
-// reads one line per part; nothing waits for the user, since every question
-// of the start is answered with Cancel and reported.
+// template and the report store beside the program, the help folder, the
+// translation memory "Übersetzen" reads, and the updater that "Tralo Updates
+// starten..." would start. A package's test, an administrator or a support
+// call runs the program so on an installation and reads one line per part;
+// nothing waits for the user, since every question of the start is answered
+// with Cancel and reported.
 //
 //   TInstallationCheck Check;                 // before the window is made
 //   QObject::connect(W, &TChldOfferteUH::Started, [&] {

@@ -12,6 +12,8 @@ void FillLanguages(QComboBox *ABox)
   ABox->addItem(QStringLiteral("Deutsch"), QStringLiteral("de"));
   ABox->addItem(QStringLiteral("Français"), QStringLiteral("fr"));
   ABox->addItem(QStringLiteral("English"), QStringLiteral("en"));
+  // Swiss quotes go out in Italian as well; the shipped memory holds it.
+  ABox->addItem(QStringLiteral("Italiano"), QStringLiteral("it"));
 }
 
 void Select(QComboBox *ABox, const QString &AValue) { ABox->setCurrentIndex(ABox->findData(AValue)); }

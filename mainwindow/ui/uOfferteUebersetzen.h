@@ -1,6 +1,6 @@
 #pragma once
 // The dialog "Übersetzen": the source and the target language of a quote's
-// translation, each one of "de", "fr", "en" (the memory's language codes).
+// translation, each one of "de", "fr", "en", "it" (the memory's language codes).
 //
 //   TDlgOfferteUebersetzen Dlg(Window);
 //   if (Dlg.Execute())

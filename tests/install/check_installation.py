@@ -106,6 +106,7 @@ def check_package(build, cpack, folder):
     listed = {line.split()[-1] if " -> " not in line else line.split()[-3]
               for line in run(["dpkg-deb", "-c", package]).splitlines()}
     wanted = [f"./usr/{PROGRAM_FOLDER}/{f}" for f in pf.PROGRAMS + ("TraloCalculation.qrep", "TraloCalculation.qres",
+                                                                   "TraloCalculation.qtmx",
                                                                    "TraloCalculation-ch-de/index.html")]
     wanted += [f"./usr/bin/{p}" for p in pf.PROGRAMS]
     for p in pf.PROGRAMS:

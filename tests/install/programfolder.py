@@ -8,9 +8,11 @@ import glob
 import os
 import re
 import subprocess
+from xml.etree import ElementTree
 
 PROGRAMS = ("TraloCalculation", "TraloUpdates")
 DATABASE_NAME = "Meine Tralo Kalkulationen.qldb"
+XML_NS = "http://www.w3.org/XML/1998/namespace"
 
 
 class Failure(Exception):
@@ -60,6 +62,13 @@ def check_folder(folder, source_dir):
     check(int(sqlite(resources, "SELECT count(*) FROM tResource WHERE resCategory = 5 "
                                 "AND substr(resDataFile, 1, 15) = CAST('SQLite format 3' AS BLOB)")) > 0,
           f"{resources} holds no offline template")
+
+    memory = os.path.join(folder, "TraloCalculation.qtmx")
+    check(os.path.isfile(memory), f"{memory} is missing")
+    entries = ElementTree.parse(memory).getroot()
+    for language in ("fr", "it"):
+        translated = entries.findall(f"./*/text[@{{{XML_NS}}}lang='{language}']")
+        check(len(translated) == len(entries) > 0, f"{memory}: {len(translated)} of {len(entries)} entries in {language}")
 
     help_dir = os.path.join(folder, "TraloCalculation-ch-de")
     shipped = sorted(os.listdir(os.path.join(source_dir, "resources/help/ch-de")))
@@ -112,10 +121,11 @@ def run_check(program, env):
 
 def check_first_start(program, folder, env):
     """The first start of program in env makes its database, shows the quick
-    help and finds the offline template, the reports, the help and the
-    updater, all beside it in folder."""
+    help and finds the offline template, the reports, the help, the
+    translation memory and the updater, all beside it in folder."""
     code, items, output = run_check(program, env)
-    for name in ("database", "quickhelp", "offline-template", "reports", "help", "updater", "messages"):
+    for name in ("database", "quickhelp", "offline-template", "reports", "help", "translation-memory", "updater",
+                 "messages"):
         check(name in items, f"{program} -check-installation reports no {name}:\n{output}")
         check(items[name][0], f"{name} missing:\n{output}")
     check(code == 0, f"{program} -check-installation ended with {code}:\n{output}")

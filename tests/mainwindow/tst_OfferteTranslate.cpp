@@ -3,8 +3,14 @@
 // translate.sql; every result is read back by the sqlite3 program.
 #include "QuoteTestSupport.h"
 
+#include "framework/ubfwTranslationMemory.h"
 #include "framework/ubfwWindows.h"
 #include "mainwindow/uOfferteTranslate.h"
+
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 using namespace OfferteTest;
 using namespace QuoteTest;
@@ -70,6 +76,30 @@ const char *const kGerman = "obt|31|Teppich|TEP\n"
                             "ovp|83|OFFERTE|\n"
                             "plan|21|Täglich|\n"
                             "plan|22|Wöchentlich|";
+
+} // namespace
+
+namespace {
+
+// The entries the word lists hold: lines that are neither comments, empty,
+// nor a list's header.
+int ListEntries()
+{
+  int Count = 0;
+  const QDir Lists(QStringLiteral(TRALO_SOURCE_DIR "/resources/translations/memory"));
+  for (const QString &Name : Lists.entryList({QStringLiteral("*.tsv")}, QDir::Files)) {
+    bool Header = false;
+    for (const QByteArray &Line : TraloTest::ReadFile(Lists.filePath(Name)).split('\n')) {
+      if (Line.trimmed().isEmpty() || Line.startsWith('#'))
+        continue;
+      if (!Header)
+        Header = true;
+      else
+        ++Count;
+    }
+  }
+  return Count;
+}
 
 } // namespace
 
@@ -229,6 +259,33 @@ private Q_SLOTS:
       QCOMPARE(T.ChangedRows(), 0);
     }
     QCOMPARE(Sqlite3Value(File, QStringLiteral(".dump")), Before);
+  }
+
+  // The memory that ships beside the program: every word-list line is an
+  // entry with its French and Italian, each German text once, and the
+  // memory loads it whole in both directions.
+  void shippedMemoryCompleteAndLoadsWhole()
+  {
+    const QString Shipped = QStringLiteral(TRALO_CALCULATION_QTMX);
+    QByteArray Out, Err;
+    QCOMPARE(TraloTest::RunProgram(TraloTest::Python3(),
+                                   {TraloTest::Fixture(QStringLiteral("translations/check_shipped_qtmx.py")), Shipped},
+                                   &Out, &Err),
+             0);
+    const QJsonObject Found = QJsonDocument::fromJson(Out).object();
+    const int Entries = ListEntries();
+    QVERIFY(Entries > 0);
+    QCOMPARE(Found.value(QStringLiteral("entries")).toInt(), Entries);
+    QCOMPARE(Found.value(QStringLiteral("incomplete")).toArray(), QJsonArray());
+    QCOMPARE(Found.value(QStringLiteral("twice")).toArray(), QJsonArray());
+
+    QFile::remove(TOfferteTranslate::MemoryFilename());
+    QVERIFY(QFile::copy(Shipped, TOfferteTranslate::MemoryFilename()));
+    for (const QString &To : {QStringLiteral("fr"), QStringLiteral("it")}) {
+      TbfwTranslationMemory Memory(QString(), QStringLiteral("de"), To);
+      QVERIFY2(Memory.Loaded(), qPrintable(Memory.LastError()));
+      QCOMPARE(Memory.Count(), Entries);
+    }
   }
 };
 

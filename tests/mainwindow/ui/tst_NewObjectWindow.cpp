@@ -1,6 +1,7 @@
 // "Neues Objekt" in the real window on a fresh database, offscreen: the
 // wizard makes an empty site and contract, or a copy of the offline
-// template that ships in the resource file, and the window opens it.
+// template that ships in the resource file, and the window opens it; the
+// copy then goes into French and Italian through the shipped memory.
 #include "tests/mainwindow/QuoteTestSupport.h"
 
 #include "calculation/ui/uOfferteNeu.h"
@@ -10,11 +11,13 @@
 #include "mainwindow/uOfferteController.h"
 #include "mainwindow/ui/uOfferte.h"
 #include "mainwindow/ui/uOffertePageAllgemein.h"
+#include "mainwindow/ui/uOfferteUebersetzen.h"
 #include "platform/os/osRegistry.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -58,6 +61,24 @@ void DriveWizard(bool AEmpty, bool &ADone)
   Poll->start();
 }
 
+// A window on the new database AFile in which "Neues Objekt" ran through
+// the wizard (AEmpty: without a template); ADone tells whether the wizard
+// was finished.
+QPointer<TChldOfferteUH> WindowWithNewObject(const QString &AFile, bool AEmpty, bool &ADone)
+{
+  ADone = false;
+  if (NewDatabase(AFile).isEmpty())
+    return {};
+  SetArguments({AFile});
+  QPointer<TChldOfferteUH> W = new TChldOfferteUH;
+  W->show();
+  if (!QTest::qWaitFor([&W] { return W->Controller().OpenState() == osDB; }))
+    return W;
+  DriveWizard(AEmpty, ADone);
+  W->Action(QStringLiteral("mbKalkulationNeu"))->trigger();
+  return W;
+}
+
 } // namespace
 
 class NewObjectWindow : public QObject
@@ -68,10 +89,13 @@ private Q_SLOTS:
   void initTestCase()
   {
     FillIdentity();
-    // The program's folder holds the resource file the build made.
+    // The program's folder holds the resource file and the translation
+    // memory the build made.
     const QString Program = ProgramFolder() + QStringLiteral("/TraloCalculation");
     QFile::remove(Program + QStringLiteral(".qres"));
     QVERIFY(QFile::copy(QStringLiteral(TRALO_CALCULATION_QRES), Program + QStringLiteral(".qres")));
+    QFile::remove(Program + QStringLiteral(".qtmx"));
+    QVERIFY(QFile::copy(QStringLiteral(TRALO_CALCULATION_QTMX), Program + QStringLiteral(".qtmx")));
     TbfwWindows::SetMyFilename(Program);
     bfwInstallSkinApplier();
     bfwStyleManager()->SetSkin(QStringLiteral("Standard"));
@@ -97,15 +121,10 @@ private Q_SLOTS:
     QFETCH(QString, rows);
     const QString File = TraloTest::SandboxFolder(QStringLiteral("neues-objekt")) +
                          (empty ? QStringLiteral("/leer.qldb") : QStringLiteral("/offline.qldb"));
-    QVERIFY(!NewDatabase(File).isEmpty());
     TbfwRecordingMessageHandler Messages;
-    SetArguments({File});
-    QPointer<TChldOfferteUH> W = new TChldOfferteUH;
-    W->show();
-    QTRY_COMPARE(W->Controller().OpenState(), osDB);
     bool Done = false;
-    DriveWizard(empty, Done);
-    W->Action(QStringLiteral("mbKalkulationNeu"))->trigger();
+    QPointer<TChldOfferteUH> W = WindowWithNewObject(File, empty, Done);
+    QVERIFY(W);
     QVERIFY(Done);
     const int Key = W->Controller().ObjektVertragID();
     QVERIFY(Key > 0);
@@ -121,6 +140,102 @@ private Q_SLOTS:
                                     .arg(Key)),
              rows);
     QVERIFY2(Messages.Questions.isEmpty(), qPrintable(Messages.Questions.value(0).Describe()));
+    Messages.DefaultAnswer.Result = mrNo;
+    W->close();
+    QTRY_VERIFY(W.isNull());
+  }
+
+  // The offline template's quote through "Übersetzen": every text the
+  // command covers comes back in the chosen language; the room book is not
+  // among them.
+  void TemplateQuoteTranslates_data()
+  {
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("texts");
+    QTest::newRow("Français") << "fr"
+                              << "olk|Nettoyage d'entretien\n"
+                                 "olt|Vider les corbeilles à papier\n"
+                                 "olt|Aspirer les sols ou les nettoyer à l'humide\n"
+                                 "olt|Essuyer à l'humide les tables et les tablettes\n"
+                                 "org|Bureaux|Bureau\n"
+                                 "ovp|Offre\n"
+                                 "ovp|Inventaire des locaux\n"
+                                 "ovp|Descriptif des prestations\n"
+                                 "plan|Quotidien\n"
+                                 "plan|Hebdomadaire\n"
+                                 "obt|Moquette\n"
+                                 "obt|Linoléum";
+    QTest::newRow("Italiano") << "it"
+                              << "olk|Pulizia di manutenzione\n"
+                                 "olt|Svuotare i cestini della carta\n"
+                                 "olt|Aspirare i pavimenti o pulirli a umido\n"
+                                 "olt|Pulire a umido tavoli e ripiani\n"
+                                 "org|Uffici|Ufficio\n"
+                                 "ovp|Offerta\n"
+                                 "ovp|Inventario dei locali\n"
+                                 "ovp|Elenco delle prestazioni\n"
+                                 "plan|Giornaliero\n"
+                                 "plan|Settimanale\n"
+                                 "obt|Moquette\n"
+                                 "obt|Linoleum";
+  }
+  void TemplateQuoteTranslates()
+  {
+    QFETCH(QString, language);
+    QFETCH(QString, texts);
+    const QString File = TraloTest::SandboxFolder(QStringLiteral("neues-objekt")) + QStringLiteral("/uebersetzt-") +
+                         language + QStringLiteral(".qldb");
+    TbfwRecordingMessageHandler Messages;
+    bool Done = false;
+    QPointer<TChldOfferteUH> W = WindowWithNewObject(File, false, Done);
+    QVERIFY(W);
+    QVERIFY(Done);
+    const int Key = W->Controller().ObjektVertragID();
+    QVERIFY(Key > 0);
+    const auto Texts = [&] {
+      return Sqlite3Value(File, QStringLiteral(
+                                    "SELECT 'olk', olkBezeichnung FROM tObjektVertragLVKategorie WHERE olkFkObjektVertrag = %1; "
+                                    "SELECT 'olt', oltBezeichnung FROM tObjektVertragLVTaetigkeit JOIN tObjektVertragLVKategorie "
+                                    "ON olkID = oltFkKategorie WHERE olkFkObjektVertrag = %1 ORDER BY oltSortierung; "
+                                    "SELECT 'org', orgBezeichnung, orgKategorie FROM tObjektVertragReinigungsgruppe "
+                                    "WHERE orgFkObjektVertrag = %1; "
+                                    "SELECT 'ovp', ovpBezeichnung FROM tObjektVertragPosition WHERE ovpFkObjektVertrag = %1 "
+                                    "ORDER BY ovpSortierung; "
+                                    "SELECT 'plan', Bezeichnung FROM tObjektDispositionsplan WHERE FkObjektVertrag = %1 "
+                                    "ORDER BY Code; "
+                                    "SELECT 'obt', obtBezeichnung FROM tObjektVertragBodenbelag WHERE obtFkObjektVertrag = %1 "
+                                    "ORDER BY obtFkBelagstyp;")
+                                    .arg(Key))
+          .trimmed();
+    };
+    const auto RoomBook = [&] {
+      return Sqlite3Value(File, QStringLiteral("SELECT Bezeichnung FROM tArbeitsposition WHERE FkObjektvertrag = %1 "
+                                               "ORDER BY ArbeitspositionID;")
+                                    .arg(Key))
+          .trimmed();
+    };
+    const QString Rooms = RoomBook();
+    QCOMPARE(Rooms, QStringLiteral("Raumbuch\nErdgeschoss\nBüro\nKorridor"));
+    QVERIFY(Texts() != texts);
+
+    QStringList Seen;
+    QTimer Driver;
+    connect(&Driver, &QTimer::timeout, this, [&] {
+      if (auto *D = qobject_cast<TDlgOfferteUebersetzen *>(QApplication::activeModalWidget())) {
+        Seen << D->LanguageFrom();
+        D->coNach->setCurrentIndex(D->coNach->findData(language));
+        D->btnOK->click();
+      }
+    });
+    Driver.start(20);
+    W->Action(QStringLiteral("mbUebersetzen"))->trigger();
+    Driver.stop();
+    QCOMPARE(Seen, QStringList{QStringLiteral("de")});
+    QCOMPARE(Texts(), texts);
+    QCOMPARE(RoomBook(), Rooms);
+    QCOMPARE(W->Controller().ObjektVertragID(), Key);
+    QCOMPARE(Messages.Questions.size(), 1);
+    QCOMPARE(Messages.Questions.first().Content, QStringLiteral("Das Objekt wurde übersetzt."));
     Messages.DefaultAnswer.Result = mrNo;
     W->close();
     QTRY_VERIFY(W.isNull());

@@ -35,9 +35,10 @@ private Q_SLOTS:
     QCOMPARE(Dlg.laVon->buddy(), Dlg.coVon);
     QCOMPARE(Dlg.laNach->buddy(), Dlg.coNach);
     for (QComboBox *Box : {Dlg.coVon, Dlg.coNach}) {
-      QCOMPARE(Items(Box, Qt::DisplayRole),
-               (QStringList{QStringLiteral("Deutsch"), QStringLiteral("Français"), QStringLiteral("English")}));
-      QCOMPARE(Items(Box, Qt::UserRole), (QStringList{QStringLiteral("de"), QStringLiteral("fr"), QStringLiteral("en")}));
+      QCOMPARE(Items(Box, Qt::DisplayRole), (QStringList{QStringLiteral("Deutsch"), QStringLiteral("Français"),
+                                                         QStringLiteral("English"), QStringLiteral("Italiano")}));
+      QCOMPARE(Items(Box, Qt::UserRole), (QStringList{QStringLiteral("de"), QStringLiteral("fr"), QStringLiteral("en"),
+                                                      QStringLiteral("it")}));
     }
     QCOMPARE(Dlg.LanguageFrom(), QStringLiteral("de"));
     QCOMPARE(Dlg.LanguageTo(), QStringLiteral("fr"));
