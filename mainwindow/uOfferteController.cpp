@@ -7,6 +7,7 @@
 #include "database/ubfwSQLiteDataModule.h"
 #include "framework/ubfwApplication.h"
 #include "framework/ubfwDebug.h"
+#include "framework/ubfwHelpContexts.h"
 #include "framework/ubfwMessages.h"
 #include "framework/ubfwWindows.h"
 #include "platform/data/dataMemTable.h"
@@ -466,7 +467,8 @@ int TOfferteController::OpenServerDatabase(const TbfwURI &AURI)
   const QString NotOpened = tr("Die angegebende Datenbank (%1) kann nicht geöffnet werden.").arg(AURI.Document());
   if (!CreateDataModule(C.Provider())) {
     // No module serves this provider (4 is the engine's in-memory one).
-    ShowTaskDialog(NotOpened, tr("Anbieter %1").arg(int(C.Provider())), mtInformation, QString(), -1, 0, mbOK);
+    ShowTaskDialog(NotOpened, tr("Anbieter %1").arg(int(C.Provider())), mtInformation, QString(), -1,
+                   hcDatenbankOeffnen, mbOK);
     return orServerNotOpened;
   }
   bool Ok = false;
@@ -479,7 +481,7 @@ int TOfferteController::OpenServerDatabase(const TbfwURI &AURI)
     SetFilterIndex(0);
     return orOK;
   }
-  ShowTaskDialog(NotOpened, FDataModule->LastErrorMsg(), mtInformation, QString(), -1, 0, mbOK);
+  ShowTaskDialog(NotOpened, FDataModule->LastErrorMsg(), mtInformation, QString(), -1, hcDatenbankOeffnen, mbOK);
   return orServerNotOpened;
 }
 
@@ -519,11 +521,12 @@ int TOfferteController::OpenFileDatabase(const TbfwURI &AURI)
            "und dann die Datenbank öffnen. ")
             .arg(File) +
         QStringLiteral("\n\n") + tr("Wollen Sie jetzt Tralo Updates starten?");
-    if (ShowTaskDialog(Text, FDataModule->LastErrorMsg(), mtConfirmation, QString(), -1, 0, mbYesNo) == mrYes)
+    if (ShowTaskDialog(Text, FDataModule->LastErrorMsg(), mtConfirmation, QString(), -1, hcDatenbankOeffnen,
+                       mbYesNo) == mrYes)
       StartTraloUpdates();
   } else
     ShowTaskDialog(tr("Die angegebende Datenbank (%1) kann nicht geöffnet werden.").arg(File),
-                   FDataModule->LastErrorMsg(), mtInformation, QString(), -1, 0, mbOK);
+                   FDataModule->LastErrorMsg(), mtInformation, QString(), -1, hcDatenbankOeffnen, mbOK);
   return orFileNotOpened;
 }
 

@@ -9,6 +9,7 @@
 #include "framework/ubfwAppResourceFile.h"
 #include "framework/ubfwApplication.h"
 #include "framework/ubfwClipboard.h"
+#include "framework/ubfwHelpContexts.h"
 #include "framework/ubfwMessages.h"
 #include "framework/ubfwStyleManager.h"
 #include "framework/ubfwWindows.h"
@@ -1103,8 +1104,9 @@ void TOfferteEintrag::mbUebersetzenClick()
   // report success.
   QString Memory, Reason;
   if (!TOfferteTranslate::MemoryReady(Memory, &Reason)) {
+    // "Hilfe" tells where the memory comes from.
     ShowTaskDialog(Tr("Die Übersetzungsdatei \"%1\" fehlt oder kann nicht gelesen werden.").arg(Memory), Reason,
-                   mtWarning, QString(), -1, 0, mbOK);
+                   mtWarning, QString(), -1, hcUebersetzen, mbOK | mbHelp);
     return;
   }
   if (!FController.AskSaveChanges(sgTranslate))
@@ -1124,7 +1126,8 @@ void TOfferteEintrag::mbUebersetzenClick()
   FController.UserInterface().EndBusy();
   // A failed run changed nothing in the file: the open quote stays as it is.
   if (!Ok) {
-    ShowMessageDialog(Tr("Das Objekt konnte nicht übersetzt werden.") + QLatin1Char(' ') + Error, mtError, mbOK);
+    ShowMessageDialog(Tr("Das Objekt konnte nicht übersetzt werden.") + QLatin1Char(' ') + Error, mtError, mbOK,
+                      hcUebersetzen);
     return;
   }
   FSession.CloseQuote(false);

@@ -45,6 +45,8 @@ QString OffertePageCaption(int APage);
 QString OffertePageViewCommand(int APage);
 // The quick-help item of a page in the application resource database.
 QString OffertePageQuickHelpGUID(int APage);
+// The help context F1 opens on a page (the start page's outside the range).
+int OffertePageHelpContext(int APage);
 
 // How the updater is started: at once (the program closes) or once the
 // program has ended.

@@ -1,5 +1,6 @@
 #include "calculation/ui/uBeratungsanfrageStarten.h"
 
+#include "framework/ubfwHelpContexts.h"
 #include "platform/data/dataItemModel.h"
 
 #include <QComboBox>
@@ -14,6 +15,7 @@ TDlgBeratungsanfrageStarten::TDlgBeratungsanfrageStarten(QWidget *AParent) : Tbf
 {
   setObjectName(QStringLiteral("DlgBeratungsanfrageStarten"));
   setWindowTitle(tr("Beratungsanfrage starten"));
+  SetHelpContext(hcBeratungsanfrage);
 
   FSettings.AddField(QStringLiteral("ID"), ftAutoInc).Visible = false;
   FSettings.AddField(QStringLiteral("Key"), ftInteger).Visible = false;

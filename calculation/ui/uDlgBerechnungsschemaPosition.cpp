@@ -3,6 +3,7 @@
 #include "calculation/uBerechnungsschemaCalculator.h"
 #include "calculation/uBerechnungsschemaPosition.h"
 #include "database/ubfwDataModule.h"
+#include "framework/ubfwHelpContexts.h"
 #include "framework/ubfwMessages.h"
 #include "framework/ui/ubcxControls.h"
 #include "framework/ui/ubcxDBEdits.h"
@@ -76,6 +77,7 @@ TDlgBerechnungsschemaPosition::TDlgBerechnungsschemaPosition(TbfwDataModule *ADa
 {
   setObjectName(QStringLiteral("DlgBerechnungsschemaPosition"));
   setWindowTitle(tr("Position"));
+  SetHelpContext(hcBerechnungsposition);
   TbfwAcceleratorManagerGroup *First = FAccelerators.AddGroup();
   TbfwAcceleratorManagerGroup *Second = FAccelerators.AddGroup();
 
@@ -329,6 +331,7 @@ TDlgBerechnungsschemaPositionDefinitionEditor::TDlgBerechnungsschemaPositionDefi
 {
   setObjectName(QStringLiteral("DlgBerechnungsschemaPositionDefinitionEditor"));
   setWindowTitle(tr("Berechnung bearbeiten"));
+  SetHelpContext(hcBerechnungBearbeiten);
   auto *Layout = new QVBoxLayout(tabAllgemein);
   lgBerechnung = new QGroupBox(tr("Berechnung Menge"), tabAllgemein);
   lgBerechnung->setObjectName(QStringLiteral("lgBerechnung"));

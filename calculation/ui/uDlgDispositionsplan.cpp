@@ -1,6 +1,7 @@
 #include "calculation/ui/uDlgDispositionsplan.h"
 
 #include "calculation/uDispositionsplan.h"
+#include "framework/ubfwHelpContexts.h"
 #include "framework/ui/ubcxControls.h"
 #include "framework/ui/ubcxDBEdits.h"
 #include "framework/ui/ubfwAcceleratorManagerUI.h"
@@ -28,6 +29,7 @@ TDlgDispositionsplan::TDlgDispositionsplan(QWidget *AParent) : TbfwDataDialog(AP
 {
   setObjectName(QStringLiteral("DlgDispositionsplan"));
   setWindowTitle(tr("Dispositionsplan bearbeiten"));
+  SetHelpContext(hcDispositionsplan);
   auto *Layout = new QVBoxLayout(Client());
   QList<TLabelled> Labels;
   const auto AddRow = [&](QFormLayout *AForm, QWidget *AParent, const QString &ACaption, QWidget *AEditor,

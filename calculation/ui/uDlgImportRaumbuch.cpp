@@ -1,5 +1,6 @@
 #include "calculation/ui/uDlgImportRaumbuch.h"
 
+#include "framework/ubfwHelpContexts.h"
 #include "framework/ui/ubfwGridStyle.h"
 #include "framework/ui/ucxGrid.h"
 #include "platform/data/dataItemModel.h"
@@ -57,6 +58,7 @@ TDlgImportRaumbuch::TDlgImportRaumbuch(QWidget *AParent) : TbfwDialogWizard(APar
 {
   setObjectName(QStringLiteral("DlgImportRaumbuch"));
   setWindowTitle(tr("Raumdaten importieren"));
+  SetHelpContext(hcRaumdatenImportieren);
   resize(680, 480);
 
   // Raumdaten: the file.

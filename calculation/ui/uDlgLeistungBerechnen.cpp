@@ -1,5 +1,7 @@
 #include "uDlgLeistungBerechnen.h"
 
+#include "framework/ubfwHelpContexts.h"
+
 #include <QDoubleSpinBox>
 #include <QGridLayout>
 #include <QLabel>
@@ -10,6 +12,7 @@ TDlgLeistungBerechnen::TDlgLeistungBerechnen(QWidget *AParent) : TbfwDialogOKCan
 {
   setObjectName(QStringLiteral("DlgLeistungBerechnen"));
   setWindowTitle(tr("Leistung"));
+  SetHelpContext(hcLeistung);
   auto *grid = new QGridLayout(Client());
 
   rbRichtleistung = new QRadioButton(tr("Richtleistung"), Client());

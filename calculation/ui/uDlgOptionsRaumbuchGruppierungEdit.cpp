@@ -2,6 +2,7 @@
 
 #include "calculation/uRaumbuchGruppierung.h"
 #include "framework/ubfwAcceleratorManager.h"
+#include "framework/ubfwHelpContexts.h"
 
 #include <QHBoxLayout>
 #include <algorithm>
@@ -21,6 +22,7 @@ TDlgOptionsRaumbuchGruppierungEdit::TDlgOptionsRaumbuchGruppierungEdit(QWidget *
   setObjectName(QStringLiteral("DlgOptionsRaumbuchGruppierungEdit"));
   FCaption = tr("Raumbuchgruppierung bearbeiten");
   setWindowTitle(FCaption);
+  SetHelpContext(hcRaumbuchgruppierung);
   auto *Layout = new QHBoxLayout(Client());
   lvItems = new QListWidget(Client());
   lvItems->setObjectName(QStringLiteral("lvItems"));

@@ -2,6 +2,7 @@
 
 #include "calculation/uPersonPresenter.h"
 #include "database/ubfwDataModule.h"
+#include "framework/ubfwHelpContexts.h"
 #include "framework/ui/ubcxControls.h"
 #include "framework/ui/ubcxDBEdits.h"
 #include "framework/ui/ubfwAcceleratorManagerUI.h"
@@ -24,6 +25,7 @@ TDlgPerson::TDlgPerson(TbfwDataModule &AData, QWidget *AParent)
     : TDlgDataDialog(AParent), FData(AData), FPresenter(std::make_unique<TPersonPresenter>(AData, 0))
 {
   setObjectName(QStringLiteral("DlgPerson"));
+  SetHelpContext(hcPerson);
   auto *Page = new QVBoxLayout(tabAllgemein);
 
   auto *Top = new QGridLayout();

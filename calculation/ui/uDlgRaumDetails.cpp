@@ -1,5 +1,6 @@
 #include "calculation/ui/uDlgRaumDetails.h"
 
+#include "framework/ubfwHelpContexts.h"
 #include "framework/ui/ubcxControls.h"
 #include "framework/ui/ubcxDBEdits.h"
 #include "framework/ui/ubfwAcceleratorManagerUI.h"
@@ -276,6 +277,7 @@ TDlgRaumDetails::TDlgRaumDetails(TOfferteDaten &AQuote, QWidget *AParent)
     : TbfwDataDialog(AParent), FPresenter(AQuote)
 {
   setObjectName(QStringLiteral("DlgRaumDetails"));
+  SetHelpContext(hcRaum);
   resize(640, 560);
   auto *Layout = new QVBoxLayout(Client());
   pages = new QTabWidget(Client());

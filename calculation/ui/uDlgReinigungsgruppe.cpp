@@ -1,6 +1,7 @@
 #include "calculation/ui/uDlgReinigungsgruppe.h"
 
 #include "calculation/ui/uDlgRichtleistungskorrektur.h"
+#include "framework/ubfwHelpContexts.h"
 #include "framework/ui/ubcxControls.h"
 #include "framework/ui/ubcxDBEdits.h"
 #include "framework/ui/ubfwAcceleratorManagerUI.h"
@@ -120,6 +121,7 @@ TDlgReinigungsgruppe::TDlgReinigungsgruppe(TCalcDataAccess &AData, TDataSet &AVe
 {
   setObjectName(QStringLiteral("DlgReinigungsgruppe"));
   setWindowTitle(tr("Reinigungsgruppe"));
+  SetHelpContext(hcReinigungsgruppe);
   resize(720, 620);
   QList<QPair<QLabel *, QWidget *>> Labels;
   auto Row = [&](QFormLayout *AForm, QWidget *AParent, const QString &ACaption, QWidget *AEditor) {

@@ -2,6 +2,7 @@
 
 #include "calculation/ui/uDlgRessourceMaterialDatenbankDurchsuchen.h"
 #include "database/ubfwDataModule.h"
+#include "framework/ubfwHelpContexts.h"
 #include "framework/ui/ubcxControls.h"
 #include "framework/ui/ubcxDBEdits.h"
 #include "framework/ui/ubfwAcceleratorManagerUI.h"
@@ -32,6 +33,7 @@ TDlgRessource::TDlgRessource(TbfwDataModule *AData, QWidget *AParent) : TDlgData
 {
   setObjectName(QStringLiteral("DlgRessource"));
   setWindowTitle(tr("Ressource"));
+  SetHelpContext(hcRessource);
   auto *Grid = new QGridLayout(tabAllgemein);
   TbfwAcceleratorManagerGroup *Group = FAccelerators.AddGroup();
   int Row = 0;

@@ -2,6 +2,7 @@
 
 #include "calculation/uMaterialDatenbank.h"
 #include "database/ubfwDataModule.h"
+#include "framework/ubfwHelpContexts.h"
 #include "framework/ubfwMessages.h"
 #include "platform/data/dataItemModel.h"
 #include "platform/widgets/wdgGrid.h"
@@ -20,6 +21,7 @@ TDlgRessourceMaterialDatenbankDurchsuchen::TDlgRessourceMaterialDatenbankDurchsu
 {
   setObjectName(QStringLiteral("DlgRessourceMaterialDatenbankDurchsuchen"));
   setWindowTitle(tr("Materialdatenbank durchsuchen"));
+  SetHelpContext(hcMaterialdatenbank);
   resize(720, 480);
   auto *Layout = new QVBoxLayout(Client());
   auto *Label = new QLabel(tr("&Suchen:"), Client());

@@ -1,6 +1,7 @@
 #include "calculation/ui/uDlgRichtleistungskorrektur.h"
 
 #include "framework/ubfwAcceleratorManager.h"
+#include "framework/ubfwHelpContexts.h"
 #include "framework/ui/ubfwAcceleratorManagerUI.h"
 
 #include <QComboBox>
@@ -29,6 +30,7 @@ TDlgRichtleistungskorrektur::TDlgRichtleistungskorrektur(QWidget *AParent) : Tbf
 {
   setObjectName(QStringLiteral("DlgRichtleistungskorrektur"));
   setWindowTitle(tr("Richtleistungskorrektur"));
+  SetHelpContext(hcRichtleistungskorrektur);
   auto *Form = new QFormLayout(Client());
   coRegel = new QComboBox(Client());
   coRegel->setObjectName(QStringLiteral("coRegel"));

@@ -2,6 +2,7 @@
 
 #include "calculation/uZusatzarbeitTyp.h"
 #include "database/ubfwDataModule.h"
+#include "framework/ubfwHelpContexts.h"
 #include "framework/ui/ubcxControls.h"
 #include "framework/ui/ubcxDBEdits.h"
 #include "framework/ui/ubfwAcceleratorManagerUI.h"
@@ -45,6 +46,7 @@ TDlgZusatzarbeitDefinition::TDlgZusatzarbeitDefinition(TbfwDataModule *AData, QW
 {
   setObjectName(QStringLiteral("DlgZusatzarbeitDefinition"));
   setWindowTitle(tr("Zusatzarbeit"));
+  SetHelpContext(hcZusatzarbeit);
   tabOptionen = AddPage(tr("Optionen"), QStringLiteral("tabOptionen"));
   auto *General = new QFormLayout(tabAllgemein);
   auto *Options = new QFormLayout(tabOptionen);

@@ -4,6 +4,7 @@
 #include "calculation/ui/uDlgPerson.h"
 #include "database/ubfwDataModule.h"
 #include "database/ui/uBCSpinner.h"
+#include "framework/ubfwHelpContexts.h"
 #include "framework/ubfwWebServices.h"
 #include "framework/ui/ubcxControls.h"
 #include "platform/data/dataItemModel.h"
@@ -93,6 +94,7 @@ TDlgOfferteNeu::TDlgOfferteNeu(TbfwDataModule &AData, bool ATemplateDatabase, QW
 {
   setObjectName(QStringLiteral("DlgOfferteNeu"));
   setWindowTitle(tr("Neues Objekt erstellen"));
+  SetHelpContext(hcNeuesObjekt);
   resize(640, 520);
   CreateVorlagePage();
   CreateDetailsPage();

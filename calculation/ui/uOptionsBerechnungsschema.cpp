@@ -7,6 +7,7 @@
 #include "calculation/ui/uDlgBerechnungsschemaPosition.h"
 #include "database/uObjektVertragBL.h"
 #include "database/ubfwDataModule.h"
+#include "framework/ubfwHelpContexts.h"
 #include "framework/ubfwMessages.h"
 #include "framework/ubfwSortOrder.h"
 #include "platform/data/dataBCSyncDataset.h"
@@ -176,6 +177,7 @@ void TfraOptionsBerechnungsschema::GetInfo(TbfwOptionsFrameInfo &AInfo)
 {
   AInfo.Category = bfwOptionsCategoryObjekt();
   AInfo.Name = tr("Berechnungsschema");
+  AInfo.HelpContext = hcOptionenBerechnungsschema;
 }
 
 void TfraOptionsBerechnungsschema::chkAktivPropertiesEditValueChanged()

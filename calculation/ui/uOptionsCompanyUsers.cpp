@@ -6,6 +6,7 @@
 #include "database/ubfwDataModule.h"
 #include "framework/ubfwAcceleratorManager.h"
 #include "framework/ubfwApplication.h"
+#include "framework/ubfwHelpContexts.h"
 #include "framework/ui/ubfwAcceleratorManagerUI.h"
 
 #include <QGridLayout>
@@ -68,6 +69,7 @@ void TfraOptionsCompanyUsers::GetInfo(TbfwOptionsFrameInfo &AInfo)
 {
   AInfo.Category = bfwOptionsCategoryDatenbank();
   AInfo.Name = tr("Benutzer & Firma");
+  AInfo.HelpContext = hcOptionenBenutzerFirma;
 }
 
 void TfraOptionsCompanyUsers::Load()

@@ -2,6 +2,7 @@
 
 #include "calculation/uOfferteDaten.h"
 #include "database/uObjektVertragBL.h"
+#include "framework/ubfwHelpContexts.h"
 #include "framework/ubfwMessages.h"
 #include "platform/data/dataSet.h"
 
@@ -62,6 +63,7 @@ void TfraOptionsRichtleistung::GetInfo(TbfwOptionsFrameInfo &AInfo)
 {
   AInfo.Category = bfwOptionsCategoryObjekt();
   AInfo.Name = tr("Richtleistungen") + QStringLiteral(" & ") + tr("Kontrollreinigung");
+  AInfo.HelpContext = hcOptionenRichtleistungen;
 }
 
 void TfraOptionsRichtleistung::Load()

@@ -6,6 +6,7 @@
 #include "calculation/uOfferteKopien.h"
 #include "database/uObjektVertragBL.h"
 #include "database/ubfwDataModule.h"
+#include "framework/ubfwHelpContexts.h"
 #include "framework/ubfwMessages.h"
 #include "framework/ui/ubcxControls.h"
 #include "framework/ui/ubcxDBEdits.h"
@@ -42,6 +43,7 @@ TDlgVariable::TDlgVariable(QWidget *AParent) : TDlgDataDialog(AParent)
 {
   setObjectName(QStringLiteral("DlgVariable"));
   setWindowTitle(tr("Variable"));
+  SetHelpContext(hcVariable);
   auto *Layout = new QVBoxLayout(tabAllgemein);
   auto *Group = new QGroupBox(tr("Variable"), tabAllgemein);
   auto *Form = new QFormLayout(Group);
@@ -222,6 +224,7 @@ void TfraOptionsVariablen::GetInfo(TbfwOptionsFrameInfo &AInfo)
 {
   AInfo.Category = bfwOptionsCategoryObjekt();
   AInfo.Name = tr("Variablen");
+  AInfo.HelpContext = hcOptionenVariablen;
 }
 
 void TfraOptionsVariablen::chkAktivPropertiesEditValueChanged() { lgEinstellungen->setVisible(chkAktiv->isChecked()); }

@@ -1,5 +1,6 @@
 #include "calculation/ui/uOptionsVorlagenDateien.h"
 
+#include "framework/ubfwHelpContexts.h"
 #include "framework/ubfwMessages.h"
 
 #include <QDir>
@@ -50,6 +51,7 @@ void TfraOptionsVorlagenDateien::GetInfo(TbfwOptionsFrameInfo &AInfo)
 {
   AInfo.Category = bfwOptionsCategoryAnwendung();
   AInfo.Name = tr("Vorlagen & Erweiterungen");
+  AInfo.HelpContext = hcOptionenVorlagen;
 }
 
 void TfraOptionsVorlagenDateien::Load()

@@ -5,6 +5,7 @@
 #include "calculation/ui/uDlgOptionsRaumbuchGruppierungEdit.h"
 #include "calculation/ui/uDlgZusatzarbeitDefinition.h"
 #include "database/uObjektVertragBL.h"
+#include "framework/ubfwHelpContexts.h"
 #include "framework/ubfwMessages.h"
 #include "framework/ui/ubcxControls.h"
 #include "platform/data/dataBCSyncDataset.h"
@@ -174,6 +175,7 @@ void TfraOptionsZusatzarbeiten::GetInfo(TbfwOptionsFrameInfo &AInfo)
 {
   AInfo.Category = bfwOptionsCategoryObjekt();
   AInfo.Name = tr("Raumbuch");
+  AInfo.HelpContext = hcOptionenRaumbuch;
 }
 
 void TfraOptionsZusatzarbeiten::Load()

@@ -1,8 +1,10 @@
 #include "database/ui/uBCSpinner.h"
 
 #include "database/ui/uDBBrowser.h"
+#include "framework/ubfwHelpContexts.h"
 #include "framework/ubfwMessages.h"
 #include "framework/ui/ubcxControls.h"
+#include "framework/ui/ubfwForms.h"
 #include "platform/widgets/wdgIcons.h"
 
 #include <QApplication>
@@ -62,6 +64,7 @@ public:
   {
     setObjectName(QStringLiteral("SpinListDialog"));
     setWindowTitle(tr("Auswahl"));
+    bfwAddHelpKey(this, hcAuswahl);
     setFont(QFont(QStringLiteral("Tahoma")));
     setFixedSize(400, 300);
     lbItems = new QListWidget(this);

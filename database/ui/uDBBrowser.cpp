@@ -1,7 +1,9 @@
 #include "database/ui/uDBBrowser.h"
 
 #include "database/uSIQuery.h"
+#include "framework/ubfwHelpContexts.h"
 #include "framework/ubfwMessages.h"
+#include "framework/ui/ubfwForms.h"
 #include "framework/ui/ucxGrid.h"
 #include "platform/data/dataItemModel.h"
 #include "platform/widgets/wdgIcons.h"
@@ -152,6 +154,7 @@ TBrowse::TBrowse(QWidget *AOwner, TSIQueries *ADatasets) : TBrowserDialog(AOwner
 {
   setObjectName(QStringLiteral("Browse"));
   setWindowTitle(tr("Auswählen"));
+  bfwAddHelpKey(this, hcAuswahl);
   setWindowIcon(QApplication::windowIcon());
   resize(520, 420);
 

@@ -1,5 +1,7 @@
 #include "database/ui/uDatenUebernehmen.h"
 
+#include "framework/ubfwHelpContexts.h"
+
 #include <QComboBox>
 #include <QGuiApplication>
 #include <QLabel>
@@ -12,6 +14,7 @@ TDlgDatenUebernehmen::TDlgDatenUebernehmen(TbfwDataModule &AData, QWidget *APare
 {
   setObjectName(QStringLiteral("DlgDatenUebernehmen"));
   setWindowTitle(tr("Daten aus Vorlage übernehmen"));
+  SetHelpContext(hcDatenAusVorlage);
   auto *Layout = new QVBoxLayout(Client());
   laVorlage = new QLabel(QStringLiteral("&") + tr("Vorlage") + QLatin1Char(':'), Client());
   laVorlage->setObjectName(QStringLiteral("laVorlage"));

@@ -1,6 +1,7 @@
 #include "database/ui/uImportDataObjekt.h"
 
 #include "database/ui/uBCSpinner.h"
+#include "framework/ubfwHelpContexts.h"
 
 #include <QLabel>
 #include <QListWidget>
@@ -12,6 +13,7 @@ TDlgImportDataObjekt::TDlgImportDataObjekt(TbfwDataModule &AData, QWidget *APare
 {
   setObjectName(QStringLiteral("DlgImportDataObjekt"));
   setWindowTitle(tr("Daten aus anderem Objekt importieren"));
+  SetHelpContext(hcDatenAusObjekt);
   auto *Layout = new QVBoxLayout(Client());
   laObjekt = new QLabel(QStringLiteral("&") + tr("Objekt") + QLatin1Char(':'), Client());
   laObjekt->setObjectName(QStringLiteral("laObjekt"));

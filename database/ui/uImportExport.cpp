@@ -5,6 +5,7 @@
 #include "database/ui/uAppClientLoginDialog.h"
 #include "database/ui/ubfwOpenDB.h"
 #include "framework/ubfwConnectionString.h"
+#include "framework/ubfwHelpContexts.h"
 #include "framework/ubfwProgress.h"
 
 #include <QGroupBox>
@@ -124,6 +125,7 @@ void TDlgImportExport::Prepare(TDlgImportExportMode AMode)
   FMode = AMode;
   gbDatenbank->setTitle(TImportExportLogic::GroupCaption(AMode));
   setWindowTitle(TImportExportLogic::ActionCaption(AMode));
+  SetHelpContext(hcImportExport);
   btnOK->setText(TImportExportLogic::ActionCaption(AMode));
   lawDB->clear();
   FOther.reset();

@@ -2,6 +2,7 @@
 
 #include "database/uObjektVertragBL.h"
 #include "database/uOptionsSchutzContext.h"
+#include "framework/ubfwHelpContexts.h"
 #include "framework/ubfwMessages.h"
 #include "framework/ubfwOptions.h"
 #include "framework/ui/ubfwAcceleratorManagerUI.h"
@@ -54,6 +55,7 @@ void TfraOptionsSchutz::GetInfo(TbfwOptionsFrameInfo &AInfo)
 {
   AInfo.Category = bfwOptionsCategoryDatenbank();
   AInfo.Name = tr("Zugriffsschutz");
+  AInfo.HelpContext = hcOptionenZugriffsschutz;
 }
 
 bool TfraOptionsSchutz::BrandingShown() const

@@ -1,6 +1,7 @@
 #include "database/ui/uTransferDialog.h"
 
 #include "database/ubfwDataModule.h"
+#include "framework/ubfwHelpContexts.h"
 #include "framework/ubfwMessages.h"
 #include "framework/ubfwProgress.h"
 #include "framework/ubfwWindows.h"
@@ -88,6 +89,7 @@ TDlgTransfer::TDlgTransfer(TbfwDataModule &AData, QWidget *AParent)
 {
   setObjectName(QStringLiteral("DlgTransfer"));
   setWindowTitle(tr("Transfer"));
+  SetHelpContext(hcTransfer);
   resize(600, 440);
 
   // Transferart wählen.

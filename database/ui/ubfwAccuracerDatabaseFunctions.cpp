@@ -1,6 +1,7 @@
 #include "database/ui/ubfwAccuracerDatabaseFunctions.h"
 
 #include "database/ubfwSQLiteDataModule.h"
+#include "framework/ubfwHelpContexts.h"
 #include "framework/ubfwProgress.h"
 #include "platform/widgets/wdgIcons.h"
 
@@ -49,6 +50,7 @@ TbfwSQLiteDatabaseFunctionsDialog::TbfwSQLiteDatabaseFunctionsDialog(QWidget *AP
 {
   setObjectName(QStringLiteral("bfwAccuracerDatabaseFunctions"));
   setWindowTitle(tr("Datenbankfunktionen"));
+  SetHelpContext(hcDatenbankfunktionen);
   auto *Layout = new QHBoxLayout(Client());
   lvFunctions = new QListWidget(Client());
   lvFunctions->setObjectName(QStringLiteral("lvFunctions"));

@@ -1,5 +1,6 @@
 #include "database/ui/ubfwLoginDialog.h"
 
+#include "framework/ubfwHelpContexts.h"
 #include "framework/ui/ubfwAcceleratorManagerUI.h"
 #include "platform/widgets/wdgIcons.h"
 
@@ -14,6 +15,7 @@ TbfwDlgLogin::TbfwDlgLogin(QWidget *AParent)
 {
   setObjectName(QStringLiteral("bfwDlgLogin"));
   setWindowTitle(tr("Anmeldung"));
+  SetHelpContext(hcAnmeldung);
   imgLogin = new QLabel(Client());
   imgLogin->setObjectName(QStringLiteral("imgLogin"));
   imgLogin->setPixmap(wdgIconPixmap(wiApplication, 48));

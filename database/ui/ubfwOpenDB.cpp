@@ -1,5 +1,6 @@
 #include "database/ui/ubfwOpenDB.h"
 
+#include "framework/ubfwHelpContexts.h"
 #include "framework/ubfwMessages.h"
 #include "framework/ubfwWindows.h"
 #include "platform/os/osShellFolders.h"
@@ -38,6 +39,7 @@ TbfwOpenDB::TbfwOpenDB(QWidget *AParent) : TbfwDialogOKCancel(AParent)
 {
   setObjectName(QStringLiteral("bfwOpenDB"));
   setWindowTitle(tr("Datenbank öffnen"));
+  SetHelpContext(hcDatenbankOeffnen);
   resize(720, 460);
 
   nbResources = new QTreeWidget(Client());

@@ -2,6 +2,7 @@
 
 #include "documents/ubfwReportDatabase.h"
 #include "framework/ubfwAcceleratorManager.h"
+#include "framework/ubfwHelpContexts.h"
 #include "framework/ui/ubfwAcceleratorManagerUI.h"
 #include "platform/data/dataItemModel.h"
 #include "platform/sql/sqlQuery.h"
@@ -52,6 +53,7 @@ TDlgDocumentNew::TDlgDocumentNew(QWidget *AParent, TbfwReportDatabase *AReports)
 {
   setObjectName(QStringLiteral("DlgDocumentNew"));
   setWindowTitle(tr("Neues Dokument einfügen"));
+  SetHelpContext(hcNeuesDokument);
   qData.AddField(QStringLiteral("ID"), ftAutoInc);
   qData.AddField(QStringLiteral("FkParent"), ftInteger);
   qData.AddField(QStringLiteral("Bezeichnung"), ftString, 100);

@@ -1,6 +1,7 @@
 #include "documents/ui/uOptionsCorporateIdentity.h"
 
 #include "documents/ui/ubfwTextStylesEditor.h"
+#include "framework/ubfwHelpContexts.h"
 #include "framework/ubfwMessages.h"
 #include "framework/ubfwOptions.h"
 #include "framework/ui/ubfwAcceleratorManagerUI.h"
@@ -94,6 +95,7 @@ void TfraOptionsCorporateIdentity::GetInfo(TbfwOptionsFrameInfo &AInfo)
 {
   AInfo.Category = bfwOptionsCategoryDatenbank();
   AInfo.Name = tr("Corporate Identity");
+  AInfo.HelpContext = hcOptionenCorporateIdentity;
 }
 
 void TfraOptionsCorporateIdentity::SetDatabaseOptions(TDatabaseOptions AProvider) { Provider() = std::move(AProvider); }

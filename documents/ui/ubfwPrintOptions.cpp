@@ -1,6 +1,7 @@
 #include "ubfwPrintOptions.h"
 
 #include "documents/ubfwPrintSystem.h"
+#include "framework/ubfwHelpContexts.h"
 #include "framework/ubfwXMLDoc.h"
 
 #include <QApplication>
@@ -93,6 +94,7 @@ TbfwPrintOptionClasses &bfwPrintOptionClasses()
 
 TbfwPrintOptionsDialog::TbfwPrintOptionsDialog(QWidget *AParent) : TbfwDialogOKCancel(AParent)
 {
+  SetHelpContext(hcDruckoptionen);
   auto *lay = new QVBoxLayout(Client());
   lay->setContentsMargins(0, 0, 0, 0);
   lgFilter = new QGroupBox(tr("Filter"), Client());

@@ -2,6 +2,7 @@
 
 #include "documents/ubfwReportDatabase.h"
 #include "framework/ubfwApplication.h"
+#include "framework/ubfwHelpContexts.h"
 #include "framework/ubfwOptions.h"
 #include "framework/ubfwlocApp.h"
 #include "framework/ui/ubfwGridStyle.h"
@@ -39,6 +40,7 @@ TbfwOptionValue *ShowOptionsOption()
 TbfwPrintSystemBrowserDialog::TbfwPrintSystemBrowserDialog(QWidget *AParent) : TbfwDialogOKCancel(AParent)
 {
   setWindowTitle(tr("Auswertungen"));
+  SetHelpContext(hcAuswertungen);
   auto *lay = new QVBoxLayout(Client());
   lay->setContentsMargins(0, 0, 0, 0);
   tlReports = new QTreeView(Client());

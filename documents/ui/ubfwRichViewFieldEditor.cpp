@@ -1,6 +1,7 @@
 #include "documents/ui/ubfwRichViewFieldEditor.h"
 
 #include "documents/ubfwRVFunctionItemInfo.h"
+#include "framework/ubfwHelpContexts.h"
 #include "framework/ui/ubfwAcceleratorManagerUI.h"
 #include "platform/rtl/rtlGuid.h"
 #include "platform/widgets/wdgCheckComboBox.h"
@@ -22,6 +23,7 @@ TbfwRichViewFieldEditor::TbfwRichViewFieldEditor(QWidget *AParent, TbfwVarFuncti
 {
   setObjectName(QStringLiteral("bfwRichViewFieldEditor"));
   setWindowTitle(tr("Feld einfügen"));
+  SetHelpContext(hcFeldEinfuegen);
   TbfwAcceleratorManagerGroup *g = FAccelerators.AddGroup();
   auto *col = new QVBoxLayout(Client());
   col->setContentsMargins(0, 0, 0, 0);

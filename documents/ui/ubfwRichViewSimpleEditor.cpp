@@ -5,7 +5,9 @@
 #include "documents/ui/ubfwRichViewEdit.h"
 #include "documents/ui/ubfwRichViewFieldEditor.h"
 #include "documents/ui/ubfwTextStylesEditor.h"
+#include "framework/ubfwHelpContexts.h"
 #include "framework/ubfwMessages.h"
+#include "framework/ui/ubfwForms.h"
 #include "platform/richtext/rtxDocumentFormat.h"
 #include "platform/richtext/rtxFieldObject.h"
 #include "platform/rtl/rtlGuid.h"
@@ -48,6 +50,8 @@ TbfwRichViewFindDialog::TbfwRichViewFindDialog(QWidget *AParent) : QWidget(APare
 {
   setObjectName(QStringLiteral("dlgFind"));
   setWindowTitle(tr("Suchen"));
+  // A window of its own: F1 here would otherwise open nothing.
+  bfwAddHelpKey(this, hcEditor);
   auto *grid = new QGridLayout(this);
   eFind = new QLineEdit(this);
   eFind->setObjectName(QStringLiteral("eFind"));
@@ -119,6 +123,7 @@ TbfwRichViewSimpleEditor::TbfwRichViewSimpleEditor(QWidget *AParent) : TRibbonWi
 {
   setObjectName(QStringLiteral("bfwRichViewSimpleEditor"));
   setWindowTitle(tr("Editor"));
+  bfwAddHelpKey(this, hcEditor);
   auto *client = new QWidget(this);
   auto *col = new QVBoxLayout(client);
   col->setContentsMargins(0, 0, 0, 0);

@@ -1,6 +1,7 @@
 #include "documents/ui/ubfwTextStylesEditor.h"
 
 #include "documents/ui/ubfwTextStylesEditorItem.h"
+#include "framework/ubfwHelpContexts.h"
 
 #include <QHBoxLayout>
 #include <QHash>
@@ -20,6 +21,7 @@ TbfwTextStylesEditor::TbfwTextStylesEditor(QWidget *AParent) : TbfwDialogOKCance
 {
   setObjectName(QStringLiteral("bfwTextStylesEditor"));
   setWindowTitle(tr("Formatvorlagen"));
+  SetHelpContext(hcFormatvorlagen);
   auto *row = new QHBoxLayout(Client());
   row->setContentsMargins(0, 0, 0, 0);
   tlStyles = new QTreeWidget(Client());

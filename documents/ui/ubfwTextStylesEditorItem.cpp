@@ -1,5 +1,6 @@
 #include "documents/ui/ubfwTextStylesEditorItem.h"
 
+#include "framework/ubfwHelpContexts.h"
 #include "framework/ui/ubfwAcceleratorManagerUI.h"
 
 #include <QCheckBox>
@@ -94,6 +95,7 @@ TbfwTextStylesEditorItem::TbfwTextStylesEditorItem(QWidget *AParent) : TbfwDialo
 {
   setObjectName(QStringLiteral("bfwTextStylesEditorItem"));
   setWindowTitle(tr("Formatvorlage bearbeiten"));
+  SetHelpContext(hcFormatvorlage);
   auto *col = new QVBoxLayout(Client());
   col->setContentsMargins(0, 0, 0, 0);
   pages = new QTabWidget(Client());

@@ -8,13 +8,19 @@
 #include <QShortcut>
 #include <QWidget>
 
+QShortcut *bfwAddHelpKey(QWidget *AWindow, std::function<int()> AContext)
+{
+  auto *help = new QShortcut(QKeySequence(Qt::Key_F1), AWindow);
+  help->setObjectName(QStringLiteral("HelpShortcut"));
+  QObject::connect(help, &QShortcut::activated, AWindow, [AContext] { bfwOpenHelp(AContext()); });
+  return help;
+}
+
 TbfwForm::TbfwForm(QWidget *AForm, bool ATakeSkinColor) : FForm(AForm)
 {
   FListener = QObject::connect(bfwStyleManager(), &TbfwStyleManager::LookAndFeelChanged, AForm,
                                [this] { LookAndFeelChanged(); });
-  auto *help = new QShortcut(QKeySequence(Qt::Key_F1), AForm);
-  help->setObjectName(QStringLiteral("HelpShortcut"));
-  QObject::connect(help, &QShortcut::activated, AForm, [this] { bfwOpenHelp(FHelpContext); });
+  bfwAddHelpKey(AForm, [this] { return FHelpContext; });
   if (ATakeSkinColor)
     TakeSkinColor();
   Loaded();

@@ -6,8 +6,19 @@
 // of ours.
 #include <QMetaObject>
 #include <QString>
+#include <functional>
 
+class QShortcut;
 class QWidget;
+
+// F1 on AWindow (while it is the active window) opens the help context
+// AContext gives at that moment; the contents for 0. TbfwForm does this for
+// itself; other windows (a ribbon editor, a pick dialog) call it.
+QShortcut *bfwAddHelpKey(QWidget *AWindow, std::function<int()> AContext);
+inline QShortcut *bfwAddHelpKey(QWidget *AWindow, int AContext)
+{
+  return bfwAddHelpKey(AWindow, [AContext] { return AContext; });
+}
 
 class TbfwForm
 {

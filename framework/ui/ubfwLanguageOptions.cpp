@@ -1,6 +1,7 @@
 #include "framework/ui/ubfwLanguageOptions.h"
 
 #include "framework/ubfwApplication.h"
+#include "framework/ubfwHelpContexts.h"
 #include "framework/ubfwlocApp.h"
 
 #include <QListWidget>
@@ -56,6 +57,7 @@ void TbfwLanguageOptions::GetInfo(TbfwOptionsFrameInfo &AInfo)
 {
   AInfo.Category = bfwOptionsCategoryAnwendung();
   AInfo.Name = tr("Sprache / Language");
+  AInfo.HelpContext = hcOptionenSprache;
   AInfo.Visible = !GetAvailableLanguages().isEmpty();
 }
 

@@ -1,5 +1,7 @@
 #include "framework/ui/ubfwOptionsDialog.h"
 
+#include "framework/ubfwHelpContexts.h"
+
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -15,6 +17,7 @@ constexpr int kColSort = 1;
 constexpr int kTreeWidth = 210;
 constexpr int kGap = 8;
 constexpr int kItemRole = Qt::UserRole + 1;
+constexpr int kHelpRole = Qt::UserRole + 2;
 
 // Category nodes sort by their name; others have no sort value and so come
 // first, as an empty text does.
@@ -36,6 +39,7 @@ TbfwOptionsDialog::TbfwOptionsDialog(QWidget *AParent, TbfwOptionsFrames *AFrame
 {
   setObjectName(QStringLiteral("bfwOptionsDialog"));
   setWindowTitle(tr("Einstellungen"));
+  SetHelpContext(hcEinstellungen);
 
   gbCat = new QGroupBox(tr("Kategorien"), Client());
   gbCat->setObjectName(QStringLiteral("gbCat"));
@@ -146,6 +150,7 @@ void TbfwOptionsDialog::FillTree()
     const QStringList texts{info.Name, QString::number(item->SortIndex)};
     auto *node = parent ? new QTreeWidgetItem(parent, texts) : new QTreeWidgetItem(tlCat, texts);
     node->setData(kColName, kItemRole, QVariant::fromValue<void *>(item));
+    node->setData(kColName, kHelpRole, info.HelpContext);
     if (!defaultNode && !FDefaultPage.isEmpty() && info.Name == FDefaultPage)
       defaultNode = node;
   }
@@ -179,6 +184,9 @@ void TbfwOptionsDialog::tlCatFocusedNodeChanged(QTreeWidgetItem *ANode)
   QString title = ANode->text(kColName);
   title.replace(QLatin1Char('&'), QStringLiteral("&&"));
   gbTitle->setTitle(title);
+  // F1 explains the page shown, the dialog as a whole for a page without help.
+  const int help = ANode->data(kColName, kHelpRole).toInt();
+  SetHelpContext(help > 0 ? help : int(hcEinstellungen));
   ShowFrame(item);
 }
 

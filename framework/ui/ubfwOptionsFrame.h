@@ -8,7 +8,7 @@
 //   public:
 //     using TbfwOptionsFrame::TbfwOptionsFrame;
 //     static void GetInfo(TbfwOptionsFrameInfo &AInfo)
-//     { AInfo.Category = bfwOptionsCategoryDatenbank(); AInfo.Name = tr("X"); }
+//     { AInfo.Category = bfwOptionsCategoryDatenbank(); AInfo.Name = tr("X"); AInfo.HelpContext = hcX; }
 //     void Load() override { ... }
 //     int Save() override { ...; return 0; }   // other values keep the dialog open
 //   };
@@ -28,6 +28,7 @@ struct TbfwOptionsFrameInfo
   QString Category; // the tree's category node
   QString Name;     // the page's caption in the tree
   bool Visible = true;
+  int HelpContext = 0; // what F1 opens while the page is shown; 0: the dialog's
 };
 
 // The names of the three categories the dialog sorts first (10, 20, 30).

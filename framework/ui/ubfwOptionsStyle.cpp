@@ -1,6 +1,7 @@
 #include "framework/ui/ubfwOptionsStyle.h"
 
 #include "framework/ubfwApplication.h"
+#include "framework/ubfwHelpContexts.h"
 #include "framework/ubfwStyleManager.h"
 
 #include <QListWidget>
@@ -29,6 +30,7 @@ void TbfwOptionsStyle::GetInfo(TbfwOptionsFrameInfo &AInfo)
 {
   AInfo.Category = bfwOptionsCategoryAnwendung();
   AInfo.Name = tr("Erscheinungsbild");
+  AInfo.HelpContext = hcOptionenErscheinungsbild;
   AInfo.Visible = StyleManager()->Skins().size() > 1;
 }
 

@@ -1,5 +1,6 @@
 #include "framework/ui/ubfwTaskDialogHandler.h"
 
+#include "framework/ui/ubfwForms.h"
 #include "platform/widgets/wdgTaskDialog.h"
 
 #include <QApplication>
@@ -53,6 +54,10 @@ TTaskDialog *TbfwTaskDialogHandler::CreateDialog(const TbfwQuestion &AQuestion, 
     d->SetInput(InputOf(AQuestion.InputKind), AQuestion.InputText, AQuestion.InputItems, AQuestion.InputItemIndex);
   if (AQuestion.DefaultResult >= 0)
     d->SetDefaultResult(AQuestion.DefaultResult);
+  // A message with a help context answers F1 as its "Hilfe" button would,
+  // without closing.
+  if (AQuestion.HelpContext > 0)
+    bfwAddHelpKey(d, AQuestion.HelpContext);
   return d;
 }
 

@@ -2,6 +2,7 @@
 
 #include "framework/uTraloUpdates.h"
 #include "framework/ubfwApplication.h"
+#include "framework/ubfwHelpContexts.h"
 #include "platform/widgets/wdgIcons.h"
 
 #include <QApplication>
@@ -13,6 +14,7 @@ TbfwmInfoDialog::TbfwmInfoDialog(QWidget *AParent) : TbfwDialogOK(AParent)
 {
   setObjectName(QStringLiteral("bfwmInfoDialog"));
   setWindowTitle(tr("Info"));
+  SetHelpContext(hcProduktinformation);
   const TbfwApplicationInfo &Info = bfwApplication().Info();
   const TbfwApplicationInfoVersion &V = Info.Version;
 

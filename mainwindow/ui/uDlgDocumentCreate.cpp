@@ -1,5 +1,6 @@
 #include "mainwindow/ui/uDlgDocumentCreate.h"
 
+#include "framework/ubfwHelpContexts.h"
 #include "framework/ubfwMessages.h"
 #include "platform/widgets/wdgSmallImages.h"
 
@@ -61,6 +62,7 @@ TDlgDocumentCreate::TDlgDocumentCreate(TOfferteReports &AReports, QWidget *APare
 {
   setObjectName(QStringLiteral("DlgDocumentCreate"));
   setWindowTitle(tr("Dokumente drucken"));
+  SetHelpContext(hcDokumenteDrucken);
   btnOK->setText(tr("Drucken..."));
   auto *Col = new QVBoxLayout(Client());
   Col->setContentsMargins(0, 0, 0, 0);

@@ -11,6 +11,7 @@
 #include "documents/ui/uOptionsCorporateIdentity.h"
 #include "framework/ubfwAcceleratorManager.h"
 #include "framework/ubfwApplication.h"
+#include "framework/ubfwHelpContexts.h"
 #include "framework/ubfwStyleManager.h"
 #include "mainwindow/uOfferteController.h"
 #include "mainwindow/uOfferteDatenExport.h"
@@ -231,6 +232,7 @@ TChldOfferteUH::TChldOfferteUH(QWidget *AParent) : TBaseChild(AParent)
   connect(&C, &TOfferteController::ActivePageChanged, this, [this](int APage) {
     if (TOffertePage *P = Page(APage))
       pcMain->setCurrentWidget(P);
+    ShowHelpContext();
   });
   connect(&C, &TOfferteController::PageRefresh, this, [this](int APage) {
     if (TOffertePage *P = Page(APage))
@@ -274,6 +276,7 @@ TChldOfferteUH::TChldOfferteUH(QWidget *AParent) : TBaseChild(AParent)
   rbMain->SetActiveTab(rbMainStart);
   SyncAllActions();
   ShowTitle();
+  ShowHelpContext();
 }
 
 TChldOfferteUH::~TChldOfferteUH()
@@ -393,7 +396,10 @@ void TChldOfferteUH::InstallReports()
   TbfwPrintPreview *Host = FReportRunner->GetPrintPreview();
   C.Queries.PrintPreviewActive = [Host] { return Host->Active(); };
   C.Queries.ClosePrintPreview = [Host] { Host->ClosePreview(); };
-  connect(Host, &TbfwPrintPreview::OnReportPreviewChange, this, [this] { FController->UpdateActions(); });
+  connect(Host, &TbfwPrintPreview::OnReportPreviewChange, this, [this] {
+    FController->UpdateActions();
+    ShowHelpContext();
+  });
 }
 
 QAction *TChldOfferteUH::Act(const char *AName) const { return FActions.value(QString::fromLatin1(AName)); }
@@ -503,7 +509,6 @@ void TChldOfferteUH::CreateRibbon()
     FController->SetFilterIndex(AIndex);
     FController->Commands().Click(QStringLiteral("mbFilter"));
   });
-
 
   // The quote's work: room book, calculation and printing.
   TRibbonTab *Bearbeiten = rbMain->AddTab(tr("Kalkulation"));
@@ -1013,6 +1018,14 @@ void TChldOfferteUH::ShowTitle()
   nbgContent->setText(T.ContentCaption);
   mbCalcTitle2->setText(T.CalcTitle2);
   StatusConnection->setText(T.StatusConnection);
+}
+
+void TChldOfferteUH::ShowHelpContext()
+{
+  // F1 and the ribbon's help explain what is in front: the preview while it
+  // covers the pages, else the page shown.
+  const bool Preview = FReportRunner && FReportRunner->GetPrintPreview()->Active();
+  SetHelpContext(Preview ? int(hcSeitenansicht) : OffertePageHelpContext(FController->ActivePage()));
 }
 
 void TChldOfferteUH::ShowProgress()

@@ -155,6 +155,8 @@ private:
   void SyncAction(const QString &AName);
   void SyncAllActions();
   void ShowTitle();
+  // The help context of the page shown, or of the preview over it.
+  void ShowHelpContext();
   void ShowProgress();
   void ShowRecentMenu();
   void ShowGallery();

@@ -1,5 +1,7 @@
 #include "mainwindow/ui/uOfferteUebersetzen.h"
 
+#include "framework/ubfwHelpContexts.h"
+
 #include <QComboBox>
 #include <QFormLayout>
 #include <QLabel>
@@ -24,6 +26,7 @@ TDlgOfferteUebersetzen::TDlgOfferteUebersetzen(QWidget *AParent) : TbfwDialogOKC
 {
   setObjectName(QStringLiteral("DlgOfferteUebersetzen"));
   setWindowTitle(tr("Übersetzen"));
+  SetHelpContext(hcUebersetzen);
   auto *Form = new QFormLayout(Client());
   Form->setContentsMargins(0, 0, 0, 0);
   laVon = new QLabel(QLatin1Char('&') + tr("Von") + QLatin1Char(':'), Client());

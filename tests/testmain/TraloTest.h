@@ -51,6 +51,9 @@ QString Python3();
 bool WriteFile(const QString &APath, const QByteArray &AData);
 // The file's bytes; empty when it cannot be read.
 QByteArray ReadFile(const QString &APath);
+// ATo made a copy of the folder AFrom, subfolders included (what ATo held
+// before goes); false when a file cannot be copied or AFrom has none.
+bool CopyFolder(const QString &AFrom, const QString &ATo);
 
 // Runs a program and returns its exit code; output goes into AOut/AErr when
 // given. -1 when it cannot start or does not end within ATimeoutMs.

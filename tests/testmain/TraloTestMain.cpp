@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -86,6 +87,20 @@ QByteArray ReadFile(const QString &APath)
 {
   QFile f(APath);
   return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+bool CopyFolder(const QString &AFrom, const QString &ATo)
+{
+  QDir(ATo).removeRecursively();
+  QDirIterator It(AFrom, QDir::Files, QDirIterator::Subdirectories);
+  bool Any = false;
+  while (It.hasNext()) {
+    const QString Target = ATo + QLatin1Char('/') + QDir(AFrom).relativeFilePath(It.next());
+    if (!QDir().mkpath(QFileInfo(Target).path()) || !QFile::copy(It.filePath(), Target))
+      return false;
+    Any = true;
+  }
+  return Any;
 }
 
 int RunProgram(const QString &AProgram, const QStringList &AArgs, QByteArray *AOut, QByteArray *AErr,

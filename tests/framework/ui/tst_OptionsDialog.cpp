@@ -2,6 +2,8 @@
 #include "tests/framework/LanguageFixtures.h"
 
 #include "framework/ubfwApplication.h"
+#include "framework/ubfwHelpContexts.h"
+#include "framework/ubfwMessages.h"
 #include "framework/ubfwStyleManager.h"
 #include "framework/ui/ubfwLanguageOptions.h"
 #include "framework/ui/ubfwOptionsDialog.h"
@@ -25,6 +27,7 @@ struct TStubDef
   bool Visible = true;
   int SaveResult = 0;
   bool NeedRestart = false;
+  int HelpContext = 0;
 };
 
 QStringList gLog;
@@ -59,6 +62,7 @@ TbfwOptionsFrameClass StubClass(TStubDef *ADef)
     AInfo.Category = ADef->Category;
     AInfo.Name = ADef->Name;
     AInfo.Visible = ADef->Visible;
+    AInfo.HelpContext = ADef->HelpContext;
   };
   return c;
 }
@@ -202,6 +206,32 @@ private Q_SLOTS:
     d.tlCat->setFocus();
     d.tlCat->keyboardSearch(QStringLiteral("Zug"));
     QCOMPARE(d.tlCat->currentItem()->text(0), QStringLiteral("Zugriffsschutz"));
+  }
+
+  // F1 explains the page shown: its own help context, the dialog's when it
+  // has none.
+  void F1OpensThePageShown()
+  {
+    TStubRegistry r;
+    r.Def(QStringLiteral("Zugriffsschutz"))->HelpContext = hcOptionenZugriffsschutz;
+    r.Def(QStringLiteral("Erscheinungsbild"))->HelpContext = hcOptionenErscheinungsbild;
+    QList<int> Opened;
+    bfwSetHelpOpener([&](int ACommand, int AData) {
+      Opened << (ACommand == HELP_CONTEXT ? AData : -1);
+      return true;
+    });
+    TbfwOptionsDialog d(nullptr, &r.Frames);
+    d.Prepare(QString(), ofoAlways | ofoFileOpen, true);
+    d.show();
+    d.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&d));
+    for (const QString &Page : {QStringLiteral("Zugriffsschutz"), QStringLiteral("Benutzer & Firma"),
+                                QStringLiteral("Erscheinungsbild")}) {
+      d.tlCat->setCurrentItem(FindNode(d.tlCat, Page));
+      QTest::keyClick(&d, Qt::Key_F1);
+    }
+    bfwSetHelpOpener({});
+    QCOMPARE(Opened, (QList<int>{hcOptionenZugriffsschutz, hcEinstellungen, hcOptionenErscheinungsbild}));
   }
 
   // Only the three known categories have a sort value; a page without a

@@ -285,11 +285,7 @@ private Q_SLOTS:
     LoadStartLanguage();
     QCOMPARE(ActiveLanguageModuleCode(), QStringLiteral("FRA"));
     const QString help = ProgramFolder() + QStringLiteral("/TraloCalculation-ch-de");
-    QDir(help).removeRecursively();
-    QDir().mkpath(help);
-    const QDir shipped(QStringLiteral(TRALO_SOURCE_DIR "/resources/help/ch-de"));
-    for (const QString &f : shipped.entryList(QDir::Files))
-      QVERIFY(QFile::copy(shipped.filePath(f), QDir(help).filePath(f)));
+    QVERIFY(TraloTest::CopyFolder(QStringLiteral(TRALO_SOURCE_DIR "/resources/help/ch-de"), help));
     TbfwHTMLHelp helpObject;
     helpObject.Load(1036);
     QStringList opened;
@@ -312,14 +308,15 @@ private Q_SLOTS:
       QTest::keyClick(&d, Qt::Key_F1);
     }
     THTMLHelp::SetDocumentOpener({});
-    QCOMPARE(opened, QStringList{help + QStringLiteral("/index.html")});
+    // F1 explains the page shown, "Apparence" (the appearance page).
+    QCOMPARE(opened, QStringList{help + QStringLiteral("/einstellungen-erscheinungsbild.html")});
     QTextBrowser page;
     page.setSource(QUrl::fromLocalFile(opened.first()));
     page.resize(700, 520);
     page.show();
     QVERIFY(QTest::qWaitForWindowExposed(&page));
-    QVERIFY(page.toPlainText().contains(QStringLiteral("Tastenkürzel")));
-    Keep(page.grab().toImage(), QStringLiteral("help-index"));
+    QVERIFY(page.toPlainText().contains(QStringLiteral("Aussehen der Fenster")));
+    Keep(page.grab().toImage(), QStringLiteral("help-page"));
 
     option->SetValue(QVariant());
     Reset();

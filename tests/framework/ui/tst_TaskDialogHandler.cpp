@@ -260,6 +260,36 @@ private Q_SLOTS:
     QCOMPARE(caption, QStringLiteral("Details"));
   }
 
+  // F1 in a message with a help context opens that context and leaves the
+  // message open; without one it opens nothing.
+  void F1OpensTheMessagesContext_data()
+  {
+    QTest::addColumn<int>("context");
+    QTest::addColumn<QList<int>>("opened");
+    QTest::newRow("context") << 2400 << QList<int>{2400};
+    QTest::newRow("none") << 0 << QList<int>{};
+  }
+  void F1OpensTheMessagesContext()
+  {
+    QFETCH(int, context);
+    QFETCH(QList<int>, opened);
+    QList<int> Opened;
+    bfwSetHelpOpener([&](int ACommand, int AData) {
+      Opened << (ACommand == HELP_CONTEXT ? AData : -1);
+      return true;
+    });
+    bool OpenAfterF1 = false;
+    WhenShown([&](TTaskDialog *d) {
+      QTest::keyClick(d, Qt::Key_F1);
+      OpenAfterF1 = d->isVisible();
+      d->ButtonByResult(mrOk)->click();
+    });
+    QCOMPARE(ShowMessageDialog(QStringLiteral("Inhalt"), mtWarning, mbOK, context), int(mrOk));
+    bfwSetHelpOpener({});
+    QVERIFY(OpenAfterF1);
+    QCOMPARE(Opened, opened);
+  }
+
   void InputYesNoAndPassword()
   {
     WhenShown([](TTaskDialog *d) {
