@@ -2,10 +2,11 @@
 """`cmake --install` into a new prefix gives an installation that works as the
 build does: the program folder holds both programs and their files, the main
 program started through bin/ in a new user account makes its database and
-finds its quick help, offline template, reports, help and the installed
-updater, and the updater starts there; the desktop entries, icons and
-AppStream metainfo pass desktop-file-validate and appstreamcli; `cpack -G DEB`
-packages the same tree, and the programs run from the unpacked package too.
+finds its quick help, offline template, reports, help with its pictures,
+translation memory and the installed updater, and the updater starts there;
+the desktop entries, icons and AppStream metainfo pass desktop-file-validate
+and appstreamcli; `cpack -G DEB` packages the same tree, and the programs run
+from the unpacked package too.
 
 Usage: check_installation.py BUILD_FOLDER SOURCE_FOLDER CMAKE CPACK"""
 
@@ -107,7 +108,8 @@ def check_package(build, cpack, folder):
               for line in run(["dpkg-deb", "-c", package]).splitlines()}
     wanted = [f"./usr/{PROGRAM_FOLDER}/{f}" for f in pf.PROGRAMS + ("TraloCalculation.qrep", "TraloCalculation.qres",
                                                                    "TraloCalculation.qtmx",
-                                                                   "TraloCalculation-ch-de/index.html")]
+                                                                   "TraloCalculation-ch-de/index.html",
+                                                                   "TraloCalculation-ch-de/bilder/hauptfenster.png")]
     wanted += [f"./usr/bin/{p}" for p in pf.PROGRAMS]
     for p in pf.PROGRAMS:
         wanted += [f"./usr/share/applications/ch.tralo.{p}.desktop",

@@ -1,8 +1,9 @@
 #!/usr/bin/python3
 """The build's program folder holds both programs and every file they read,
 and the main program started there, in a new user account, makes its
-database and finds its quick help, offline template, reports, help and the
-updater that "Tralo Updates starten..." starts.
+database and finds its quick help, offline template, reports, help with its
+pictures, translation memory and the updater that "Tralo Updates starten..."
+starts.
 
 Usage: check_program_folder.py PROGRAM_FOLDER SOURCE_FOLDER"""
 

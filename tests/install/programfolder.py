@@ -4,6 +4,7 @@ program's installation check in a user account of its own.
 Used by the checks of the build's program folder and of an installation, so
 both hold the folder to the same list."""
 
+import filecmp
 import glob
 import os
 import re
@@ -42,6 +43,12 @@ def shipped_languages(source_dir):
     return names
 
 
+def files_below(root):
+    """The files below root, by their paths relative to it."""
+    return sorted(os.path.relpath(os.path.join(path, name), root)
+                  for path, _, names in os.walk(root) for name in names)
+
+
 def check_folder(folder, source_dir):
     """Both programs and every file they read beside them lie in folder."""
     for program in PROGRAMS:
@@ -70,11 +77,16 @@ def check_folder(folder, source_dir):
         translated = entries.findall(f"./*/text[@{{{XML_NS}}}lang='{language}']")
         check(len(translated) == len(entries) > 0, f"{memory}: {len(translated)} of {len(entries)} entries in {language}")
 
+    # The help folder with its pictures, each file as the sources hold it.
     help_dir = os.path.join(folder, "TraloCalculation-ch-de")
-    shipped = sorted(os.listdir(os.path.join(source_dir, "resources/help/ch-de")))
+    help_source = os.path.join(source_dir, "resources/help/ch-de")
     check(os.path.isdir(help_dir), f"{help_dir} is missing")
-    check(sorted(os.listdir(help_dir)) == shipped,
-          f"{help_dir} holds {sorted(os.listdir(help_dir))}, not {shipped}")
+    shipped, held = files_below(help_source), files_below(help_dir)
+    check(held == shipped, f"{help_dir} holds {held}, not {shipped}")
+    check(any(name.endswith(".png") for name in shipped), f"{help_source} shows no picture")
+    for name in shipped:
+        check(filecmp.cmp(os.path.join(help_source, name), os.path.join(help_dir, name), shallow=False),
+              f"{os.path.join(help_dir, name)} differs from the one in {help_source}")
 
     for module in shipped_languages(source_dir):
         check(os.path.isfile(os.path.join(folder, module)), f"language module {module} is missing")
