@@ -5,6 +5,7 @@
 #include "framework/ubfwMessages.h"
 #include "framework/ubfwXMLDoc.h"
 #include "platform/os/osRegistry.h"
+#include "updater/uUpdateSignature.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -21,9 +22,9 @@ TModuleDownloadRunner &Runner()
   return runner;
 }
 
-// A value of the updater's key: the user's, else the machine's. Numbers may
-// be stored as DWORD or as text.
-bool ReadSetting(const QString &AName, QString &AValue)
+} // namespace
+
+bool ReadUpdaterSetting(const QString &AName, QString &AValue)
 {
   for (const TRegistryRoot Root : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE}) {
     try {
@@ -41,23 +42,21 @@ bool ReadSetting(const QString &AName, QString &AValue)
   return false;
 }
 
-} // namespace
-
 TUpdateServerSettings TUpdateServerSettings::Read()
 {
   TUpdateServerSettings S;
   QString Value;
-  if (ReadSetting(QStringLiteral("updateserver-scheme"), Value))
+  if (ReadUpdaterSetting(QStringLiteral("updateserver-scheme"), Value))
     S.Scheme = Value.toLower();
-  if (ReadSetting(QStringLiteral("updateserver-host"), Value))
+  if (ReadUpdaterSetting(QStringLiteral("updateserver-host"), Value))
     S.Host = Value;
   bool Ok = false;
-  if (ReadSetting(QStringLiteral("updateserver-port"), Value)) {
+  if (ReadUpdaterSetting(QStringLiteral("updateserver-port"), Value)) {
     const int Port = Value.toInt(&Ok);
     if (Ok && Port > 0 && Port < 65536)
       S.Port = Port;
   }
-  if (ReadSetting(QStringLiteral("updateserver-maxdownload"), Value)) {
+  if (ReadUpdaterSetting(QStringLiteral("updateserver-maxdownload"), Value)) {
     const qint64 Max = Value.toLongLong(&Ok);
     if (Ok && Max > 0)
       S.MaxDownload = Max;
@@ -139,6 +138,27 @@ bool THTTPConnection::GetModule(const QString &AModuleID, const QString &ALocalF
   return false;
 }
 
+// The query of a module's archive and of its signature.
+static QString ModuleQuery(const QString &AModuleID, const QString &AEdition)
+{
+  return QStringLiteral("?moduleid=") + TbfwInternet::URLEncode(AModuleID) + QStringLiteral("&edition=") +
+         TbfwInternet::URLEncode(AEdition);
+}
+
+QByteArray THTTPConnection::GetModuleSignature(const QString &AModuleID)
+{
+  try {
+    QBuffer Answer;
+    Answer.open(QIODevice::ReadWrite);
+    if (Get(QStringLiteral("module.sig") + ModuleQuery(AModuleID, FEdition), &Answer, TUpdateSignature::SignatureSize,
+            FCatalogueDeadline) != 0)
+      return QByteArray();
+    return Answer.data();
+  } catch (const std::exception &) {
+    return QByteArray();
+  }
+}
+
 int DownloadModule(THTTPConnection &AConnection, const QString &AModuleID, const QString &AEdition,
                    const QString &ALocalFilename)
 {
@@ -160,9 +180,8 @@ int DownloadModule(THTTPConnection &AConnection, const QString &AModuleID, const
     // Streamed straight into the file: archives may be large.
     if (!File.open(QIODevice::WriteOnly | QIODevice::Truncate))
       return mdrException;
-    const int Result = AConnection.Get(QStringLiteral("module?moduleid=") + TbfwInternet::URLEncode(AModuleID) +
-                                           QStringLiteral("&edition=") + TbfwInternet::URLEncode(AEdition),
-                                       &File, AConnection.MaxDownload(), AConnection.ModuleDeadline());
+    const int Result = AConnection.Get(QStringLiteral("module") + ModuleQuery(AModuleID, AEdition), &File,
+                                       AConnection.MaxDownload(), AConnection.ModuleDeadline());
     if (Result != 0) {
       File.resize(0);
       ShowMessageDialog(

@@ -14,12 +14,19 @@
 //
 // A module body streams into its file; the file is emptied when the
 // download fails, and an answer longer than the settings allow is aborted.
+// Its signature (GetModuleSignature) is fetched beside it; checking it is
+// the installer's work (uUpdateSignature.h).
 // GetModule runs the module download runner: the program installs one that
 // shows the download dialog; without one the download runs without a window.
 #include <QString>
 #include <functional>
 
 class QIODevice;
+
+// A value of the updater's registry key: the user's, else the machine's;
+// false when neither is set or it is empty. Numbers may be stored as DWORD
+// or as text.
+bool ReadUpdaterSetting(const QString &AName, QString &AValue);
 
 // Where the update service is: values of the updater's registry key, per
 // user, else per machine.
@@ -75,6 +82,11 @@ public:
   // download runner. False with the last error (the runner's code and
   // "Modul konnte nicht heruntergeladen werden. Fehler: ...") on failure.
   bool GetModule(const QString &AModuleID, const QString &ALocalFilename, const QString &ATitle);
+
+  // The detached signature of a module archive: the archive's address with
+  // ".sig" added to its path ("module.sig?moduleid=..."). Empty when the
+  // service has none or the answer is longer than a signature.
+  QByteArray GetModuleSignature(const QString &AModuleID);
 
   int LastErrorID() const { return FLastErrorID; }
   QString LastErrorMsg() const { return FLastErrorMsg; }

@@ -11,6 +11,7 @@
 #include "platform/rtl/rtlGuid.h"
 #include "updater/uHTTPConnection.h"
 #include "updater/uTraloInstallation.h"
+#include "updater/uUpdateSignature.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -606,12 +607,19 @@ bool TUpdaterController::InstallCurrentModule(const std::function<bool()> &AInPl
     }
   }
   FUpdates.GotoBookmark(Mark);
+  // A refused signature is told, and its reason stays on the row.
+  QString Reason;
+  if (Result == dumNotSigned) {
+    Reason = NotSignedText(FUpdates.FieldByName(QStringLiteral("Bezeichnung")).AsString());
+    ShowMessageDialog(Reason, mtError, mbOK);
+    FUpdates.GotoBookmark(Mark);
+  }
   FUpdates.Edit();
   FUpdates.FieldByName(QStringLiteral("Installationsfortschritt")).SetAsInteger(100);
   if (Result != 0) {
     ++FErrorCount;
     FUpdates.FieldByName(QStringLiteral("Aktion")).SetAsInteger(200);
-    FUpdates.FieldByName(QStringLiteral("Fehler")).SetAsString(QString());
+    FUpdates.FieldByName(QStringLiteral("Fehler")).SetAsString(Reason);
   } else {
     FUpdates.FieldByName(QStringLiteral("Aktion")).SetAsInteger(100);
   }
@@ -631,10 +639,16 @@ int TUpdaterController::DownloadAndUnzipModule()
     Own->SetEdition(Edition());
     Connection = Own.get();
   }
-  int Result = -1;
-  if (Connection->GetModule(FUpdates.FieldByName(QStringLiteral("ModuleID")).AsString(), TempFile,
-                            FUpdates.FieldByName(QStringLiteral("Bezeichnung")).AsString()))
-    Result = UnzipUpdateArchive(TempFile);
+  const QString ModuleID = FUpdates.FieldByName(QStringLiteral("ModuleID")).AsString();
+  int Result = dumDownloadFailed;
+  if (Connection->GetModule(ModuleID, TempFile, FUpdates.FieldByName(QStringLiteral("Bezeichnung")).AsString())) {
+    // The archive lies in the private temporary folder, so the bytes checked
+    // are the bytes unpacked.
+    const QByteArray Signature = Connection->GetModuleSignature(ModuleID);
+    Result = TUpdateSignature::VerifyFile(TempFile, Signature, TUpdateSignature::PublicKey())
+                 ? UnzipUpdateArchive(TempFile)
+                 : dumNotSigned;
+  }
   QFile::remove(TempFile);
   return Result;
 }
@@ -677,6 +691,11 @@ QString TUpdaterController::StartSkippedText()
 {
   return tr("Das Programm wird nicht mit Administratorrechten gestartet. "
             "Bitte starten Sie es selbst.");
+}
+
+QString TUpdaterController::NotSignedText(const QString &ATitle)
+{
+  return QStringLiteral("Das Update %1 ist nicht signiert oder die Signatur ist ungültig.").arg(ATitle);
 }
 
 QStringList TUpdaterController::StartCommand(const QString &AProgram, uint AEuid, const QByteArray &APkexecUid)

@@ -52,6 +52,9 @@ void SetTraloUpdatesIdentity();
 
 // Results of UnzipUpdateArchive.
 constexpr int uzrOk = 0, uzrFailed = 247, uzrException = 248;
+// Results of DownloadAndUnzipModule besides those: the download failed; the
+// archive is not signed by the publisher's key.
+constexpr int dumDownloadFailed = -1, dumNotSigned = -2;
 
 class TUpdaterController : public QObject
 {
@@ -86,6 +89,8 @@ public:
   // Installs the module of the current row of qUpdates. AInPlace, when
   // given, must hold after extraction for the module to count as installed.
   bool InstallCurrentModule(const std::function<bool()> &AInPlace = {});
+  // Downloads the current row's archive and its signature; unpacks it only
+  // when the signature holds (else dumNotSigned, nothing unpacked).
   int DownloadAndUnzipModule();
   // Extracts into a staging folder inside the target and moves the files
   // into place only when every entry came out whole: 0, else 247 (staging
@@ -130,6 +135,8 @@ public:
 
   // What the controller tells the user when it cannot start a program.
   static QString StartSkippedText();
+  // Why a module was refused for its signature (ATitle as the list shows it).
+  static QString NotSignedText(const QString &ATitle);
 
 Q_SIGNALS:
   void StatusChanged();

@@ -1,7 +1,8 @@
 #pragma once
 // What the updater's tests share: an installation folder with a stand-in
-// program file, the updater's settings, module archives made by Python's
-// zipfile, catalogues, and a dump of the update list.
+// program file, the updater's settings, the tests' own publisher key (made
+// by openssl), module archives made by Python's zipfile and signed by
+// openssl, catalogues, and a dump of the update list.
 #include "framework/ubfwApplication.h"
 #include "framework/ubfwWindows.h"
 #include "platform/os/osRegistry.h"
@@ -11,8 +12,10 @@
 #include "tests/testmain/TraloTest.h"
 
 #include <QDir>
+#include <QCryptographicHash>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QSignalSpy>
@@ -69,15 +72,60 @@ inline void DeleteSetting(const QString &AName)
     Reg.DeleteValue(AName);
 }
 
-// The service on the fixture server, with no edition code.
+// An Ed25519 key pair made by openssl: the PEM private key file and the
+// public key as the setting "UpdatePublicKey" takes it.
+struct TTestKey
+{
+  QString PrivateFile;
+  QByteArray PublicBase64;
+};
+
+inline TTestKey MakeKey(const QString &AName)
+{
+  const QString Pem = TraloTest::NewSandboxFile(QStringLiteral("updater-keys"), AName + QStringLiteral(".pem"));
+  TTestKey Key;
+  if (TraloTest::RunProgram(QStringLiteral("openssl"), {"genpkey", "-algorithm", "ed25519", "-out", Pem}) != 0)
+    return Key;
+  QByteArray Der;
+  // The DER public key ends with the 32 raw bytes.
+  if (TraloTest::RunProgram(QStringLiteral("openssl"), {"pkey", "-in", Pem, "-pubout", "-outform", "DER"}, &Der) != 0 ||
+      Der.size() != 44)
+    return Key;
+  Key.PrivateFile = Pem;
+  Key.PublicBase64 = Der.right(32).toBase64();
+  return Key;
+}
+
+// The publisher key of this test run.
+inline const TTestKey &TestKey()
+{
+  static const TTestKey Key = MakeKey(QStringLiteral("publisher"));
+  return Key;
+}
+
+// Signs AFile with openssl into ASignature (AFile + ".sig" when empty).
+inline bool SignFile(const QString &AFile, const TTestKey &AKey = TestKey(), const QString &ASignature = QString())
+{
+  if (AKey.PrivateFile.isEmpty())
+    return false;
+  const QString Out = ASignature.isEmpty() ? AFile + QStringLiteral(".sig") : ASignature;
+  return TraloTest::RunProgram(QStringLiteral("openssl"), {"pkeyutl", "-sign", "-rawin", "-inkey", AKey.PrivateFile,
+                                                           "-in", AFile, "-out", Out}) == 0 &&
+         QFileInfo(Out).size() == 64;
+}
+
+// The service on the fixture server, with no edition code, and the test
+// run's publisher key.
 inline void UseServer(const TWebServiceFixture &AWeb)
 {
   WriteSetting(QStringLiteral("updateserver-host"), QStringLiteral("127.0.0.1"));
   WriteSetting(QStringLiteral("updateserver-port"), AWeb.Port());
+  WriteSetting(QStringLiteral("UpdatePublicKey"), QString::fromLatin1(TestKey().PublicBase64));
   DeleteSetting(QStringLiteral("edition"));
 }
 
-// Makes an archive with Python's zipfile: AEntries "name" -> bytes.
+// Makes an archive with Python's zipfile: AEntries "name" -> bytes; signs
+// it with the test run's key (AOut + ".sig").
 inline bool MakeZip(const QString &AOut, const QList<QPair<QString, QByteArray>> &AEntries,
                     const QStringList &AFlags = {})
 {
@@ -94,7 +142,7 @@ inline bool MakeZip(const QString &AOut, const QList<QPair<QString, QByteArray>>
   const int Rc = TraloTest::RunProgram(TraloTest::Python3(), Args, nullptr, &Err);
   if (Rc != 0)
     qWarning("%s", Err.constData());
-  return Rc == 0;
+  return Rc == 0 && SignFile(AOut);
 }
 
 inline bool ExtractWithPython(const QString &AZip, const QString &ADir)
@@ -112,6 +160,29 @@ inline QMap<QString, QByteArray> Files(const QString &AFolder)
   while (It.hasNext()) {
     const QString F = It.next();
     R.insert(QDir(AFolder).relativeFilePath(F), TraloTest::ReadFile(F));
+  }
+  return R;
+}
+
+// Every entry below AFolder: relative path -> SHA-256 of a file's bytes and
+// its mode, "dir" for a folder, "link" for a symbolic link.
+inline QMap<QString, QString> Hashes(const QString &AFolder)
+{
+  QMap<QString, QString> R;
+  QDirIterator It(AFolder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                  QDirIterator::Subdirectories);
+  while (It.hasNext()) {
+    const QFileInfo Info = It.nextFileInfo();
+    const QString Rel = QDir(AFolder).relativeFilePath(Info.filePath());
+    if (Info.isSymLink())
+      R.insert(Rel, QStringLiteral("link"));
+    else if (Info.isDir())
+      R.insert(Rel, QStringLiteral("dir"));
+    else
+      R.insert(Rel, QString::fromLatin1(QCryptographicHash::hash(TraloTest::ReadFile(Info.filePath()),
+                                                                  QCryptographicHash::Sha256)
+                                            .toHex()) +
+                        QStringLiteral(" %1").arg(int(Info.permissions()), 0, 16));
   }
   return R;
 }
@@ -179,12 +250,12 @@ inline int AktionOf(TUpdaterController &AController, const QString &ATitle)
   return -1;
 }
 
-// Module requests the server got.
+// Module archive requests the server got (not their signatures).
 inline int ModuleRequests(const TWebServiceFixture &AWeb)
 {
   int N = 0;
   for (const TWebServiceRequest &R : AWeb.Requests())
-    N += R.Path.startsWith(QLatin1String("/module")) ? 1 : 0;
+    N += R.Path.startsWith(QLatin1String("/module?")) ? 1 : 0;
   return N;
 }
 

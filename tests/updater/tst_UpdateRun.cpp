@@ -95,6 +95,7 @@ private Q_SLOTS:
         GoodZip = Zip;
       } else if (M.ZipFlags == QLatin1String("notzip")) {
         QVERIFY(TraloTest::WriteFile(Zip, QByteArray("<html>Dies ist kein Archiv.</html>")));
+        QVERIFY(SignFile(Zip));
       } else if (M.ZipFlags == QLatin1String("dotdot")) {
         QVERIFY(MakeZip(Zip, {{Own, QByteArray("neu")}, {QStringLiteral("../x"), QByteArray("draussen")}}));
       } else if (M.ZipFlags == QLatin1String("big")) {

@@ -22,8 +22,8 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
-// The update list as the tree shows it: the title with the row's image, and
-// the state of a run.
+// The update list as the tree shows it: the title with the row's image, the
+// state of a run, and why a module was refused.
 class TUpdatesItemModel : public TDataSetItemModel
 {
 public:
@@ -36,10 +36,20 @@ public:
     return V.isValid() ? V.toInt() : 0;
   }
 
+  QString Text(const QModelIndex &AIndex, const char *AField) const
+  {
+    const TField *F = DataSet()->FindField(QLatin1String(AField));
+    return F ? DataSet()->RecordValue(BookmarkOf(AIndex), F->Index()).toString() : QString();
+  }
+
   QVariant data(const QModelIndex &AIndex, int ARole) const override
   {
     if (!AIndex.isValid())
       return QVariant();
+    if (ARole == Qt::ToolTipRole) {
+      const QString Reason = Text(AIndex, "Fehler");
+      return Reason.isEmpty() ? QVariant() : QVariant(Reason);
+    }
     const int Typ = Value(AIndex, "FkTyp");
     const bool StateColumn = FieldOfColumn(AIndex.column()) &&
                              FieldOfColumn(AIndex.column())->FieldName() == QLatin1String("Aktion");
@@ -64,6 +74,8 @@ public:
         default: return QVariant();
         }
       }
+      if (AIndex.column() != 0)
+        return QVariant();
       return S->standardIcon(Typ == 1 ? QStyle::SP_DirIcon : Typ == 2 ? QStyle::SP_ComputerIcon : QStyle::SP_FileIcon);
     case Qt::ForegroundRole:
       if (Typ == 1)
@@ -132,7 +144,8 @@ TFrmMain::TFrmMain(const TUpdaterEnvironment &AEnvironment, QWidget *AParent)
   FModel = new TUpdatesItemModel(&FController->qUpdates(), this);
   for (int i = 0; i < FController->qUpdates().FieldCount(); ++i) {
     TField &F = FController->qUpdates().Fields(i);
-    F.Visible = F.FieldName() == QLatin1String("Bezeichnung") || F.FieldName() == QLatin1String("Aktion");
+    F.Visible = F.FieldName() == QLatin1String("Bezeichnung") || F.FieldName() == QLatin1String("Aktion") ||
+                F.FieldName() == QLatin1String("Fehler");
   }
   FModel->SetTreeFields(QStringLiteral("ID"), QStringLiteral("FkParent"));
   FModel->Reload();
@@ -143,8 +156,10 @@ TFrmMain::TFrmMain(const TUpdaterEnvironment &AEnvironment, QWidget *AParent)
   tvUpdates->setRootIsDecorated(false);
   tvUpdates->setEditTriggers(QAbstractItemView::NoEditTriggers);
   tvUpdates->setContextMenuPolicy(Qt::CustomContextMenu);
-  tvUpdates->header()->setStretchLastSection(false);
-  tvUpdates->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+  // Title and state as wide as they need; a refusal's reason takes the rest.
+  tvUpdates->header()->setStretchLastSection(true);
+  tvUpdates->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+  tvUpdates->header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
   ListLayout->addWidget(tvUpdates, 1);
 
   auto *Buttons = new QHBoxLayout;

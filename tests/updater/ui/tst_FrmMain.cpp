@@ -154,6 +154,34 @@ private Q_SLOTS:
     QVERIFY(Frm.isVisible());
   }
 
+  // A module refused for its signature keeps the reason on its row.
+  void refusedSignatureOnItsRow()
+  {
+    TInstallation Inst(QStringLiteral("frm-unsigned"));
+    Register(Inst);
+    const QString Unsigned = TraloTest::SandboxFolder(QStringLiteral("frm")) + QStringLiteral("/unsigned.zip");
+    QVERIFY(MakeZip(Unsigned, {{QStringLiteral("programm.txt"), QByteArray("fremd")}}));
+    QVERIFY(QFile::remove(Unsigned + QStringLiteral(".sig")));
+    Plan(*FWeb, Unsigned);
+    TbfwRecordingMessageHandler Messages;
+    TFrmMain Frm(Inst.Environment());
+    Frm.show();
+    QTRY_VERIFY_WITH_TIMEOUT(Frm.btnInstall->isEnabled(), 30000);
+    QTest::mouseClick(Frm.btnInstall, Qt::LeftButton);
+
+    const QString Reason = QStringLiteral("Das Update Programm ist nicht signiert oder die Signatur ist ungültig.");
+    QAbstractItemModel *M = Frm.tvUpdates->model();
+    const QModelIndex Product = M->index(0, 0, M->index(0, 0));
+    QCOMPARE(M->index(0, 0, Product).data().toString(), QStringLiteral("Programm"));
+    QCOMPARE(M->index(0, 1, Product).data().toString(), QStringLiteral("Fehler"));
+    QCOMPARE(M->index(0, 2, Product).data().toString(), Reason);
+    QCOMPARE(M->index(0, 0, Product).data(Qt::ToolTipRole).toString(), Reason);
+    QCOMPARE(M->index(1, 2, Product).data().toString(), QString());
+    QCOMPARE(Messages.Questions.first().Content, Reason);
+    QVERIFY(!QFile::exists(Inst.Target + QStringLiteral("/programm.txt")));
+    TraloTest::Keep(&Frm, QStringLiteral("updater-unsigned"));
+  }
+
   void optionsPage()
   {
     TInstallation Inst(QStringLiteral("frm-options"));
