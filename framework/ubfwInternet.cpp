@@ -86,6 +86,15 @@ TbfwInternetTransfer::TbfwInternetTransfer(QNetworkReply *AReply, QIODevice *ASt
     Q_EMIT Progress(ABytes, FReply->hasRawHeader("Content-Length") ? ATotal : -1);
   });
   connect(FReply, &QNetworkReply::finished, this, &TbfwInternetTransfer::Done);
+  // Each redirect is looked at before it is followed (see Begin).
+  if (FLimits.HttpsRedirectsOnly)
+    connect(FReply, &QNetworkReply::redirected, this, [this](const QUrl &ATarget) {
+      if (ATarget.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0)
+        Q_EMIT FReply->redirectAllowed();
+      else
+        Abort(QStringLiteral("Die Umleitung auf die unverschlüsselte Adresse %1 wird nicht befolgt.")
+                  .arg(ATarget.toString(QUrl::RemoveUserInfo)));
+    });
   // The stall timeout of the request ends a silent peer; this ends one that
   // sends a byte now and then.
   if (FLimits.DeadlineMs > 0) {
@@ -222,6 +231,8 @@ TbfwInternetTransfer *TbfwInternet::Begin(const QString &AURL, QIODevice *AStrea
     return new TbfwInternetTransfer(QStringLiteral("Die Adresse ist keine Web-Adresse."), this);
   QNetworkRequest Req(Url);
   Req.setTransferTimeout(FTransferTimeout);
+  if (ALimits.HttpsRedirectsOnly)
+    Req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
   QNetworkAccessManager *Manager = NewManager();
   QNetworkReply *Reply = nullptr;
   if (APost) {

@@ -26,8 +26,8 @@
 // Failures are results, never exceptions: no connection, a transfer that
 // stalls longer than the timeout or passes its deadline or its size limit,
 // an answer outside 2xx and a TLS error (never ignored) all give -1, and
-// the target stream stays untouched. The proxy is the system's (the
-// http_proxy variables).
+// the target stream stays untouched. A redirect never leads from https to
+// plain http. The proxy is the system's (the http_proxy variables).
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QObject>
@@ -39,11 +39,14 @@ class QNetworkAccessManager;
 class QNetworkReply;
 
 // What one transfer may take: the body's bytes and the whole transfer's
-// time in milliseconds, from the request to the last byte.
+// time in milliseconds, from the request to the last byte; and where it may
+// lead: with HttpsRedirectsOnly a redirect is followed only to an https
+// address, one to plain http ends the transfer with -1.
 struct TbfwTransferLimits
 {
   qint64 MaxBytes = 0;
   int DeadlineMs = 0;
+  bool HttpsRedirectsOnly = false;
 };
 
 // One transfer on its way (see TbfwInternet::Start). It belongs to the

@@ -56,6 +56,8 @@ TUpdateServerSettings TUpdateServerSettings::Read()
     if (Ok && Port > 0 && Port < 65536)
       S.Port = Port;
   }
+  if (ReadUpdaterSetting(QStringLiteral("UnverschluesselteVerbindung"), Value))
+    S.Unencrypted = Value == QLatin1String("1") || Value.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
   if (ReadUpdaterSetting(QStringLiteral("updateserver-maxdownload"), Value)) {
     const qint64 Max = Value.toLongLong(&Ok);
     if (Ok && Max > 0)
@@ -65,8 +67,9 @@ TUpdateServerSettings TUpdateServerSettings::Read()
 }
 
 THTTPConnection::THTTPConnection(const TUpdateServerSettings &ASettings)
-    : FHost(ASettings.Host), FPort(ASettings.Port), FProtocol(ASettings.Scheme), FMaxDownload(ASettings.MaxDownload),
-      FCatalogueDeadline(ASettings.CatalogueDeadlineMs), FModuleDeadline(ASettings.ModuleDeadlineMs)
+    : FHost(ASettings.Host), FPort(ASettings.Port), FProtocol(ASettings.Scheme), FUnencrypted(ASettings.Unencrypted),
+      FMaxDownload(ASettings.MaxDownload), FCatalogueDeadline(ASettings.CatalogueDeadlineMs),
+      FModuleDeadline(ASettings.ModuleDeadlineMs)
 {
 }
 
@@ -102,7 +105,11 @@ int THTTPConnection::Get(const QString &APath, QIODevice *AResponseStream, qint6
   try {
     if (URL.isEmpty())
       return -1;
-    return bfwInternet().httpDownload(URL, AResponseStream, {AMaxBytes, ADeadlineMs});
+    // Only https unless plain http was switched on; a redirect never leads
+    // to plain http.
+    if (FProtocol != QLatin1String("https") && !FUnencrypted)
+      return -1;
+    return bfwInternet().httpDownload(URL, AResponseStream, {AMaxBytes, ADeadlineMs, true});
   } catch (const std::exception &E) {
     FLastErrorID = 0;
     FLastErrorMsg = QString::fromUtf8(E.what());

@@ -32,7 +32,10 @@ bool ReadUpdaterSetting(const QString &AName, QString &AValue);
 // user, else per machine.
 struct TUpdateServerSettings
 {
-  QString Scheme = QStringLiteral("http");          // "updateserver-scheme"
+  QString Scheme = QStringLiteral("https");         // "updateserver-scheme"
+  // "UnverschluesselteVerbindung": plain http is refused unless this is on
+  // (signatures are checked all the same).
+  bool Unencrypted = false;
   QString Host;                                     // "updateserver-host"; no default
   int Port = 9000;                                  // "updateserver-port"
   qint64 MaxDownload = qint64(1) << 30;             // "updateserver-maxdownload", bytes
@@ -50,6 +53,7 @@ class THTTPConnection
 {
 public:
   explicit THTTPConnection(const TUpdateServerSettings &ASettings);
+  // The default settings (https) with that host and port.
   THTTPConnection(const QString &AHost, int APort);
 
   QString Host() const { return FHost; }
@@ -69,9 +73,10 @@ public:
 
   // 0 when a 2xx body arrived whole in AResponseStream, -1 otherwise (no
   // connection, timeout, TLS error, a status outside 2xx, more than
-  // AMaxBytes, longer than ADeadlineMs). Raises Exception("0: <message> /
-  // Request: <address>") when the request itself raised; the last error is
-  // then 0 and the message.
+  // AMaxBytes, longer than ADeadlineMs, plain http while unencrypted
+  // connections are off, a redirect to plain http). Raises Exception("0:
+  // <message> / Request: <address>") when the request itself raised; the
+  // last error is then 0 and the message.
   int Get(const QString &APath, QIODevice *AResponseStream, qint64 AMaxBytes, int ADeadlineMs);
 
   // The catalogue text (decoded as its declaration says); empty on any
@@ -94,7 +99,8 @@ public:
 private:
   QString FHost;
   int FPort = 9000;
-  QString FProtocol = QStringLiteral("http");
+  QString FProtocol = QStringLiteral("https");
+  bool FUnencrypted = false;
   QString FEdition;
   qint64 FMaxDownload = qint64(1) << 30;
   int FCatalogueDeadline = TUpdateServerSettings().CatalogueDeadlineMs;

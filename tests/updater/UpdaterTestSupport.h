@@ -6,6 +6,7 @@
 #include "framework/ubfwApplication.h"
 #include "framework/ubfwWindows.h"
 #include "platform/os/osRegistry.h"
+#include "updater/uHTTPConnection.h"
 #include "updater/uUpdaterController.h"
 
 #include "tests/fixtures/WebServiceFixture.h"
@@ -114,14 +115,28 @@ inline bool SignFile(const QString &AFile, const TTestKey &AKey = TestKey(), con
          QFileInfo(Out).size() == 64;
 }
 
-// The service on the fixture server, with no edition code, and the test
-// run's publisher key.
+// The service on the fixture server (plain http, so unencrypted
+// connections are switched on), with no edition code, and the test run's
+// publisher key.
 inline void UseServer(const TWebServiceFixture &AWeb)
 {
   WriteSetting(QStringLiteral("updateserver-host"), QStringLiteral("127.0.0.1"));
   WriteSetting(QStringLiteral("updateserver-port"), AWeb.Port());
+  WriteSetting(QStringLiteral("updateserver-scheme"), QStringLiteral("http"));
+  WriteSetting(QStringLiteral("UnverschluesselteVerbindung"), 1);
   WriteSetting(QStringLiteral("UpdatePublicKey"), QString::fromLatin1(TestKey().PublicBase64));
   DeleteSetting(QStringLiteral("edition"));
+}
+
+// The fixture server as a connection takes it: plain http, allowed.
+inline TUpdateServerSettings PlainServer(const TWebServiceFixture &AWeb)
+{
+  TUpdateServerSettings S;
+  S.Scheme = QStringLiteral("http");
+  S.Unencrypted = true;
+  S.Host = QStringLiteral("127.0.0.1");
+  S.Port = AWeb.Port();
+  return S;
 }
 
 // Makes an archive with Python's zipfile: AEntries "name" -> bytes; signs

@@ -1,6 +1,6 @@
 // The update service's client: request addresses as the service expects
-// them, the module download's results, and https to a server nobody vouches
-// for.
+// them, the module download's results, https by default and plain http only
+// when switched on, redirects, and https to a server nobody vouches for.
 #include "framework/ubfwInternet.h"
 #include "framework/ubfwMessages.h"
 #include "updater/uHTTPConnection.h"
@@ -8,12 +8,32 @@
 #include "UpdaterTestSupport.h"
 
 #include <QBuffer>
+#include <QScopeGuard>
+#include <QSslCertificate>
+#include <QSslConfiguration>
 
 using namespace UpdaterTest;
 
 class HTTPConnection : public QObject
 {
   Q_OBJECT
+
+  // A self-signed certificate for 127.0.0.1 made by openssl: ATls gets the
+  // certificate and the key file.
+  static bool MakeCertificate(const QString &AFolder, QStringList &ATls)
+  {
+    const QString Dir = TraloTest::SandboxFolder(AFolder);
+    ATls = QStringList{Dir + QStringLiteral("/cert.pem"), Dir + QStringLiteral("/key.pem")};
+    QByteArray Err;
+    const int Rc = TraloTest::RunProgram(QStringLiteral("openssl"),
+                                         {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", ATls[1], "-out",
+                                          ATls[0], "-days", "2", "-subj", "/CN=127.0.0.1", "-addext",
+                                          "subjectAltName=IP:127.0.0.1"},
+                                         nullptr, &Err);
+    if (Rc != 0)
+      qWarning("%s", Err.constData());
+    return Rc == 0;
+  }
 
 private Q_SLOTS:
   void initTestCase() { SetTraloUpdatesIdentity(); }
@@ -43,7 +63,7 @@ private Q_SLOTS:
     QVERIFY(MakeZip(Zip, {{QStringLiteral("a.txt"), QByteArray("A")}}));
     QVERIFY(Web.SetPlan(QJsonObject{{"catalogue", QStringLiteral("<t><products/></t>")},
                                     {"modules", QJsonObject{{Id(11), QJsonObject{{"file", Zip}}}}}}));
-    THTTPConnection Con(QStringLiteral("127.0.0.1"), Web.Port());
+    THTTPConnection Con(PlainServer(Web));
     Con.SetEdition(code);
     if (module) {
       const QString Out = TraloTest::NewSandboxFile(QStringLiteral("http"), QStringLiteral("out.zip"));
@@ -62,7 +82,7 @@ private Q_SLOTS:
   {
     QTest::addColumn<QString>("host");
     QTest::addColumn<QString>("url");
-    QTest::newRow("name") << "updates.example.com" << "http://updates.example.com:9000/traloupdates?";
+    QTest::newRow("name") << "updates.example.com" << "https://updates.example.com:9000/traloupdates?";
     QTest::newRow("no host") << QString() << QString();
     QTest::newRow("path in host") << "evil.example.com/x?y" << QString();
     QTest::newRow("user in host") << "user@evil.example.com" << QString();
@@ -101,7 +121,7 @@ private Q_SLOTS:
     const QString Out = TraloTest::NewSandboxFile(QStringLiteral("http"), QStringLiteral("d-out.zip"));
     QVERIFY(TraloTest::WriteFile(Out, QByteArray("left over")));
     TbfwRecordingMessageHandler Messages;
-    THTTPConnection Con(QStringLiteral("127.0.0.1"), Web.Port());
+    THTTPConnection Con(PlainServer(Web));
     QCOMPARE(DownloadModule(Con, Id(11), QString(), Out), result);
     QCOMPARE(TraloTest::ReadFile(Out), result == 0 ? TraloTest::ReadFile(Zip) : QByteArray());
     QCOMPARE(Messages.Questions.size(), errorBox ? 1 : 0);
@@ -135,9 +155,7 @@ private Q_SLOTS:
     const QString Zip = TraloTest::NewSandboxFile(QStringLiteral("http"), QStringLiteral("big.zip"));
     QVERIFY(MakeZip(Zip, {{QStringLiteral("a.txt"), QByteArray(200000, 'a')}}));
     QVERIFY(Web.SetPlan(QJsonObject{{"modules", QJsonObject{{Id(11), QJsonObject{{"file", Zip}, {"fail", fail}}}}}}));
-    TUpdateServerSettings S;
-    S.Host = QStringLiteral("127.0.0.1");
-    S.Port = Web.Port();
+    TUpdateServerSettings S = PlainServer(Web);
     S.MaxDownload = 100000;
     THTTPConnection Con(S);
     QBuffer Body;
@@ -168,9 +186,7 @@ private Q_SLOTS:
     QVERIFY(Web.SetPlan(QJsonObject{{"catalogue", QStringLiteral("<t><products/></t>")},
                                     {"catalogue_fail", "trickle"},
                                     {"modules", QJsonObject{{Id(11), Module}}}}));
-    TUpdateServerSettings S;
-    S.Host = QStringLiteral("127.0.0.1");
-    S.Port = Web.Port();
+    TUpdateServerSettings S = PlainServer(Web);
     S.CatalogueDeadlineMs = 1000;
     S.ModuleDeadlineMs = 1000;
     THTTPConnection Con(S);
@@ -188,8 +204,10 @@ private Q_SLOTS:
     DeleteSetting(QStringLiteral("updateserver-port"));
     DeleteSetting(QStringLiteral("updateserver-scheme"));
     DeleteSetting(QStringLiteral("updateserver-maxdownload"));
+    DeleteSetting(QStringLiteral("UnverschluesselteVerbindung"));
     TUpdateServerSettings S = TUpdateServerSettings::Read();
-    QCOMPARE(S.Scheme, QStringLiteral("http"));
+    QCOMPARE(S.Scheme, QStringLiteral("https"));
+    QVERIFY(!S.Unencrypted);
     QCOMPARE(S.Host, QString());
     QCOMPARE(S.Port, 9000);
     QCOMPARE(S.MaxDownload, qint64(1) << 30);
@@ -206,19 +224,81 @@ private Q_SLOTS:
              QStringLiteral("https://updates.example.com:9443/traloupdates?"));
     WriteSetting(QStringLiteral("updateserver-port"), QStringLiteral("70000"));
     QCOMPARE(TUpdateServerSettings::Read().Port, 9000);
+    for (const QVariant &On : {QVariant(1), QVariant(QStringLiteral("1")), QVariant(QStringLiteral("True"))}) {
+      WriteSetting(QStringLiteral("UnverschluesselteVerbindung"), On);
+      QVERIFY(TUpdateServerSettings::Read().Unencrypted);
+    }
+    for (const QVariant &Off : {QVariant(0), QVariant(QStringLiteral("nein"))}) {
+      WriteSetting(QStringLiteral("UnverschluesselteVerbindung"), Off);
+      QVERIFY(!TUpdateServerSettings::Read().Unencrypted);
+    }
+    DeleteSetting(QStringLiteral("UnverschluesselteVerbindung"));
+  }
+
+  // Plain http only when "UnverschluesselteVerbindung" is on, and a redirect
+  // never to plain http. The https servers carry a certificate that this
+  // test trusts; the catalogue comes from the last server of the way.
+  void encryption_data()
+  {
+    QTest::addColumn<QString>("scheme");
+    QTest::addColumn<bool>("unencrypted");
+    QTest::addColumn<QString>("redirect");
+    QTest::addColumn<bool>("received");
+    QTest::newRow("https") << "https" << false << "" << true;
+    QTest::newRow("https, plain http allowed") << "https" << true << "" << true;
+    QTest::newRow("plain http, not allowed") << "http" << false << "" << false;
+    QTest::newRow("plain http, allowed") << "http" << true << "" << true;
+    QTest::newRow("https redirected to https") << "https" << false << "https" << true;
+    QTest::newRow("https redirected to plain http") << "https" << true << "http" << false;
+    QTest::newRow("plain http redirected to plain http") << "http" << true << "http" << false;
+    QTest::newRow("plain http redirected to https") << "http" << true << "https" << true;
+  }
+
+  void encryption()
+  {
+    QFETCH(QString, scheme);
+    QFETCH(bool, unencrypted);
+    QFETCH(QString, redirect);
+    QFETCH(bool, received);
+    QStringList Tls;
+    QVERIFY(MakeCertificate(QStringLiteral("trusted"), Tls));
+    const QList<QSslCertificate> Trusted = QSslCertificate::fromPath(Tls[0]);
+    QCOMPARE(Trusted.size(), 1);
+    const QSslConfiguration Default = QSslConfiguration::defaultConfiguration();
+    QSslConfiguration Trusting = Default;
+    Trusting.addCaCertificates(Trusted);
+    QSslConfiguration::setDefaultConfiguration(Trusting);
+    const auto Restore = qScopeGuard([&Default] { QSslConfiguration::setDefaultConfiguration(Default); });
+
+    const QString Catalogue = QStringLiteral("<t><products/></t>");
+    TWebServiceFixture First, Last;
+    QVERIFY(First.Start(QString(), scheme == QLatin1String("https") ? Tls : QStringList()));
+    if (redirect.isEmpty()) {
+      QVERIFY(First.SetPlan(QJsonObject{{"catalogue", Catalogue}}));
+    } else {
+      QVERIFY(Last.Start(QString(), redirect == QLatin1String("https") ? Tls : QStringList()));
+      QVERIFY(Last.SetPlan(QJsonObject{{"catalogue", Catalogue}}));
+      QVERIFY(First.SetPlan(QJsonObject{{"redirect", QStringLiteral("%1://127.0.0.1:%2").arg(redirect).arg(Last.Port())}}));
+    }
+    TUpdateServerSettings S;
+    S.Scheme = scheme;
+    S.Unencrypted = unencrypted;
+    S.Host = QStringLiteral("127.0.0.1");
+    S.Port = First.Port();
+    THTTPConnection Con(S);
+    QCOMPARE(Con.GetUpdateXML(), received ? Catalogue : QString());
+    // Refused plain http asks nobody; a refused redirect is not followed.
+    QCOMPARE(First.Requests().isEmpty(), scheme == QLatin1String("http") && !unencrypted);
+    if (!redirect.isEmpty())
+      QCOMPARE(Last.Requests().size(), received ? 1 : 0);
   }
 
   // A certificate nobody vouches for: no catalogue, no module.
   void httpsSelfSigned()
   {
-    const QString Dir = TraloTest::SandboxFolder(QStringLiteral("tls"));
-    const QString Cert = Dir + QStringLiteral("/cert.pem"), Key = Dir + QStringLiteral("/key.pem");
-    QByteArray Err;
-    QCOMPARE(TraloTest::RunProgram(QStringLiteral("openssl"),
-                                   {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", Key, "-out", Cert,
-                                    "-days", "2", "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1"},
-                                   nullptr, &Err),
-             0);
+    QStringList Tls;
+    QVERIFY(MakeCertificate(QStringLiteral("tls"), Tls));
+    const QString Cert = Tls[0], Key = Tls[1];
     TWebServiceFixture Web;
     QVERIFY(Web.Start(QString(), {Cert, Key}));
     QVERIFY(Web.SetPlan(QJsonObject{{"catalogue", QStringLiteral("<t><products/></t>")}}));

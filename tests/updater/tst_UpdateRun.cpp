@@ -167,6 +167,40 @@ private Q_SLOTS:
              QStringList());
   }
 
+  // With unencrypted connections switched off, the plain http service is
+  // not asked at all: no archive, no catalogue, the folder as it was.
+  void plainHttpSwitchedOff()
+  {
+    TWebServiceFixture Web;
+    QVERIFY(Web.Start());
+    UseServer(Web);
+    TInstallation Inst(QStringLiteral("plain-off"));
+    QVERIFY(TraloTest::WriteFile(Inst.Target + QStringLiteral("/a.txt"), QByteArray("alt")));
+    const QString Zip = Inst.Folder + QStringLiteral("/m.zip");
+    QVERIFY(MakeZip(Zip, {{QStringLiteral("a.txt"), QByteArray("neu")}}));
+    const QString M = Id(61);
+    QVERIFY(Web.SetPlan(QJsonObject{{"catalogue", Catalogue(Product(Id(1), "Produkt", {M}), {M + "|3|Modul"})},
+                                    {"modules", QJsonObject{{M, QJsonObject{{"file", Zip}}}}}}));
+    TbfwRecordingMessageHandler Messages;
+    TUpdaterController C(Inst.Environment());
+    C.InstallationXML().RegisterProduct(Id(1));
+    C.CheckForUpdates();
+    QCOMPARE(C.UpdateCount(), 1);
+    const QMap<QString, QString> Before = Hashes(Inst.Target);
+    const int Asked = Web.Requests().size();
+
+    WriteSetting(QStringLiteral("UnverschluesselteVerbindung"), 0);
+    C.InstallUpdates();
+    QCOMPARE(AktionOf(C, QStringLiteral("Modul")), 200);
+    QCOMPARE(Hashes(Inst.Target), Before);
+    C.CheckForUpdates();
+    QCOMPARE(C.StatusCaption(),
+             QStringLiteral("             Zum Update Server kann keine Verbindung hergestellt werden."));
+    QCOMPARE(C.qUpdates().RecordCount(), 0);
+    QCOMPARE(Web.Requests().size(), Asked);
+    WriteSetting(QStringLiteral("UnverschluesselteVerbindung"), 1);
+  }
+
   // A program that runs blocks the whole run: a real TraloCalculation and
   // a shared lock of another module, two lines, no download.
   void runningProgramsBlock()

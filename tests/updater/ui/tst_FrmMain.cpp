@@ -226,7 +226,7 @@ private Q_SLOTS:
       Data[i] = char((i * 7919) % 251);
     QVERIFY(MakeZip(Big, {{QStringLiteral("gross.bin"), Data}}));
     FWeb->SetPlan(QJsonObject{{"modules", QJsonObject{{Id(11), QJsonObject{{"file", Big}, {"fail", "slow"}}}}}});
-    THTTPConnection Con(QStringLiteral("127.0.0.1"), FWeb->Port());
+    THTTPConnection Con(PlainServer(*FWeb));
     const QString Out = TraloTest::NewSandboxFile(QStringLiteral("frm"), QStringLiteral("big-out.zip"));
     QVERIFY(TraloTest::WriteFile(Out, QByteArray()));
     QString Title, Amounts, Caption;
