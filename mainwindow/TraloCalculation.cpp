@@ -26,9 +26,11 @@
 #include "mainwindow/ui/uInstallationCheck.h"
 #include "mainwindow/ui/uOfferte.h"
 #include "mainwindow/ui/uOptionsFrames.h"
+#include "platform/os/osInstallTransaction.h"
 #include "platform/os/osTempFiles.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QSocketNotifier>
 #include <QUuid>
 #include <csignal>
@@ -119,6 +121,9 @@ int main(int argc, char **argv)
   // Every instance marks itself as running, so the updater never replaces
   // files under it; only a normal start takes the single-instance lock.
   TbfwApplication::HoldRunningLock(kModuleID);
+  // An update killed midway is rolled back before any of its files is used;
+  // one that runs holds this module's lock, so it has ended by now.
+  RecoverInterruptedInstalls(QFileInfo(TbfwWindows::GetMyFilename()).absolutePath());
   // The installation check runs beside a running instance, as "m" does.
   const bool CheckInstallation = TInstallationCheck::Requested();
   if (!CheckInstallation && TbfwApplication::CheckOtherInstance(kModuleID)) {

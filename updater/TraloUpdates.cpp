@@ -5,6 +5,7 @@
 #include "framework/ubfwWindows.h"
 #include "framework/ui/ubfwStyleManagerUI.h"
 #include "framework/ui/ubfwTaskDialogHandler.h"
+#include "platform/os/osInstallTransaction.h"
 #include "platform/os/osTempFiles.h"
 #include "updater/ui/uHTTPConnectionDownloadDialog.h"
 #include "updater/ui/uMain.h"
@@ -30,6 +31,13 @@ int main(int argc, char **argv)
     // The program file's path now: once the updater renames itself to
     // ".save", /proc/self/exe would name that file.
     TbfwWindows::SetMyFilename(QFileInfo(QCoreApplication::applicationFilePath()).absoluteFilePath());
+    // An install that was killed midway is rolled back before anything
+    // reads the folders.
+    const QString OwnFolder = QFileInfo(TbfwWindows::GetMyFilename()).absolutePath();
+    RecoverInterruptedInstalls(OwnFolder);
+    const QString Target = TUpdaterEnvironment::FromCommandLine().TargetFolder;
+    if (Target != OwnFolder)
+      RecoverInterruptedInstalls(Target);
     bfwInstallTaskDialogHandler();
     bfwInstallSkinApplier();
     SetTraloUpdatesIdentity();

@@ -6,6 +6,7 @@
 #include "framework/ubfwMessages.h"
 #include "framework/ubfwWindows.h"
 #include "framework/ubfwXMLDoc.h"
+#include "platform/os/osInstallTransaction.h"
 #include "platform/os/osInstanceLock.h"
 #include "platform/os/osRegistry.h"
 #include "platform/rtl/rtlGuid.h"
@@ -19,7 +20,6 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QSet>
-#include <QTemporaryDir>
 #include <cstdio>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -47,52 +47,6 @@ QString ElementText(const TXMLNode &ANode, const QString &AChild)
 {
   const TXMLNode Child = ANode.FirstChildElement(AChild);
   return Child ? Child.Text() : QString();
-}
-
-// Moves every file of AStaging to the same place below ATarget. Checked
-// first, so a folder in the way stops the move before anything is replaced.
-// A replaced file keeps its mode.
-bool PlaceStagedFiles(const QString &AStaging, const QString &ATarget)
-{
-  const QDir Staging(AStaging);
-  QStringList Folders, Files;
-  QDirIterator It(AStaging, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                  QDirIterator::Subdirectories);
-  while (It.hasNext()) {
-    const QFileInfo Info = It.nextFileInfo();
-    const QString Rel = Staging.relativeFilePath(Info.filePath());
-    if (Info.isSymLink())
-      return false;
-    if (Info.isDir())
-      Folders << Rel;
-    else if (Info.isFile())
-      Files << Rel;
-    else
-      return false;
-  }
-  for (const QString &Rel : Folders) {
-    const QFileInfo T(ATarget + QLatin1Char('/') + Rel);
-    if (T.exists() && !T.isDir())
-      return false;
-  }
-  for (const QString &Rel : Files) {
-    const QFileInfo T(ATarget + QLatin1Char('/') + Rel);
-    if (T.isDir() && !T.isSymLink())
-      return false;
-  }
-  for (const QString &Rel : Folders)
-    if (!QDir(ATarget).mkpath(Rel))
-      return false;
-  for (const QString &Rel : Files) {
-    const QByteArray From = QFile::encodeName(AStaging + QLatin1Char('/') + Rel);
-    const QByteArray To = QFile::encodeName(ATarget + QLatin1Char('/') + Rel);
-    struct stat Old;
-    if (::lstat(To.constData(), &Old) == 0 && S_ISREG(Old.st_mode))
-      ::chmod(From.constData(), Old.st_mode & 07777);
-    if (::rename(From.constData(), To.constData()) != 0)
-      return false;
-  }
-  return true;
 }
 
 } // namespace
@@ -504,6 +458,14 @@ void TUpdaterController::InstallUpdates()
         mtInformation, mbOK);
     return;
   }
+  // A folder this process may not write is refused before anything is
+  // fetched or touched.
+  const QString Unwritable = TInstallTransaction::UnwritableFolder(FEnv.TargetFolder);
+  if (!Unwritable.isEmpty()) {
+    FModuleLocks.clear();
+    ShowMessageDialog(NoWriteAccessText(Unwritable), mtError, mbOK);
+    return;
+  }
 
   FConnection = std::make_unique<THTTPConnection>(TUpdateServerSettings::Read());
   FConnection->SetEdition(Edition());
@@ -565,7 +527,10 @@ bool TUpdaterController::SelfUpdate()
   const QString Program = FEnv.ProgramPath;
   const QString Saved = Program + QStringLiteral(".save");
   QFile::remove(Saved);
-  if (!QFile::rename(Program, Saved)) {
+  // The old program stays as ".save" (removed when the new one closes); the
+  // install keeps its own backup, so a failure or a crash puts it back.
+  if (::link(QFile::encodeName(Program).constData(), QFile::encodeName(Saved).constData()) != 0 &&
+      !QFile::copy(Program, Saved)) {
     ++FErrorCount;
     FUpdates.Edit();
     FUpdates.FieldByName(QStringLiteral("Installationsfortschritt")).SetAsInteger(100);
@@ -574,30 +539,29 @@ bool TUpdaterController::SelfUpdate()
     FUpdates.Post();
     return false;
   }
-  // Installed only when the program file is back as a regular file; it
-  // then gets the old file's mode (an archive may carry none).
-  const bool Done = InstallCurrentModule([&Program, &Saved] {
-    const QFileInfo Info(Program);
-    if (!Info.isFile() || Info.isSymLink())
+  // Installed only when the archive brings the program file as a regular
+  // file; it then takes the old file's mode (an archive may carry none).
+  const QString Relative = QDir(FEnv.TargetFolder).relativeFilePath(Program);
+  const bool Done = InstallCurrentModule([&Relative](const QString &AStaged) {
+    if (Relative.startsWith(QLatin1String("../")))
       return false;
-    struct stat Old;
-    if (::stat(QFile::encodeName(Saved).constData(), &Old) == 0)
-      ::chmod(QFile::encodeName(Program).constData(), Old.st_mode & 07777);
-    return true;
+    const QFileInfo Info(AStaged + QLatin1Char('/') + Relative);
+    return Info.isFile() && !Info.isSymLink();
   });
   if (!Done) {
-    ::rename(QFile::encodeName(Saved).constData(), QFile::encodeName(Program).constData());
+    QFile::remove(Saved);
     return false;
   }
   return true;
 }
 
-bool TUpdaterController::InstallCurrentModule(const std::function<bool()> &AInPlace)
+bool TUpdaterController::InstallCurrentModule(const std::function<bool(const QString &AStaged)> &AStaged)
 {
   const TBookmark Mark = FUpdates.GetBookmark();
+  FStagedCheck = AStaged;
+  FRowReason.clear();
   int Result = DownloadAndUnzipModule();
-  if (Result == 0 && AInPlace && !AInPlace())
-    Result = uzrFailed;
+  FStagedCheck = nullptr;
   if (Result == 0) {
     try {
       FInstallationXML->RegisterModule(FUpdates.FieldByName(QStringLiteral("ModuleID")).AsString(),
@@ -607,10 +571,9 @@ bool TUpdaterController::InstallCurrentModule(const std::function<bool()> &AInPl
     }
   }
   FUpdates.GotoBookmark(Mark);
-  // A refused signature is told, and its reason stays on the row.
-  QString Reason;
-  if (Result == dumNotSigned) {
-    Reason = NotSignedText(FUpdates.FieldByName(QStringLiteral("Bezeichnung")).AsString());
+  // A refusal the user can act on is told, and its reason stays on the row.
+  const QString Reason = Result != 0 ? FRowReason : QString();
+  if (!Reason.isEmpty()) {
     ShowMessageDialog(Reason, mtError, mbOK);
     FUpdates.GotoBookmark(Mark);
   }
@@ -645,9 +608,12 @@ int TUpdaterController::DownloadAndUnzipModule()
     // The archive lies in the private temporary folder, so the bytes checked
     // are the bytes unpacked.
     const QByteArray Signature = Connection->GetModuleSignature(ModuleID);
-    Result = TUpdateSignature::VerifyFile(TempFile, Signature, TUpdateSignature::PublicKey())
-                 ? UnzipUpdateArchive(TempFile)
-                 : dumNotSigned;
+    if (TUpdateSignature::VerifyFile(TempFile, Signature, TUpdateSignature::PublicKey())) {
+      Result = UnzipUpdateArchive(TempFile);
+    } else {
+      Result = dumNotSigned;
+      FRowReason = NotSignedText(FUpdates.FieldByName(QStringLiteral("Bezeichnung")).AsString());
+    }
   }
   QFile::remove(TempFile);
   return Result;
@@ -663,15 +629,17 @@ int TUpdaterController::UnzipUpdateArchive(const QString &AZipFile)
     if (!Zip.OpenZipfile(AZipFile, false))
       return uzrFailed;
     Zip.SetUzOverwrite(true);
-    // Inside the target, so the files move into place by rename on the
-    // same file system; removed with whatever is left in it.
-    QTemporaryDir Staging(Target + QStringLiteral("/.tralo-update-XXXXXX"));
-    if (!Staging.isValid())
-      return uzrFailed;
-    if (!Zip.UnzipAllTo(Staging.path()))
-      return uzrFailed;
-    Zip.CloseZipfile();
-    return PlaceStagedFiles(Staging.path(), Target) ? uzrOk : uzrFailed;
+    // Unpacked beside the files it replaces, then swapped in as a whole or
+    // not at all; a failure leaves the folder as it was.
+    TInstallTransaction Install(Target);
+    if (Install.Begin() && Zip.UnzipAllTo(Install.NewFolder())) {
+      Zip.CloseZipfile();
+      if ((!FStagedCheck || FStagedCheck(Install.NewFolder())) && Install.Commit())
+        return uzrOk;
+    }
+    if (Install.Failure() == ifNoWriteAccess)
+      FRowReason = NoWriteAccessText(Install.FailedPath());
+    return uzrFailed;
   } catch (...) {
     return uzrException;
   }
@@ -691,6 +659,11 @@ QString TUpdaterController::StartSkippedText()
 {
   return tr("Das Programm wird nicht mit Administratorrechten gestartet. "
             "Bitte starten Sie es selbst.");
+}
+
+QString TUpdaterController::NoWriteAccessText(const QString &AFolder)
+{
+  return QStringLiteral("Keine Schreibrechte im Programmordner %1").arg(AFolder);
 }
 
 QString TUpdaterController::NotSignedText(const QString &ATitle)

@@ -86,15 +86,16 @@ public:
   // One line "\n- " + title per module to install whose program runs.
   QString GetRunningModuleList() const;
   void InstallUpdates();
-  // Installs the module of the current row of qUpdates. AInPlace, when
-  // given, must hold after extraction for the module to count as installed.
-  bool InstallCurrentModule(const std::function<bool()> &AInPlace = {});
+  // Installs the module of the current row of qUpdates. AStaged, when
+  // given, must hold for the unpacked files (it gets the folder they wait
+  // in) before any of them moves into place.
+  bool InstallCurrentModule(const std::function<bool(const QString &AStaged)> &AStaged = {});
   // Downloads the current row's archive and its signature; unpacks it only
   // when the signature holds (else dumNotSigned, nothing unpacked).
   int DownloadAndUnzipModule();
-  // Extracts into a staging folder inside the target and moves the files
-  // into place only when every entry came out whole: 0, else 247 (staging
-  // removed, target untouched) or 248 (an exception).
+  // Extracts into a staging folder inside the target and swaps the files
+  // in as one install (TInstallTransaction: journal, rollback): 0, else 247
+  // (the target as it was) or 248 (an exception).
   int UnzipUpdateArchive(const QString &AZipFile);
 
   // State the window shows.
@@ -137,6 +138,8 @@ public:
   static QString StartSkippedText();
   // Why a module was refused for its signature (ATitle as the list shows it).
   static QString NotSignedText(const QString &ATitle);
+  // Why nothing is installed into AFolder.
+  static QString NoWriteAccessText(const QString &AFolder);
 
 Q_SIGNALS:
   void StatusChanged();
@@ -177,4 +180,8 @@ private:
   int FUpdateCount = 0;
   int FErrorCount = 0;
   QString FStatusCaption;
+  // While a module is installed: the check of its unpacked files, and the
+  // reason of a refusal that its row shows.
+  std::function<bool(const QString &AStaged)> FStagedCheck;
+  QString FRowReason;
 };

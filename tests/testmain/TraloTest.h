@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QMap>
 #include <QObject>
 #include <QString>
 #include <QTest>
@@ -54,6 +55,12 @@ QByteArray ReadFile(const QString &APath);
 // ATo made a copy of the folder AFrom, subfolders included (what ATo held
 // before goes); false when a file cannot be copied or AFrom has none.
 bool CopyFolder(const QString &AFrom, const QString &ATo);
+
+// Every entry below AFolder: relative path -> SHA-256 of a file's bytes and
+// its mode, "dir" for a folder, "link" for a symbolic link, "special" for a
+// pipe or the like (never opened). Two calls compare equal when nothing in
+// the folder changed.
+QMap<QString, QString> FolderHashes(const QString &AFolder);
 
 // Runs a program and returns its exit code; output goes into AOut/AErr when
 // given. -1 when it cannot start or does not end within ATimeoutMs.

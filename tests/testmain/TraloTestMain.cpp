@@ -1,6 +1,7 @@
 #include "TraloTest.h"
 
 #include <QApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -81,6 +82,28 @@ bool WriteFile(const QString &APath, const QByteArray &AData)
   QDir().mkpath(QFileInfo(APath).absolutePath());
   QFile f(APath);
   return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(AData) == AData.size();
+}
+
+QMap<QString, QString> FolderHashes(const QString &AFolder)
+{
+  QMap<QString, QString> hashes;
+  QDirIterator it(AFolder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                  QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    const QFileInfo info = it.nextFileInfo();
+    const QString rel = QDir(AFolder).relativeFilePath(info.filePath());
+    if (info.isSymLink())
+      hashes.insert(rel, QStringLiteral("link"));
+    else if (info.isDir())
+      hashes.insert(rel, QStringLiteral("dir"));
+    else if (!info.isFile())
+      hashes.insert(rel, QStringLiteral("special"));
+    else
+      hashes.insert(rel, QString::fromLatin1(QCryptographicHash::hash(ReadFile(info.filePath()), QCryptographicHash::Sha256)
+                                                 .toHex()) +
+                             QStringLiteral(" %1").arg(int(info.permissions()), 0, 16));
+  }
+  return hashes;
 }
 
 QByteArray ReadFile(const QString &APath)

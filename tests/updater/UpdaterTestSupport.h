@@ -13,7 +13,6 @@
 #include "tests/testmain/TraloTest.h"
 
 #include <QDir>
-#include <QCryptographicHash>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
@@ -179,28 +178,8 @@ inline QMap<QString, QByteArray> Files(const QString &AFolder)
   return R;
 }
 
-// Every entry below AFolder: relative path -> SHA-256 of a file's bytes and
-// its mode, "dir" for a folder, "link" for a symbolic link.
-inline QMap<QString, QString> Hashes(const QString &AFolder)
-{
-  QMap<QString, QString> R;
-  QDirIterator It(AFolder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                  QDirIterator::Subdirectories);
-  while (It.hasNext()) {
-    const QFileInfo Info = It.nextFileInfo();
-    const QString Rel = QDir(AFolder).relativeFilePath(Info.filePath());
-    if (Info.isSymLink())
-      R.insert(Rel, QStringLiteral("link"));
-    else if (Info.isDir())
-      R.insert(Rel, QStringLiteral("dir"));
-    else
-      R.insert(Rel, QString::fromLatin1(QCryptographicHash::hash(TraloTest::ReadFile(Info.filePath()),
-                                                                  QCryptographicHash::Sha256)
-                                            .toHex()) +
-                        QStringLiteral(" %1").arg(int(Info.permissions()), 0, 16));
-  }
-  return R;
-}
+// Every entry below AFolder with its hash (TraloTest::FolderHashes).
+inline QMap<QString, QString> Hashes(const QString &AFolder) { return TraloTest::FolderHashes(AFolder); }
 
 // A catalogue: AProducts is the text inside "products", AModules the module
 // details "id|build|title".

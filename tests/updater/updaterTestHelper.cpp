@@ -1,18 +1,89 @@
-// Second process for the register tests:
+// Second process for the updater's tests:
 //   updaterTestHelper /outputpath=FOLDER PREFIX N
-// prints "ready", waits for a line on stdin, then registers the modules
-// PREFIX-0 .. PREFIX-(N-1) with the builds 1000 .. 1000+N-1.
+//     prints "ready", waits for a line on stdin, then registers the modules
+//     PREFIX-0 .. PREFIX-(N-1) with the builds 1000 .. 1000+N-1.
+//   updaterTestHelper settings PORT KEY
+//     the update service on 127.0.0.1:PORT over plain http (switched on)
+//     and the public key KEY (base64), in this user's registry.
+//   updaterTestHelper install PROGRAM TARGET [KILLAT]
+//     the updater's check and installation run as PROGRAM into TARGET;
+//     prints "message <text>" for every message and "row <title> <Aktion>
+//     <Fehler>" for every module row. With KILLAT the process kills itself
+//     (SIGKILL) when the install reaches that point of its swap.
+#include "framework/ubfwApplication.h"
+#include "framework/ubfwMessages.h"
 #include "framework/ubfwWindows.h"
+#include "platform/os/osInstallTransaction.h"
+#include "platform/os/osRegistry.h"
 #include "updater/uTraloInstallation.h"
+#include "updater/uUpdaterController.h"
 
 #include <QCoreApplication>
+#include <csignal>
 #include <cstdio>
+
+namespace {
+
+void Say(const QString &AText)
+{
+  std::printf("%s\n", AText.toUtf8().constData());
+  std::fflush(stdout);
+}
+
+int Settings(const QStringList &AArgs)
+{
+  SetTraloUpdatesIdentity();
+  TRegistry Reg(HKEY_CURRENT_USER);
+  if (!Reg.OpenKey(bfwApplication().RegistryKeyPath(), true))
+    return 1;
+  Reg.WriteString(QStringLiteral("updateserver-host"), QStringLiteral("127.0.0.1"));
+  Reg.WriteInteger(QStringLiteral("updateserver-port"), AArgs.at(2).toInt());
+  Reg.WriteString(QStringLiteral("updateserver-scheme"), QStringLiteral("http"));
+  Reg.WriteInteger(QStringLiteral("UnverschluesselteVerbindung"), 1);
+  Reg.WriteString(QStringLiteral("UpdatePublicKey"), AArgs.at(3));
+  return 0;
+}
+
+int Install(const QStringList &AArgs)
+{
+  TbfwWindows::SetCommandLine({AArgs.at(2), QStringLiteral("/outputpath=") + AArgs.at(3)});
+  TbfwWindows::SetMyFilename(AArgs.at(2));
+  SetTraloUpdatesIdentity();
+  if (AArgs.size() > 4) {
+    const int KillAt = AArgs.at(4).toInt();
+    TInstallTransaction::SetSwapHook([KillAt](int AIndex, const QString &) {
+      if (AIndex == KillAt)
+        std::raise(SIGKILL);
+      return true;
+    });
+  }
+  TbfwRecordingMessageHandler Messages;
+  TUpdaterController C(TUpdaterEnvironment::FromCommandLine());
+  C.CheckForUpdates();
+  C.InstallUpdates();
+  for (const TbfwQuestion &Q : Messages.Questions)
+    Say(QStringLiteral("message ") + Q.Content);
+  TMemTable &Rows = C.qUpdates();
+  for (Rows.First(); !Rows.Eof(); Rows.Next())
+    if (Rows.FieldByName(QStringLiteral("FkTyp")).AsInteger() == 3)
+      Say(QStringLiteral("row %1 %2 %3")
+              .arg(Rows.FieldByName(QStringLiteral("Bezeichnung")).AsString())
+              .arg(Rows.FieldByName(QStringLiteral("Aktion")).AsInteger())
+              .arg(Rows.FieldByName(QStringLiteral("Fehler")).AsString()));
+  return 0;
+}
+
+} // namespace
 
 int main(int argc, char **argv)
 {
   QCoreApplication app(argc, argv);
-  TbfwWindows::SetCommandLine(app.arguments());
   const QStringList a = app.arguments();
+  if (a.size() == 4 && a.at(1) == QLatin1String("settings"))
+    return Settings(a);
+  if ((a.size() == 4 || a.size() == 5) && a.at(1) == QLatin1String("install"))
+    return Install(a);
+  TbfwWindows::SetCommandLine(app.arguments());
   if (a.size() != 4)
     return 2;
   TTraloInstallationXML reg;
