@@ -49,6 +49,29 @@ QString ElementText(const TXMLNode &ANode, const QString &AChild)
   return Child ? Child.Text() : QString();
 }
 
+// Module rows to install, in list order: module id -> title.
+QList<QPair<QString, QString>> ModulesToInstall(TMemTable &AUpdates, bool AOwnOnly)
+{
+  QList<QPair<QString, QString>> Modules;
+  const TBookmark Mark = AUpdates.GetBookmark();
+  for (AUpdates.First(); !AUpdates.Eof(); AUpdates.Next()) {
+    if (AUpdates.FieldByName(QStringLiteral("FkTyp")).AsInteger() != 3 ||
+        AUpdates.FieldByName(QStringLiteral("Aktion")).AsInteger() != 2)
+      continue;
+    const QString Id = AUpdates.FieldByName(QStringLiteral("ModuleID")).AsString();
+    if (!AOwnOnly || SameId(Id, TUpdaterController::OwnModuleID))
+      Modules.append({Id, AUpdates.FieldByName(QStringLiteral("Bezeichnung")).AsString()});
+  }
+  AUpdates.GotoBookmark(Mark);
+  return Modules;
+}
+
+// As root: the modules whose programs run from AFolder, by their processes.
+QStringList RunningByProcess(const QString &AFolder)
+{
+  return ::geteuid() == 0 ? TInstanceLock::ProgramsRunningFrom(AFolder) : QStringList();
+}
+
 } // namespace
 
 const QString TUpdaterController::OwnProductID = QStringLiteral("{DD8CBBA9-28F5-4D77-A5B1-FB353B7FF9A3}");
@@ -374,16 +397,16 @@ void TUpdaterController::ReinstallCurrent()
   Q_EMIT ButtonsChanged();
 }
 
-QStringList TUpdaterController::OtherLockFolders()
+QStringList TUpdaterController::OtherLockFolders() const
 {
   QStringList Folders;
   if (::geteuid() != 0)
     return Folders;
   const QString Own = QFileInfo(TInstanceLock::LockFolder()).absoluteFilePath();
-  const QDir Users(QStringLiteral("/run/user"));
-  for (const QString &Uid : Users.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+  const QDir Users(FEnv.UserRuntimeRoot);
+  for (const QString &Uid : Users.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks)) {
     const QString Folder = Users.filePath(Uid) + QStringLiteral("/tralo");
-    if (QFileInfo(Folder).isDir() && QFileInfo(Folder).absoluteFilePath() != Own)
+    if (QFileInfo(Folder).absoluteFilePath() != Own)
       Folders << Folder;
   }
   return Folders;
@@ -392,43 +415,40 @@ QStringList TUpdaterController::OtherLockFolders()
 QString TUpdaterController::GetRunningModuleList() const
 {
   QString Result;
-  const QStringList Others = OtherLockFolders();
-  auto &Q = const_cast<TMemTable &>(FUpdates);
-  const TBookmark Mark = Q.GetBookmark();
-  for (Q.First(); !Q.Eof(); Q.Next()) {
-    if (Q.FieldByName(QStringLiteral("FkTyp")).AsInteger() != 3 || Q.FieldByName(QStringLiteral("Aktion")).AsInteger() != 2)
-      continue;
-    const QString Id = Q.FieldByName(QStringLiteral("ModuleID")).AsString();
-    bool Running = TInstanceLock::IsRunning(Id);
-    for (const QString &Folder : Others)
-      Running = Running || TInstanceLock::IsRunningIn(Folder, Id);
-    if (Running)
-      Result += QStringLiteral("\n- ") + Q.FieldByName(QStringLiteral("Bezeichnung")).AsString();
-  }
-  Q.GotoBookmark(Mark);
+  const QStringList ByProcess = RunningByProcess(FEnv.TargetFolder);
+  for (const auto &[Id, Title] : ModulesToInstall(const_cast<TMemTable &>(FUpdates), false))
+    if (TInstanceLock::IsRunning(Id) || ByProcess.contains(Id, Qt::CaseInsensitive))
+      Result += QStringLiteral("\n- ") + Title;
   return Result;
 }
 
 bool TUpdaterController::HoldModuleLocks(bool AOwnOnly, QString &ARunning)
 {
-  const QStringList Folders = QStringList{QString()} + OtherLockFolders();
-  for (FUpdates.First(); !FUpdates.Eof(); FUpdates.Next()) {
-    if (FUpdates.FieldByName(QStringLiteral("FkTyp")).AsInteger() != 3 ||
-        FUpdates.FieldByName(QStringLiteral("Aktion")).AsInteger() != 2)
+  const QList<QPair<QString, QString>> Modules = ModulesToInstall(FUpdates, AOwnOnly);
+  const QStringList Others = OtherLockFolders();
+  QStringList Running;
+  for (const auto &[Id, Title] : Modules) {
+    auto Lock = std::make_unique<TInstanceLock>(Id);
+    if (!Lock->TryHoldRunningExclusive()) {
+      Running << Title;
       continue;
-    const QString Id = FUpdates.FieldByName(QStringLiteral("ModuleID")).AsString();
-    if (AOwnOnly && !SameId(Id, OwnModuleID))
-      continue;
-    for (const QString &Folder : Folders) {
-      auto Lock = std::make_unique<TInstanceLock>(Id);
-      if (Lock->TryHoldRunningExclusive(Folder)) {
-        FModuleLocks.push_back(std::move(Lock));
-      } else {
-        ARunning += QStringLiteral("\n- ") + FUpdates.FieldByName(QStringLiteral("Bezeichnung")).AsString();
-        break;
-      }
+    }
+    FModuleLocks.push_back(std::move(Lock));
+    // Another user's lock file may be anything that user put there; what
+    // really runs, the processes tell below.
+    for (const QString &Folder : Others) {
+      auto Other = std::make_unique<TInstanceLock>(Id);
+      if (Other->TryHoldRunningExclusive(Folder))
+        FModuleLocks.push_back(std::move(Other));
     }
   }
+  // A program started before the locks were held shows now.
+  const QStringList ByProcess = RunningByProcess(FEnv.TargetFolder);
+  for (const auto &[Id, Title] : Modules)
+    if (ByProcess.contains(Id, Qt::CaseInsensitive) && !Running.contains(Title))
+      Running << Title;
+  for (const QString &Title : Running)
+    ARunning += QStringLiteral("\n- ") + Title;
   if (ARunning.isEmpty())
     return true;
   FModuleLocks.clear();

@@ -41,6 +41,9 @@ struct TUpdaterEnvironment
   QString ProgramPath;   // the updater's own program file
   QStringList Arguments; // without the program path
   QString TargetFolder;  // where modules are installed, no trailing "/"
+  // Where the users' runtime folders are, whose lock folders ("<uid>/tralo")
+  // root takes into account.
+  QString UserRuntimeRoot = QStringLiteral("/run/user");
 
   // From TbfwWindows: GetMyFilename, CommandLine, and the switch
   // "outputpath" (else the program's folder).
@@ -83,7 +86,10 @@ public:
   // The update service's host: the setting "updateserver-host"; empty
   // when none is set, and then nothing is requested.
   QString GetUpdateServerHost() const;
-  // One line "\n- " + title per module to install whose program runs.
+  // One line "\n- " + title per module to install whose program runs:
+  // its lock in the own lock folder is held, or, as root, a program running
+  // from the target folder holds its lock file open (other users' lock
+  // folders are theirs to fill, so root asks the processes instead).
   QString GetRunningModuleList() const;
   void InstallUpdates();
   // Installs the module of the current row of qUpdates. AStaged, when
@@ -131,8 +137,9 @@ public:
   // setpriv as the user in APkexecUid; empty when it must not run.
   static QStringList StartCommand(const QString &AProgram, uint AEuid, const QByteArray &APkexecUid);
 
-  // Lock folders probed besides the own one: every user's when run as root.
-  static QStringList OtherLockFolders();
+  // Lock folders locked besides the own one while a run installs: every
+  // user's when run as root (below UserRuntimeRoot).
+  QStringList OtherLockFolders() const;
 
   // What the controller tells the user when it cannot start a program.
   static QString StartSkippedText();
@@ -162,7 +169,9 @@ private:
   int AppendRow(int AParent, int ATyp, const QString &ATitle, int AAktion);
   void RemoveEmptyCategories();
   // Takes the running locks of every module to install; false with the
-  // titles of those that run.
+  // titles of those that run. As root, other users' locks are taken where
+  // they can be (so their programs wait), and the processes are asked again
+  // once they are held.
   bool HoldModuleLocks(bool AOwnOnly, QString &ARunning);
   bool SelfUpdate();
 

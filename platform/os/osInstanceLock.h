@@ -5,9 +5,17 @@
 // "tralo-{GUID}.single" exclusively by the one instance that owns the
 // single-instance check. The kernel drops both when the process ends, and
 // the descriptors are closed on exec, so started programs do not inherit them.
+//
+// Lock folders and files are used only as they should be (TFileLock::LockIn:
+// a private folder that is no link, regular files of its owner, opened
+// without following links or waiting), and probes never wait; anything else
+// in their place (a pipe, a link) counts as no instance and is never locked.
+// As root, other users' folders are the users' to fill, so the updater asks
+// the processes themselves (ProgramsRunningFrom).
 #include "platform/os/osFileLock.h"
 
 #include <QString>
+#include <QStringList>
 #include <QUuid>
 
 class TInstanceLock
@@ -44,6 +52,13 @@ public:
   static bool IsRunning(const QString &AModuleGuid);
   // The same probe in another lock folder (another user's).
   static bool IsRunningIn(const QString &ALockFolder, const QString &AModuleGuid);
+
+  // The modules of the programs that run from AProgramFolder: the GUIDs of
+  // the running-lock files ("tralo-{GUID}.running") that processes whose
+  // program file (/proc/<pid>/exe) lies in that folder hold open, whatever
+  // folder those files are in. Only names are read, no file is opened; other
+  // users' processes are seen only by root. Upper-case braced GUIDs.
+  static QStringList ProgramsRunningFrom(const QString &AProgramFolder);
 
   // The lock folder and file names; empty when the GUID is not valid.
   static QString LockFolder();

@@ -11,7 +11,9 @@
 
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace UpdaterTest;
 
@@ -250,6 +252,93 @@ private Q_SLOTS:
     Calculation.kill();
     Holder.waitForFinished(30000);
     Calculation.waitForFinished(30000);
+  }
+
+  // Other users' lock folders are theirs to fill: a pipe, a link and a lock
+  // that a user holds with a program of their own neither hang the run nor
+  // stop it. As root, a program counts as running only when its process
+  // runs from the program folder. Each run is a helper with a deadline, so a
+  // regression fails instead of hanging.
+  void otherUsersLockFolders()
+  {
+    const bool Root = ::geteuid() == 0;
+    TWebServiceFixture Web;
+    QVERIFY(Web.Start());
+    UseServer(Web);
+    TInstallation Inst(QStringLiteral("other-users"));
+    const QStringList Titles{QStringLiteral("Pipe"), QStringLiteral("Link"), QStringLiteral("Fremd"), QStringLiteral("Echt")};
+    QStringList Entries, Details;
+    QJsonObject Modules;
+    for (int i = 0; i < Titles.size(); ++i) {
+      const QString M = Id(81 + i);
+      const QString Zip = Inst.Folder + QStringLiteral("/m%1.zip").arg(i);
+      QVERIFY(MakeZip(Zip, {{QStringLiteral("m%1.txt").arg(i), QByteArray("neu")}}));
+      Entries << M;
+      Details << M + QStringLiteral("|2|") + Titles[i];
+      Modules.insert(M, QJsonObject{{"file", Zip}});
+    }
+    QVERIFY(Web.SetPlan(QJsonObject{{"catalogue", Catalogue(Product(Id(1), "Produkt", Entries), Details)},
+                                    {"modules", Modules}}));
+    {
+      TTraloInstallationXML Reg(Inst.Target);
+      Reg.RegisterProduct(Id(1));
+      for (const QString &M : Entries)
+        Reg.RegisterModule(M, 1);
+    }
+
+    // User 4711's lock folder.
+    const QString Runtime = Inst.Folder + QStringLiteral("/run/user");
+    const QString User = Runtime + QStringLiteral("/4711/tralo");
+    QVERIFY(QDir().mkpath(User));
+    const auto LockFile = [&](int AIndex) -> QString { return User + QStringLiteral("/tralo-") + Entries[AIndex] + QStringLiteral(".running"); };
+    const QString Victim = Inst.Folder + QStringLiteral("/opfer.txt");
+    QVERIFY(TraloTest::WriteFile(Victim, "Opfer"));
+    QCOMPARE(::mkfifo(QFile::encodeName(LockFile(0)).constData(), 0600), 0);
+    QVERIFY(QFile::link(Victim, LockFile(1)));
+    QVERIFY(TraloTest::WriteFile(LockFile(2), QByteArray()));
+    QVERIFY(TraloTest::WriteFile(LockFile(3), QByteArray()));
+    for (const QString &F : QStringList{Runtime + QStringLiteral("/4711"), User, LockFile(0), LockFile(1), LockFile(2), LockFile(3)}) {
+      QVERIFY(F == LockFile(1) || ::chmod(QFile::encodeName(F).constData(), 0700) == 0);
+      if (Root)
+        QCOMPARE(::lchown(QFile::encodeName(F).constData(), 4711, 4711), 0);
+    }
+    // "Fremd": held by a program outside the program folder. "Echt": held by
+    // a program that runs from it.
+    const QString Program = Inst.Target + QStringLiteral("/TraloProgramm");
+    QVERIFY(QFile::copy(QStringLiteral("/usr/bin/sleep"), Program));
+    QVERIFY(QFile::setPermissions(Program, QFile::permissions(QStringLiteral("/usr/bin/sleep"))));
+    QProcess Fake, Real;
+    const auto Stop = qScopeGuard([&Fake, &Real] {
+      Fake.kill();
+      Real.kill();
+      Fake.waitForFinished();
+      Real.waitForFinished();
+    });
+    Fake.start(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("exec 9<\"$0\"; flock -s 9; echo held; exec sleep 600"), LockFile(2)});
+    Real.start(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("exec 9<\"$0\"; flock -s 9; echo held; exec \"$1\" 600"), LockFile(3), Program});
+    QVERIFY(Fake.waitForReadyRead(30000) && Real.waitForReadyRead(30000));
+    QTest::qWait(200); // the shells become the programs
+
+    const auto Install = [&] {
+      QByteArray Out;
+      const int Rc = TraloTest::RunProgram(QStringLiteral(TRALO_UPDATER_TEST_HELPER),
+                                           {QStringLiteral("install"), Inst.Program, Inst.Target,
+                                            QStringLiteral("--runtime-root=") + Runtime},
+                                           &Out, nullptr, {}, 60000);
+      return Rc == 0 ? QString::fromUtf8(Out) : QStringLiteral("helper ended with %1").arg(Rc);
+    };
+    const QString AllInstalled = QStringLiteral("message Alle Updates wurden erfolgreich installiert\n"
+                                                "row Pipe 100 \nrow Link 100 \nrow Fremd 100 \nrow Echt 100 \n");
+    if (Root) {
+      QCOMPARE(Install(), QStringLiteral("message Folgenden Anwendungen laufen und müssen vor dem Update geschlossen "
+                                         "werden: \n\n- Echt\nrow Pipe 2 \nrow Link 2 \nrow Fremd 2 \nrow Echt 2 \n"));
+      Real.kill();
+      Real.waitForFinished();
+    }
+    QCOMPARE(Install(), AllInstalled);
+    QCOMPARE(TraloTest::ReadFile(Victim), QByteArray("Opfer"));
+    QFileInfo Pipe(LockFile(0));
+    QVERIFY(Pipe.exists() && !Pipe.isFile() && !Pipe.isSymLink());
   }
 
   // While a download stalls, no program of a module of the run can start

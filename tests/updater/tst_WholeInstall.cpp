@@ -215,7 +215,7 @@ private Q_SLOTS:
 
     QProcess Helper;
     Helper.start(QStringLiteral(TRALO_UPDATER_TEST_HELPER),
-                 {QStringLiteral("install"), Inst.Program, Inst.Target, QString::number(killAt)});
+                 {QStringLiteral("install"), Inst.Program, Inst.Target, QStringLiteral("--kill-at=%1").arg(killAt)});
     QVERIFY(Helper.waitForFinished(120000));
     QCOMPARE(Helper.exitStatus(), QProcess::CrashExit);
     const QStringList Left = StagingFolders(Inst.Target);

@@ -5,11 +5,12 @@
 //   updaterTestHelper settings PORT KEY
 //     the update service on 127.0.0.1:PORT over plain http (switched on)
 //     and the public key KEY (base64), in this user's registry.
-//   updaterTestHelper install PROGRAM TARGET [KILLAT]
+//   updaterTestHelper install PROGRAM TARGET [--kill-at=N] [--runtime-root=DIR]
 //     the updater's check and installation run as PROGRAM into TARGET;
 //     prints "message <text>" for every message and "row <title> <Aktion>
-//     <Fehler>" for every module row. With KILLAT the process kills itself
-//     (SIGKILL) when the install reaches that point of its swap.
+//     <Fehler>" for every module row. With --kill-at the process kills
+//     itself (SIGKILL) when the install reaches that point of its swap;
+//     --runtime-root names where the users' runtime folders are.
 #include "framework/ubfwApplication.h"
 #include "framework/ubfwMessages.h"
 #include "framework/ubfwWindows.h"
@@ -49,16 +50,23 @@ int Install(const QStringList &AArgs)
   TbfwWindows::SetCommandLine({AArgs.at(2), QStringLiteral("/outputpath=") + AArgs.at(3)});
   TbfwWindows::SetMyFilename(AArgs.at(2));
   SetTraloUpdatesIdentity();
-  if (AArgs.size() > 4) {
-    const int KillAt = AArgs.at(4).toInt();
-    TInstallTransaction::SetSwapHook([KillAt](int AIndex, const QString &) {
-      if (AIndex == KillAt)
-        std::raise(SIGKILL);
-      return true;
-    });
+  TUpdaterEnvironment Environment = TUpdaterEnvironment::FromCommandLine();
+  for (const QString &Option : AArgs.mid(4)) {
+    if (Option.startsWith(QLatin1String("--kill-at="))) {
+      const int KillAt = Option.mid(10).toInt();
+      TInstallTransaction::SetSwapHook([KillAt](int AIndex, const QString &) {
+        if (AIndex == KillAt)
+          std::raise(SIGKILL);
+        return true;
+      });
+    } else if (Option.startsWith(QLatin1String("--runtime-root="))) {
+      Environment.UserRuntimeRoot = Option.mid(15);
+    } else {
+      return 2;
+    }
   }
   TbfwRecordingMessageHandler Messages;
-  TUpdaterController C(TUpdaterEnvironment::FromCommandLine());
+  TUpdaterController C(Environment);
   C.CheckForUpdates();
   C.InstallUpdates();
   for (const TbfwQuestion &Q : Messages.Questions)
@@ -81,7 +89,7 @@ int main(int argc, char **argv)
   const QStringList a = app.arguments();
   if (a.size() == 4 && a.at(1) == QLatin1String("settings"))
     return Settings(a);
-  if ((a.size() == 4 || a.size() == 5) && a.at(1) == QLatin1String("install"))
+  if (a.size() >= 4 && a.at(1) == QLatin1String("install"))
     return Install(a);
   TbfwWindows::SetCommandLine(app.arguments());
   if (a.size() != 4)

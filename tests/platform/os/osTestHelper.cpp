@@ -7,6 +7,12 @@
 //   temp                  print the private temp folder and a new file in it
 //   temp-killed           the same, then die by SIGKILL (nothing cleans up)
 //   temp-hold             print the private temp folder, keep it until EOF
+//   lock-probes FOLDER GUID  every lock operation on GUID's lock files and
+//                         what it gave, as "name=0|1 ...": in the own lock
+//                         folder when FOLDER is "-", else in FOLDER
+//   lock-file PATH        lock PATH as the database lock does and read it,
+//                         "locked=0|1 content=<bytes>"
+#include "platform/os/osFileLock.h"
 #include "platform/os/osInstanceLock.h"
 #include "platform/os/osRegistry.h"
 #include "platform/os/osTempFiles.h"
@@ -15,6 +21,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <sys/file.h>
 
 namespace {
 
@@ -87,6 +94,28 @@ int main(int argc, char **argv)
     Say(CreateTempFile(QStringLiteral("tra")));
     if (mode == QLatin1String("temp-killed"))
       std::raise(SIGKILL);
+    return 0;
+  }
+  if (mode == QLatin1String("lock-probes") && a.size() == 4) {
+    const QString folder = a.at(2), guid = a.at(3);
+    if (folder == QLatin1String("-")) {
+      const bool running = TInstanceLock::IsRunning(guid);
+      const bool exclusive = TInstanceLock(guid).TryHoldRunningExclusive();
+      const bool hold = TInstanceLock(guid).HoldRunning();
+      const bool single = TInstanceLock(guid).TryTakeSingle();
+      Say(QStringLiteral("running=%1 exclusive=%2 hold=%3 single=%4").arg(running).arg(exclusive).arg(hold).arg(single));
+    } else {
+      const bool running = TInstanceLock::IsRunningIn(folder, guid);
+      TInstanceLock lock(guid);
+      const bool exclusive = lock.TryHoldRunningExclusive(folder);
+      Say(QStringLiteral("running=%1 exclusive=%2").arg(running).arg(exclusive));
+    }
+    return 0;
+  }
+  if (mode == QLatin1String("lock-file") && a.size() == 3) {
+    TFileLock lock;
+    const bool locked = lock.Lock(a.at(2), LOCK_EX | LOCK_NB, true);
+    Say(QStringLiteral("locked=%1 content=%2").arg(locked).arg(QString::fromUtf8(TFileLock::Content(a.at(2)))));
     return 0;
   }
   if (mode == QLatin1String("temp-hold")) {

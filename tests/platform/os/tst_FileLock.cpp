@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QTest>
 #include <sys/file.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -63,6 +64,36 @@ private Q_SLOTS:
     QVERIFY(QFile::link(target, link));
     QCOMPARE(TFileLock::Content(link), QByteArray());
     QCOMPARE(TFileLock::Content(f + QStringLiteral(".missing")), QByteArray());
+  }
+
+  // A pipe where a lock file belongs (a database's side lock, say) neither
+  // blocks the open nor counts as a lock; a link is not followed. Run in the
+  // helper, which must end within 30 s.
+  void StrangeFiles_data()
+  {
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("pipe") << "pipe";
+    QTest::newRow("link") << "link";
+  }
+
+  void StrangeFiles()
+  {
+    QFETCH(QString, kind);
+    const QString f = TraloTest::NewSandboxFile(QStringLiteral("filelock"), QStringLiteral("strange.lock"));
+    const QString target = TraloTest::NewSandboxFile(QStringLiteral("filelock"), QStringLiteral("strange-target"));
+    QVERIFY(TraloTest::WriteFile(target, "unberührt"));
+    if (kind == QLatin1String("pipe"))
+      QCOMPARE(::mkfifo(QFile::encodeName(f).constData(), 0600), 0);
+    else
+      QVERIFY(QFile::link(target, f));
+    QByteArray out;
+    QCOMPARE(TraloTest::RunProgram(QStringLiteral(TRALO_OS_TEST_HELPER), {QStringLiteral("lock-file"), f}, &out, nullptr,
+                                   {}, 30000),
+             0);
+    QCOMPARE(out.trimmed(), QByteArray("locked=0 content="));
+    QCOMPARE(TraloTest::ReadFile(target), QByteArray("unberührt"));
+    QCOMPARE(OtherProcessLocks(target, true), 0);
+    QFile::remove(f);
   }
 };
 

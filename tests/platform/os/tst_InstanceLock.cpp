@@ -2,7 +2,11 @@
 #include "platform/os/osInstanceLock.h"
 
 #include <QFile>
+#include <QDir>
+#include <QFileInfo>
 #include <QProcess>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <memory>
 
 class InstanceLock : public QObject
@@ -229,6 +233,77 @@ private Q_SLOTS:
     QTRY_VERIFY_WITH_TIMEOUT(!TInstanceLock::IsRunningIn(other, guid), 60000);
     QVERIFY(probe.TryHoldRunningExclusive(other));
     QVERIFY(!TInstanceLock::IsRunningIn(other, QStringLiteral("../x")));
+  }
+
+  // Pipes, links, another user's files and a folder anyone may write where
+  // lock files are looked for: no lock operation waits for them, follows
+  // them or takes them for a running instance. Each runs in the helper,
+  // which must end within 30 s, so a regression fails instead of hanging.
+  void strangeLockFiles_data()
+  {
+    QTest::addColumn<bool>("own");
+    QTest::addColumn<QString>("kind");
+    for (const bool own : {true, false}) {
+      const char *place = own ? "own folder" : "other folder";
+      QTest::addRow("%s, pipe", place) << own << "pipe";
+      QTest::addRow("%s, link to a file", place) << own << "link";
+      QTest::addRow("%s, link to nothing", place) << own << "dangling";
+      if (::geteuid() == 0)
+        QTest::addRow("%s, another user's file", place) << own << "foreign";
+    }
+    QTest::newRow("other folder anyone may write") << false << "open folder";
+  }
+
+  void strangeLockFiles()
+  {
+    QFETCH(bool, own);
+    QFETCH(QString, kind);
+    const QString guid = NewGuid();
+    const QString folder = own ? TInstanceLock::LockFolder()
+                               : TraloTest::SandboxFolder(QStringLiteral("strange-%1").arg(QUuid::createUuid().toString(QUuid::Id128)));
+    QVERIFY(QDir().mkpath(folder));
+    QCOMPARE(::chmod(QFile::encodeName(folder).constData(), kind == QLatin1String("open folder") ? 0777 : 0700), 0);
+    const QString victim = TraloTest::NewSandboxFile(QStringLiteral("strange-victims"), guid);
+    if (kind == QLatin1String("link"))
+      QVERIFY(TraloTest::WriteFile(victim, "fremde Datei"));
+    for (const char *suffix : {".running", ".single"}) {
+      const QString file = folder + QStringLiteral("/tralo-") + guid + QLatin1String(suffix);
+      if (kind == QLatin1String("pipe")) {
+        QCOMPARE(::mkfifo(QFile::encodeName(file).constData(), 0600), 0);
+      } else if (kind == QLatin1String("link") || kind == QLatin1String("dangling")) {
+        QVERIFY(QFile::link(victim, file));
+      } else {
+        QVERIFY(TraloTest::WriteFile(file, QByteArray()));
+        if (kind == QLatin1String("foreign"))
+          QCOMPARE(::chown(QFile::encodeName(file).constData(), 65534, 65534), 0);
+      }
+    }
+    // A real instance holds the lock in the folder anyone may write: it is
+    // not believed, and not locked either.
+    QProcess holder;
+    if (kind == QLatin1String("open folder")) {
+      holder.start(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("exec 9<\"$0\"; flock -s 9; echo held; exec sleep 600"),
+                                          folder + QStringLiteral("/tralo-") + guid + QStringLiteral(".running")});
+      QVERIFY(holder.waitForReadyRead(30000));
+    }
+    QByteArray out;
+    QCOMPARE(TraloTest::RunProgram(QStringLiteral(TRALO_OS_TEST_HELPER),
+                                   {QStringLiteral("lock-probes"), own ? QStringLiteral("-") : folder, guid}, &out,
+                                   nullptr, {}, 30000),
+             0);
+    QCOMPARE(out.trimmed(), own ? QByteArray("running=0 exclusive=0 hold=0 single=0") : QByteArray("running=0 exclusive=0"));
+    if (kind == QLatin1String("link")) {
+      QCOMPARE(TraloTest::ReadFile(victim), QByteArray("fremde Datei"));
+      QCOMPARE(FlockProbe(victim), 0);
+    }
+    if (kind == QLatin1String("dangling"))
+      QVERIFY(!QFileInfo::exists(victim));
+    holder.kill();
+    holder.waitForFinished();
+    for (const char *suffix : {".running", ".single"})
+      QFile::remove(folder + QStringLiteral("/tralo-") + guid + QLatin1String(suffix));
+    if (own)
+      QCOMPARE(::chmod(QFile::encodeName(folder).constData(), 0700), 0);
   }
 
   void lockFolderIsPrivate()
