@@ -683,12 +683,12 @@ QString TUpdaterController::StartSkippedText()
 
 QString TUpdaterController::NoWriteAccessText(const QString &AFolder)
 {
-  return QStringLiteral("Keine Schreibrechte im Programmordner %1").arg(AFolder);
+  return tr("Keine Schreibrechte im Programmordner %1").arg(AFolder);
 }
 
 QString TUpdaterController::NotSignedText(const QString &ATitle)
 {
-  return QStringLiteral("Das Update %1 ist nicht signiert oder die Signatur ist ungültig.").arg(ATitle);
+  return tr("Das Update %1 ist nicht signiert oder die Signatur ist ungültig.").arg(ATitle);
 }
 
 QStringList TUpdaterController::StartCommand(const QString &AProgram, uint AEuid, const QByteArray &APkexecUid)

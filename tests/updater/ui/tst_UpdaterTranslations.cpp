@@ -54,6 +54,9 @@ private Q_SLOTS:
     QTest::newRow("row state") << "TFrmMain|Update";
     QTest::newRow("context menu") << "TFrmMain|Diese Modul erneut installieren";
     QTest::newRow("options label") << "TFrmMain|&Spezialedition-Code:";
+    QTest::newRow("not signed") << "TUpdaterController|Das Update %1 ist nicht signiert oder die Signatur ist "
+                                   "ungültig.";
+    QTest::newRow("no write access") << "TUpdaterController|Keine Schreibrechte im Programmordner %1";
     QTest::newRow("download dialog") << "TDlgHTTPDownload|Modul herunterladen...";
     QTest::newRow("download error") << "THTTPConnection|Beim Herunterladen der Datei ist der Fehler %1 aufgetreten.";
     QTest::newRow("start without rights") << "TraloUpdates|Bitte starten Sie Tralo Updates als Administrator (z.B. "
