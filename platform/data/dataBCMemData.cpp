@@ -415,8 +415,13 @@ void TBCMemData::DeleteAllRecords()
   try {
     CheckBrowseMode();
     First();
-    while (!IsEmpty())
-      Delete();
+    // Without handlers that watch single deletes the visible records go in
+    // one pass; the result is the same.
+    if (!BeforeDelete && !AfterDelete && !AfterScroll)
+      StoreDeleteVisible();
+    else
+      while (!IsEmpty())
+        Delete();
   } catch (...) {
     EnableControls();
     throw;

@@ -28,7 +28,9 @@ public:
   // Defines a field (closed table); Size counts for text fields only.
   TField &AddField(TFieldType AFieldClass, const QString &AFieldname, int ASize);
   using TMemTable::AddField;
-  // Deletes record by record (with events), controls disabled meanwhile.
+  // Deletes the records the filter shows, record by record with events,
+  // controls disabled meanwhile. Without delete or scroll handlers they go
+  // in one pass (this table writes its deletes nowhere else).
   void DeleteAllRecords();
 
   // The table stream of all records (the filter does not count).

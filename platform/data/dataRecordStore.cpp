@@ -79,6 +79,22 @@ int TRecordStore::AppendRow(const QVariant *const *ACells)
   return FSlotCount++;
 }
 
+void TRecordStore::KillSlots(const std::vector<int> &ASlots)
+{
+  for (int s : ASlots)
+    FLive[size_t(s)] = 0;
+  for (TColumn &c : FColumns) {
+    for (int s : ASlots)
+      c.Null.Set(size_t(s), true);
+    if (c.Kind == TStorageKind::skString)
+      for (int s : ASlots)
+        c.S[size_t(s)] = QString();
+    else if (c.Kind == TStorageKind::skBytes)
+      for (int s : ASlots)
+        c.Bytes[size_t(s)] = QByteArray();
+  }
+}
+
 void TRecordStore::KillSlot(int ASlot)
 {
   if (!IsLive(ASlot))

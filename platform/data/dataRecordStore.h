@@ -62,6 +62,9 @@ public:
   // A new slot filled in one pass; ACells[i] null means a Null cell.
   int AppendRow(const QVariant *const *ACells);
   void KillSlot(int ASlot);
+  // KillSlot for many slots (ascending), column by column so that a big
+  // table is walked once per column instead of jumping between columns.
+  void KillSlots(const std::vector<int> &ASlots);
   bool IsLive(int ASlot) const { return ASlot >= 0 && ASlot < FSlotCount && FLive[size_t(ASlot)]; }
   int SlotCount() const { return FSlotCount; }
 

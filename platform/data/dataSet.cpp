@@ -1751,6 +1751,42 @@ void TDataSet::StoreClear()
   NotifyDataSetChanged();
 }
 
+int TDataSet::StoreDeleteVisible()
+{
+  CheckActive();
+  CheckBrowseMode();
+  // Survivors are moved up in place: erasing record by record would move
+  // the rest of the order once per deleted record.
+  size_t kept = 0;
+  std::vector<int> gone;
+  for (const int slot : FOrder) {
+    if (Passes(slot))
+      gone.push_back(slot);
+    else
+      FOrder[kept++] = slot;
+  }
+  FOrder.resize(kept);
+  FCur = -1;
+  FEof = FBof = true;
+  if (gone.empty())
+    return 0;
+  std::sort(gone.begin(), gone.end());
+  FStore.KillSlots(gone);
+  // One walk over each index drops the gone records' entries; removing
+  // key by key would walk long chains of equal keys (flags, empty texts)
+  // again for every record.
+  for (auto &ix : FIndexes)
+    for (auto it = ix->Map.begin(); it != ix->Map.end();)
+      it = FStore.IsLive(it.value()) ? std::next(it) : ix->Map.erase(it);
+  InvalidatePositions();
+  ForgetFilterCounts();
+  // Every survivor was just tested and failed.
+  if (FFiltered)
+    FVisibleCount = 0;
+  NotifyDataSetChanged();
+  return int(gone.size());
+}
+
 void TDataSet::ResetCursorAfterLoad()
 {
   ForgetFilterCounts();

@@ -452,6 +452,12 @@ protected:
   // Drops all records and indexes (open dataset), no events besides a
   // DataSetChanged to the views.
   void StoreClear();
+  // Removes every record that passes the filter in one pass and returns how
+  // many went; the others keep their order and bookmarks. Browse mode
+  // afterwards, no current record. Fires no per-record events and skips
+  // InternalDelete, so it is for tables whose records live only here; the
+  // views hear one DataSetChanged.
+  int StoreDeleteVisible();
   void StoreStructure(); // column kinds from the fields
   // Writes a canonical value into the buffer bypassing ReadOnly.
   void SetBufferValue(int AFieldIndex, const QVariant &ACanonical);

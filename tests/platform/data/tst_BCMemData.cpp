@@ -377,6 +377,90 @@ private Q_SLOTS:
     items.DeleteAllRecords();
     QVERIFY(items.IsEmpty());
   }
+
+  // Deleting what a filter shows in one pass leaves the same table as
+  // deleting record by record: an AfterDelete handler forces the latter.
+  void DeleteAllRecordsLikeOneByOne_data()
+  {
+    QTest::addColumn<QString>("filter");
+    QTest::addColumn<bool>("byEvent");
+    QTest::addColumn<bool>("editing");
+    QTest::newRow("unfiltered") << QString() << false << false;
+    QTest::newRow("every other") << QStringLiteral("Aktiv = TRUE") << false << false;
+    QTest::newRow("tail") << QStringLiteral("Nummer > 40") << false << true;
+    QTest::newRow("none visible") << QStringLiteral("Nummer < 0") << false << false;
+    QTest::newRow("OnFilterRecord") << QString() << true << true;
+  }
+
+  void DeleteAllRecordsLikeOneByOne()
+  {
+    QFETCH(QString, filter);
+    QFETCH(bool, byEvent);
+    QFETCH(bool, editing);
+    struct TRun
+    {
+      QString Survivors;
+      QList<bool> Bookmarks;
+      QList<bool> Found;
+      int Changes = 0;
+      int Visible = -1;
+      bool Eof = false, Bof = false;
+      QString Appended;
+    };
+    auto run = [&](bool AOneByOne, int &ADeletes) {
+      TBCMemData t;
+      FillItems(t, 60);
+      // A Locate builds the key index the delete has to keep up.
+      TRun r;
+      r.Found << t.Locate(QStringLiteral("Nummer"), 7) << t.Locate(QStringLiteral("Aktiv"), true);
+      std::vector<TBookmark> marks;
+      for (t.First(); !t.Eof(); t.Next())
+        marks.push_back(t.GetBookmark());
+      if (byEvent)
+        t.OnFilterRecord = [](TDataSet &d, bool &accept) { accept = d.FieldByName(QStringLiteral("Nummer")).AsInteger() % 3 == 0; };
+      if (!filter.isEmpty())
+        t.SetFilter(filter);
+      t.SetFiltered(!filter.isEmpty() || byEvent);
+      if (AOneByOne)
+        t.AfterDelete = [&ADeletes](TDataSet &) { ++ADeletes; };
+      if (editing) {
+        t.Last();
+        t.Edit();
+        t.FieldByName(QStringLiteral("Flaeche")).SetAsFloat(-1);
+      }
+      TDataSource src(&t);
+      src.OnDataChange = [&r](TDataSource &, TField *) { ++r.Changes; };
+      t.DeleteAllRecords();
+      r.Visible = t.RecordCount();
+      r.Eof = t.Eof();
+      r.Bof = t.Bof();
+      t.SetFiltered(false);
+      r.Survivors = Dump(t);
+      for (TBookmark b : marks)
+        r.Bookmarks << t.BookmarkValid(b);
+      for (int n = 0; n < 60; ++n)
+        r.Found << t.Locate(QStringLiteral("Nummer"), n);
+      r.Found << t.Locate(QStringLiteral("Aktiv"), false) << t.Locate(QStringLiteral("Aktiv"), true);
+      t.AppendRecord({QStringLiteral("neu"), QVariant(), 99});
+      r.Appended = QStringLiteral("%1/%2/%3").arg(t.RecNo()).arg(t.RecordCount()).arg(
+          t.Locate(QStringLiteral("Nummer"), 99) ? t.RecNo() : 0);
+      src.SetDataSet(nullptr);
+      return r;
+    };
+    int fastDeletes = 0, slowDeletes = 0;
+    const TRun fast = run(false, fastDeletes);
+    const TRun slow = run(true, slowDeletes);
+    QCOMPARE(fast.Survivors, slow.Survivors);
+    QCOMPARE(fast.Bookmarks, slow.Bookmarks);
+    QCOMPARE(fast.Found, slow.Found);
+    QCOMPARE(fast.Changes, slow.Changes);
+    QCOMPARE(fast.Visible, 0);
+    QCOMPARE(slow.Visible, 0);
+    QCOMPARE(fast.Eof, slow.Eof);
+    QCOMPARE(fast.Bof, slow.Bof);
+    QCOMPARE(fast.Appended, slow.Appended);
+    QCOMPARE(int(fast.Bookmarks.count(false)), slowDeletes);
+  }
 };
 
 TRALO_TEST(BCMemData)
