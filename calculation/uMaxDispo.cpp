@@ -33,18 +33,25 @@ TMaxDispoRecord &TMaxDispo::Find(int AorgID)
 
 void TMaxDispo::CheckLeistungsverzeichnisRecord(const TDataSet &ALV)
 {
-  TMaxDispoRecord &r = Find(ALV.FieldByName(QStringLiteral("olvFkReinigungsgruppe")).AsInteger());
-  const int plan = ALV.FieldByName(QStringLiteral("olvFkObjektDispositionsplan")).AsInteger();
-  if (plan <= 0 || !FDispo || !FDispo->Active())
+  CheckLeistungsverzeichnis(ALV.FieldByName(QStringLiteral("olvFkReinigungsgruppe")).AsInteger(),
+                            ALV.FieldByName(QStringLiteral("olvFkObjektDispositionsplan")).AsInteger(),
+                            ALV.FieldByName(QStringLiteral("olvQualitaetsstandard")).AsInteger(),
+                            ALV.FieldByName(QStringLiteral("olvDispoGruppe")).AsInteger());
+}
+
+void TMaxDispo::CheckLeistungsverzeichnis(int AorgID, int APlan, int AQualitaetsstandard, int ADispoGruppe)
+{
+  TMaxDispoRecord &r = Find(AorgID);
+  if (APlan <= 0 || !FDispo || !FDispo->Active())
     return;
   const QVariant p =
-      FDispo->Lookup(QStringLiteral("ObjektDispositionsplanID"), plan, TDispositionsplan::AnzahlProJahrFelder());
+      FDispo->Lookup(QStringLiteral("ObjektDispositionsplanID"), APlan, TDispositionsplan::AnzahlProJahrFelder());
   if (!p.isValid())
     return;
   const QVariantList v = p.toList();
   const int n = TDispositionsplan::AnzahlProJahr(v.value(0), v.value(1), v.value(2), v.value(3));
-  const int q = ALV.FieldByName(QStringLiteral("olvQualitaetsstandard")).AsInteger() + 1;
-  const int g = ALV.FieldByName(QStringLiteral("olvDispoGruppe")).AsInteger();
+  const int q = AQualitaetsstandard + 1;
+  const int g = ADispoGruppe;
   // Stored rows outside the three quality standards and dispo groups have
   // no cell to go to.
   if (q < 1 || q > 3 || g < 1 || g > 3)
@@ -52,7 +59,7 @@ void TMaxDispo::CheckLeistungsverzeichnisRecord(const TDataSet &ALV)
   if (r.Values(q, g, true) < n) {
     r.SetHasValues(true);
     r.SetValues(q, g, true, n);
-    r.SetValues(q, g, false, plan);
+    r.SetValues(q, g, false, APlan);
   }
 }
 

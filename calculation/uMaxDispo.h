@@ -56,6 +56,10 @@ public:
   // Rows without a known plan, or with a quality standard or dispo group
   // outside 1..3, change nothing.
   void CheckLeistungsverzeichnisRecord(const TDataSet &ALV);
+  // The same for a row given by its values (quality standard as stored,
+  // 0-based), for callers that post the rows in another order than they
+  // show them.
+  void CheckLeistungsverzeichnis(int AorgID, int APlan, int AQualitaetsstandard, int ADispoGruppe);
   // Writes the current group row: nothing (not even edit mode) when the
   // group had no rows; otherwise the row is posted, with the plan of
   // quality standard 1 and dispo group 1 as its standard plan when

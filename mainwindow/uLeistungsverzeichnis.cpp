@@ -199,6 +199,20 @@ void TLeistungsverzeichnis::SaveServiceSpecification()
       if (S.Tag > 0)
         GroupFields.emplace_back(FqLV.FieldByName(S.FieldName).Index(), S.Tag);
     const int ID = FqLV.FieldByName(QStringLiteral("oltID")).Index();
+    // The cells in the table's order, activity by activity; stored rows are
+    // written in their own order afterwards, since jumping from group to
+    // group for every activity touches rows (and database pages) that lie
+    // far apart and grows faster than the list.
+    struct TCell
+    {
+      int Activity, Group;
+      QVariant Plan, PlanKR;
+      TBookmark Stored; // -1: a new row
+      bool Posted = false;
+      int Qualitaet = 0, Dispo = 0; // of the row as posted
+    };
+    std::vector<TCell> Cells;
+    QHash<TBookmark, size_t> CellOfStored;
     QSet<qint64> Keep;
     for (TBookmark B : FqLV.AllRecords()) {
       if (OnProgressStep)
@@ -210,23 +224,51 @@ void TLeistungsverzeichnis::SaveServiceSpecification()
           continue;
         const qint64 Key = PairKey(Activity, Group);
         const auto It = Stored.constFind(Key);
-        if (It != Stored.constEnd() && L->GotoBookmark(It.value()))
-          L->Edit();
-        else {
-          L->Append();
-          Taetigkeit.SetAsInteger(Activity);
-          Gruppe.SetAsInteger(Group);
-          Dispo.SetAsInteger(FDispoGruppe);
-          Qualitaet.SetAsInteger(0);
-        }
-        Plan.SetValue(Value);
-        if (KR)
-          PlanKR.SetValue(FqLV.RecordValue(B, Field + 1));
-        L->Post();
-        MaxDispo.CheckLeistungsverzeichnisRecord(*L);
+        const TBookmark Row = It != Stored.constEnd() && L->BookmarkValid(It.value()) ? It.value() : TBookmark(-1);
+        if (Row >= 0 && !CellOfStored.contains(Row))
+          CellOfStored.insert(Row, Cells.size());
+        Cells.push_back({Activity, Group, Value, KR ? FqLV.RecordValue(B, Field + 1) : QVariant(), Row});
         Keep.insert(Key);
       }
     }
+    // The plans into the row being edited or appended, then the row posted.
+    auto PostCell = [&](TCell &C) {
+      Plan.SetValue(C.Plan);
+      if (KR)
+        PlanKR.SetValue(C.PlanKR);
+      L->Post();
+      C.Posted = true;
+      C.Qualitaet = Qualitaet.AsInteger();
+      C.Dispo = Dispo.AsInteger();
+    };
+    for (L->First(); !L->Eof(); L->Next()) {
+      const auto It = CellOfStored.constFind(L->GetBookmark());
+      if (It == CellOfStored.constEnd())
+        continue;
+      L->Edit();
+      PostCell(Cells[It.value()]);
+    }
+    for (TCell &C : Cells) {
+      if (C.Posted)
+        continue;
+      if (C.Stored >= 0) {
+        // A second cell of the same stored row (an activity listed twice):
+        // written again, as the cells come.
+        L->GotoBookmark(C.Stored);
+        L->Edit();
+      } else {
+        L->Append();
+        Taetigkeit.SetAsInteger(C.Activity);
+        Gruppe.SetAsInteger(C.Group);
+        Dispo.SetAsInteger(FDispoGruppe);
+        Qualitaet.SetAsInteger(0);
+      }
+      PostCell(C);
+    }
+    // The standard plans in the order of the table: on a tie the first
+    // cell wins.
+    for (const TCell &C : Cells)
+      MaxDispo.CheckLeistungsverzeichnis(C.Group, C.Plan.toInt(), C.Qualitaet, C.Dispo);
     // Cells the user emptied.
     L->First();
     while (!L->Eof()) {

@@ -9,6 +9,8 @@
 #include "mainwindow/uLeistungsverzeichnis.h"
 #include "platform/data/dataMemTable.h"
 
+#include <QFile>
+
 using namespace QuoteTest;
 using OfferteTest::Sqlite3Value;
 
@@ -175,6 +177,49 @@ private Q_SLOTS:
     // The recount ran with the save.
     QCOMPARE(Sql(P.File, QStringLiteral("SELECT oltBenutzt FROM tObjektVertragLVTaetigkeit WHERE OLTID = 166;")),
              QStringLiteral("1"));
+  }
+
+  // Stored rows are written in their own order, new rows and the standard
+  // plans follow the table's: the file equals the one that writing cell by
+  // cell in the table's order gives (sqlite3 .dump), with new rows in that
+  // order and a tie of two weekly plans won by the first cell.
+  void SaveWritesLikeCellByCell()
+  {
+    TPage P;
+    QVERIFY(P.Open(QStringLiteral("order.qldb"), 14,
+                   QStringLiteral("INSERT INTO tObjektDispositionsplan (ObjektDispositionsplanID, FkObjektVertrag, "
+                                  "Bezeichnung, Code, Intervall, ProWoche, ProMonat, AnzahlWerktage, AnzahlGesamt, "
+                                  "Eigenreinigung) VALUES (144, 14, 'Wöchentlich B', 'W2', 1, 1, NULL, 1, 1, 0);")));
+    P.B->Build(true);
+    const QString Reference = TraloTest::NewSandboxFile(QStringLiteral("service-list"), QStringLiteral("order-ref.qldb"));
+    QVERIFY(QFile::copy(P.File, Reference));
+    P.SetCell(161, QStringLiteral("R173"), 144);
+    P.SetCell(167, QStringLiteral("R173"), 141);
+    P.SetCell(166, QStringLiteral("R172"), 141);
+    P.SetCell(161, QStringLiteral("R171"), QVariant());
+    P.SetCell(162, QStringLiteral("R171"), 141);
+    QVERIFY(P.Q->S.SaveRecord());
+    // Cell by cell, activity by activity, groups left to right.
+    QVERIFY(Sql(Reference,
+                QStringLiteral("BEGIN;"
+                               "INSERT INTO tObjektVertragLV (olvFkTaetigkeiT, olvFkReinigungsgruppe, olvDispoGruppe, "
+                               "olvQualitaetsstandard, olvFkObjektDispositionsplan) VALUES (161, 173, 1, 0, 144);"
+                               "UPDATE tObjektVertragLV SET olvFkObjektDispositionsplan = 141 WHERE "
+                               "olvFkReinigungsgruppe = 171 AND olvFkTaetigkeiT = 162 AND olvDispoGruppe = 1;"
+                               "INSERT INTO tObjektVertragLV (olvFkTaetigkeiT, olvFkReinigungsgruppe, olvDispoGruppe, "
+                               "olvQualitaetsstandard, olvFkObjektDispositionsplan) VALUES (166, 172, 1, 0, 141);"
+                               "INSERT INTO tObjektVertragLV (olvFkTaetigkeiT, olvFkReinigungsgruppe, olvDispoGruppe, "
+                               "olvQualitaetsstandard, olvFkObjektDispositionsplan) VALUES (167, 173, 1, 0, 141);"
+                               "DELETE FROM tObjektVertragLV WHERE olvFkReinigungsgruppe = 171 AND "
+                               "olvFkTaetigkeiT = 161 AND olvDispoGruppe = 1;"
+                               "COMMIT;"))
+                .isEmpty());
+    const QString Dump = QStringLiteral(".dump tObjektVertragLV");
+    QCOMPARE(Sql(P.File, Dump), Sql(Reference, Dump));
+    QCOMPARE(Sql(P.File, QStringLiteral("PRAGMA integrity_check;")), QStringLiteral("ok"));
+    QCOMPARE(Sql(P.File, QStringLiteral("SELECT orgID, COALESCE(orgFkDispositionsplanStandard,'NULL') FROM "
+                                        "tObjektVertragReinigungsgruppe WHERE orgFkObjektVertrag = 14 ORDER BY 1;")),
+             QStringLiteral("171|142\n172|141\n173|144"));
   }
 
   // Build and save show the rows they work through, and the bar is gone
