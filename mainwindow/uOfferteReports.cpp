@@ -322,6 +322,31 @@ bool TOfferteReports::QuoteOpen() const
          FSession.Controller().ObjektVertragID() > 0;
 }
 
+bool TOfferteReports::CheckCalculation()
+{
+  if (!QuoteOpen() || !FSession.CalculationDirty())
+    return true;
+  switch (ShowMessageDialog(Tr("Die Kalkulation ist nicht aktuell. Jetzt berechnen?"), mtConfirmation,
+                            mbYesNoCancel)) {
+  case mrYes:
+    break;
+  case mrNo:
+    return true;
+  default:
+    return false;
+  }
+  if (FSession.Hooks.CalculateRoomBook) {
+    try {
+      FSession.Hooks.CalculateRoomBook(false);
+    } catch (const std::exception &E) {
+      ShowMessageDialog(ErrorText(E), mtError, mbOK);
+      return false;
+    }
+  }
+  // A failed save has said why; its changes stay unsaved.
+  return !FSession.CalculationDirty() && FSession.SaveRecord();
+}
+
 void TOfferteReports::BeginBusy() { FSession.Controller().UserInterface().BeginBusy(); }
 void TOfferteReports::EndBusy() { FSession.Controller().UserInterface().EndBusy(); }
 
@@ -519,6 +544,11 @@ void TOfferteReports::HandleReportClick(const QString &ACommand)
   // A text that is no GUID ends the command without a word.
   if (Rq.GUID.isEmpty() || !IsGUIDString(Rq.GUID))
     return;
+  // The lists of quotes and customers show no figures of the open quote.
+  const bool OfQuote =
+      Rq.Source != orsNone || (Ctx.ObjektVertragID > 0 && Rq.Filter == ContractFilter(Ctx.ObjektVertragID));
+  if (OfQuote && !CheckCalculation())
+    return;
   TPersonCache Cache(*this);
   bfwPrintSystem().SetData(C.DataModule());
   BeginBusy();
@@ -559,6 +589,13 @@ void TOfferteReports::mnrdAuswertungenClick()
   std::unique_ptr<TbfwPrintSystemReport> R = FRunner->LoadReport(Guid);
   GetReportOptions(*R);
   if (R->Definition()->PathText(QStringLiteral("tags/visible-level")).trimmed() == QLatin1String("3")) {
+    // A report of the open quote: its figures as they should be.
+    EndBusy();
+    if (!CheckCalculation()) {
+      Loc.TranslationEnd();
+      return;
+    }
+    BeginBusy();
     const QString Own = QStringLiteral("(") + ContractFilter(QuoteOpen() ? C.ObjektVertragID() : 0) +
                         QStringLiteral(")");
     const QString Filter = R->Options()->PathText(QStringLiteral("sql/filter"));
@@ -575,7 +612,7 @@ void TOfferteReports::mbUnterlagenErstellenClick()
 {
   if (!QuoteOpen())
     return;
-  if (!FSession.Controller().AskSaveChanges(sgPrintDocuments))
+  if (!CheckCalculation() || !FSession.Controller().AskSaveChanges(sgPrintDocuments))
     return;
   FRunner->PrintDocumentsDialog();
 }

@@ -195,6 +195,11 @@ Q_SIGNALS:
 private:
   void RegisterCommands();
   bool QuoteOpen() const;
+  // Before the open quote's figures are shown or printed: when they are out
+  // of date, asks whether to calculate them now. Yes calculates and saves
+  // the quote (reports read the stored figures), No goes on with them as
+  // they are; false for Cancel or when calculating or saving failed.
+  bool CheckCalculation();
   int RunReport(bool APrint, std::unique_ptr<TbfwPrintSystemReport> AReport);
   bool SetRichSource(TbfwPrintSystemReport &AReport, const QVariant &ASource, const QString &AStylesXML);
   QVariant FieldValue(TDataSet *ADataSet, const QString &AField) const;

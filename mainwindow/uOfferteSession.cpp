@@ -39,20 +39,36 @@ void SetFormat(TDataSet &ADataSet, const QString &AField, const QString &ADispla
   }
 }
 
-// Field names (lower case) whose change makes the calculation dirty.
+// Field names (lower case) whose change moves a calculated figure: the
+// contract's rate and weeks, a node's area, count, plans, group, covering,
+// method and own effort, a plan's counts, a group's guidelines, their
+// correction and its plan weights, a covering's type, a room addition.
 const QSet<QString> &DirtyFields()
 {
   static const QSet<QString> Names{
-      QStringLiteral("stundensatzbasis"),         QStringLiteral("betriebswochen"),
-      QStringLiteral("orgrichtleistungbelag1"),   QStringLiteral("orgrichtleistungbelag2"),
-      QStringLiteral("orgrichtleistungbelag3"),   QStringLiteral("orgrichtleistungbelag4"),
-      QStringLiteral("orgrichtleistungbelag5"),   QStringLiteral("prowoche"),
-      QStringLiteral("promonat"),                 QStringLiteral("projahr"),
-      QStringLiteral("obtfkbelagstyp"),           QStringLiteral("hatdetails"),
-      QStringLiteral("fkobjektdispositionsplan"), QStringLiteral("fkobjektdispositionsplan2"),
+      QStringLiteral("stundensatzbasis"),          QStringLiteral("betriebswochen"),
+      QStringLiteral("orgrichtleistungbelag1"),    QStringLiteral("orgrichtleistungbelag2"),
+      QStringLiteral("orgrichtleistungbelag3"),    QStringLiteral("orgrichtleistungbelag4"),
+      QStringLiteral("orgrichtleistungbelag5"),    QStringLiteral("orgrlk"),
+      QStringLiteral("orgrlku1flaeche"),           QStringLiteral("orgrlku1faktor"),
+      QStringLiteral("orgrlku2flaeche"),           QStringLiteral("orgrlku2faktor"),
+      QStringLiteral("orgrlkd1flaeche"),           QStringLiteral("orgrlkd1faktor"),
+      QStringLiteral("orgrlkd2flaeche"),           QStringLiteral("orgrlkd2faktor"),
+      QStringLiteral("orgdispoplangruppefaktor2"), QStringLiteral("orgdispoplangruppefaktor3"),
+      QStringLiteral("prowoche"),                  QStringLiteral("promonat"),
+      QStringLiteral("projahr"),                   QStringLiteral("intervall"),
+      QStringLiteral("anzahlwerktage"),            QStringLiteral("anzahlwerktageabend"),
+      QStringLiteral("anzahlwerktagenacht"),       QStringLiteral("anzahlsamstag"),
+      QStringLiteral("anzahlsonntag"),             QStringLiteral("eigenreinigung"),
+      QStringLiteral("obtfkbelagstyp"),            QStringLiteral("hatdetails"),
+      QStringLiteral("fkobjektdispositionsplan"),  QStringLiteral("fkobjektdispositionsplan2"),
       QStringLiteral("fkobjektdispositionsplan3"), QStringLiteral("fkobjektvertragreinigungsgruppe"),
       QStringLiteral("fkobjektvertragbodenbelag"), QStringLiteral("fkraumnutzungsplan"),
-      QStringLiteral("flaeche")};
+      QStringLiteral("flaeche"),                   QStringLiteral("anzahl"),
+      QStringLiteral("fkaufwandberechnungsart"),   QStringLiteral("aufwandminutenbrutto"),
+      QStringLiteral("richtleistungflaecheprostd"), QStringLiteral("inaktiv"),
+      QStringLiteral("orzmenge"),                  QStringLiteral("orzeinzelpreis"),
+      QStringLiteral("orzfkintervall"),            QStringLiteral("orzfktyp")};
   return Names;
 }
 
@@ -86,7 +102,7 @@ TOfferteSession::TOfferteSession(TOfferteController &AController, QObject *APare
   for (TDataSource *S : {&dsData, &dsObjekt, &dsRaumdaten, &dsLV, &dsBodenbelag})
     S->OnStateChange = [this](TDataSource &ASource) { StateChange(ASource); };
   for (TDataSource *S : {&dsData, &dsBodenbelag, &dsReinigungsgruppe, &dsDispo, &dsLV, &dsRaumgruppen,
-                         &dsRessourcen, &dsRaumdaten})
+                         &dsRessourcen, &dsRaumdaten, &dsRaumZusatz})
     S->OnDataChange = [this](TDataSource &ASource, TField *AField) { DataChange(ASource, AField); };
   // New room-book rows number themselves after the loaded ones.
   qRaumdaten().AfterInsert = [this](TDataSet &D) {
@@ -595,7 +611,7 @@ void TOfferteSession::DataChange(TDataSource &ASource, TField *AField)
     const QString Name = AField->FieldName().toLower();
     CommonRules(ASource, Name, *AField);
     if (&ASource == &dsData || &ASource == &dsBodenbelag || &ASource == &dsReinigungsgruppe ||
-        &ASource == &dsRaumdaten)
+        &ASource == &dsRaumdaten || &ASource == &dsDispo || &ASource == &dsRaumZusatz)
       DirtyRule(Name);
   }
   if (&ASource == &dsData && Hooks.FlatRate)

@@ -92,6 +92,13 @@ QString bfwSkinFormContentColor()
   return info ? info->Color(QStringLiteral("FormContent")) : QString();
 }
 
+QColor bfwSkinColor(const QString &AKey, const QColor &ADefault)
+{
+  const std::optional<TbfwSkinData> &info = bfwStyleManager()->PainterInfo();
+  const QColor c = info ? QColor(info->Color(AKey)) : QColor();
+  return c.isValid() ? c : ADefault;
+}
+
 void bfwInstallSkinApplier(TbfwStyleManager *AManager)
 {
   InitSkinResources();

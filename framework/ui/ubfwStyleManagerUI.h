@@ -2,6 +2,8 @@
 // Turns the chosen skin into the application's palette and style sheet.
 #include "framework/ubfwStyleManager.h"
 
+#include <QColor>
+
 class QWidget;
 
 // Makes the compiled-in skins readable and applies every skin change of the
@@ -13,3 +15,7 @@ QString bfwSkinStyleSheet(const TbfwSkinData &ASkin);
 
 // The form-content colour of the active skin painter, or invalid.
 QString bfwSkinFormContentColor();
+
+// A colour of the active skin painter by its key; ADefault when the skin
+// names none.
+QColor bfwSkinColor(const QString &AKey, const QColor &ADefault);

@@ -3,6 +3,7 @@
 #include "calculation/ui/uDlgRaumDetails.h"
 #include "framework/ubfwMessages.h"
 #include "framework/ui/ubfwGridStyle.h"
+#include "framework/ui/ubfwStyleManagerUI.h"
 #include "mainwindow/uOfferteCommands.h"
 #include "mainwindow/uOfferteController.h"
 #include "mainwindow/uOfferteSession.h"
@@ -18,13 +19,17 @@
 #include <QDrag>
 #include <QDragMoveEvent>
 #include <QDropEvent>
+#include <QFrame>
+#include <QHBoxLayout>
 #include <QHash>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMenu>
 #include <QMimeData>
 #include <QPainter>
 #include <QPointer>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QSortFilterProxyModel>
 #include <QTreeView>
@@ -60,6 +65,10 @@ const TSpalte SSpalten[] = {{"Bezeichnung", "Bezeichnung"},
                             {"Gruppierung3", "Gruppierung 3"},
                             {"Gruppierung4", "Gruppierung 4"},
                             {"Gruppierung5", "Gruppierung 5"}};
+
+// The dirty content style's colours when the skin names none.
+QColor DirtyBackground() { return bfwSkinColor(QStringLiteral("ContentDirty"), QColor(0xfd, 0xe4, 0xe1)); }
+QColor DirtyText() { return bfwSkinColor(QStringLiteral("ContentDirtyText"), QColor(0x9b, 0x1c, 0x1c)); }
 
 bool IsBetrag(const QString &AField)
 {
@@ -579,6 +588,9 @@ TOffertePageRaumbuch::TOffertePageRaumbuch(TRaumbuch &ARaumbuch, QWidget *AParen
   setObjectName(QStringLiteral("tsRaumdaten"));
   auto *L = new QVBoxLayout(this);
   L->setContentsMargins(0, 0, 0, 0);
+  L->setSpacing(0);
+  BuildStaleBar();
+  L->addWidget(barNichtAktuell);
   FTree = new TRaumbuchTree(*this, this);
   tlRaumdaten = FTree;
   tlRaumdaten->setObjectName(QStringLiteral("tlRaumdaten"));
@@ -591,7 +603,17 @@ TOffertePageRaumbuch::TOffertePageRaumbuch(TRaumbuch &ARaumbuch, QWidget *AParen
                                QAbstractItemView::AnyKeyPressed);
   tlRaumdaten->setTabKeyNavigation(true);
   tlRaumdaten->setContextMenuPolicy(Qt::CustomContextMenu);
-  GridDelegate(tlRaumdaten);
+  // Totals that no longer follow their inputs look so.
+  GridDelegate(tlRaumdaten)->AddContentStyle([this](const QModelIndex &AIndex, QStyleOptionViewItem &AOption) {
+    if (FSession.ContentStyle() != stDirty)
+      return;
+    static const QStringList Columns = TOfferteSession::DirtyColumns();
+    if (!Columns.contains(FProxy->FieldName(AIndex.column()), Qt::CaseInsensitive))
+      return;
+    AOption.backgroundBrush = DirtyBackground();
+    AOption.palette.setColor(QPalette::Text, DirtyText());
+    AOption.font.setItalic(true);
+  });
   L->addWidget(tlRaumdaten);
 
   FModel = std::make_unique<TDataSetItemModel>(&FSession.qRaumdaten());
@@ -618,6 +640,7 @@ TOffertePageRaumbuch::TOffertePageRaumbuch(TRaumbuch &ARaumbuch, QWidget *AParen
   connect(&FSession, &TOfferteSession::QuoteClosing, this, [this] {
     FFresh = true;
     FResetState.clear();
+    barNichtAktuell->setVisible(false);
   });
   connect(&FSession, &TOfferteSession::QuoteLoaded, this, [this] {
     FFresh = false;
@@ -625,7 +648,10 @@ TOffertePageRaumbuch::TOffertePageRaumbuch(TRaumbuch &ARaumbuch, QWidget *AParen
     // A loaded book shows everything.
     ShowDisplay(4);
     FollowDataSet();
+    ShowCalculationState();
   });
+  connect(&FSession, &TOfferteSession::ContentStyleChanged, this, [this] { ShowCalculationState(); });
+  connect(bfwStyleManager(), &TbfwStyleManager::LookAndFeelChanged, this, [this] { ShowCalculationState(); });
   FLink = std::make_unique<TRaumbuchCursorLink>(&FSession.qRaumdaten(), [this] { FollowDataSet(); });
   FRaumbuch.SaveTreeState = [this] {
     ++FUpdate;
@@ -659,6 +685,40 @@ TOffertePageRaumbuch::~TOffertePageRaumbuch()
   FRaumbuch.OnNodeAdded = nullptr;
   FLink.reset();
   tlRaumdaten->setModel(nullptr);
+}
+
+void TOffertePageRaumbuch::BuildStaleBar()
+{
+  barNichtAktuell = new QFrame(this);
+  barNichtAktuell->setObjectName(QStringLiteral("barNichtAktuell"));
+  barNichtAktuell->setAutoFillBackground(true);
+  barNichtAktuell->setFrameShape(QFrame::StyledPanel);
+  auto *L = new QHBoxLayout(barNichtAktuell);
+  L->setContentsMargins(8, 4, 8, 4);
+  lblNichtAktuell = new QLabel(tr("Die Beträge sind nicht aktuell."), barNichtAktuell);
+  lblNichtAktuell->setObjectName(QStringLiteral("lblNichtAktuell"));
+  btnNichtAktuellBerechnen = new QPushButton(tr("Berechnen"), barNichtAktuell);
+  btnNichtAktuellBerechnen->setObjectName(QStringLiteral("btnNichtAktuellBerechnen"));
+  L->addWidget(lblNichtAktuell);
+  L->addStretch(1);
+  L->addWidget(btnNichtAktuellBerechnen);
+  // The ribbon's command, so the bar calculates exactly as "Berechnen" does.
+  connect(btnNichtAktuellBerechnen, &QPushButton::clicked, this, [this] {
+    FSession.Controller().Commands().Click(QStringLiteral("mbBerechnen"));
+    tlRaumdaten->setFocus();
+  });
+  barNichtAktuell->setVisible(false);
+}
+
+void TOffertePageRaumbuch::ShowCalculationState()
+{
+  QPalette P = barNichtAktuell->palette();
+  P.setColor(QPalette::Window, DirtyBackground());
+  P.setColor(QPalette::WindowText, DirtyText());
+  barNichtAktuell->setPalette(P);
+  lblNichtAktuell->setPalette(P);
+  barNichtAktuell->setVisible(FSession.Loaded() && FSession.ContentStyle() == stDirty);
+  tlRaumdaten->viewport()->update();
 }
 
 void TOffertePageRaumbuch::BuildMenus()

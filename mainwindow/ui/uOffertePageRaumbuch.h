@@ -9,7 +9,10 @@
 // room's or outdoor area's figures too ("." clears a cell, Enter goes on to
 // the next node). Nodes are moved by drag and drop, by the room book's drop
 // rule, with a red line at the target. Expanded and focused nodes stay
-// across reloads, saves included.
+// across reloads, saves included. While the quote's figures are out of
+// date the total columns show the dirty content style (the skin's
+// "ContentDirty" colours) and a bar above the tree says so, with a button
+// for the command "Berechnen".
 //
 //   auto *P = new TOffertePageRaumbuch(Raumbuch, Parent);
 //   P->Refresh();            // the page is shown
@@ -21,8 +24,11 @@
 #include <QWidget>
 #include <memory>
 
+class QFrame;
+class QLabel;
 class QMenu;
 class QModelIndex;
+class QPushButton;
 class QTreeView;
 class TDataSetItemModel;
 class TOfferteSession;
@@ -85,6 +91,11 @@ public:
   TRaumbuch &Raumbuch() const { return FRaumbuch; }
 
   QTreeView *tlRaumdaten;
+  // "Die Beträge sind nicht aktuell." with "Berechnen", shown while the
+  // figures are out of date.
+  QFrame *barNichtAktuell;
+  QLabel *lblNichtAktuell;
+  QPushButton *btnNichtAktuellBerechnen;
   // The tree's context menu and the entries of the display list.
   QMenu *popRaumdatenBearbeitung;
   QMenu *mbrdExpandMenu;
@@ -97,6 +108,9 @@ private:
   void FollowView(const QModelIndex &ACurrent);
   void ModelReset();
   void BuildMenus();
+  void BuildStaleBar();
+  // The bar and the total columns follow the calculation-dirty flag.
+  void ShowCalculationState();
 
   TRaumbuch &FRaumbuch;
   TOfferteSession &FSession;

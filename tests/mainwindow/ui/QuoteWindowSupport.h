@@ -6,8 +6,11 @@
 
 #include "framework/ubfwStyleManager.h"
 #include "framework/ui/ubfwStyleManagerUI.h"
+#include "mainwindow/uOfferteSession.h"
 #include "mainwindow/ui/uOfferte.h"
 
+#include <QLineEdit>
+#include <QPointer>
 #include <QTimer>
 
 namespace OfferteTest {
@@ -31,6 +34,29 @@ inline TChldOfferteUH *StartWindow(const QString &AFile)
   W->show();
   (void)QTest::qWaitFor([W] { return !W->tmStart->isActive(); }, 20000);
   return W;
+}
+
+// StartWindow on AFile (empty: none) with the quote of contract AContract
+// open; null when that failed.
+inline QPointer<TChldOfferteUH> StartQuoteWindow(const QString &AFile, int AContract = 12)
+{
+  if (AFile.isEmpty())
+    return {};
+  QPointer<TChldOfferteUH> W = StartWindow(AFile);
+  if (!QTest::qWaitFor([&W] { return !W || W->Controller().OpenState() == osDB; }) || !W ||
+      W->Session().OpenQuote(AContract) != 0)
+    return {};
+  return W;
+}
+
+// Types AText over the box's text and leaves the box, which hands the text
+// to its field.
+inline void TypeAndLeave(QLineEdit *AEdit, const QString &AText)
+{
+  AEdit->setFocus();
+  AEdit->selectAll();
+  QTest::keyClicks(AEdit, AText);
+  AEdit->clearFocus();
 }
 
 } // namespace OfferteTest

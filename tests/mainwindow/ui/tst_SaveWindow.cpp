@@ -40,27 +40,12 @@ QString NewSaveDatabase(const QString &AName)
 QPointer<TChldOfferteUH> QuoteWindow(const QString &AName, QString &AFile)
 {
   AFile = NewSaveDatabase(AName);
-  if (AFile.isEmpty())
-    return {};
-  QPointer<TChldOfferteUH> W = StartWindow(AFile);
-  if (!QTest::qWaitFor([&W] { return !W || W->Controller().OpenState() == osDB; }) || !W ||
-      W->Session().OpenQuote(12) != 0)
-    return {};
-  return W;
+  return StartQuoteWindow(AFile);
 }
 
 QString Sql(const QString &AFile, const QString &ASQL) { return Sqlite3Value(AFile, ASQL); }
 
 QString Dump(const QString &AFile) { return Sql(AFile, QStringLiteral(".dump")); }
-
-void Type(QLineEdit *AEdit, const QString &AText)
-{
-  AEdit->setFocus();
-  AEdit->selectAll();
-  QTest::keyClicks(AEdit, AText);
-  // Leaving the box hands the text to the field.
-  AEdit->clearFocus();
-}
 
 // What a dataset shows: its state and the values of its current row.
 struct TShown
@@ -210,8 +195,8 @@ private Q_SLOTS:
     QVERIFY(W);
     TOfferteSession &S = W->Session();
     TOffertePageAllgemein *P = W->PageAllgemein();
-    Type(P->eStundensatz, QStringLiteral("42.50"));
-    Type(P->eBezeichnung, QStringLiteral("Neu beschrieben"));
+    TypeAndLeave(P->eStundensatz, QStringLiteral("42.50"));
+    TypeAndLeave(P->eBezeichnung, QStringLiteral("Neu beschrieben"));
     QCOMPARE(S.qObjektVertrag()->FieldByName(QStringLiteral("StundensatzBasis")).AsFloat(), 42.5);
     S.qObjekt()->Edit();
     S.qObjekt()->FieldByName(QStringLiteral("ObjektNr")).SetAsInteger(7008);
@@ -240,7 +225,7 @@ private Q_SLOTS:
     QVERIFY(W);
     TOfferteSession &S = W->Session();
     const QString Stored = S.qObjektVertrag()->FieldByName(QStringLiteral("ObjektVertragBeschreibung")).AsString();
-    Type(W->PageAllgemein()->eBezeichnung, QStringLiteral("Neu beschrieben"));
+    TypeAndLeave(W->PageAllgemein()->eBezeichnung, QStringLiteral("Neu beschrieben"));
     const int Modified = W->Controller().Modifications();
     QVERIFY(Modified != 0);
     {
