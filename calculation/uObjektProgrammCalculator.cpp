@@ -7,6 +7,8 @@
 #include "platform/rtl/rtlClasses.h"
 #include "platform/rtl/rtlSysUtils.h"
 
+#include <QStringList>
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -26,7 +28,7 @@ namespace {
 Currency RoundScaled(double AScaled)
 {
   if (!(std::fabs(AScaled) < 9.2233720368547758e18))
-    throw EConvertError(QStringLiteral("Ungültiger Betrag"));
+    throw EConvertError(QStringLiteral("Der Betrag ist zu gross."));
   return Currency::FromScaled(std::llrint(AScaled));
 }
 
@@ -764,17 +766,25 @@ void TObjektProgrammCalculatorRecordList::CalcTotals(int ATop)
       stack.pop_back();
     }
   } catch (const Exception &e) {
-    // One prefix per level between the failing node and the top, as nested
-    // handlers would add them: "(parent treeID:child index)".
-    QString message = e.Message();
-    size_t levels = stack.size();
-    if (levels > 0)
-      --levels; // the failing node's own frame
-    for (size_t level = levels; level-- > 0;)
-      message = QStringLiteral("Fehler beim Berechnen der Totale (") + QString::number(FList[size_t(stack[level].Node)].FTreeID) +
-                u':' + QString::number(stack[level].NextChild - 1) + QStringLiteral("): ") + message;
-    throw Exception(message);
+    // The failing node's frame is on top; the user knows it by its names.
+    const QString where = stack.empty() ? QString() : NodePath(stack.back().Node);
+    throw Exception(QStringLiteral("Fehler beim Berechnen von \"") + where + QStringLiteral("\": ") + e.Message());
   }
+}
+
+QString TObjektProgrammCalculatorRecordList::NodePath(int AIndex) const
+{
+  QStringList names;
+  for (int i = AIndex; i >= 0; i = FList[size_t(i)].FParent) {
+    const TObjektProgrammCalculatorRecord &r = FList[size_t(i)];
+    if (r.FParent < 0 && i != AIndex)
+      break; // the top node ("Raumbuch") names no part of the building
+    QString name = FNamen && r.FRow >= 0 ? FNamen->RecordString(r.FRow, FNamenFeld).trimmed() : QString();
+    if (name.isEmpty())
+      name = QStringLiteral("(ohne Bezeichnung)");
+    names.prepend(name);
+  }
+  return names.join(QStringLiteral(" / "));
 }
 
 void TObjektProgrammCalculatorRecordList::FinishTotals(TObjektProgrammCalculatorRecord &N,

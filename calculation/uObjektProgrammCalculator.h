@@ -256,6 +256,10 @@ protected:
     Currency Betrag;
   };
   TZusatzErgebnis Raumzusaetze(const TObjektProgrammCalculatorRecord &ANode, double AWochenfaktor) const;
+  // How a user finds a node: the names from below the top node down to it,
+  // joined by " / " ("Haus A / 1. OG / WC Damen"); the top node's own name
+  // when it is the top.
+  QString NodePath(int AIndex) const;
 
   TLargeVector<TObjektProgrammCalculatorRecord> FList;
   // The table the records were loaded from, and its name column.

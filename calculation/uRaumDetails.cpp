@@ -1,4 +1,5 @@
 #include "calculation/uRaumDetails.h"
+#include "calculation/uEingabeGrenzen.h"
 
 #include "database/ubfwDataModule.h"
 #include "framework/ubfwMessages.h"
@@ -48,6 +49,7 @@ TRaumDetails::TRaumDetails(TOfferteDaten &AQuote) : FQuote(AQuote)
   qZusatz.AddField(QStringLiteral("GridRecID"), ftInteger);
   qZusatz.AddField(QStringLiteral("orzEinheit"), ftString, 10);
   qZusatz.Open();
+  InstallEingabeGrenzen(qZusatz, etRaumZusatz);
 
   TOfferteDaten::TGruppierungen Loaded;
   FQuote.LoadGroupings(Loaded);
@@ -356,6 +358,13 @@ void TRaumDetails::WriteAmount(TDataSet &AAddition, int ABerechnung, const QVari
     AAddition.FieldByName(QStringLiteral("orzMenge")).SetValue(AValue);
     AAddition.FieldByName(QStringLiteral("orzEinzelpreis")).Clear();
   }
+}
+
+QString TRaumDetails::PropertyError(int ABerechnung, const QVariant &AValue)
+{
+  return EingabeFehler(etRaumZusatz, IsBetragKind(ABerechnung) ? QStringLiteral("orzEinzelpreis")
+                                                                : QStringLiteral("orzMenge"),
+                       AValue);
 }
 
 bool TRaumDetails::SaveProperties()

@@ -100,6 +100,9 @@ public:
   static bool CellValueStyle(const QString &AFieldName, const QVariant &ABerechnung);
   // A "Typ" display text without the group's "Typ : ".
   static QString TypDisplayText(const QString &AText);
+  // Why a property field of that kind cannot hold AValue (empty: it can);
+  // the grid's fields check their values themselves (InputCheck).
+  static QString PropertyError(int ABerechnung, const QVariant &AValue);
   // UpdateTabImages: the grid has rows.
   bool HasZusatzRows() const { return !qZusatz.IsEmpty(); }
 

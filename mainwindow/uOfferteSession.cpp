@@ -1,5 +1,6 @@
 #include "mainwindow/uOfferteSession.h"
 
+#include "calculation/uEingabeGrenzen.h"
 #include "calculation/uObjektProgrammCalculator.h"
 #include "database/uObjektVertragBL.h"
 #include "database/ubfwDataModule.h"
@@ -318,6 +319,8 @@ bool TOfferteSession::LoadRecord()
       SetFormat(V, QStringLiteral("PauschalAufwandStd"), QStringLiteral("#,0.00 \"Std.\""), QStringLiteral("0.00"));
       const int ObjektID = V.FieldByName(QStringLiteral("FkObjekt")).AsInteger();
       FController.SetQuoteKeys(FKey, ObjektID);
+      // Figures the user enters are checked against what a quote can mean.
+      InstallEingabeGrenzen(V, etVertrag);
       dsData.SetDataSet(&V);
       FBLObjektVertrag = TBaseRecordBusinessLogic::Create<TBLObjektVertrag>(&Data, &V, &dsData);
       if (Hooks.ContractLoaded)
@@ -329,6 +332,7 @@ bool TOfferteSession::LoadRecord()
       dsObjekt.SetDataSet(FObjekt.get());
       FDispo = Query(QStringLiteral("SELECT * FROM tObjektDispositionsplan WHERE FkObjektVertrag = ?"));
       WatchNewRecords(*FDispo);
+      InstallEingabeGrenzen(*FDispo, etDispositionsplan);
       dsDispo.SetDataSet(FDispo.get());
       FBodenbelag = Query(QStringLiteral("SELECT * FROM tObjektVertragBodenbelag WHERE obtFkObjektVertrag = ?"));
       WatchNewRecords(*FBodenbelag);
@@ -353,6 +357,7 @@ bool TOfferteSession::LoadRecord()
                   QStringLiteral("#,0.00"));
       }
       WatchNewRecords(G);
+      InstallEingabeGrenzen(G, etReinigungsgruppe);
       dsReinigungsgruppe.SetDataSet(&G);
       Step();
 
@@ -373,6 +378,7 @@ bool TOfferteSession::LoadRecord()
       FRaumZusatzSync = std::make_unique<TBCSyncDataset>();
       FRaumZusatzSync->LoadFromDataset(*FRaumZusatz, QStringLiteral("orzID"));
       WatchNewRecords(*FRaumZusatzSync);
+      InstallEingabeGrenzen(*FRaumZusatzSync, etRaumZusatz);
       dsRaumZusatz.SetDataSet(FRaumZusatzSync.get());
       FRaumZusatzTyp =
           Query(QStringLiteral("SELECT * FROM tObjektVertragRaumZusatzTyp WHERE orztFkObjektVertrag = ?"));
@@ -447,6 +453,7 @@ void TOfferteSession::LoadRaumdaten()
     T.AddField(F.FieldName(), F.DataType() == ftAutoInc ? ftInteger : F.DataType(), F.Size());
   }
   T.Open();
+  InstallEingabeGrenzen(T, etRaumbuch);
   // The query is freed next: its rows move over instead of being copied.
   T.TakeRecords(*Q);
   Q.reset();

@@ -188,6 +188,10 @@ public:
     TMemTable &Z = FPresenter.qZusatz;
     if (!Z.GotoBookmark(BookmarkOf(AIndex)))
       return false;
+    if (const QString Refused = Z.FieldByName(FieldOf(AIndex.column())).CheckInput(AValue); !Refused.isEmpty()) {
+      ShowMessageDialog(Refused, mtWarning, mbOK);
+      return false;
+    }
     try {
       Z.Edit();
       TField &F = Z.FieldByName(FieldOf(AIndex.column()));
@@ -533,7 +537,7 @@ void TDlgRaumDetails::BindBerechnung()
   eBerechnung->setEnabled(true);
 }
 
-void TDlgRaumDetails::CommitEditors()
+bool TDlgRaumDetails::CommitEditors()
 {
   // Focusing OK commits no Qt editor: a cell editor of the grid and the
   // bound edits write what they show now.
@@ -544,22 +548,32 @@ void TDlgRaumDetails::CommitEditors()
       QMetaObject::invokeMethod(gridZusatz, "closeEditor", Q_ARG(QWidget *, Editor),
                                 Q_ARG(QAbstractItemDelegate::EndEditHint, QAbstractItemDelegate::NoHint));
     }
+  // The first value refused has said why; the dialog stays open.
   for (TbcxDBEditBinding *B : FBindings)
-    B->Commit();
-  if (FBerechnungBinding)
-    FBerechnungBinding->Commit();
+    if (!B->Commit())
+      return false;
+  if (FBerechnungBinding && !FBerechnungBinding->Commit())
+    return false;
   for (int i = 0; i < Eigenschaften.size() && i < int(FPresenter.Properties.size()); ++i) {
     const QString Text = Eigenschaften[i]->text().trimmed();
     double Value = 0;
-    FPresenter.Properties[size_t(i)].Value =
-        Text.isEmpty() || !TextToFloat(Text, Value) ? QVariant() : QVariant(Value);
+    const QVariant Entered = Text.isEmpty() || !TextToFloat(Text, Value) ? QVariant() : QVariant(Value);
+    TRaumDetails::TProperty &P = FPresenter.Properties[size_t(i)];
+    if (const QString Refused = TRaumDetails::PropertyError(P.Berechnung, Entered); !Refused.isEmpty()) {
+      ShowMessageDialog(Refused, mtWarning, mbOK);
+      Eigenschaften[i]->setFocus();
+      return false;
+    }
+    P.Value = Entered;
   }
+  return true;
 }
 
 bool TDlgRaumDetails::Save()
 {
   btnOK->setFocus();
-  CommitEditors();
+  if (!CommitEditors())
+    return false;
   if (!FPresenter.Save()) {
     // The rows the grid now holds know their stored additions.
     FModel->Rebuild();

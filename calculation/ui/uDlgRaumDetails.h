@@ -76,7 +76,8 @@ private:
   void BindBerechnung();
   void BuildProperties();
   void FillAddMenu();
-  void CommitEditors();
+  // False when a value was refused (the message was shown).
+  bool CommitEditors();
 
   TRaumDetails FPresenter;
   TRaumZusatzModel *FModel = nullptr;

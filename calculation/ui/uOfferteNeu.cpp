@@ -1,5 +1,6 @@
 #include "calculation/ui/uOfferteNeu.h"
 
+#include "calculation/uEingabeGrenzen.h"
 #include "calculation/uPersonPresenter.h"
 #include "calculation/ui/uDlgPerson.h"
 #include "database/ubfwDataModule.h"
@@ -470,8 +471,19 @@ void TDlgOfferteNeu::PageChanging(TbfwWizardPage *ACurrentPage, TbfwWizardPage *
       return;
     }
   }
-  if (ACurrentPage == stepStundensatz)
+  if (ACurrentPage == stepStundensatz) {
+    // A rate or flat rate that no quote can mean keeps the page.
+    const std::pair<const char *, double> Werte[] = {{"Stundensatz", eStundensatz->value()},
+                                                     {"Pauschalbetrag", ePauschalbetrag->value()},
+                                                     {"Pauschalstunden", ePauschalstunden->value()}};
+    for (const auto &[Feld, Wert] : Werte)
+      if (const QString Fehler = EingabeFehler(etVertrag, QLatin1String(Feld), Wert); !Fehler.isEmpty()) {
+        ShowMessageDialog(Fehler, mtWarning, mbOK);
+        ACancel = true;
+        return;
+      }
     StoreStundensatz();
+  }
   const int From = PageIndex(ACurrentPage);
   if (qAbs(PageIndex(ANewPage) - From) == 1)
     ANewPage = Page(FLogik.NextPage(From, AForward));

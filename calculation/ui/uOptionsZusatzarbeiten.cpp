@@ -1,5 +1,6 @@
 #include "calculation/ui/uOptionsZusatzarbeiten.h"
 
+#include "calculation/uEingabeGrenzen.h"
 #include "calculation/uOfferteDaten.h"
 #include "calculation/uZusatzarbeitTyp.h"
 #include "calculation/ui/uDlgOptionsRaumbuchGruppierungEdit.h"
@@ -282,6 +283,15 @@ int TfraOptionsZusatzarbeiten::Save()
   TOfferteDaten *Offerte = CurrentOfferteDaten();
   if (!Offerte)
     return Result;
+  // Weeks no year has are refused before anything is written; the page
+  // stays open with the user's entries.
+  if (chkBetriebswochen->isChecked())
+    if (const QString Fehler = EingabeFehler(etVertrag, QStringLiteral("Betriebswochen"), eBetriebswochen->text());
+        !Fehler.isEmpty()) {
+      ShowMessageDialog(Fehler, mtWarning, mbOK);
+      eBetriebswochen->setFocus();
+      return 1;
+    }
 
   if (FZusatzarbeiten && FDataset && FDataset == Offerte->RaumZusatzTypen()) {
     QString Error;

@@ -44,17 +44,34 @@ void TbcxFieldDataLink::Changed(TField *AField)
 
 bool TbcxFieldDataLink::Write(const QVariant &AValue)
 {
+  QString Error;
+  return WriteValue(AValue, false, Error);
+}
+
+bool TbcxFieldDataLink::WriteInput(const QVariant &AValue, QString &AError)
+{
+  return WriteValue(AValue, true, AError);
+}
+
+bool TbcxFieldDataLink::WriteValue(const QVariant &AValue, bool ACheck, QString &AError)
+{
   TField *f = Field();
   if (!f || f->ReadOnly)
     return false;
+  if (ACheck) {
+    AError = f->CheckInput(AValue);
+    if (!AError.isEmpty())
+      return false;
+  }
   TDataSet &ds = *f->DataSet();
   FWriting = true;
   try {
     if (ds.State() == dsBrowse)
       ds.Edit();
     f->SetValue(AValue);
-  } catch (const Exception &) {
+  } catch (const Exception &E) {
     FWriting = false;
+    AError = E.Message();
     return false;
   }
   FWriting = false;

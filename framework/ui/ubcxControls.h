@@ -46,6 +46,9 @@ public:
   // Puts the dataset into edit state when needed and sets the field; false
   // (nothing changed) when the dataset refuses.
   bool Write(const QVariant &AValue);
+  // Write for a value the user entered: the field's InputCheck is asked
+  // first. False with the reason in AError when it or the dataset refuses.
+  bool WriteInput(const QVariant &AValue, QString &AError);
 
 private:
   void ActiveChanged() override { Changed(nullptr); }
@@ -54,6 +57,7 @@ private:
   void RecordChanged(TField *AField) override { Changed(AField); }
   void StateChanged() override { Changed(nullptr); }
   void Changed(TField *AField);
+  bool WriteValue(const QVariant &AValue, bool ACheck, QString &AError);
 
   TDataSource FSource;
   QString FFieldName;

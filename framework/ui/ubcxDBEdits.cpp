@@ -15,10 +15,27 @@ TbcxDBEditBinding::TbcxDBEditBinding(QLineEdit *AEdit, TDataSet *ADataSet, const
 {
   connect(AEdit, &QLineEdit::textEdited, this, [this] {
     FFormatted = false;
+    if (!FTyping) {
+      FTyping = true;
+      const TField *F = FLink.Field();
+      FOriginal = F ? F->Value() : QVariant();
+    }
     // A half-typed number ("-", "1'") waits for more; Commit judges it.
     FPending = !IsNumberText();
-    if (!FPending)
-      Write(EditorValue());
+    if (FPending)
+      return;
+    QString Error;
+    if (FLink.WriteInput(EditorValue(), Error)) {
+      FRefused.clear();
+      return;
+    }
+    // The text stays to be mended; the field keeps what it held before, so
+    // a save meanwhile stores nothing the user did not mean.
+    FRefused = Error.isEmpty() ? tr("Der eingegebene Wert ist ungültig. Bitte geben Sie einen gültigen Wert an.")
+                               : Error;
+    FPending = true;
+    if (const TField *F = FLink.Field(); F && F->Value() != FOriginal)
+      FLink.Write(FOriginal);
   });
   AEdit->installEventFilter(this);
   FLink.SetDataBinding(ADataSet, AFieldName);
@@ -66,6 +83,8 @@ QVariant TbcxDBEditBinding::EditorValue() const
 void TbcxDBEditBinding::Show()
 {
   const TField *F = FLink.Field();
+  if (!FEdit || !FEdit->hasFocus())
+    FTyping = false;
   FShowing = true;
   if (FBox)
     FBox->setChecked(F && !F->IsNull() && F->AsInteger() != 0);
@@ -98,6 +117,19 @@ bool TbcxDBEditBinding::Write(const QVariant &AValue)
   return true;
 }
 
+bool TbcxDBEditBinding::WriteUserValue(const QVariant &AValue)
+{
+  if (FShowing)
+    return true;
+  QString Error;
+  if (FLink.WriteInput(AValue, Error))
+    return true;
+  if (!Error.isEmpty())
+    ShowMessageDialog(Error, mtWarning, mbOK);
+  Show();
+  return false;
+}
+
 void TbcxDBEditBinding::SetDisplayFormat(const QString &AFormat)
 {
   FDisplayFormat = AFormat;
@@ -115,7 +147,8 @@ void TbcxDBEditBinding::SetEditFormat(const QString &AFormat)
 bool TbcxDBEditBinding::eventFilter(QObject *AWatched, QEvent *AEvent)
 {
   // Typing happens in the plain form, reading in the display form.
-  if (AWatched == FEdit && AEvent->type() == QEvent::FocusOut && FDisplayFormat.isEmpty() && !IsNumberText())
+  if (AWatched == FEdit && AEvent->type() == QEvent::FocusOut && FDisplayFormat.isEmpty() &&
+      (!IsNumberText() || !FRefused.isEmpty()))
     Commit();
   if (AWatched == FEdit && (AEvent->type() == QEvent::FocusIn || AEvent->type() == QEvent::FocusOut) &&
       !FDisplayFormat.isEmpty()) {
@@ -129,6 +162,15 @@ bool TbcxDBEditBinding::eventFilter(QObject *AWatched, QEvent *AEvent)
 bool TbcxDBEditBinding::Commit()
 {
   const TField *F = FLink.Field();
+  FTyping = false;
+  if (!FRefused.isEmpty()) {
+    const QString Message = FRefused;
+    FRefused.clear();
+    FPending = false;
+    ShowMessageDialog(Message, mtWarning, mbOK);
+    Show();
+    return false;
+  }
   // Neither the display form nor an untouched edit form is a value.
   if (!F || FFormatted || (FEdit && !FEditShown.isEmpty() && FEdit->text() == FEditShown))
     return true;
@@ -145,7 +187,7 @@ bool TbcxDBEditBinding::Commit()
   const QVariant Current = F->Value();
   if (Value.isValid() == Current.isValid() && (!Value.isValid() || Value.toString() == Current.toString()))
     return true;
-  return Write(Value);
+  return WriteUserValue(Value);
 }
 
 QString TbcxDBEditBinding::NumberText(const QString &AText)

@@ -46,7 +46,9 @@ public:
   // Writes the editor's value when the field holds another one; false when
   // the dataset refused it (the editor shows the field again). A numeric
   // editor whose text is no number ("'" may group digits) says so in a
-  // message and shows the field again.
+  // message and shows the field again. A value the field's InputCheck
+  // refuses while it is typed leaves the field as it was and keeps the
+  // text; Commit (also on leaving the editor) says why and shows the field.
   bool Commit();
 
 protected:
@@ -58,6 +60,8 @@ private:
   static QString NumberText(const QString &AText);
   bool IsNumberText() const;
   bool Write(const QVariant &AValue);
+  // The user's value: a refused one is said in a message and the field shown.
+  bool WriteUserValue(const QVariant &AValue);
 
   QLineEdit *FEdit = nullptr;
   QCheckBox *FBox = nullptr;
@@ -70,4 +74,7 @@ private:
   QString FEditShown;      // the edit form Show put there, until typed over
   bool FPending = false;   // typed text that is no number yet: kept until Commit
   bool FFormatted = false; // the edit shows the display form, not a typed value
+  bool FTyping = false;    // typing since the field last showed
+  QVariant FOriginal;      // the field's value when the typing began
+  QString FRefused;        // why the typed value was refused, until Commit says it
 };

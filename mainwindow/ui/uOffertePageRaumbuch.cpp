@@ -629,6 +629,9 @@ TOffertePageRaumbuch::TOffertePageRaumbuch(TRaumbuch &ARaumbuch, QWidget *AParen
       FResetState = SaveState();
   });
   connect(FModel.get(), &QAbstractItemModel::modelReset, this, &TOffertePageRaumbuch::ModelReset);
+  // A cell value the field refuses is said once the cell's editor is gone.
+  connect(FModel.get(), &TDataSetItemModel::DataRefused, this,
+          [](const QString &AMessage) { ShowMessageDialog(AMessage, mtWarning, mbOK); }, Qt::QueuedConnection);
   connect(tlRaumdaten->selectionModel(), &QItemSelectionModel::currentChanged, this,
           [this](const QModelIndex &ACurrent) { FollowView(ACurrent); });
   connect(tlRaumdaten, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &AIndex) {

@@ -240,6 +240,10 @@ bool TDataSetItemModel::setData(const QModelIndex &AIndex, const QVariant &AValu
   TField *f = FieldOfColumn(AIndex.column());
   if (!f || f->ReadOnly)
     return false;
+  if (const QString Refused = f->CheckInput(AValue); !Refused.isEmpty()) {
+    Q_EMIT DataRefused(Refused);
+    return false;
+  }
   TDataSet &ds = *DataSet();
   const TBookmark r = NodeOf(AIndex)->Record;
   try {
@@ -248,8 +252,9 @@ bool TDataSetItemModel::setData(const QModelIndex &AIndex, const QVariant &AValu
     ds.Edit();
     f->SetValue(AValue);
     ds.Post();
-  } catch (const Exception &) {
+  } catch (const Exception &E) {
     ds.Cancel();
+    Q_EMIT DataRefused(E.Message());
     return false;
   }
   return true;

@@ -7,7 +7,8 @@
 // missing, or that would close a cycle, is a top-level row.
 //
 // The model reads records by bookmark and never moves the dataset's cursor
-// to show them; editing a cell goes to that record, edits and posts it.
+// to show them; editing a cell goes to that record, edits and posts it,
+// after the field's InputCheck allowed the value (else DataRefused says why).
 #include "dataSet.h"
 
 #include <QAbstractItemModel>
@@ -51,6 +52,11 @@ public:
   bool setData(const QModelIndex &AIndex, const QVariant &AValue, int ARole = Qt::EditRole) override;
   QVariant headerData(int ASection, Qt::Orientation AOrientation, int ARole = Qt::DisplayRole) const override;
   Qt::ItemFlags flags(const QModelIndex &AIndex) const override;
+
+Q_SIGNALS:
+  // setData did not write: the field's InputCheck or the dataset refused
+  // the value, for the reason AMessage.
+  void DataRefused(const QString &AMessage);
 
 private:
   struct TNode

@@ -172,6 +172,11 @@ public:
   std::function<void(TField &)> OnChange;
   // Called before a value is stored; raise to refuse it.
   std::function<void(TField &)> OnValidate;
+  // What a user may enter: the data-aware controls ask it before they write
+  // a value the user typed or picked; it returns why not (empty: allowed).
+  // Program writes are not checked.
+  std::function<QString(const QVariant &AValue)> InputCheck;
+  QString CheckInput(const QVariant &AValue) const { return InputCheck ? InputCheck(AValue) : QString(); }
 
 private:
   friend class TDataSet;

@@ -411,7 +411,8 @@ private Q_SLOTS:
     QVERIFY(F.Value(1, "JahrTotalMinuten").toDouble() > 0);
   }
 
-  // A failure inside the totals names every level from the top down.
+  // A failure inside the totals names the node as the user knows it: its
+  // path below the top node.
   void TotalsErrorNamesThePath()
   {
     TRoomBookFixture F;
@@ -432,7 +433,7 @@ private Q_SLOTS:
       list.Step2(list.TopNode());
       QFAIL("no exception");
     } catch (const Exception &e) {
-      QCOMPARE(e.Message(), QStringLiteral("Fehler beim Berechnen der Totale (1:0): Fehler beim Berechnen der Totale (2:1): Abbruch"));
+      QCOMPARE(e.Message(), QStringLiteral("Fehler beim Berechnen von \"Haus / B\": Abbruch"));
     }
   }
 

@@ -109,21 +109,33 @@ private Q_SLOTS:
              (before.isEmpty() ? QStringLiteral("Unterhalt") : QStringLiteral("AltUnterhalt")) + QStringLiteral("|1|NULL"));
   }
 
-  // Counts are Byte columns: a fourth digit or a value above 255 is not taken.
+  // Counts are Byte columns: a fourth digit or a value above 255 is not
+  // taken; the typed text stays to be mended, OK says why and stays open.
   void planCountsAreBytes()
   {
+    TbfwRecordingMessageHandler Messages;
     TDlgDispositionsplan Dlg;
     auto Plans = F.Data.CreateQuery(QStringLiteral("SELECT * FROM tObjektDispositionsplan WHERE FkObjektVertrag = 1"));
     Plans->Append();
     Plans->FieldByName(QStringLiteral("FkObjektVertrag")).SetAsInteger(1);
-    QString Typed;
+    QString Typed, Shown;
+    QVariant Field;
+    bool Open = false;
     WhenModal<TDlgDispositionsplan>([&](TDlgDispositionsplan &D) {
-      QTest::keyClicks(D.eWerktage, QStringLiteral("300"));
+      QTest::keyClicks(D.eWerktage, QStringLiteral("3000"));
       Typed = D.eWerktage->text();
+      Field = Plans->FieldByName(QStringLiteral("AnzahlWerktage")).Value();
+      D.btnOK->click();
+      Open = D.isVisible();
+      Shown = D.eWerktage->text();
       D.btnAbbrechen->click();
     });
     QVERIFY(!Dlg.Execute(Plans.get()));
-    QCOMPARE(Typed, QStringLiteral("30"));
+    QCOMPARE(Typed, QStringLiteral("300"));
+    QVERIFY(!Field.isValid());
+    QCOMPARE(Messages.Questions.size(), 1);
+    QVERIFY(Open);
+    QCOMPARE(Shown, QString());
     QCOMPARE(F.Sqlite3(QStringLiteral("SELECT count(*) FROM tObjektDispositionsplan")), QStringLiteral("0"));
   }
 

@@ -621,12 +621,14 @@ private Q_SLOTS:
   {
     QTest::addColumn<bool>("aktiv");
     QTest::addColumn<QString>("weeks");
-    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("stored"); // empty: refused, the page stays open and nothing is written
     QTest::newRow("empty") << true << "" << "52";
     QTest::newRow("0") << true << "0" << "52";
     QTest::newRow("abc") << true << "abc" << "52";
-    QTest::newRow("-3") << true << "-3" << "52";
+    QTest::newRow("-3") << true << "-3" << "";
+    QTest::newRow("54") << true << "54" << "";
     QTest::newRow("48") << true << "48" << "48";
+    QTest::newRow("53") << true << "53" << "53";
     QTest::newRow("unchecked") << false << "48" << "0";
   }
   void pageSave()
@@ -634,6 +636,7 @@ private Q_SLOTS:
     QFETCH(bool, aktiv);
     QFETCH(QString, weeks);
     QFETCH(QString, stored);
+    TbfwRecordingMessageHandler Messages;
     QVERIFY(F.Data.RunCommand(QStringLiteral("UPDATE tObjektVertrag SET Belagstyp1 = 'Teppich', Belagstyp3 = 'Stein', "
                                             "Dispogruppe1 = 'Tag', Dispogruppe2 = 'Nacht', Betriebswochen = 40")));
     QVERIFY(F.Offerte->Reopen());
@@ -651,7 +654,17 @@ private Q_SLOTS:
     Page.chkBetriebswochen->setChecked(aktiv);
     QCOMPARE(Page.eBetriebswochen->isEnabled(), aktiv);
     Page.eBetriebswochen->setText(weeks);
+    if (stored.isEmpty()) {
+      QCOMPARE(Page.Save(), 1);
+      QCOMPARE(Messages.Questions.size(), 1);
+      QCOMPARE(Messages.Questions.first().Content,
+               QStringLiteral("Die Anzahl Betriebswochen muss zwischen 0 und 53 liegen."));
+      QCOMPARE(F.Sqlite3(QStringLiteral("SELECT quote(Belagstyp3), Betriebswochen FROM tObjektVertrag")),
+               QStringLiteral("'Stein'|40"));
+      return;
+    }
     QCOMPARE(Page.Save(), 0);
+    QVERIFY(Messages.Questions.isEmpty());
     QCOMPARE(F.Sqlite3(QStringLiteral("SELECT quote(Belagstyp1), quote(Belagstyp2), quote(Belagstyp3), "
                                            "quote(Belagstyp4), quote(Dispogruppe1), quote(Dispogruppe2), "
                                            "quote(Dispogruppe3), Betriebswochen FROM tObjektVertrag")),

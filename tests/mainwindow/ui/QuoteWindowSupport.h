@@ -9,6 +9,7 @@
 #include "mainwindow/uOfferteSession.h"
 #include "mainwindow/ui/uOfferte.h"
 
+#include <QAbstractItemModel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QTimer>
@@ -57,6 +58,21 @@ inline void TypeAndLeave(QLineEdit *AEdit, const QString &AText)
   AEdit->selectAll();
   QTest::keyClicks(AEdit, AText);
   AEdit->clearFocus();
+}
+
+// The cell in the column captioned AColumn of the first addition in the
+// room dialog's additions grid (rows sit below their type's group row);
+// invalid when there is none.
+inline QModelIndex FirstAdditionCell(QAbstractItemModel *AModel, const QString &AColumn)
+{
+  int Column = -1;
+  for (int C = 0; C < AModel->columnCount(); ++C)
+    if (AModel->headerData(C, Qt::Horizontal).toString() == AColumn)
+      Column = C;
+  QModelIndex Row = AModel->index(0, 0);
+  while (Row.isValid() && AModel->rowCount(Row) > 0)
+    Row = AModel->index(0, 0, Row);
+  return Column >= 0 && Row.isValid() ? Row.siblingAtColumn(Column) : QModelIndex();
 }
 
 } // namespace OfferteTest

@@ -260,15 +260,9 @@ private Q_SLOTS:
         if (change == QString::fromUtf8("Raumzusatz")) {
           // The addition's quantity, 2 -> 3.
           QAbstractItemModel *M = D.gridZusatz->model();
-          int Menge = -1;
-          for (int C = 0; C < M->columnCount(); ++C)
-            if (M->headerData(C, Qt::Horizontal).toString() == QLatin1String("Menge"))
-              Menge = C;
-          QModelIndex Row = M->index(0, 0);
-          while (Row.isValid() && M->rowCount(Row) > 0)
-            Row = M->index(0, 0, Row);
-          QVERIFY(Menge >= 0 && Row.isValid());
-          QVERIFY(M->setData(Row.siblingAtColumn(Menge), 3.0, Qt::EditRole));
+          const QModelIndex Menge = FirstAdditionCell(M, QStringLiteral("Menge"));
+          QVERIFY(Menge.isValid());
+          QVERIFY(M->setData(Menge, 3.0, Qt::EditRole));
         } else if (change == QString::fromUtf8("Berechnungsart eines Raums")) {
           ChooseItem(D.coAufwandberechnungart, D.coAufwandberechnungart->findData(1));
         } else {
