@@ -62,6 +62,25 @@ const TGrenzen kGrenzen[] = {
     {etRaumZusatz, {"orzEinzelpreis", QT_TRANSLATE_NOOP("EingabeGrenzen", "Der Betrag"), -kBetragMax, kBetragMax}},
 };
 
+// Texts that may not be empty.
+struct TPflichtText
+{
+  TEingabeTabelle Tabelle;
+  const char *Feld;
+  const char *Name;
+};
+const TPflichtText kPflichtTexte[] = {
+    {etRaumbuch, "Bezeichnung", QT_TRANSLATE_NOOP("EingabeGrenzen", "Die Bezeichnung")},
+};
+
+const TPflichtText *PflichtText(TEingabeTabelle ATabelle, const QString &AFeld)
+{
+  for (const TPflichtText &P : kPflichtTexte)
+    if (P.Tabelle == ATabelle && AFeld.compare(QLatin1String(P.Feld), Qt::CaseInsensitive) == 0)
+      return &P;
+  return nullptr;
+}
+
 QString Zahl(double AValue) { return FormatFloat(QStringLiteral("#,0.##"), AValue); }
 
 } // namespace
@@ -74,8 +93,14 @@ const TEingabeGrenze *EingabeGrenze(TEingabeTabelle ATabelle, const QString &AFe
   return nullptr;
 }
 
+bool EingabePflicht(TEingabeTabelle ATabelle, const QString &AFeld) { return PflichtText(ATabelle, AFeld) != nullptr; }
+
 QString EingabeFehler(TEingabeTabelle ATabelle, const QString &AFeld, const QVariant &AWert)
 {
+  if (const TPflichtText *P = PflichtText(ATabelle, AFeld))
+    return AWert.isValid() && !AWert.isNull() && !AWert.toString().trimmed().isEmpty()
+               ? QString()
+               : Tr("%1 darf nicht leer sein.").arg(Tr(P->Name));
   const TEingabeGrenze *G = EingabeGrenze(ATabelle, AFeld);
   if (!G || !AWert.isValid() || AWert.isNull())
     return QString();
@@ -106,7 +131,7 @@ void InstallEingabeGrenzen(TDataSet &ADataSet, TEingabeTabelle ATabelle)
 {
   for (int I = 0; I < ADataSet.FieldCount(); ++I) {
     TField &F = ADataSet.Fields(I);
-    if (!EingabeGrenze(ATabelle, F.FieldName()))
+    if (!EingabeGrenze(ATabelle, F.FieldName()) && !EingabePflicht(ATabelle, F.FieldName()))
       continue;
     F.InputCheck = [ATabelle, Name = F.FieldName()](const QVariant &AWert) {
       return EingabeFehler(ATabelle, Name, AWert);

@@ -4,9 +4,9 @@
 // operating weeks between 0 and 53, amounts well inside what a Currency
 // holds. A value outside is refused at input with a German message that
 // names the figure, before a calculation fails on it or quietly turns it
-// into nonsense. Program writes (calculations, loads, saves) are not
-// checked: the limits sit in each field's InputCheck, which only the
-// data-aware controls ask.
+// into nonsense; a room-book node needs a name. Program writes
+// (calculations, loads, saves) are not checked: the limits sit in each
+// field's InputCheck, which only the data-aware controls ask.
 //
 //   InstallEingabeGrenzen(*Vertrag, etVertrag);     // the fields' InputCheck
 //   const QString Fehler = EingabeFehler(etRaumbuch, "Flaeche", -30);
@@ -31,10 +31,16 @@ struct TEingabeGrenze
 // The limit of AFeld in ATabelle; null when the field has none.
 const TEingabeGrenze *EingabeGrenze(TEingabeTabelle ATabelle, const QString &AFeld);
 
-// Why AWert cannot go into AFeld; empty when it may (Null and empty text
-// always may; a text that is no number is left to the field's own
-// conversion).
+// Whether AFeld of ATabelle needs a text: a node of the room book is known
+// by its name ("Bezeichnung").
+bool EingabePflicht(TEingabeTabelle ATabelle, const QString &AFeld);
+
+// Why AWert cannot go into AFeld; empty when it may. A field that needs a
+// text refuses Null and blanks; a figure refuses what lies outside its
+// limit (Null and empty text may; a text that is no number is left to the
+// field's own conversion).
 QString EingabeFehler(TEingabeTabelle ATabelle, const QString &AFeld, const QVariant &AWert);
 
-// Gives every field of ADataSet that has a limit in ATabelle its InputCheck.
+// Gives every field of ADataSet that has a limit or needs a text in
+// ATabelle its InputCheck.
 void InstallEingabeGrenzen(TDataSet &ADataSet, TEingabeTabelle ATabelle);

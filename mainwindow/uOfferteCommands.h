@@ -24,6 +24,10 @@
 constexpr int OfferteViewGroup = 1100;
 // Bar group of the disposition-group buttons (tags 1 to 3).
 constexpr int OfferteDispoGroup = 1;
+// The commands that add a room-book node, one per kind (the tag), captioned
+// by it.
+constexpr const char *OfferteNewNodeCommands[] = {"mbrdNeuStandort",   "mbrdNeuObjekt", "mbrdNeuStockwerk",
+                                                  "mbrdNeuRaumgruppe", "mbrdNeuRaum",   "mbrdNeuAussenflaeche"};
 
 struct TOfferteCommand
 {

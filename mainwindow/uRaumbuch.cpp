@@ -313,11 +313,54 @@ TRaumbuch::~TRaumbuch()
   FSession.RaumbuchPart.reset();
 }
 
+QString TRaumbuch::KindName(int AArt) const
+{
+  // The new-node commands are captioned by their kind and tagged with it.
+  const TOfferteCommands &C = FSession.Controller().Commands();
+  for (const char *Name : OfferteNewNodeCommands)
+    if (const TOfferteCommand *Command = C.Find(QString::fromLatin1(Name)); Command && Command->Tag == AArt)
+      return Command->Caption;
+  return Tr("Eintrag");
+}
+
+void TRaumbuch::RefuseUnnamedNodes() const
+{
+  const TMemTable &T = FSession.qRaumdaten();
+  const int IdIndex = T.FieldByName(STreeID).Index();
+  const int ParentIndex = T.FieldByName(STreeParent).Index();
+  const int ArtIndex = T.FieldByName(SFkArt).Index();
+  const int NameIndex = T.FieldByName(QStringLiteral("Bezeichnung")).Index();
+  const std::vector<TBookmark> Rows = T.AllRecords();
+  QHash<qint64, TBookmark> ById;
+  ById.reserve(qsizetype(Rows.size()));
+  for (TBookmark R : Rows)
+    ById.insert(KeyOf(T, R, IdIndex), R);
+  for (TBookmark R : Rows) {
+    if (!T.RecordValue(R, NameIndex).toString().trimmed().isEmpty())
+      continue;
+    // Where it is: the names of its parents below the top node.
+    QStringList Path;
+    QSet<qint64> Seen;
+    for (qint64 P = KeyOf(T, R, ParentIndex); P != 0 && !Seen.contains(P);) {
+      Seen.insert(P);
+      const auto It = ById.constFind(P);
+      if (It == ById.constEnd() || KeyOf(T, *It, ParentIndex) == 0)
+        break;
+      Path.prepend(T.RecordValue(*It, NameIndex).toString().trimmed());
+      P = KeyOf(T, *It, ParentIndex);
+    }
+    const QString Kind = KindName(int(KeyOf(T, R, ArtIndex)));
+    throw Exception(Path.isEmpty()
+                        ? Tr("Ein Eintrag \"%1\" hat keine Bezeichnung.").arg(Kind)
+                        : Tr("Ein Eintrag \"%1\" unter \"%2\" hat keine Bezeichnung.")
+                              .arg(Kind, Path.join(QStringLiteral(" / "))));
+  }
+}
+
 void TRaumbuch::RegisterCommands(bool AOn)
 {
   TOfferteCommands &C = FSession.Controller().Commands();
-  for (const char *Name : {"mbrdNeuStandort", "mbrdNeuObjekt", "mbrdNeuStockwerk", "mbrdNeuRaumgruppe", "mbrdNeuRaum",
-                           "mbrdNeuAussenflaeche"}) {
+  for (const char *Name : OfferteNewNodeCommands) {
     const QString N = QString::fromLatin1(Name);
     const TOfferteCommand *Command = C.Find(N);
     const int Art = Command ? Command->Tag : 0;
@@ -408,11 +451,14 @@ void TRaumbuch::SaveRoomBook()
   TbfwDataModule *Data = C.DataModule();
   if (!Data || !FSession.Loaded())
     return;
+  // A rollback of this walk puts back only what this walk changed.
+  FSnapshot.reset();
   TMemTable &T = FSession.qRaumdaten();
   TBCSyncDataset *Zusatz = FSession.qRaumZusatzSync();
   T.CheckBrowseMode();
   if (Zusatz)
     Zusatz->CheckBrowseMode();
+  RefuseUnnamedNodes();
 
   // 1. What a failed save puts back; the tree's state, whose new nodes
   // take their keys when the walk succeeds.
@@ -930,6 +976,14 @@ int TRaumbuch::HandleRaumdatenNeu(int AArt)
                                : TopDirectly ? 0
                                              : KeyOf(T, Tree.Rows[size_t(Parent)], PosIndex));
   const qint64 FocusedParent = Focused < 0 ? -1 : KeyOf(T, Focused, ParentIndex);
+  // What a cancelled dialog puts back: the siblings' positions, the marks.
+  std::vector<std::pair<TBookmark, QVariant>> Positions;
+  for (size_t I = 0; I < Tree.Rows.size(); ++I)
+    if (KeyOf(T, Tree.Rows[I], IdIndex) == ParentId)
+      for (int C : Tree.Children[I])
+        Positions.emplace_back(Tree.Rows[size_t(C)], T.RecordValue(Tree.Rows[size_t(C)], PosIndex));
+  const TModificatedItems ModifiedBefore = FSession.Controller().Modifications();
+  const bool DirtyBefore = FSession.CalculationDirty();
 
   T.Append();
   T.FieldByName(STreeParent).SetAsLargeInt(ParentId);
@@ -977,9 +1031,26 @@ int TRaumbuch::HandleRaumdatenNeu(int AArt)
   T.EnableControls();
   if (OnNodeAdded)
     OnNodeAdded(NewId);
-  if (!TabellenErfassung && OnEditNode)
-    OnEditNode();
-  return int(NewId);
+  if (TabellenErfassung || !OnEditNode || OnEditNode())
+    return int(NewId);
+
+  // Cancelled: the node never was.
+  T.CheckBrowseMode();
+  T.DisableControls();
+  if (T.Locate(STreeID, NewId))
+    T.Delete();
+  for (const auto &[Row, Value] : Positions)
+    if (T.GotoBookmark(Row) && T.RecordValue(Row, PosIndex) != Value) {
+      T.Edit();
+      FPosition.SetValue(Value);
+      T.Post();
+    }
+  if (Focused >= 0)
+    T.GotoBookmark(Focused);
+  T.EnableControls();
+  FSession.Controller().SetModifications(ModifiedBefore);
+  FSession.SetCalculationDirty(DirtyBefore, true);
+  return 0;
 }
 
 bool TRaumbuch::MoveNode(qint64 ANode, qint64 ATarget, bool AShift)

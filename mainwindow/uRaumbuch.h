@@ -37,7 +37,8 @@ public:
   TOfferteSession &Session() const { return FSession; }
 
   // The save walk; raises on failure (the message carries the failing row's
-  // fields). Runs inside the caller's transaction.
+  // fields; a node without a name is refused with its place). Runs inside
+  // the caller's transaction.
   void SaveRoomBook();
   // Puts the memory back as it was before the last SaveRoomBook.
   void RollbackSave();
@@ -52,10 +53,13 @@ public:
   // Adds a node of kind AArt below the closest fitting node above the
   // current one (itself included); placed after the current node when that
   // is a sibling, else last. Returns its treeID, 0 when none fits (the
-  // user is told). Unless TabellenErfassung, OnEditNode runs on it.
+  // user is told). Unless TabellenErfassung, OnEditNode runs on it; when
+  // its dialog is cancelled the node goes again (its siblings' positions,
+  // the unsaved marks and the calculation flag as before) and 0 comes back.
   int HandleRaumdatenNeu(int AArt);
   bool TabellenErfassung = false;
-  std::function<void()> OnEditNode;
+  // The dialog of the current node; false when it was cancelled.
+  std::function<bool()> OnEditNode;
   // A node was added (its treeID), before its dialog: the window focuses
   // its name.
   std::function<void(qint64 AId)> OnNodeAdded;
@@ -125,6 +129,10 @@ public:
 private:
   struct TSnapshot;
   void RegisterCommands(bool AOn);
+  // The name of a node kind, as its new-node command calls it.
+  QString KindName(int AArt) const;
+  // Raises, naming its place, when a node has no name.
+  void RefuseUnnamedNodes() const;
   TOfferteSession &FSession;
   std::unique_ptr<TSnapshot> FSnapshot;
   std::function<void()> FPrevMoved;

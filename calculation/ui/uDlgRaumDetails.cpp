@@ -1,6 +1,8 @@
 #include "calculation/ui/uDlgRaumDetails.h"
 
 #include "framework/ubfwHelpContexts.h"
+#include "calculation/uEingabeGrenzen.h"
+
 #include "framework/ui/ubcxControls.h"
 #include "framework/ui/ubcxDBEdits.h"
 #include "framework/ui/ubfwAcceleratorManagerUI.h"
@@ -567,6 +569,16 @@ bool TDlgRaumDetails::CommitEditors()
     P.Value = Entered;
   }
   return true;
+}
+
+bool TDlgRaumDetails::Validate()
+{
+  const QString Refused = EingabeFehler(etRaumbuch, QStringLiteral("Bezeichnung"), eBezeichnung->text());
+  if (Refused.isEmpty())
+    return true;
+  ShowMessageDialog(Refused, mtWarning, mbOK);
+  eBezeichnung->setFocus();
+  return false;
 }
 
 bool TDlgRaumDetails::Save()

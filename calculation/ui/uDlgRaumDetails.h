@@ -34,7 +34,9 @@ public:
   ~TDlgRaumDetails() override;
 
   void Load() override;
-  bool Validate() override { return true; }
+  // A node is known by its name: an empty one is refused (the dialog stays
+  // open with everything entered).
+  bool Validate() override;
   bool Save() override;
   void done(int AResult) override;
 

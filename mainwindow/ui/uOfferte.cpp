@@ -516,8 +516,7 @@ void TChldOfferteUH::CreateRibbon()
   TRibbonGroup *Raumbuch = Bearbeiten->AddGroup(tr("Raumbuch"));
   auto *NeuMenu = new QMenu(this);
   NeuMenu->setObjectName(QStringLiteral("popRaumdatenNeu"));
-  for (const char *Name : {"mbrdNeuStandort", "mbrdNeuObjekt", "mbrdNeuStockwerk", "mbrdNeuRaumgruppe", "mbrdNeuRaum",
-                           "mbrdNeuAussenflaeche"})
+  for (const char *Name : OfferteNewNodeCommands)
     NeuMenu->addAction(Act(Name));
   NeuMenu->addSeparator();
   NeuMenu->addAction(Act("mbRaumdatenImportieren"));
@@ -676,7 +675,7 @@ void TChldOfferteUH::CreateContent()
     connect(P, &TOfferteGridPage::RecordDoubleClicked, this, [this, Index] { FEintrag->GridDoubleClick(Index); });
   }
   FPageRaumbuch = new TOffertePageRaumbuch(*FRaumbuch);
-  FRaumbuch->OnEditNode = [this] { FPageRaumbuch->EditNode(); };
+  FRaumbuch->OnEditNode = [this] { return FPageRaumbuch->EditNode(); };
   FSession->Hooks.RaumbuchDispoSpalten = [this](const TRaumbuchDispoSpalten &AColumns) {
     FPageRaumbuch->SetDispoSpalten(AColumns);
   };

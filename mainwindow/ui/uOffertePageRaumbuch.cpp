@@ -742,8 +742,7 @@ void TOffertePageRaumbuch::BuildMenus()
   };
   CommandEntry(QStringLiteral("mbrdNeu"));
   popRaumdatenBearbeitung->addSeparator();
-  for (const char *Name : {"mbrdNeuStandort", "mbrdNeuObjekt", "mbrdNeuStockwerk", "mbrdNeuRaumgruppe", "mbrdNeuRaum",
-                           "mbrdNeuAussenflaeche"})
+  for (const char *Name : OfferteNewNodeCommands)
     CommandEntry(QString::fromLatin1(Name));
   popRaumdatenBearbeitung->addSeparator();
   CommandEntry(QStringLiteral("mbEintragDetails"));
@@ -976,11 +975,11 @@ void TOffertePageRaumbuch::NewNode()
     FocusNode(Id);
 }
 
-void TOffertePageRaumbuch::EditNode()
+bool TOffertePageRaumbuch::EditNode()
 {
   TMemTable &T = FSession.qRaumdaten();
   if (!T.Active() || T.IsEmpty())
-    return;
+    return false;
   // A pending cell edit goes in first.
   TGridItemDelegate *D = GridDelegate(tlRaumdaten);
   if (QWidget *Editor = D->ActiveEditor()) {
@@ -990,9 +989,10 @@ void TOffertePageRaumbuch::EditNode()
   T.CheckBrowseMode();
   const qint64 Id = T.FieldByName(QStringLiteral("treeID")).AsInteger();
   TDlgRaumDetails Dialog(FSession, this);
-  Dialog.Execute(&T);
+  const bool Ok = Dialog.Execute(&T);
   FocusNode(Id);
   tlRaumdaten->setFocus();
+  return Ok;
 }
 
 void TOffertePageRaumbuch::DeleteNode()

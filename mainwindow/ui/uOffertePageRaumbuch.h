@@ -72,7 +72,8 @@ public:
   // "Bearbeiten" opens the details of the current node, "Löschen" asks
   // first and removes the focused node with its sub-tree.
   void NewNode();
-  void EditNode();
+  // False when the dialog was cancelled.
+  bool EditNode();
   void DeleteNode();
 
   // The display list "Anzeigen": 0 "Raumbuch", 1 "Gebäude", 2 "Stockwerke",

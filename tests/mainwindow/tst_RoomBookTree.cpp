@@ -326,7 +326,10 @@ private Q_SLOTS:
     TQuote Q(FFile);
     TRaumbuch R(Q.S);
     int Edits = 0;
-    R.OnEditNode = [&Edits] { ++Edits; };
+    R.OnEditNode = [&Edits] {
+      ++Edits;
+      return true;
+    };
     QCOMPARE(Q.S.OpenQuote(12), 0);
     TOfferteCommands &C = Q.C.Commands();
     // Only on the page "Raumbuch".
@@ -388,9 +391,16 @@ private Q_SLOTS:
     R.TabellenErfassung = true;
     QCOMPARE(Q.S.OpenQuote(12), 0);
     TMemTable &T = Q.S.qRaumdaten();
+    // Table entry names the node in its cell.
+    const auto Named = [&T](const QString &AName) {
+      T.Edit();
+      T.FieldByName(QStringLiteral("Bezeichnung")).SetAsString(AName);
+      T.Post();
+    };
     QVERIFY(T.Locate(QStringLiteral("treeID"), 110));
     const int New = R.HandleRaumdatenNeu(15);
     QVERIFY(New > 0);
+    Named(QStringLiteral("Neu"));
     QString State = QStringLiteral("FocusedID=%1,\"ExpandedItems=101,%1\",TopVisibleID=101").arg(New);
     QStringList Restored;
     int Open = 0;
@@ -405,7 +415,7 @@ private Q_SLOTS:
     QVERIFY(Q.S.SaveRecord());
     QCOMPARE(Open, 0);
     const QString Key = Sqlite3Value(FFile, QStringLiteral("SELECT ArbeitspositionID FROM tArbeitsposition WHERE "
-                                                           "FkOrdner = 109 AND Bezeichnung IS NULL;"));
+                                                           "FkOrdner = 109 AND Bezeichnung = 'Neu';"));
     QVERIFY(!Key.isEmpty());
     QCOMPARE(Restored, QStringList{QStringLiteral("FocusedID=%1,\"ExpandedItems=101,%1\",TopVisibleID=101").arg(Key)});
     QCOMPARE(T.Lookup(QStringLiteral("ArbeitspositionID"), Key.toInt(), QStringLiteral("treeID")).toString(), Key);
@@ -413,6 +423,7 @@ private Q_SLOTS:
     // A failing save: the state goes back unchanged, around the rollback too.
     QVERIFY(T.Locate(QStringLiteral("treeID"), 110));
     const int Second = R.HandleRaumdatenNeu(15);
+    Named(QStringLiteral("Zweiter"));
     State = QStringLiteral("FocusedID=%1,ExpandedItems=101").arg(Second);
     Restored.clear();
     QVERIFY(Sqlite3Value(FFile, QStringLiteral("CREATE TRIGGER kaputt BEFORE INSERT ON tArbeitsposition BEGIN "
@@ -480,9 +491,19 @@ private Q_SLOTS:
     TQuote Q(FFile);
     TRaumbuch R(Q.S);
     int Edits = 0;
-    R.OnEditNode = [&Edits] { ++Edits; };
     QCOMPARE(Q.S.OpenQuote(12), 0);
     TMemTable &T = Q.S.qRaumdaten();
+    // The dialog names the node; table entry names it in its cell.
+    const auto Named = [&T](const QString &AName) {
+      T.Edit();
+      T.FieldByName(QStringLiteral("Bezeichnung")).SetAsString(AName);
+      T.Post();
+    };
+    R.OnEditNode = [&Edits, &Named] {
+      ++Edits;
+      Named(QStringLiteral("*"));
+      return true;
+    };
     const int Count = T.RecordCount();
     QVERIFY(T.Locate(QStringLiteral("treeID"), focused));
     Q.Messages.AddAnswer(mrOk);
@@ -512,9 +533,10 @@ private Q_SLOTS:
     R.TabellenErfassung = true;
     R.HandleRaumdatenNeu(art);
     QCOMPARE(Edits, 1);
+    Named(QStringLiteral("*"));
     QVERIFY(Q.S.SaveRecord());
     QCOMPARE(Sqlite3Value(FFile, QStringLiteral("SELECT count(*) FROM tArbeitsposition WHERE FkObjektVertrag = 12 "
-                                                "AND FkArt = %1 AND Bezeichnung IS NULL;")
+                                                "AND FkArt = %1 AND Bezeichnung = '*';")
                                      .arg(art)),
              QStringLiteral("2"));
   }

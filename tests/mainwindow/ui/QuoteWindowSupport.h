@@ -50,6 +50,18 @@ inline QPointer<TChldOfferteUH> StartQuoteWindow(const QString &AFile, int ACont
   return W;
 }
 
+// Closes the window of a test without the save question and forgets the
+// program arguments; for a test's cleanup.
+inline void DiscardAndClose(QPointer<TChldOfferteUH> &AWindow)
+{
+  if (AWindow) {
+    AWindow->Controller().SetModifications(0);
+    AWindow->close();
+    delete AWindow;
+  }
+  SetArguments({});
+}
+
 // Types AText over the box's text and leaves the box, which hands the text
 // to its field.
 inline void TypeAndLeave(QLineEdit *AEdit, const QString &AText)

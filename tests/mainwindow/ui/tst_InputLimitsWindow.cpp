@@ -59,15 +59,7 @@ private Q_SLOTS:
     Reg.DeleteValue(QStringLiteral("WebServiceURL"));
   }
 
-  void cleanup()
-  {
-    if (W) {
-      W->Controller().SetModifications(0);
-      W->close();
-      delete W;
-    }
-    SetArguments({});
-  }
+  void cleanup() { DiscardAndClose(W); }
 
   void FieldRefusesWhatCannotBeMeant_data()
   {
