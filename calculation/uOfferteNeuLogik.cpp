@@ -19,6 +19,7 @@
 #include "framework/ubfwWebDocs.h"
 #include "platform/rtl/rtlDateTime.h"
 #include "platform/rtl/rtlSysUtils.h"
+#include "platform/rtl/rtlTextParts.h"
 #include "platform/rtl/rtlGuid.h"
 
 #include <QBuffer>
@@ -173,6 +174,16 @@ void TOfferteNeuLogik::SetRowData(int AID, const QString &AVersion, const QStrin
   FVorlagen.Post();
 }
 
+QString TOfferteNeuLogik::KalkulationCaption(const TDataSet &AQuery, bool AWithTown)
+{
+  // Quotes of one site made the same day differ only by their number.
+  const QString Adresse = AQuery.FieldByName(QStringLiteral("Adresse")).AsString();
+  const QString Ort = AWithTown ? AQuery.FieldByName(QStringLiteral("PLZOrt")).AsString() : QString();
+  return JoinNonEmpty({JoinNonEmpty({Adresse, Ort}, QStringLiteral(", ")),
+                       AQuery.FieldByName(QStringLiteral("ObjektVertragNr")).AsString()},
+                      QStringLiteral(" - "));
+}
+
 void TOfferteNeuLogik::LoadVorlagen()
 {
   if (FVorlagen.Active())
@@ -283,7 +294,7 @@ void TOfferteNeuLogik::LoadDateien(bool &AFound)
       AFound = true;
       const int Top = AddRow(-1, vtDatei, QFileInfo(File).completeBaseName(), File);
       for (Q->First(); !Q->Eof(); Q->Next()) {
-        const int ID = AddRow(Top, vtDateiKalkulation, Q->FieldByName(QStringLiteral("Adresse")).AsString(),
+        const int ID = AddRow(Top, vtDateiKalkulation, KalkulationCaption(*Q, false),
                               File + QLatin1Char('\\') + Q->FieldByName(QStringLiteral("ObjektVertragID")).AsString());
         SetRowData(ID, Q->FieldByName(QStringLiteral("PLZOrt")).AsString(), QString(),
                    Q->FieldByName(QStringLiteral("Bearbeitungsoptionen")).AsString(),
@@ -343,9 +354,7 @@ void TOfferteNeuLogik::ExpandRow(int AID)
         "Bearbeitungsoptionen FROM tObjektVertrag INNER JOIN tObjekt ON FkObjekt = ObjektID "
         "WHERE ((FkObjektArt = 1) OR (FkObjektArt IS NULL)) ORDER BY Adresse, ObjektVertragNr"));
     for (Q->First(); !Q->Eof(); Q->Next()) {
-      const int ID = AddRow(AID, vtVorhandene,
-                            Q->FieldByName(QStringLiteral("Adresse")).AsString() + QStringLiteral(", ") +
-                                Q->FieldByName(QStringLiteral("PLZOrt")).AsString(),
+      const int ID = AddRow(AID, vtVorhandene, KalkulationCaption(*Q, true),
                             Q->FieldByName(QStringLiteral("ObjektVertragID")).AsString());
       SetRowData(ID, QString(), QString(), Q->FieldByName(QStringLiteral("Bearbeitungsoptionen")).AsString(),
                  Q->FieldByName(QStringLiteral("StundensatzBasis")).Value());

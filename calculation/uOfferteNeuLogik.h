@@ -175,6 +175,8 @@ public:
 
 private:
   int AddRow(int AParent, int AType, const QString &AName, const QString &ADocument = QString());
+  // The caption of a calculation row: address (and town), then its number.
+  static QString KalkulationCaption(const TDataSet &AQuery, bool AWithTown);
   void SetRowData(int AID, const QString &AVersion, const QString &AAnbieter, const QString &AOptions,
                   const QVariant &AStundensatz, int AKB = 0);
   void LoadEigene(bool &AFound);

@@ -1,6 +1,9 @@
 #include "database/uObjektVertragBL.h"
 
+#include "database/ubfwDataModule.h"
 #include "platform/rtl/rtlClasses.h"
+
+#include <QSet>
 
 namespace {
 
@@ -20,11 +23,31 @@ QString TBLObjektVertrag::ObjektVertragNr(TDateTime ANow)
       .arg(Hour, 2, 10, QLatin1Char('0'));
 }
 
+QString TBLObjektVertrag::FreeObjektVertragNr(const QString &ABase) const
+{
+  if (!DataModule())
+    return ABase;
+  auto Q = DataModule()->CreateQuery(
+      QStringLiteral("SELECT ObjektVertragNr FROM tObjektVertrag WHERE ObjektVertragNr = ? OR ObjektVertragNr LIKE ?"),
+      QVariantList{ABase, QString(ABase + QStringLiteral("-%"))});
+  QSet<QString> Taken;
+  if (!Q || !Q->Active())
+    return ABase;
+  for (Q->First(); !Q->Eof(); Q->Next())
+    Taken.insert(Q->Fields(0).AsString().trimmed().toLower());
+  if (!Taken.contains(ABase.toLower()))
+    return ABase;
+  for (int N = 2;; ++N)
+    if (const QString Nr = ABase + QLatin1Char('-') + QString::number(N); !Taken.contains(Nr.toLower()))
+      return Nr;
+}
+
 void TBLObjektVertrag::FillDefaults()
 {
   TBaseRecordBusinessLogicPemrix::FillDefaults();
   const TDateTime Stamp = CurrentTime();
-  SetFieldIfPresent(QStringLiteral("ObjektVertragNr"), ObjektVertragNr(Stamp));
+  if (Dataset()->FindField(QStringLiteral("ObjektVertragNr")))
+    SetFieldIfPresent(QStringLiteral("ObjektVertragNr"), FreeObjektVertragNr(ObjektVertragNr(Stamp)));
   if (TField *F = Dataset()->FindField(QStringLiteral("OffertDatum")))
     F->SetAsDateTime(DateOf(Stamp));
   SetFieldIfPresent(QStringLiteral("FkStatus"), 10);

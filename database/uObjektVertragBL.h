@@ -23,9 +23,13 @@ public:
 
   // The number of a contract made at ANow: "yymmdd-hh" ("100305-14").
   static QString ObjektVertragNr(TDateTime ANow);
+  // ABase when no contract of the database has it, else ABase with the
+  // first free running suffix from 2 ("100305-14-2"): several quotes made
+  // within an hour stay apart, and the number keeps its date-hour start.
+  QString FreeObjektVertragNr(const QString &ABase) const;
 
 protected:
   bool DoDelete() override { return TBaseRecordBusinessLogicPemrix::DoDelete(); }
-  // ObjektVertragNr, OffertDatum today, FkStatus 10, FkArtikelLieferungTyp 0.
+  // ObjektVertragNr (free), OffertDatum today, FkStatus 10, FkArtikelLieferungTyp 0.
   void FillDefaults() override;
 };

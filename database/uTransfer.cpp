@@ -11,6 +11,7 @@
 #include "framework/ubfwWindows.h"
 #include "platform/data/dataMemTable.h"
 #include "platform/os/osVersionInfo.h"
+#include "platform/rtl/rtlTextParts.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -358,7 +359,7 @@ int TFileTransferExport::Execute()
         {copy.SourceObjektVertragID});
     if (q->RecordCount() == 1) {
       const QString nr = q->Fields(0).AsString(), address = q->Fields(1).AsString(), city = q->Fields(2).AsString();
-      file.SetInfo(QStringLiteral("subject"), QStringList{nr, address, city}.join(QStringLiteral(", ")));
+      file.SetInfo(QStringLiteral("subject"), JoinNonEmpty({nr, address, city}, QStringLiteral(", ")));
       file.SetInfo(QStringLiteral("object-nr"), nr);
       file.SetInfo(QStringLiteral("object-address"), address);
       file.SetInfo(QStringLiteral("object-city"), city);

@@ -4,6 +4,7 @@
 #include "framework/ubfwXMLDoc.h"
 #include "platform/report/rptReport.h"
 #include "platform/richtext/rtxRTFWriter.h"
+#include "platform/rtl/rtlTextParts.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -607,7 +608,7 @@ TReportPDFInfo ReportExportInfo(TbfwXMLDoc &AOptions, const QString &ADefaultTit
 
 QString ReportExportFileName(const QString &ATitle, const QString &ASubject)
 {
-  const QString name = QString(ATitle + QLatin1Char(' ') + ASubject).trimmed();
+  const QString name = JoinNonEmpty({ATitle, ASubject}, QStringLiteral(" "));
   if (name.isEmpty())
     return QStringLiteral("Auswertung");
   return TbfwWindows::GetValidFilenamePart(name).trimmed();

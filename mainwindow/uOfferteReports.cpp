@@ -21,6 +21,7 @@
 #include "mainwindow/uOfferteSession.h"
 #include "platform/data/dataMemTable.h"
 #include "platform/rtl/rtlGuid.h"
+#include "platform/rtl/rtlTextParts.h"
 #include "platform/rtl/rtlVariant.h"
 #include "platform/sql/sqlQueryBase.h"
 
@@ -405,7 +406,7 @@ void TOfferteReports::GetReportOptions(TbfwPrintSystemReport &AReport)
     const QString Nr = FieldValue(Vertrag, QStringLiteral("ObjektVertragNr")).toString();
     const QString Adresse = FieldValue(Objekt, QStringLiteral("Adresse")).toString();
     const QString Ort = FieldValue(Objekt, QStringLiteral("PLZOrt")).toString();
-    X.SetPathText(QStringLiteral("export/subject"), Nr + QStringLiteral(", ") + Adresse + QStringLiteral(", ") + Ort);
+    X.SetPathText(QStringLiteral("export/subject"), JoinNonEmpty({Nr, Adresse, Ort}, QStringLiteral(", ")));
     QString Subtitle = Nr;
     const int Kunde = FieldValue(Objekt, QStringLiteral("FkVerwaltung")).toInt();
     if (Kunde > 0 && FSession.DataModule()) {
@@ -422,7 +423,7 @@ void TOfferteReports::GetReportOptions(TbfwPrintSystemReport &AReport)
         Debug(QStringLiteral("customer: ") + ErrorText(E));
       }
     }
-    Subtitle += QLatin1Char('\r') + Adresse + QStringLiteral(", ") + Ort;
+    Subtitle += QLatin1Char('\r') + JoinNonEmpty({Adresse, Ort}, QStringLiteral(", "));
     X.SetPathText(QStringLiteral("variables/repsubtitle"), Subtitle);
     X.SetPathText(QStringLiteral("variables/dpw"), QStringLiteral("5"));
     X.SetPathText(QStringLiteral("variables/hpw"), QStringLiteral("40"));

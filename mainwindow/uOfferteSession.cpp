@@ -9,6 +9,7 @@
 #include "mainwindow/uOfferteController.h"
 #include "platform/data/dataBCSyncDataset.h"
 #include "platform/data/dataMemTable.h"
+#include "platform/rtl/rtlTextParts.h"
 #include "platform/sql/sqlQueryBase.h"
 
 #include <QCoreApplication>
@@ -531,7 +532,7 @@ QString TOfferteSession::QuoteText() const
       FObjekt && !FObjekt->IsEmpty() ? FObjekt->FieldByName(QStringLiteral("Adresse")).AsString() : QString();
   const QString Nr = FVertrag->FieldByName(QStringLiteral("ObjektVertragNr")).AsString();
   // A site without an address (a new object) shows its number alone, not ", 261214-01".
-  return Adresse.trimmed().isEmpty() ? Nr : Adresse + QStringLiteral(", ") + Nr;
+  return JoinNonEmpty({Adresse, Nr}, QStringLiteral(", "));
 }
 
 bool TOfferteSession::HasCleaningGroups() const { return FReinigungsgruppe && !FReinigungsgruppe->IsEmpty(); }

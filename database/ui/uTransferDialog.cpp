@@ -10,6 +10,7 @@
 #include "platform/data/dataItemModel.h"
 #include "platform/data/dataMemTable.h"
 #include "platform/rtl/rtlSysUtils.h"
+#include "platform/rtl/rtlTextParts.h"
 #include "platform/widgets/wdgGrid.h"
 #include "platform/widgets/wdgSmallImages.h"
 
@@ -254,8 +255,10 @@ void TDlgTransfer::FormShow()
                                                 "tObjekt ON FkObjekt = ObjektID WHERE ObjektVertragID = ?"),
                                  {FActiveObjektVertragID});
       if (!q->IsEmpty())
-        FDescription = q->Fields(0).AsString() + QStringLiteral(" - ") + q->Fields(1).AsString() +
-                       QStringLiteral(", ") + q->Fields(2).AsString();
+        FDescription = JoinNonEmpty({q->Fields(0).AsString(),
+                                     JoinNonEmpty({q->Fields(1).AsString(), q->Fields(2).AsString()},
+                                                  QStringLiteral(", "))},
+                                    QStringLiteral(" - "));
     } catch (const Exception &) {
       // Without a description the file name is proposed empty: the page asks.
     }

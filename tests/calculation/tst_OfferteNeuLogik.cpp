@@ -156,15 +156,15 @@ private Q_SLOTS:
     QTest::addColumn<bool>("own");
     QTest::addColumn<QString>("rows");
     QTest::newRow("everything") << "up" << true << true << true
-                                << "+10 Eigene Vorlagen\n  >11 Vorlage Büro\n+50 Vorlagen Datei\n  51 Dateistrasse 1\n"
-                                   "  51 Dateistrasse 2\n20 Tralo Vorlagen\n  22 Web Büro\n70 Holvar Sanbrio\n"
+                                << "+10 Eigene Vorlagen\n  >11 Vorlage Büro\n+50 Vorlagen Datei\n  51 Dateistrasse 1 - T-3\n"
+                                   "  51 Dateistrasse 2 - T-4\n20 Tralo Vorlagen\n  22 Web Büro\n70 Holvar Sanbrio\n"
                                    "  71 Partner Vorlage\n30 Beispiele und Übungen\n  31 Übung 1\n"
                                    "60 Vorhandene Objekte\n  62 ";
     QTest::newRow("web only") << "up" << false << false << false
                               << "+20 Tralo Vorlagen\n  >22 Web Büro\n70 Holvar Sanbrio\n  71 Partner Vorlage\n"
                                  "30 Beispiele und Übungen\n  31 Übung 1\n60 Vorhandene Objekte\n  62 ";
     QTest::newRow("file, no own") << "up" << false << true << false
-                                  << "+50 Vorlagen Datei\n  >51 Dateistrasse 1\n  51 Dateistrasse 2\n20 Tralo Vorlagen\n"
+                                  << "+50 Vorlagen Datei\n  >51 Dateistrasse 1 - T-3\n  51 Dateistrasse 2 - T-4\n20 Tralo Vorlagen\n"
                                      "  22 Web Büro\n70 Holvar Sanbrio\n  71 Partner Vorlage\n30 Beispiele und Übungen\n"
                                      "  31 Übung 1\n60 Vorhandene Objekte\n  62 ";
     QTest::newRow("down, offline") << "down" << true << false << false
@@ -248,10 +248,10 @@ private Q_SLOTS:
     const int Group = L->CurrentID();
     L->ExpandRow(Group);
     L->ExpandRow(Group);
-    QVERIFY(Dump(*L).endsWith(QStringLiteral("+>60 Vorhandene Objekte\n  61 Bahnhofstrasse 1, 8001 Zürich\n"
-                                             "  61 Zollweg 3, 3000 Bern")));
+    QVERIFY(Dump(*L).endsWith(QStringLiteral("+>60 Vorhandene Objekte\n  61 Bahnhofstrasse 1, 8001 Zürich - 240501-10\n"
+                                             "  61 Zollweg 3, 3000 Bern - 240502-11")));
     QCOMPARE(L->FocusID, Group);
-    QVERIFY(Choose(*L, 61, QStringLiteral("Bahnhofstrasse 1, 8001 Zürich")));
+    QVERIFY(Choose(*L, 61, QStringLiteral("Bahnhofstrasse 1, 8001 Zürich - 240501-10")));
     QCOMPARE(L->qVorlagen().FieldByName(QStringLiteral("Document")).AsString(), QStringLiteral("20"));
     QCOMPARE(L->qVorlagen().FieldByName(QStringLiteral("Stundensatz")).AsFloat(), 41.5);
   }
@@ -401,10 +401,10 @@ private Q_SLOTS:
                                   << "10|Unterhaltsreinigung|Vorlagengruppe|Vorlagenbelag|80.0|NULL|NULL|NULL|" + Opt;
     QTest::newRow("own template as template") << 11 << "" << true << 0 << 80.0 << "1|1|1|Neue Strasse 1|8000 Zürich|-1|Büro"
                                               << "10|Unterhaltsreinigung|Vorlagengruppe|Vorlagenbelag|80.0|NULL|NULL|NULL|" + Opt;
-    QTest::newRow("existing calculation") << 61 << "Zollweg 3, 3000 Bern" << false << 0 << 80.0
+    QTest::newRow("existing calculation") << 61 << "Zollweg 3, 3000 Bern - 240502-11" << false << 0 << 80.0
                                           << "5|7|7|Neue Strasse 1|8000 Zürich|1|Büro"
                                           << "10|Unterhaltsreinigung|NULL|NULL|80.0|NULL|NULL|NULL|" + Opt;
-    QTest::newRow("template file") << 51 << "Dateistrasse 2" << false << 0 << 80.0
+    QTest::newRow("template file") << 51 << "Dateistrasse 2 - T-4" << false << 0 << 80.0
                                    << "5|7|7|Neue Strasse 1|8000 Zürich|1|Büro"
                                    << "10|Unterhaltsreinigung|Vorlage 4|NULL|80.0|NULL|NULL|NULL|" + Opt;
     QTest::newRow("web template") << 22 << "" << false << 0 << 80.0 << "5|7|7|Neue Strasse 1|8000 Zürich|1|Büro"
@@ -505,7 +505,7 @@ private Q_SLOTS:
     QTest::addColumn<QString>("setup");
     QTest::newRow("own template") << 11 << "Bahnhofstrasse 1"
                                   << "UPDATE tObjekt SET FkObjektart = -1 WHERE ObjektID = 7;";
-    QTest::newRow("existing calculation") << 61 << "Bahnhofstrasse 1, 8001 Zürich" << "";
+    QTest::newRow("existing calculation") << 61 << "Bahnhofstrasse 1, 8001 Zürich - 240501-10" << "";
   }
   void CalculatedQuoteAsTemplate()
   {
@@ -567,7 +567,7 @@ private Q_SLOTS:
     auto L = NewLogik();
     L->VorlagenDateien = {File};
     L->LoadVorlagen();
-    QVERIFY(Choose(*L, 51, QStringLiteral("Geheimweg 1")));
+    QVERIFY(Choose(*L, 51, QStringLiteral("Geheimweg 1 - T-3")));
     QCOMPARE(Asked, QStringList());
     L->KeineVorlage = false;
     L->SetKunde(5);

@@ -211,6 +211,40 @@ private Q_SLOTS:
              QStringLiteral("100305-14|2010-03-05T00:00:00|10|0"));
   }
 
+  // A number already in the database gets the first free running suffix;
+  // other hours, and numbers that only start alike, do not count.
+  void ContractNumberIsFree_data()
+  {
+    QTest::addColumn<QStringList>("stored");
+    QTest::addColumn<QString>("number");
+    QTest::newRow("none") << QStringList{} << "100305-14";
+    QTest::newRow("other hour") << QStringList{"100305-13", "100305-13-2"} << "100305-14";
+    QTest::newRow("taken") << QStringList{"100305-14"} << "100305-14-2";
+    QTest::newRow("two taken") << QStringList{"100305-14", "100305-14-2"} << "100305-14-3";
+    QTest::newRow("gap") << QStringList{"100305-14", "100305-14-3"} << "100305-14-2";
+    QTest::newRow("alike") << QStringList{"100305-14", "100305-145", "100305-14-2x"} << "100305-14-2";
+    QTest::newRow("suffix alone") << QStringList{"100305-14-2"} << "100305-14";
+  }
+  void ContractNumberIsFree()
+  {
+    QFETCH(QStringList, stored);
+    QFETCH(QString, number);
+    NewSite();
+    for (const QString &Nr : stored)
+      QVERIFY(FData.RunCommand(QStringLiteral("INSERT INTO tObjektVertrag (FkObjekt, FkStatus, FkArtikelLieferungTyp, "
+                                              "ObjektVertragNr) VALUES (1, 10, 0, ?)"),
+                               {Nr}));
+    auto Q = Query(QStringLiteral("SELECT * FROM tObjektVertrag WHERE ObjektVertragID = -1"));
+    auto BL = TBaseRecordBusinessLogic::Create<TBLObjektVertrag>(&FData, Q.get());
+    Q->Append();
+    QCOMPARE(Q->FieldByName(QStringLiteral("ObjektVertragNr")).AsString(), number);
+    Q->FieldByName(QStringLiteral("FkObjekt")).SetAsInteger(1);
+    BL->Save();
+    QCOMPARE(Sqlite3(FFile, QStringLiteral("SELECT COUNT(*) FROM tObjektVertrag WHERE ObjektVertragNr = '%1';")
+                                .arg(number)),
+             QStringLiteral("1"));
+  }
+
   void ContractNumber_data()
   {
     QTest::addColumn<TDateTime>("now");

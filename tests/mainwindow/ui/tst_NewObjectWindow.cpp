@@ -3,9 +3,14 @@
 // template that ships in the resource file, and the window opens it; the
 // copy then goes into French and Italian through the shipped memory.
 #include "tests/mainwindow/QuoteTestSupport.h"
+#include "tests/mainwindow/ReportsTestSupport.h"
 
 #include "calculation/ui/uOfferteNeu.h"
+#include "database/uBaseRecordBusinessLogic.h"
+#include "database/uTransfer.h"
 #include "database/ui/uBCSpinner.h"
+#include "database/ui/uTransferDialog.h"
+#include "documents/ubfwReportExport.h"
 #include "framework/ui/ubcxControls.h"
 #include "framework/ui/ubfwStyleManagerUI.h"
 #include "mainwindow/uOfferteController.h"
@@ -22,19 +27,22 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTimer>
+#include <QTreeWidget>
 
 using namespace OfferteTest;
+using namespace ReportsTest;
 
 namespace {
 
 QString ProgramFolder() { return TraloTest::SandboxFolder(QStringLiteral("neues-objekt-programm")); }
 
 // Clicks through the wizard once it is the modal window with its list.
-void DriveWizard(bool AEmpty, bool &ADone)
+void DriveWizard(bool AEmpty, bool &ADone, const QString &AAdresse = QStringLiteral("Neue Strasse 1"),
+                 const QString &AOrt = QStringLiteral("8000 Zürich"))
 {
   auto *Poll = new QTimer(qApp);
   Poll->setInterval(20);
-  QObject::connect(Poll, &QTimer::timeout, qApp, [Poll, AEmpty, &ADone] {
+  QObject::connect(Poll, &QTimer::timeout, qApp, [Poll, AEmpty, &ADone, AAdresse, AOrt] {
     auto *W = qobject_cast<TDlgOfferteNeu *>(QApplication::activeModalWidget());
     if (!W || !W->Logik().ListLoaded())
       return;
@@ -46,8 +54,8 @@ void DriveWizard(bool AEmpty, bool &ADone)
       else
         QCOMPARE(W->Logik().CurrentType(), int(TOfferteNeuLogik::vtOffline));
       W->btnNext->click();
-      W->eAdresse->setText(QStringLiteral("Neue Strasse 1"));
-      W->ePLZOrt->setText(QStringLiteral("8000 Zürich"));
+      W->eAdresse->setText(AAdresse);
+      W->ePLZOrt->setText(AOrt);
       W->spKunde->SetID(QStringLiteral("2"));
       W->btnNext->click();
       W->btnNext->click();
@@ -237,6 +245,111 @@ private Q_SLOTS:
     QCOMPARE(Messages.Questions.size(), 1);
     QCOMPARE(Messages.Questions.first().Content, QStringLiteral("Das Objekt wurde übersetzt."));
     Messages.DefaultAnswer.Result = mrNo;
+    W->close();
+    QTRY_VERIFY(W.isNull());
+  }
+
+  // Quotes made within the same hour get numbers of their own: the date and
+  // hour, then a running suffix. The wizard lists them with their numbers;
+  // without an address the transfer file, the report subject and the
+  // exported PDF are named without empty parts.
+  void NumbersStayApart()
+  {
+    const QString File = TraloTest::SandboxFolder(QStringLiteral("neues-objekt")) + QStringLiteral("/nummern.qldb");
+    QVERIFY(!NewDatabase(File).isEmpty());
+    struct TClock
+    {
+      TClock() { TBaseRecordBusinessLogic::SetClock([] { return EncodeDate(2026, 12, 14) + EncodeTime(8, 20, 0, 0); }); }
+      ~TClock() { TBaseRecordBusinessLogic::SetClock({}); }
+    } Clock;
+    TbfwRecordingMessageHandler Messages;
+    SetArguments({File});
+    QPointer<TChldOfferteUH> W = new TChldOfferteUH;
+    W->show();
+    QTRY_COMPARE(W->Controller().OpenState(), osDB);
+    for (const char *Adresse : {"Bahnhofstrasse 1", "Bahnhofstrasse 1", ""}) {
+      bool Done = false;
+      DriveWizard(true, Done, QString::fromUtf8(Adresse), *Adresse ? QStringLiteral("8001 Zürich") : QString());
+      W->Action(QStringLiteral("mbKalkulationNeu"))->trigger();
+      QVERIFY(Done);
+    }
+    QCOMPARE(Sqlite3Value(File, QStringLiteral("SELECT group_concat(ObjektVertragNr, ' ') FROM (SELECT ObjektVertragNr "
+                                               "FROM tObjektVertrag ORDER BY ObjektVertragID);")),
+             QStringLiteral("261214-08 261214-08-2 261214-08-3"));
+    const int Key = W->Controller().ObjektVertragID();
+    QCOMPARE(Sqlite3Value(File, QStringLiteral("SELECT ObjektVertragNr FROM tObjektVertrag WHERE ObjektVertragID = %1;")
+                                    .arg(Key)),
+             QStringLiteral("261214-08-3"));
+
+    // "Vorhandene Objekte" tells them apart.
+    QStringList Listed;
+    bool Read = false;
+    auto *Poll = new QTimer(qApp);
+    Poll->setInterval(20);
+    connect(Poll, &QTimer::timeout, qApp, [Poll, &Listed, &Read] {
+      auto *D = qobject_cast<TDlgOfferteNeu *>(QApplication::activeModalWidget());
+      if (!D || !D->Logik().ListLoaded())
+        return;
+      Poll->deleteLater();
+      Poll->stop();
+      TMemTable &T = D->Logik().qVorlagen();
+      if (T.Locate(QStringLiteral("FkTyp"), int(TOfferteNeuLogik::vtVorhandeneGruppe))) {
+        D->Logik().ExpandRow(T.FieldByName(QStringLiteral("ID")).AsInteger());
+        for (T.First(); !T.Eof(); T.Next())
+          if (T.FieldByName(QStringLiteral("FkTyp")).AsInteger() == TOfferteNeuLogik::vtVorhandene)
+            Listed << T.FieldByName(QStringLiteral("Name")).AsString();
+        Read = true;
+      }
+      D->close();
+    });
+    Poll->start();
+    W->Action(QStringLiteral("mbKalkulationNeu"))->trigger();
+    QVERIFY(Read);
+    QCOMPARE(Listed, (QStringList{QStringLiteral("261214-08-3"), QStringLiteral("Bahnhofstrasse 1, 8001 Zürich - 261214-08"),
+                                  QStringLiteral("Bahnhofstrasse 1, 8001 Zürich - 261214-08-2")}));
+    QCOMPARE(W->Controller().ObjektVertragID(), Key);
+
+    // The transfer proposes the number alone as the file name.
+    struct THooks
+    {
+      TDlgTransfer::TFileDialog Dialog = TDlgTransfer::FileDialogHook();
+      ~THooks() { TDlgTransfer::FileDialogHook() = Dialog; }
+    } Hooks;
+    TDlgTransfer::FileDialogHook() = [](QWidget *, bool, const QString &, const QString &) { return QString(); };
+    QString Proposed;
+    QTimer Driver;
+    connect(&Driver, &QTimer::timeout, this, [&] {
+      auto *D = qobject_cast<TDlgTransfer *>(QApplication::activeModalWidget());
+      if (!D || D->ActivePage() != D->stepWelcome)
+        return;
+      Driver.stop();
+      for (QTreeWidgetItem *I : D->KindItems())
+        if (I->text(0) == QLatin1String("Objekt in Datei schreiben"))
+          D->lvTransferArt->setCurrentItem(I);
+      D->btnNext->click();
+      Proposed = D->eDateiname->text();
+      D->close();
+    });
+    Driver.start(20);
+    W->Action(QStringLiteral("mbTransfer"))->trigger();
+    QCOMPARE(Proposed, TTransfer::GetDefaultFolder() + QStringLiteral("/261214-08-3.qtransfer"));
+
+    // The room-book report: its subject, and the name its PDF is offered under.
+    QVERIFY(UseDeliveredReports(QStringLiteral("neues-objekt-berichte")));
+    TRecordingRunner Runner;
+    W->Reports().SetRunner(&Runner);
+    Messages.DefaultAnswer.Result = mrNo;
+    QVERIFY(W->Controller().Commands().Click(QStringLiteral("mnrdAuswertungRaumbuch")));
+    QCOMPARE(Runner.Runs.size(), 1);
+    TbfwXMLDoc Options(QStringLiteral("options"));
+    QVERIFY(Options.LoadXML(Runner.Runs.first().OptionsXML));
+    const QString Subject = Options.PathText(QStringLiteral("export/subject"));
+    QCOMPARE(Subject, QStringLiteral("261214-08-3"));
+    const TReportPDFInfo Info = ReportExportInfo(Options, QString());
+    QCOMPARE(ReportExportFileName(Info.Title, Info.Subject), Info.Title + QStringLiteral(" 261214-08-3"));
+    W->Reports().SetRunner(nullptr);
+
+    W->Controller().SetModifications(0);
     W->close();
     QTRY_VERIFY(W.isNull());
   }
