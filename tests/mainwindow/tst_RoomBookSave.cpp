@@ -216,6 +216,7 @@ private Q_SLOTS:
     T.Append();
     T.FieldByName(QStringLiteral("treeParent")).SetAsInteger(101);
     T.FieldByName(QStringLiteral("FkArt")).SetAsInteger(9);
+    T.FieldByName(QStringLiteral("Bezeichnung")).SetAsString(QStringLiteral("Neu")); // a node needs a name
     T.Post();
     QVERIFY(Q.S.SaveRecord());
     QVERIFY2(Q.Messages.Questions.isEmpty(), qPrintable(Q.Messages.Questions.value(0).Details));

@@ -538,6 +538,11 @@ private Q_SLOTS:
     QVERIFY(FWindow->Controller().Commands().Click(QStringLiteral("mbrdNeuRaum")));
     const qint64 New = P->FocusedNode();
     QVERIFY(New != 109 && New != 0);
+    // Table entry names the node in its cell; a node without a name is not saved.
+    TMemTable &T = FWindow->Session().qRaumdaten();
+    T.Edit();
+    T.FieldByName(QStringLiteral("Bezeichnung")).SetAsString(QStringLiteral("Neu"));
+    T.Post();
     QVERIFY(!Expanded(107));
     // A move reloads the tree; what was open stays open.
     QVERIFY(P->Raumbuch().MoveNode(105, 104, false));
@@ -547,7 +552,7 @@ private Q_SLOTS:
 
     QVERIFY(FWindow->Session().SaveRecord());
     const QString Key = Sqlite3Value(FFile, QStringLiteral("SELECT ArbeitspositionID FROM tArbeitsposition WHERE "
-                                                           "FkOrdner = 106 AND Bezeichnung IS NULL;"));
+                                                           "FkOrdner = 106 AND Bezeichnung = 'Neu';"));
     QVERIFY(!Key.isEmpty());
     QCOMPARE(P->FocusedNode(), Key.toLongLong());
     QVERIFY(Expanded(101) && Expanded(102) && Expanded(106));
