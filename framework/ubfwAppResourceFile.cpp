@@ -97,7 +97,9 @@ TbfwAppResourceFile::TbfwAppResourceFile(const QString &AFilename, bool ACanCrea
       QFile::remove(AFilename);
   }
 
-  if (!FDB.Open(AFilename, AReadOnly ? sofReadOnly : sofReadWrite))
+  // Read-only means the delivered file: nothing may appear beside it, not
+  // even the -wal/-shm pair a WAL-mode file asks for.
+  if (!FDB.Open(AFilename, AReadOnly ? sofImmutable : sofReadWrite))
     return;
   try {
     if (!FDB.TableExists(QStringLiteral("tResource"))) {

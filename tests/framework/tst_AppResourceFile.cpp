@@ -235,6 +235,23 @@ private Q_SLOTS:
     QCOMPARE(Sqlite3Script(FFile, QStringLiteral("SELECT count(*) FROM tResource;")), QStringLiteral("4"));
   }
 
+  // A store in WAL mode: reading it leaves no -wal or -shm file beside it.
+  void ReadOnlyWalStoreLeavesNoFiles()
+  {
+    const QString Dir = TraloTest::SandboxFolder(QStringLiteral("qres-wal"));
+    const QString File = Dir + QStringLiteral("/TraloCalculation.qres");
+    QVERIFY(QFile::copy(FFile, File));
+    QCOMPARE(Sqlite3Script(File, QStringLiteral("PRAGMA journal_mode=WAL;")), QStringLiteral("wal"));
+    QCOMPARE(QDir(Dir).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("TraloCalculation.qres")});
+    {
+      TbfwAppResourceFile Res(File, false, true);
+      QVERIFY(Res.Active());
+      QVERIFY(Res.LocateItem(QUuid(kHelp)));
+      QCOMPARE(Res.DataText(), QStringLiteral("Grüezi mitenand"));
+    }
+    QCOMPARE(QDir(Dir).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("TraloCalculation.qres")});
+  }
+
   // Neither a text file nor somebody else's database counts as ours, and
   // neither is changed, even when creating is allowed.
   void ForeignFilesLeaveInactive_data()
