@@ -273,7 +273,8 @@ bool ParseLeistungText(const QString &AText, QVariant &AKind, QVariant &AValue, 
   const int star = int(s.indexOf(u'*'));
   if (star >= 0) {
     double count;
-    if (ReadNumber(s.left(star), u'.', count)) {
+    // Shown again as count and time per room, so the value must divide back.
+    if (ReadNumber(s.left(star), u'.', count) && std::isnormal(count)) {
       ACount = count;
       AKind = int(ltMusteraufwandMehrfach);
     }

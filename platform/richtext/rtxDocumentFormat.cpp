@@ -884,6 +884,40 @@ QByteArray TRichTextDocumentFormat::Save(const QTextDocument &ADocument, const T
   return out;
 }
 
+namespace {
+
+// Counts a built document against the caps: tables in tables, cells,
+// paragraphs. Frames are walked without recursion.
+bool BuiltDocumentFits(const QTextDocument &ADocument, QString &ADetail)
+{
+  TRichTextBudget Budget;
+  qint64 Cells = 0;
+  std::vector<std::pair<QTextFrame *, int>> Frames{{ADocument.rootFrame(), 0}};
+  while (!Frames.empty()) {
+    auto [Frame, Depth] = Frames.back();
+    Frames.pop_back();
+    if (auto *Table = qobject_cast<QTextTable *>(Frame)) {
+      ++Depth;
+      if (!Budget.CheckDepth(Depth, TRichTextLimits::MaxNesting, "Tabellen ineinander") ||
+          !Budget.AddCells(qint64(Table->rows()) * Table->columns())) {
+        ADetail = Budget.Detail();
+        return false;
+      }
+      Cells += qint64(Table->rows()) * Table->columns();
+    }
+    for (QTextFrame *Child : Frame->childFrames())
+      Frames.emplace_back(Child, Depth);
+  }
+  // A cell's first paragraph was counted with the cell.
+  if (!Budget.AddBlocks(std::max<qint64>(0, ADocument.blockCount() - Cells))) {
+    ADetail = Budget.Detail();
+    return false;
+  }
+  return true;
+}
+
+} // namespace
+
 bool TRichTextDocumentFormat::Load(const QByteArray &AData, QTextDocument &ADocument, TRichTextStyleSheet *ASheet)
 {
   FLastError.clear();
@@ -907,7 +941,19 @@ bool TRichTextDocumentFormat::Load(const QByteArray &AData, QTextDocument &ADocu
     return false;
   }
   case rdkHTML: {
-    ADocument.setHtml(QString::fromUtf8(AData));
+    // Qt builds HTML as it finds it; what it built must fit the same caps,
+    // or saving it would make a document no reader takes again. A probe
+    // keeps the document on screen as it is when refused.
+    const QString Html = QString::fromUtf8(AData);
+    {
+      QTextDocument Probe;
+      Probe.setHtml(Html);
+      if (!BuiltDocumentFits(Probe, FLastErrorDetail)) {
+        FLastError = TRichTextLimits::RefusedText();
+        return false;
+      }
+    }
+    ADocument.setHtml(Html);
     // Pictures of HTML name outside files; they are not fetched.
     for (QTextBlock b = ADocument.begin(); b.isValid(); b = b.next())
       for (auto it = b.begin(); !it.atEnd(); ++it)

@@ -37,6 +37,10 @@ private Q_SLOTS:
     // Nine-digit hours (a fuzz finding: hours times 60 overflowed).
     QTest::newRow("hours of nine digits") << QStringLiteral("122020700:00:00") << QVariant(2) << QVariant(7321242000.0)
                                           << Null << QStringLiteral("20:00:00 / 20") + M2 << QStringLiteral("20:00:00");
+    // A count too small to divide by again (a fuzz finding) is no count.
+    QTest::newRow("count below the smallest normal number")
+        << QStringLiteral("1E-0320*1:3") << QVariant(2) << QVariant(1.05) << Null << QStringLiteral("00:01:03 / 20") + M2
+        << QStringLiteral("00:01:03");
     QTest::newRow("guideline") << QStringLiteral("12.5") << QVariant(1) << QVariant(12.5) << Null
                                << QStringLiteral("12.50 m²/h") << QStringLiteral("12.5");
     QTest::newRow("guideline with thousands") << QStringLiteral("1234.5") << QVariant(1) << QVariant(1234.5) << Null

@@ -23,6 +23,18 @@ namespace {
 const QString kStandard = QStringLiteral("{F5584971-CDC4-4977-8C4A-A13B992C8291}");
 const QString kHeading = QStringLiteral("{8FA477FE-3AE0-45EC-8FF6-A36B2168A2FA}");
 
+// HTML with ADepth tables, each in the one cell of the one before.
+QByteArray NestedHtmlTables(int ADepth)
+{
+  QByteArray Html = "<html><body>";
+  for (int I = 0; I < ADepth; ++I)
+    Html += "<table><tr><td>";
+  Html += "A";
+  for (int I = 0; I < ADepth; ++I)
+    Html += "</td></tr></table>";
+  return Html + "</body></html>";
+}
+
 void FillSheet(TRichTextStyleSheet &ASheet)
 {
   int n = ASheet.AddTextStyle(kStandard);
@@ -316,6 +328,9 @@ print(json.dumps([''.join(p.find('r').itertext()), p.find('field').get('display'
     QByteArray big("<richtext version=\"1\"><body><p><r>");
     big += QByteArray(TRichTextDocumentFormat::MaxSize, 'x');
     QTest::newRow("oversize") << big << QStringLiteral("64 MB");
+    // HTML that Qt would build into more tables in tables than a stored
+    // document may hold: saved, no reader would take it again.
+    QTest::newRow("html, 17 tables in tables") << NestedHtmlTables(17) << QStringLiteral("zu gross");
   }
   void UnreadableDataFails()
   {
@@ -353,6 +368,7 @@ print(json.dumps([''.join(p.find('r').itertext()), p.find('field').get('display'
     QTest::newRow("html") << QByteArray("<html><body><p>Hallo</p><p><img src=\"/etc/passwd\">Welt</p></body></html>")
                           << QStringLiteral("Hallo\n") + QChar(QChar::ObjectReplacementCharacter) +
                                  QStringLiteral("Welt");
+    QTest::newRow("html, 16 tables in tables") << NestedHtmlTables(16) << QString(16, QLatin1Char('\n')) + QLatin1Char('A') + QString(16, QLatin1Char('\n'));
   }
   void OtherFormatsAreDetected()
   {
@@ -362,6 +378,11 @@ print(json.dumps([''.join(p.find('r').itertext()), p.find('field').get('display'
     TRichTextDocumentFormat f;
     QVERIFY2(f.Load(Data, doc), qPrintable(f.LastError()));
     QCOMPARE(doc.toPlainText(), Text);
+    // What was read is saved in our form and read again; a picture without
+    // data has nothing to be saved.
+    QTextDocument back;
+    QVERIFY2(f.Load(TRichTextDocumentFormat::Save(doc, nullptr), back), qPrintable(f.LastError()));
+    QCOMPARE(back.toPlainText(), QString(Text).remove(QChar(QChar::ObjectReplacementCharacter)));
   }
 
   void ReadsRtfThatLibreOfficeWrote()
