@@ -2,7 +2,6 @@
 
 #include "platform/data/dataSet.h"
 #include "platform/rtl/rtlFormat.h"
-#include "platform/rtl/rtlSysUtils.h"
 
 #include <QCoreApplication>
 #include <cmath>
@@ -106,12 +105,8 @@ QString EingabeFehler(TEingabeTabelle ATabelle, const QString &AFeld, const QVar
     return QString();
   double Wert = 0;
   if (AWert.typeId() == QMetaType::QString) {
-    QString Text = AWert.toString().trimmed();
-    if (Text.isEmpty())
-      return QString();
-    // The thousands separator may be typed.
-    Text.remove(QLatin1Char('\''));
-    if (!TryStrToFloat(Text, Wert))
+    // Read as every number box reads a typed text.
+    if (!TypedTextToFloat(AWert.toString().trimmed(), Wert))
       return QString();
   } else {
     bool Ok = false;

@@ -1,6 +1,7 @@
 #include "uDlgLeistungBerechnen.h"
 
 #include "framework/ubfwHelpContexts.h"
+#include "framework/ui/ubcxNumberEdit.h"
 
 #include <QDoubleSpinBox>
 #include <QGridLayout>
@@ -18,7 +19,7 @@ TDlgLeistungBerechnen::TDlgLeistungBerechnen(QWidget *AParent) : TbfwDialogOKCan
   rbRichtleistung = new QRadioButton(tr("Richtleistung"), Client());
   rbRichtleistung->setObjectName(QStringLiteral("rbRichtleistung"));
   rbRichtleistung->setChecked(true);
-  eRichtleistung = new QDoubleSpinBox(Client());
+  eRichtleistung = new TbcxNumberSpinBox(Client());
   eRichtleistung->setObjectName(QStringLiteral("eRichtleistung"));
   eRichtleistung->setDecimals(2);
   eRichtleistung->setRange(0, 999999);

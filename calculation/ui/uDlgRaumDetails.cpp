@@ -1,10 +1,11 @@
 #include "calculation/ui/uDlgRaumDetails.h"
 
-#include "framework/ubfwHelpContexts.h"
 #include "calculation/uEingabeGrenzen.h"
-
+#include "framework/ubfwHelpContexts.h"
 #include "framework/ui/ubcxControls.h"
 #include "framework/ui/ubcxDBEdits.h"
+#include "framework/ui/ubcxNumberEdit.h"
+#include "platform/rtl/rtlFormat.h"
 #include "framework/ui/ubfwAcceleratorManagerUI.h"
 #include "framework/ui/ubfwGridStyle.h"
 #include "platform/widgets/wdgSmallImages.h"
@@ -12,7 +13,6 @@
 #include <QAbstractItemModel>
 #include <QApplication>
 #include <QComboBox>
-#include <QDoubleValidator>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -314,7 +314,7 @@ TDlgRaumDetails::TDlgRaumDetails(TOfferteDaten &AQuote, QWidget *AParent)
   coBodenbelag = new TbcxDBComboBox(General);
   QLabel *lBodenbelag = Row(Form, General, tr("Bodenbelag"), coBodenbelag, "coBodenbelag");
   eFlaeche = new QLineEdit(General);
-  eFlaeche->setValidator(new QDoubleValidator(eFlaeche));
+  eFlaeche->setValidator(new TbcxNumberValidator(eFlaeche));
   QLabel *lFlaeche = Row(Form, General, tr("Fläche"), eFlaeche, "eFlaeche");
   coDispo = new TbcxDBComboBox(General);
   QLabel *lDispo = Row(Form, General, tr("Disposition"), coDispo, "coDispo");
@@ -472,7 +472,7 @@ void TDlgRaumDetails::BuildProperties()
   for (const auto &P : FPresenter.Properties) {
     auto *E = new QLineEdit(gbEigenschaften);
     E->setObjectName(QStringLiteral("eEigenschaft%1").arg(P.TypID));
-    E->setValidator(new QDoubleValidator(E));
+    E->setValidator(new TbcxNumberValidator(E));
     E->setText(P.Value.isValid() ? QString::number(P.Value.toDouble(), 'g', 15) : QString());
     Form->addRow(P.Caption, E);
     Eigenschaften << E;
@@ -559,7 +559,12 @@ bool TDlgRaumDetails::CommitEditors()
   for (int i = 0; i < Eigenschaften.size() && i < int(FPresenter.Properties.size()); ++i) {
     const QString Text = Eigenschaften[i]->text().trimmed();
     double Value = 0;
-    const QVariant Entered = Text.isEmpty() || !TextToFloat(Text, Value) ? QVariant() : QVariant(Value);
+    if (!Text.isEmpty() && !TypedTextToFloat(Text, Value)) {
+      bcxShowInvalidValue();
+      Eigenschaften[i]->setFocus();
+      return false;
+    }
+    const QVariant Entered = Text.isEmpty() ? QVariant() : QVariant(Value);
     TRaumDetails::TProperty &P = FPresenter.Properties[size_t(i)];
     if (const QString Refused = TRaumDetails::PropertyError(P.Berechnung, Entered); !Refused.isEmpty()) {
       ShowMessageDialog(Refused, mtWarning, mbOK);

@@ -2,6 +2,7 @@
 
 #include "framework/ubfwAcceleratorManager.h"
 #include "framework/ubfwHelpContexts.h"
+#include "framework/ui/ubcxNumberEdit.h"
 #include "framework/ui/ubfwAcceleratorManagerUI.h"
 
 #include <QComboBox>
@@ -14,7 +15,7 @@ namespace {
 
 QDoubleSpinBox *NumberEdit(QWidget *AParent, const char *AName, double AMax)
 {
-  auto *E = new QDoubleSpinBox(AParent);
+  auto *E = new TbcxNumberSpinBox(AParent);
   E->setObjectName(QString::fromLatin1(AName));
   // Numbers are typed with a decimal point, whatever the desktop's locale.
   E->setLocale(QLocale::c());

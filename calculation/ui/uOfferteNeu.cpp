@@ -8,6 +8,7 @@
 #include "framework/ubfwHelpContexts.h"
 #include "framework/ubfwWebServices.h"
 #include "framework/ui/ubcxControls.h"
+#include "framework/ui/ubcxNumberEdit.h"
 #include "platform/data/dataItemModel.h"
 #include "platform/rtl/rtlDateTime.h"
 #include "platform/rtl/rtlSysUtils.h"
@@ -277,7 +278,7 @@ void TDlgOfferteNeu::CreateStundensatzPage()
       AddPage(tr("Stundensatz und Einstellungen"), tr("Legen Sie die Berechnungsgrundlagen und Optionen fest."));
   auto *Col = new QVBoxLayout(stepStundensatz);
   auto *Form = new QFormLayout();
-  eStundensatz = new QDoubleSpinBox(stepStundensatz);
+  eStundensatz = new TbcxNumberSpinBox(stepStundensatz);
   eStundensatz->setObjectName(QStringLiteral("eStundensatz"));
   eStundensatz->setRange(0, 100000);
   eStundensatz->setDecimals(2);
@@ -297,13 +298,13 @@ void TDlgOfferteNeu::CreateStundensatzPage()
   rbRaumbuch->setChecked(true);
   rbPauschalbetrag = new QRadioButton(tr("Pauschalbetrag pro Monat"), Methode);
   rbPauschalbetrag->setObjectName(QStringLiteral("rbPauschalbetrag"));
-  ePauschalbetrag = new QDoubleSpinBox(Methode);
+  ePauschalbetrag = new TbcxNumberSpinBox(Methode);
   ePauschalbetrag->setObjectName(QStringLiteral("ePauschalbetrag"));
   ePauschalbetrag->setRange(0, 100000000);
   ePauschalbetrag->setDecimals(2);
   rbPauschalstunden = new QRadioButton(tr("Pauschalstunden pro Monat"), Methode);
   rbPauschalstunden->setObjectName(QStringLiteral("rbPauschalstunden"));
-  ePauschalstunden = new QDoubleSpinBox(Methode);
+  ePauschalstunden = new TbcxNumberSpinBox(Methode);
   ePauschalstunden->setObjectName(QStringLiteral("ePauschalstunden"));
   ePauschalstunden->setRange(0, 1000000);
   ePauschalstunden->setDecimals(1);

@@ -4,6 +4,7 @@
 #include "database/uObjektVertragBL.h"
 #include "framework/ubfwHelpContexts.h"
 #include "framework/ubfwMessages.h"
+#include "framework/ui/ubcxNumberEdit.h"
 #include "platform/data/dataSet.h"
 
 #include <QCheckBox>
@@ -38,7 +39,7 @@ TfraOptionsRichtleistung::TfraOptionsRichtleistung(QWidget *AOwner) : TbfwOption
   lgEinstellungen = new QGroupBox(tr("Einstellungen"), this);
   lgEinstellungen->setObjectName(QStringLiteral("lgEinstellungen"));
   auto *Form = new QFormLayout(lgEinstellungen);
-  eKontrollreinigungsfaktor = new QDoubleSpinBox(lgEinstellungen);
+  eKontrollreinigungsfaktor = new TbcxNumberSpinBox(lgEinstellungen);
   eKontrollreinigungsfaktor->setObjectName(QStringLiteral("eKontrollreinigungsfaktor"));
   // Shown as 0.0"%": one decimal and the sign behind.
   eKontrollreinigungsfaktor->setLocale(QLocale::c());

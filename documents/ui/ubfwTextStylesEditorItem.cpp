@@ -1,6 +1,7 @@
 #include "documents/ui/ubfwTextStylesEditorItem.h"
 
 #include "framework/ubfwHelpContexts.h"
+#include "framework/ui/ubcxNumberEdit.h"
 #include "framework/ui/ubfwAcceleratorManagerUI.h"
 
 #include <QCheckBox>
@@ -25,7 +26,7 @@ namespace {
 
 QDoubleSpinBox *CmEdit(QWidget *AParent, const char *AName)
 {
-  auto *e = new QDoubleSpinBox(AParent);
+  auto *e = new TbcxNumberSpinBox(AParent);
   e->setObjectName(QString::fromLatin1(AName));
   e->setDecimals(2);
   e->setSingleStep(0.1);

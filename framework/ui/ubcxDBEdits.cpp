@@ -1,6 +1,7 @@
 #include "framework/ui/ubcxDBEdits.h"
 
 #include "framework/ubfwMessages.h"
+#include "framework/ui/ubcxNumberEdit.h"
 #include "platform/rtl/rtlFormat.h"
 #include "platform/rtl/rtlSysUtils.h"
 
@@ -13,13 +14,17 @@ TbcxDBEditBinding::TbcxDBEditBinding(QLineEdit *AEdit, TDataSet *ADataSet, const
                                      TbcxDBValueKind AKind)
     : QObject(AEdit), FEdit(AEdit), FKind(AKind), FLink([this] { Show(); })
 {
-  connect(AEdit, &QLineEdit::textEdited, this, [this] {
-    FFormatted = false;
-    if (!FTyping) {
+  connect(AEdit, &QLineEdit::textEdited, this, [this](const QString &AText) {
+    // Each number read on the way is written ("1,23" on the way to
+    // "1,234"); a text refused at the end gives the field back what it held
+    // before this run of typing. A text typed over from its first character
+    // starts a new run.
+    if (!FTyping || !AText.startsWith(FTypedText.left(1)) || FTypedText.isEmpty()) {
       FTyping = true;
-      const TField *F = FLink.Field();
-      FOriginal = F ? F->Value() : QVariant();
+      FBefore = FLink.Field() ? FLink.Field()->Value() : QVariant();
     }
+    FTypedText = AText;
+    FFormatted = false;
     // A half-typed number ("-", "1'") waits for more; Commit judges it.
     FPending = !IsNumberText();
     if (FPending)
@@ -34,8 +39,8 @@ TbcxDBEditBinding::TbcxDBEditBinding(QLineEdit *AEdit, TDataSet *ADataSet, const
     FRefused = Error.isEmpty() ? tr("Der eingegebene Wert ist ungültig. Bitte geben Sie einen gültigen Wert an.")
                                : Error;
     FPending = true;
-    if (const TField *F = FLink.Field(); F && F->Value() != FOriginal)
-      FLink.Write(FOriginal);
+    if (const TField *F = FLink.Field(); F && F->Value() != FBefore)
+      FLink.Write(FBefore);
   });
   AEdit->installEventFilter(this);
   FLink.SetDataBinding(ADataSet, AFieldName);
@@ -69,11 +74,11 @@ QVariant TbcxDBEditBinding::EditorValue() const
   switch (FKind) {
   case bvInteger: {
     int Value;
-    return TryStrToInt(NumberText(Text), Value) ? QVariant(Value) : QVariant(Text);
+    return ReadInteger(Text, Value) ? QVariant(Value) : QVariant(Text);
   }
   case bvFloat: {
     double Value;
-    return TryStrToFloat(NumberText(Text), Value) ? QVariant(Value) : QVariant(Text);
+    return TypedTextToFloat(Text, Value) ? QVariant(Value) : QVariant(Text);
   }
   case bvText: break;
   }
@@ -100,6 +105,8 @@ void TbcxDBEditBinding::Show()
                          : F        ? F->Text()
                                     : QString();
     FEditShown = EditForm ? Text : QString();
+    FShownText = Text;
+    FTyping = false;
     if (FEdit->text() != Text)
       FEdit->setText(Text);
   }
@@ -162,6 +169,7 @@ bool TbcxDBEditBinding::eventFilter(QObject *AWatched, QEvent *AEvent)
 bool TbcxDBEditBinding::Commit()
 {
   const TField *F = FLink.Field();
+  const bool Typed = FTyping;
   FTyping = false;
   if (!FRefused.isEmpty()) {
     const QString Message = FRefused;
@@ -177,9 +185,14 @@ bool TbcxDBEditBinding::Commit()
   // An unchecked box and a Null flag say the same; the row stays untouched.
   if (FBox)
     return FBox->isChecked() == (F->AsInteger() != 0) ? true : Write(EditorValue());
+  // The field's own text, as shown, is no typing to judge.
+  if (FEdit && FKind != bvText && !FPending && FEdit->text() == FShownText)
+    return true;
   if (!IsNumberText()) {
     FPending = false;
-    ShowMessageDialog(tr("Der eingegebene Wert ist ungültig. Bitte geben Sie einen gültigen Wert an."), mtError, mbOK);
+    bcxShowInvalidValue();
+    if (Typed)
+      Write(FBefore);
     Show();
     return false;
   }
@@ -190,12 +203,11 @@ bool TbcxDBEditBinding::Commit()
   return WriteUserValue(Value);
 }
 
-QString TbcxDBEditBinding::NumberText(const QString &AText)
+bool TbcxDBEditBinding::ReadInteger(const QString &AText, int &AValue)
 {
-  // The thousands separator of the format settings may be typed or pasted.
-  QString Text = AText;
-  Text.remove(QLatin1Char('\''));
-  return Text;
+  // Typed as every number box reads it, without decimals.
+  QString Plain;
+  return TypedNumberText(AText, Plain) && !Plain.contains(QLatin1Char('.')) && TryStrToInt(Plain, AValue);
 }
 
 bool TbcxDBEditBinding::IsNumberText() const
@@ -207,8 +219,8 @@ bool TbcxDBEditBinding::IsNumberText() const
     return true;
   if (FKind == bvInteger) {
     int Value;
-    return TryStrToInt(NumberText(Text), Value);
+    return ReadInteger(Text, Value);
   }
   double Value;
-  return TryStrToFloat(NumberText(Text), Value);
+  return TypedTextToFloat(Text, Value);
 }

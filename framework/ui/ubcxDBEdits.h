@@ -26,7 +26,7 @@ class TbcxDBEditBinding : public QObject
   Q_OBJECT
 public:
   // A line edit: an empty text is Null; bvInteger and bvFloat read the text
-  // as a number (the editor's validator keeps it one).
+  // as every number box does (TypedNumberText: "38,50" and "1'234.50").
   TbcxDBEditBinding(QLineEdit *AEdit, TDataSet *ADataSet, const QString &AFieldName, TbcxDBValueKind AKind = bvText);
   // A memo: an empty text is Null.
   TbcxDBEditBinding(QPlainTextEdit *AMemo, TDataSet *ADataSet, const QString &AFieldName);
@@ -46,9 +46,10 @@ public:
   // Writes the editor's value when the field holds another one; false when
   // the dataset refused it (the editor shows the field again). A numeric
   // editor whose text is no number ("'" may group digits) says so in a
-  // message and shows the field again. A value the field's InputCheck
-  // refuses while it is typed leaves the field as it was and keeps the
-  // text; Commit (also on leaving the editor) says why and shows the field.
+  // message and shows the field again; the field's own text, untouched, is
+  // not judged. A value the field's InputCheck refuses while it is typed
+  // leaves the field as it was and keeps the text; Commit (also on leaving
+  // the editor) says why and shows the field.
   bool Commit();
 
 protected:
@@ -57,7 +58,7 @@ protected:
 private:
   void Show();
   QVariant EditorValue() const;
-  static QString NumberText(const QString &AText);
+  static bool ReadInteger(const QString &AText, int &AValue);
   bool IsNumberText() const;
   bool Write(const QVariant &AValue);
   // The user's value: a refused one is said in a message and the field shown.
@@ -72,9 +73,11 @@ private:
   QString FDisplayFormat;
   QString FEditFormat;
   QString FEditShown;      // the edit form Show put there, until typed over
+  QString FShownText;      // what Show put there last
+  bool FTyping = false;    // typed since the field last showed
+  QString FTypedText;      // the text after the last keystroke
+  QVariant FBefore;        // the field's value when this run of typing began
   bool FPending = false;   // typed text that is no number yet: kept until Commit
   bool FFormatted = false; // the edit shows the display form, not a typed value
-  bool FTyping = false;    // typing since the field last showed
-  QVariant FOriginal;      // the field's value when the typing began
   QString FRefused;        // why the typed value was refused, until Commit says it
 };

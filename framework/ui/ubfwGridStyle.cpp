@@ -1,5 +1,6 @@
 #include "framework/ui/ubfwGridStyle.h"
 
+#include "framework/ui/ubcxNumberEdit.h"
 #include "platform/data/dataItemModel.h"
 #include "platform/rtl/rtlClasses.h"
 #include "platform/rtl/rtlSysUtils.h"
@@ -51,6 +52,7 @@ public:
   void Apply(TbfwGridStyles AStyles)
   {
     TGridItemDelegate *d = GridDelegate(FView);
+    d->OnNumberRefused = [] { bcxShowInvalidValue(); };
     const bool editable = AStyles & gsEditable;
     FTable = qobject_cast<QTableView *>(FView) != nullptr;
     if (FStyleId)

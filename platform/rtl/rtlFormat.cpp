@@ -1,5 +1,9 @@
 #include "rtlFormat.h"
 
+#include "rtlSysUtils.h"
+
+#include <QList>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -614,4 +618,86 @@ QString FormatDateTime(const QString &AFormat, TDateTime AValue,
   TDateTimeFormatter f(AValue, AFormatSettings);
   f.Append(AFormat.isEmpty() ? QStringLiteral("C") : AFormat);
   return f.Result();
+}
+
+// ---------------------------------------------------------------------------
+// Typed numbers
+
+namespace {
+
+// The digit groups of an integer part written with AMark between them: the
+// first group one to three digits and not a lone zero, the others three.
+bool GroupedDigits(QStringView AText, QChar AMark, QString &ADigits)
+{
+  const QList<QStringView> Groups = AText.split(AMark);
+  for (qsizetype i = 0; i < Groups.size(); ++i) {
+    const QStringView G = Groups.at(i);
+    if (i == 0 ? (G.isEmpty() || G.size() > 3 || (G.size() == 1 && G.at(0) == QLatin1Char('0'))) : G.size() != 3)
+      return false;
+    ADigits += G;
+  }
+  return true;
+}
+
+bool AllDigits(QStringView AText)
+{
+  for (QChar c : AText)
+    if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+      return false;
+  return true;
+}
+
+} // namespace
+
+bool TypedNumberText(const QString &AText, QString &APlain, const TFormatSettings &AFormatSettings)
+{
+  QStringView s = QStringView(AText).trimmed();
+  bool negative = false;
+  if (!s.isEmpty() && (s.at(0) == QLatin1Char('-') || s.at(0) == QLatin1Char('+'))) {
+    negative = s.at(0) == QLatin1Char('-');
+    s = s.mid(1);
+  }
+  const QChar thousands = AFormatSettings.ThousandSeparator;
+  for (QChar c : s)
+    if (!(c.isDigit() && c.unicode() < 128) && c != QLatin1Char('.') && c != QLatin1Char(',') &&
+        c != QLatin1Char('\'') && c != thousands)
+      return false;
+  // The last mark is the decimal mark when one or two digits follow it.
+  QStringView integerPart = s;
+  QStringView decimals;
+  const qsizetype last = std::max(s.lastIndexOf(QLatin1Char('.')), s.lastIndexOf(QLatin1Char(',')));
+  if (last >= 0 && AllDigits(s.mid(last + 1)) && (s.size() - last - 1 == 1 || s.size() - last - 1 == 2)) {
+    integerPart = s.left(last);
+    decimals = s.mid(last + 1);
+  }
+  // What stands before it is digits, grouped by one kind of mark at most;
+  // a comma never groups, and a point groups only beside a decimal comma.
+  QString digits;
+  if (AllDigits(integerPart))
+    digits = integerPart.toString();
+  else {
+    const bool point = integerPart.contains(QLatin1Char('.'));
+    const bool quote = integerPart.contains(QLatin1Char('\'')) || integerPart.contains(thousands);
+    if (integerPart.contains(QLatin1Char(',')) || (point && quote))
+      return false;
+    if (point && (!decimals.isEmpty() && s.at(last) == QLatin1Char('.')))
+      return false;
+    QString grouped = integerPart.toString();
+    if (quote)
+      grouped.replace(thousands, QLatin1Char('\''));
+    if (!GroupedDigits(grouped, point ? QLatin1Char('.') : QLatin1Char('\''), digits))
+      return false;
+  }
+  if (digits.isEmpty() && decimals.isEmpty())
+    return false;
+  APlain = (negative ? QStringLiteral("-") : QString()) + (digits.isEmpty() ? QStringLiteral("0") : digits);
+  if (!decimals.isEmpty())
+    APlain += QLatin1Char('.') + decimals.toString();
+  return true;
+}
+
+bool TypedTextToFloat(const QString &AText, double &AValue, const TFormatSettings &AFormatSettings)
+{
+  QString plain;
+  return TypedNumberText(AText, plain, AFormatSettings) && TryStrToFloat(plain, AValue);
 }

@@ -49,3 +49,16 @@ QString FormatFloat(const QString &AFormat, double AValue,
 // quoted literals).
 QString FormatDateTime(const QString &AFormat, TDateTime AValue,
                        const TFormatSettings &AFormatSettings = DefaultFormatSettings());
+
+// A number as the user types it into a number box, whichever decimal mark
+// the keyboard or the habit gives: a single "," or "." followed by one or
+// two digits is the decimal mark; "'" (the settings' thousands separator)
+// and a "." before three digits group thousands ("1'234.50", "1.234,50",
+// "38,5", "-,5"). A text that could be read two ways ("1,234", "1.234.5",
+// "0.125", "1'234.567,8") is no number. APlain gets the number in plain
+// form ("-1234.50"), as StrToFloat and StrToCurr read it.
+bool TypedNumberText(const QString &AText, QString &APlain,
+                     const TFormatSettings &AFormatSettings = DefaultFormatSettings());
+// The same, read as a double.
+bool TypedTextToFloat(const QString &AText, double &AValue,
+                      const TFormatSettings &AFormatSettings = DefaultFormatSettings());

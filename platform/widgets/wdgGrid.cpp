@@ -1,5 +1,8 @@
 #include "platform/widgets/wdgGrid.h"
 
+#include "platform/data/dataItemModel.h"
+#include "platform/rtl/rtlFormat.h"
+
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
@@ -13,6 +16,26 @@
 #include <QTreeView>
 
 namespace {
+
+// A cell of a float or currency field (also while it is empty) or one that
+// holds a double: its editor reads typed numbers.
+bool IsNumberCell(const QModelIndex &AIndex)
+{
+  if (AIndex.data(Qt::EditRole).typeId() == QMetaType::Double)
+    return true;
+  const QModelIndex Source = GridSourceIndex(AIndex);
+  const auto *Model = qobject_cast<const TDataSetItemModel *>(Source.model());
+  const TField *Field = Model ? Model->FieldOfColumn(Source.column()) : nullptr;
+  if (!Field)
+    return false;
+  switch (Field->DataType()) {
+  case ftFloat:
+  case ftExtended:
+  case ftCurrency:
+  case ftBCD: return true;
+  default: return false;
+  }
+}
 
 bool SameValue(const QVariant &A, const QVariant &B)
 {
@@ -259,9 +282,11 @@ QWidget *TGridItemDelegate::createEditor(QWidget *AParent, const QStyleOptionVie
     w = c;
   } else if (ed && ed->Kind == gekMemo) {
     w = new QPlainTextEdit(AParent);
-  } else if (AIndex.data(Qt::EditRole).typeId() == QMetaType::Double) {
-    // A spin box would round to its own decimals; the field reads the text.
+  } else if (IsNumberCell(AIndex)) {
+    // A spin box would round to its own decimals and read the system's
+    // separators; setModelData reads the text as every number box does.
     w = new QLineEdit(AParent);
+    w->setProperty("gridNumberEditor", true);
   } else {
     w = QStyledItemDelegate::createEditor(AParent, AOption, AIndex);
   }
@@ -301,6 +326,10 @@ void TGridItemDelegate::setEditorData(QWidget *AEditor, const QModelIndex &AInde
     m->setPlainText(v.toString());
     return;
   }
+  if (auto *line = qobject_cast<QLineEdit *>(AEditor); line && line->property("gridNumberEditor").toBool()) {
+    line->setText(v.isValid() && !v.isNull() ? QString::number(v.toDouble(), 'g', 15) : QString());
+    return;
+  }
   QStyledItemDelegate::setEditorData(AEditor, AIndex);
 }
 
@@ -313,6 +342,21 @@ void TGridItemDelegate::setModelData(QWidget *AEditor, QAbstractItemModel *AMode
   }
   if (auto *m = qobject_cast<QPlainTextEdit *>(AEditor)) {
     AModel->setData(AIndex, m->toPlainText(), Qt::EditRole);
+    return;
+  }
+  if (auto *line = qobject_cast<QLineEdit *>(AEditor); line && line->property("gridNumberEditor").toBool()) {
+    const QString text = line->text().trimmed();
+    double value = 0;
+    if (text.isEmpty())
+      AModel->setData(AIndex, QVariant(), Qt::EditRole);
+    else if (TypedTextToFloat(text, value))
+      AModel->setData(AIndex, value, Qt::EditRole);
+    else if (OnNumberRefused && !FRefusing) {
+      // The message may take the focus from the editor, which commits again.
+      FRefusing = true;
+      OnNumberRefused();
+      FRefusing = false;
+    }
     return;
   }
   QStyledItemDelegate::setModelData(AEditor, AModel, AIndex);

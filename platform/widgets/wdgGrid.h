@@ -90,6 +90,9 @@ public:
   TGridEditButtons EditButtons = gebNever;
   // A preview line under each row (the row's grPreview text).
   bool Preview = false;
+  // A number cell's editor holds a text that is no number (TypedNumberText):
+  // nothing is written; this says so.
+  std::function<void()> OnNumberRefused;
 
   // Editors by the view's column; columns without one use the plain editor.
   void SetColumnEditor(int AColumn, const TGridColumnEditor &AEditor);
@@ -134,6 +137,7 @@ private:
   int FNextStyleId = 1;
   mutable QPointer<QWidget> FEditor;
   mutable QPersistentModelIndex FEditorIndex;
+  mutable bool FRefusing = false;
 };
 
 // The view's TGridItemDelegate; installs one when it has none yet.

@@ -1,0 +1,147 @@
+#include "framework/ui/ubcxNumberEdit.h"
+
+#include "framework/ubfwMessages.h"
+#include "platform/rtl/rtlFormat.h"
+
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+
+namespace {
+
+bool NumberCharacters(const QString &AText)
+{
+  const QChar Thousands = DefaultFormatSettings().ThousandSeparator;
+  for (QChar C : AText)
+    if (!(C.isDigit() && C.unicode() < 128) && C != QLatin1Char('.') && C != QLatin1Char(',') &&
+        C != QLatin1Char('\'') && C != Thousands && C != QLatin1Char('-') && C != QLatin1Char('+') &&
+        C != QLatin1Char(' '))
+      return false;
+  return true;
+}
+
+} // namespace
+
+void bcxShowInvalidValue()
+{
+  ShowMessageDialog(QCoreApplication::translate("TbcxNumberEdit",
+                                                "Der eingegebene Wert ist ungültig. Bitte geben Sie einen gültigen "
+                                                "Wert an."),
+                    mtError, mbOK);
+}
+
+TbcxNumberValidator::TbcxNumberValidator(QObject *AParent) : QValidator(AParent) {}
+
+QValidator::State TbcxNumberValidator::validate(QString &AInput, int &APos) const
+{
+  Q_UNUSED(APos);
+  double Value;
+  if (AInput.trimmed().isEmpty() || TypedTextToFloat(AInput, Value))
+    return Acceptable;
+  return NumberCharacters(AInput) ? Intermediate : Invalid;
+}
+
+TbcxNumberSpinBox::TbcxNumberSpinBox(QWidget *AParent) : QDoubleSpinBox(AParent)
+{
+  // Steps and limits are read without the system's separators; the texts
+  // are the program's own (textFromValue, valueFromText).
+  setLocale(QLocale::c());
+  setGroupSeparatorShown(false);
+  // A text refused at the end gives back the value the box had before the
+  // typing (each number on the way was taken).
+  connect(this, &QDoubleSpinBox::valueChanged, this, [this] {
+    if (!lineEdit()->isModified())
+      FBefore = value();
+  });
+}
+
+void TbcxNumberSpinBox::SetEmptyForZero(bool AValue)
+{
+  if (FEmptyForZero == AValue)
+    return;
+  FEmptyForZero = AValue;
+  lineEdit()->setText(prefix() + textFromValue(value()) + suffix());
+}
+
+QString TbcxNumberSpinBox::textFromValue(double AValue) const
+{
+  if (FEmptyForZero && AValue == 0)
+    return QString();
+  return FormatFloat(decimals() > 0 ? QStringLiteral("#,0.") + QString(decimals(), QLatin1Char('0'))
+                                    : QStringLiteral("#,0"),
+                     AValue);
+}
+
+QString TbcxNumberSpinBox::Bare(const QString &AText) const
+{
+  QString Text = AText;
+  if (!prefix().isEmpty() && Text.startsWith(prefix()))
+    Text.remove(0, prefix().size());
+  if (!suffix().isEmpty() && Text.endsWith(suffix()))
+    Text.chop(suffix().size());
+  return Text.trimmed();
+}
+
+double TbcxNumberSpinBox::valueFromText(const QString &AText) const
+{
+  double Value = 0;
+  const QString Text = Bare(AText);
+  if (Text.isEmpty())
+    return 0.0;
+  return TypedTextToFloat(Text, Value) ? Value : value();
+}
+
+QValidator::State TbcxNumberSpinBox::validate(QString &AInput, int &APos) const
+{
+  Q_UNUSED(APos);
+  const QString Text = Bare(AInput);
+  if (Text.isEmpty())
+    return FEmptyForZero ? QValidator::Acceptable : QValidator::Intermediate;
+  double Value;
+  if (TypedTextToFloat(Text, Value))
+    return Value >= minimum() && Value <= maximum() ? QValidator::Acceptable : QValidator::Intermediate;
+  return NumberCharacters(Text) ? QValidator::Intermediate : QValidator::Invalid;
+}
+
+void TbcxNumberSpinBox::fixup(QString &AInput) const
+{
+  // What cannot be read goes back to the value shown.
+  double Value;
+  if (!TypedTextToFloat(Bare(AInput), Value))
+    AInput = prefix() + textFromValue(value()) + suffix();
+}
+
+bool TbcxNumberSpinBox::HasNumber() const
+{
+  const QString Text = Bare(text());
+  double Value;
+  return Text.isEmpty() ? FEmptyForZero : TypedTextToFloat(Text, Value);
+}
+
+bool TbcxNumberSpinBox::Judge()
+{
+  if (HasNumber() || FJudging)
+    return true;
+  FJudging = true;
+  bcxShowInvalidValue();
+  setValue(FBefore);
+  lineEdit()->setText(prefix() + textFromValue(value()) + suffix());
+  FJudging = false;
+  return false;
+}
+
+void TbcxNumberSpinBox::focusOutEvent(QFocusEvent *AEvent)
+{
+  Judge();
+  QDoubleSpinBox::focusOutEvent(AEvent);
+  FBefore = value();
+}
+
+void TbcxNumberSpinBox::keyPressEvent(QKeyEvent *AEvent)
+{
+  if ((AEvent->key() == Qt::Key_Return || AEvent->key() == Qt::Key_Enter) && !Judge()) {
+    AEvent->accept();
+    return;
+  }
+  QDoubleSpinBox::keyPressEvent(AEvent);
+}
