@@ -140,3 +140,18 @@ std::vector<TPersonPresenter::TContact> TPersonPresenter::Ansprechpersonen(TbfwD
     Result.push_back({ID.AsInteger(), Text.AsString()});
   return Result;
 }
+
+QString TPersonPresenter::PersonName(TbfwDataModule &AData, int APersonID)
+{
+  try {
+    auto Q = AData.CreateQuery(QStringLiteral("SELECT Name, Vorname FROM tPerson WHERE PersonID = ?"),
+                               QVariantList{APersonID});
+    if (Q && Q->Active() && !Q->IsEmpty())
+      return QStringList{Q->FieldByName(QStringLiteral("Name")).AsString(),
+                         Q->FieldByName(QStringLiteral("Vorname")).AsString()}
+          .join(QLatin1Char(' '))
+          .trimmed();
+  } catch (const Exception &) {
+  }
+  return QString();
+}

@@ -57,6 +57,9 @@ public:
     QString ListFull;
   };
   static std::vector<TContact> Ansprechpersonen(TbfwDataModule &AData, int AFirmaID);
+  // "Name Vorname" of a person, as the contact lists show the customer
+  // itself; empty when there is no such person.
+  static QString PersonName(TbfwDataModule &AData, int APersonID);
 
 private:
   TbfwDataModule &FData;

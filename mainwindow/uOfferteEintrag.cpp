@@ -1031,8 +1031,10 @@ TOfferteKontaktCombo TOfferteEintrag::spKundeIDChange(const QVariant &ACustomer)
     return Combo;
   }
   Combo.Enabled = true;
-  Combo.Items.push_back({Customer, QString()});
-  if (TbfwDataModule *Data = FController.DataModule()) {
+  TbfwDataModule *Data = FController.DataModule();
+  // The customer itself, under its name: an empty entry looks like none.
+  Combo.Items.push_back({Customer, Data ? TPersonPresenter::PersonName(*Data, Customer) : QString()});
+  if (Data) {
     try {
       for (const auto &C : TPersonPresenter::Ansprechpersonen(*Data, Customer))
         Combo.Items.push_back({C.PersonID, C.ListFull});

@@ -394,18 +394,7 @@ void TDlgOfferteNeu::FillAnsprechpersonen()
     coAnsprechperson->setEnabled(true);
     const int Kunde = Ids.front();
     // The customer itself first, under its name.
-    QString Name;
-    try {
-      auto Q = FLogik.Data().CreateQuery(QStringLiteral("SELECT Name, Vorname FROM tPerson WHERE PersonID = ?"),
-                                         QVariantList{Kunde});
-      if (!Q->IsEmpty())
-        Name = QStringList{Q->FieldByName(QStringLiteral("Name")).AsString(),
-                           Q->FieldByName(QStringLiteral("Vorname")).AsString()}
-                   .join(QLatin1Char(' '))
-                   .trimmed();
-    } catch (const Exception &) {
-    }
-    coAnsprechperson->AddItem(Kunde, Name, 0);
+    coAnsprechperson->AddItem(Kunde, TPersonPresenter::PersonName(FLogik.Data(), Kunde), 0);
     for (const auto &C : TPersonPresenter::Ansprechpersonen(FLogik.Data(), Kunde))
       coAnsprechperson->AddItem(C.PersonID, C.ListFull, 0);
     coAnsprechperson->SetValue(FLogik.Ansprechperson());

@@ -861,7 +861,15 @@ void TChldOfferteUH::CreateEintrag()
     connect(FSession, &TOfferteSession::QuoteLoaded, this, [Bind] { Bind(true); });
     connect(FSession, &TOfferteSession::QuoteClosing, this, [Bind] { Bind(false); });
     Sp->OnIDChange = [this](TCustomBCSpinner &ASender) {
-      ShowContactCombo(ASender.ID().isEmpty() ? QVariant() : QVariant(ASender.ID().toInt()));
+      const QVariant Customer = ASender.ID().isEmpty() ? QVariant() : QVariant(ASender.ID().toInt());
+      // A customer the user picked reaches the site only after this event:
+      // the site is edited now, so that its contact person follows.
+      TDataSet *Site = FSession->qObjekt();
+      if (Site && Site->Active() && Site->State() == dsBrowse && !Site->IsEmpty()) {
+        if (Site->FieldByName(QStringLiteral("FkVerwaltung")).AsInteger() != (Customer.isValid() ? Customer.toInt() : 0))
+          Site->Edit();
+      }
+      ShowContactCombo(Customer);
     };
     connect(FPageAllgemein->icKunde, &QToolButton::clicked, this, [this, Sp] {
       if (FEintrag->icKundeClick(Sp->ID().isEmpty() ? QVariant() : QVariant(Sp->ID().toInt())))

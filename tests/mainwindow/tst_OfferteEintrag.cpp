@@ -1046,9 +1046,10 @@ private Q_SLOTS:
     QTest::addColumn<QString>("items");
     QTest::addColumn<QString>("contact"); // FkVerwalter afterwards; "NULL"
     QTest::newRow("kein Kunde") << QVariant() << false << "NULL:" << "NULL";
-    QTest::newRow("ohne Ansprechpersonen") << QVariant(201) << true << "201:" << "201";
-    QTest::newRow("zwei Ansprechpersonen") << QVariant(202) << true << "202:|204:Amsler Beat|203:Berger Anna"
-                                           << "204";
+    // The customer itself is listed under its name (the last two words shown).
+    QTest::newRow("ohne Ansprechpersonen") << QVariant(201) << true << "201:Zürcher" << "201";
+    QTest::newRow("zwei Ansprechpersonen") << QVariant(202) << true
+                                           << "202:AG Empfang|204:Amsler Beat|203:Berger Anna" << "204";
   }
   void contact()
   {
