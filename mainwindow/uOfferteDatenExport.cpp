@@ -25,7 +25,9 @@ std::function<bool(const QString &AFileName)> &TOfferteDatenExport::OpenDocument
 TOfferteDatenExport::TOfferteDatenExport(TOfferteSession &ASession) : QObject(&ASession), FSession(ASession), FController(ASession.Controller())
 {
   TOfferteController &C = FController;
-  C.Commands().Register(QStringLiteral("mbDatenExport"), [this] { mbDatenExportClick(); });
+  // "Exportieren" and its first entry write the same workbook.
+  for (const char *Name : {"mbDatenExport", "mbKalkulationExportieren", "mbExportExcel"})
+    C.Commands().Register(QString::fromLatin1(Name), [this] { mbDatenExportClick(); });
   C.SetPageEntryAction(pgiSdReinigungsgruppen, eaKopieren, [this] { CopyEntry(false); });
   C.SetPageEntryAction(pgiSdReinigungsgruppen, eaEinfuegen, [this] { PasteEntry(false); });
   C.SetPageEntryAction(pgiUnterlagen, eaKopieren, [this] { CopyEntry(true); });
@@ -36,7 +38,8 @@ TOfferteDatenExport::~TOfferteDatenExport()
 {
   // The session may be gone already (this is its child): only the controller is used.
   TOfferteController &C = FController;
-  C.Commands().Register(QStringLiteral("mbDatenExport"), {});
+  for (const char *Name : {"mbDatenExport", "mbKalkulationExportieren", "mbExportExcel"})
+    C.Commands().Register(QString::fromLatin1(Name), {});
   for (const int Page : {int(pgiSdReinigungsgruppen), int(pgiUnterlagen)}) {
     C.SetPageEntryAction(Page, eaKopieren, {});
     C.SetPageEntryAction(Page, eaEinfuegen, {});

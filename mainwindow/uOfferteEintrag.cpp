@@ -177,6 +177,8 @@ void TOfferteEintrag::InstallCommands()
   RegisterCommand(QStringLiteral("mbDatenbankImportieren"), bool(D.ImportExport), [this] { HandleImportExport(true); });
   RegisterCommand(QStringLiteral("mbDatenbankExportieren"), bool(D.ImportExport), [this] { HandleImportExport(false); });
   RegisterCommand(QStringLiteral("mbTransfer"), bool(D.Transfer), [this] { mbTransferClick(); });
+  // "Exportieren" / "Tralo Kalkulation": a transfer file of the quote.
+  RegisterCommand(QStringLiteral("mbExportTraloKalkulation"), bool(D.Transfer), [this] { mbTransferClick(); });
   RegisterCommand(QStringLiteral("mbUebersetzen"), D.Uebersetzen && D.Translate, [this] { mbUebersetzenClick(); });
   RegisterCommand(QStringLiteral("mbDatenAusVorlageUebernehmen"), bool(D.DatenUebernehmen),
                   [this] { mbDatenAusVorlageUebernehmenClick(); });

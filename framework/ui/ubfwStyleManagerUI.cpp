@@ -1,6 +1,7 @@
 #include "framework/ui/ubfwStyleManagerUI.h"
 
 #include <QApplication>
+#include <QColor>
 #include <QPalette>
 #include <QRegularExpression>
 #include <QStyle>
@@ -63,6 +64,7 @@ QString bfwSkinStyleSheet(const TbfwSkinData &ASkin)
 #RibbonGroupCaption { color: @RibbonGroupCaption; background: transparent; }
 #RibbonLargeButton, #RibbonSmallButton { color: @RibbonTabSelectedText; border: 1px solid transparent; padding: 2px; }
 #RibbonLargeButton:hover, #RibbonSmallButton:hover { background: @RibbonButtonHover; border-color: @RibbonGroupBorder; }
+#RibbonLargeButton:disabled, #RibbonSmallButton:disabled { color: @RibbonButtonDisabledText; }
 #RibbonSmallButton[popupMode="1"], #RibbonLargeButton[popupMode="1"] { padding-right: 16px; }
 #RibbonSmallButton[popupMode="1"]::menu-button, #RibbonLargeButton[popupMode="1"]::menu-button { width: 14px; border: none; }
 #RibbonSmallButton[popupMode="2"] { padding-right: 12px; }
@@ -75,11 +77,22 @@ QString bfwSkinStyleSheet(const TbfwSkinData &ASkin)
 #WizardTitle { background: @TitleBackground; }
 #WizardTitle QLabel { color: @TitleText; background: transparent; }
 )");
+  QMap<QString, QString> colors = ASkin.Colors;
+  // A skin without a colour for disabled commands greys their captions
+  // halfway between the text and the group's background, so a command that
+  // cannot run never looks like one that can.
+  if (!colors.contains(QStringLiteral("RibbonButtonDisabledText"))) {
+    const QColor text(colors.value(QStringLiteral("RibbonTabSelectedText"), QStringLiteral("#000000")));
+    const QColor back(colors.value(QStringLiteral("RibbonGroup"), QStringLiteral("#ffffff")));
+    colors.insert(QStringLiteral("RibbonButtonDisabledText"),
+                  QColor((text.red() + back.red()) / 2, (text.green() + back.green()) / 2, (text.blue() + back.blue()) / 2)
+                      .name());
+  }
   // Longest keys first, so "RibbonTabSelectedText" is not cut by "RibbonTab".
-  QStringList keys = ASkin.Colors.keys();
+  QStringList keys = colors.keys();
   std::sort(keys.begin(), keys.end(), [](const QString &A, const QString &B) { return A.size() > B.size(); });
   for (const QString &k : keys)
-    css.replace(QLatin1Char('@') + k, ASkin.Colors.value(k));
+    css.replace(QLatin1Char('@') + k, colors.value(k));
   // Colours the skin does not name fall back to the palette.
   static const QRegularExpression unresolved(QStringLiteral("@[A-Za-z]+"));
   css.replace(unresolved, QStringLiteral("palette(window)"));

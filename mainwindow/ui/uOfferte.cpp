@@ -547,20 +547,18 @@ void TChldOfferteUH::CreateRibbon()
 
   TRibbonTab *Extras = rbMain->AddTab(tr("Extras"));
   Extras->setObjectName(QStringLiteral("rbMainExtras"));
+  // Only what the program offers: importing, XML files, tenders, publishing
+  // templates and reading or answering consultations have no work behind
+  // them, so they are not shown rather than shown dead.
   TRibbonGroup *Daten = Extras->AddGroup(tr("Daten"));
-  for (const char *Name : {"mbTransfer", "mbDatenAusVorlageUebernehmen", "mbDatenExport", "mbImport"})
+  for (const char *Name : {"mbTransfer", "mbDatenAusVorlageUebernehmen", "mbDatenExport"})
     Daten->AddSmallButton(Act(Name));
   auto *Export = new QMenu(this);
-  for (const char *Name : {"mbExportExcel", "mbExportXML", "mbExportTraloKalkulation"})
+  for (const char *Name : {"mbExportExcel", "mbExportTraloKalkulation"})
     Export->addAction(Act(Name));
   Daten->AddSplitButton(Act("mbKalkulationExportieren"), Export, false);
-  TRibbonGroup *Ausschreibung = Extras->AddGroup(tr("Ausschreibung"));
-  for (const char *Name : {"mbAusschreibungPub", "mbAusschreibungEinlesen", "mbAusschreibungEinstellungen",
-                           "mnVorlageVeroeffentlichen"})
-    Ausschreibung->AddSmallButton(Act(Name));
   TRibbonGroup *Beratung = Extras->AddGroup(tr("Beratung"));
-  for (const char *Name : {"mbBeratungStart", "mbBeratungEinlesen", "mbBeratungBeantworten", "mbFernwartung",
-                           "mbUnterstuetzung"})
+  for (const char *Name : {"mbBeratungStart", "mbFernwartung", "mbUnterstuetzung"})
     Beratung->AddSmallButton(Act(Name));
   TRibbonGroup *Fenster = Extras->AddGroup(tr("Fenster"));
   Fenster->AddLargeButton(Act("mbSchnellhilfe"));
