@@ -491,6 +491,14 @@ void TOfferteNeuLogik::LoadStundensatz()
   FDataRow.Post();
 }
 
+bool TOfferteNeuLogik::CanLeaveStundensatz()
+{
+  if (FDataRow.FieldByName(QStringLiteral("Stundensatz")).AsCurrency() > Currency())
+    return true;
+  ShowMessageDialog(tr("Bitte geben Sie den Stundensatz an."), mtInformation, mbOK);
+  return false;
+}
+
 TDataSet *TOfferteNeuLogik::NeuerKunde()
 {
   FBLPerson.reset();
@@ -689,7 +697,10 @@ void TOfferteNeuLogik::WriteNew(TDataSet &ASite, TDataSet &AContract, bool ANew,
   else
     AContract.Edit();
   AContract.FieldByName(QStringLiteral("OffertDatum")).SetValue(FDataRow.FieldByName(QStringLiteral("ObjektVertragDatum")).Value());
-  AContract.FieldByName(QStringLiteral("ObjektvertragBeschreibung")).SetAsString(QStringLiteral("Unterhaltsreinigung"));
+  // The description typed in the wizard is what the quote page shows.
+  const QString Bezeichnung = FDataRow.FieldByName(QStringLiteral("ObjektVertragBezeichnung")).AsString().trimmed();
+  AContract.FieldByName(QStringLiteral("ObjektvertragBeschreibung"))
+      .SetAsString(Bezeichnung.isEmpty() ? QStringLiteral("Unterhaltsreinigung") : Bezeichnung);
   AContract.FieldByName(QStringLiteral("FkObjekt")).SetValue(ASite.FieldByName(QStringLiteral("ObjektID")).Value());
   AContract.FieldByName(QStringLiteral("FkStatus")).SetAsInteger(10);
   const Currency Satz = FDataRow.FieldByName(QStringLiteral("Stundensatz")).AsCurrency();

@@ -157,6 +157,9 @@ public:
   // After "Stundensatz und Einstellungen" is shown: rate and boxes from the
   // options 7-1 to 7-3, then from the chosen template.
   void LoadStundensatz();
+  // Leaving "Stundensatz und Einstellungen" forward or finishing there: a
+  // quote is not made at a rate of 0; false with the message.
+  bool CanLeaveStundensatz();
 
   // --- finish
   // 0 with ResultID set, else one of the fr* results; the message was shown.

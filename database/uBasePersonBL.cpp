@@ -44,6 +44,11 @@ QString TBLPerson::FindLinkSQL(int APerson1, int APerson2, int AArt)
       .arg(AArt);
 }
 
+QString TBLPerson::CustomerWhere()
+{
+  return QStringLiteral("((FkAdresstyp = 0) or (FkAdressTyp = 1) or (FkAdresstyp IS NULL)) and (PersonID <> 1)");
+}
+
 int TBLPerson::PersonID() const { return Dataset()->FieldByName(QStringLiteral("PersonID")).AsInteger(); }
 
 void TBLPerson::FillDefaults()

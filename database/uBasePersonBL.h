@@ -36,6 +36,10 @@ public:
   static QString UsedBySitesSQL(int APersonID);
   static QString DeleteLinksSQL(int APersonID);
   static QString FindLinkSQL(int APerson1, int APerson2, int AArt);
+  // The persons a quote's customer is chosen from: firms and private
+  // persons, not contact persons, and not the own firm (person 1), which
+  // signs the quotes.
+  static QString CustomerWhere();
 
 protected:
   // The person's links in both directions, then the person.

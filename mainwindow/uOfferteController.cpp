@@ -343,18 +343,28 @@ void TOfferteController::StartTimer()
   FillRecentMenu();
   const TOfferteStartChoice Choice = ChooseStartDatabase(StartInput());
   Debug(QStringLiteral("start: ") + Choice.URI);
+  bool Created = false;
   switch (Choice.Action) {
   case saOpen:
     OpenDatabase(Choice.URI);
     break;
   case saCreate:
-    CreateDatabase(Choice.URI);
+    Created = CreateDatabase(Choice.URI) == 0;
     break;
   case saOpenDialog:
     OpenDatabase(QString());
     break;
   }
   HideSplash();
+  // The first start asks for the own firm once the window stands.
+  if (Created)
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+          if (FOpenState != osClosed && Services.AskOwnFirm)
+            Services.AskOwnFirm();
+        },
+        Qt::QueuedConnection);
   // Option 1-2 true means the quick help is hidden.
   bool Hidden = false;
   try {

@@ -25,6 +25,9 @@ struct TOfferteDialoge
   // The person dialog on the current row of APerson (a tPerson query under
   // the person logic); true on OK, the row then posted.
   std::function<bool(TDataSet &APerson)> Person;
+  // The person dialog on the own firm (tPerson 1 under the person logic),
+  // titled for it; true on OK, the row then posted.
+  std::function<bool(TDataSet &AFirm)> OwnFirm;
   // The cleaning-group, resource and plan dialogs on the current row of
   // their quote dataset; true on OK.
   std::function<bool(TDataSet &AGroups)> Reinigungsgruppe;

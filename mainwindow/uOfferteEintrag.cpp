@@ -10,6 +10,7 @@
 #include "framework/ubfwApplication.h"
 #include "framework/ubfwClipboard.h"
 #include "framework/ubfwHelpContexts.h"
+#include "framework/ubfwDebug.h"
 #include "framework/ubfwMessages.h"
 #include "framework/ubfwStyleManager.h"
 #include "framework/ubfwWindows.h"
@@ -114,6 +115,8 @@ TOfferteEintrag::~TOfferteEintrag()
   FSession.Hooks.NewRecordDefaults = nullptr;
   if (FQuickHelpInstalled)
     FController.Services.ShowQuickHelp = nullptr;
+  if (FAskOwnFirmInstalled)
+    FController.Services.AskOwnFirm = nullptr;
   if (FInstalled)
     for (int Page = 0; Page < pgiCount; ++Page)
       for (int Bit = 0; Bit < 5; ++Bit)
@@ -202,6 +205,10 @@ void TOfferteEintrag::InstallCommands()
   if (!FController.Services.ShowQuickHelp) {
     FController.Services.ShowQuickHelp = [this](const QString &) { ShowQuickHelp(); };
     FQuickHelpInstalled = true;
+  }
+  if (!FController.Services.AskOwnFirm && D.OwnFirm) {
+    FController.Services.AskOwnFirm = [this] { AskOwnFirm(); };
+    FAskOwnFirmInstalled = true;
   }
   FController.UpdateActions();
 }
@@ -1047,6 +1054,32 @@ TOfferteKontaktCombo TOfferteEintrag::spKundeIDChange(const QVariant &ACustomer)
   if (Editing && Contact)
     Contact->SetAsVariant(Combo.Items.size() > 1 ? Combo.Items[1].first : Combo.Items[0].first);
   return Combo;
+}
+
+void TOfferteEintrag::AskOwnFirm()
+{
+  TbfwDataModule *Data = FController.DataModule();
+  TbfwOptionsValuesDB *Options = FController.DatabaseOptions();
+  if (!Data || !Options || !FDialoge.OwnFirm || FController.OpenState() == osClosed)
+    return;
+  try {
+    TbfwOptionValue *Asked = Options->GetOption(5, 4);
+    if (Asked->AsBoolean())
+      return;
+    auto Firm = Data->CreateQuery(QStringLiteral("SELECT * FROM tPerson WHERE PersonID = 1"));
+    if (!Firm || !Firm->Active() || Firm->IsEmpty())
+      return;
+    Asked->SetAsBoolean(true);
+    // A firm renamed before (on the page "Benutzer & Firma") is not asked for.
+    if (Firm->FieldByName(QStringLiteral("Name")).AsString().trimmed().compare(QLatin1String("Mandant"),
+                                                                               Qt::CaseInsensitive) != 0)
+      return;
+    auto Logic = TBaseRecordBusinessLogic::Create<TBLPerson>(Data, Firm.get());
+    FDialoge.OwnFirm(*Firm);
+  } catch (const std::exception &E) {
+    // The start goes on without it; the firm can be named on "Benutzer & Firma".
+    bfwDebug().Write(dlInfo, QStringLiteral("own firm: ") + ErrorText(E), QStringLiteral("mainwindow"));
+  }
 }
 
 bool TOfferteEintrag::icKundeClick(const QVariant &ACustomer)

@@ -132,6 +132,10 @@ public:
   // The person dialog on the customer; true on OK.
   bool icKundeClick(const QVariant &ACustomer);
   void eStundensatzPropertiesButtonClick();
+  // The own firm (tPerson 1) signs the quotes' letters: while it still has
+  // its initial name ("MANDANT") the person dialog asks for its name and
+  // address, once per database (database option 5-4), whatever the answer.
+  void AskOwnFirm();
 
   // --- other commands
   void HandleImportExport(bool AImport);
@@ -217,4 +221,5 @@ private:
   std::vector<std::array<std::function<void()>, 5>> FKept;
   bool FInstalled = false;
   bool FQuickHelpInstalled = false;
+  bool FAskOwnFirmInstalled = false;
 };

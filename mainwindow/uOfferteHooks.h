@@ -82,6 +82,10 @@ struct TOfferteServices
   // Makes sure the own firm (tPerson 1, "Mandant") exists, through the
   // person logic. Empty: a plain query appends the row.
   std::function<void(TbfwDataModule &ADataModule, bool ACreate)> EnsureOwnFirmRecord;
+  // Asks for the own firm's name and address while it still has the
+  // initial name, once per database: after the first start made the
+  // database, and before "Neues Objekt". Empty: nothing is asked.
+  std::function<void()> AskOwnFirm;
 };
 
 // What the window shows that message boxes do not cover. The controller

@@ -273,6 +273,9 @@ void TOfferteSession::NewQuote()
   }
   if (!Hooks.NewQuoteWizard)
     return;
+  // The letters of the new quote are signed by the own firm.
+  if (FController.Services.AskOwnFirm)
+    FController.Services.AskOwnFirm();
   const int Key = Hooks.NewQuoteWizard();
   if (Key > 0)
     OpenQuote(Key);

@@ -157,7 +157,8 @@ bool TDlgPerson::Execute(TDataSet *ADataset, int AFirmaID)
 void TDlgPerson::Load()
 {
   TDataSet *D = dsData.DataSet();
-  setWindowTitle(TPersonPresenter::Caption(FFirmaID, D && D->Active() && !D->IsEmpty()));
+  setWindowTitle(!Caption.isEmpty() ? Caption
+                                    : TPersonPresenter::Caption(FFirmaID, D && D->Active() && !D->IsEmpty()));
   TDlgDataDialog::Load();
   if (FFirmaID == 0)
     LoadStaff();

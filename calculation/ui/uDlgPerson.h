@@ -45,6 +45,9 @@ public:
 
   void Load() override;
 
+  // A caption of the caller's instead of "Kunde bearbeiten" and the like.
+  QString Caption;
+
   // The firm's contact persons shown now (null before Load).
   TDataSet *StaffDataset() const { return FMADataset.get(); }
 

@@ -3,6 +3,7 @@
 #include "calculation/uEingabeGrenzen.h"
 #include "calculation/uPersonPresenter.h"
 #include "calculation/ui/uDlgPerson.h"
+#include "database/uBasePersonBL.h"
 #include "database/ubfwDataModule.h"
 #include "database/ui/uBCSpinner.h"
 #include "framework/ubfwHelpContexts.h"
@@ -235,7 +236,7 @@ void TDlgOfferteNeu::CreateDetailsPage()
   TSpinDBProps &Db = spKunde->DatabaseOptions();
   Db.SetDatamodule(&FLogik.Data());
   Db.Table = QStringLiteral("tPerson");
-  Db.Where = QStringLiteral("(FkAdresstyp IS NULL) or (FkAdresstyp = 0) or (FkAdresstyp = 1)");
+  Db.Where = TBLPerson::CustomerWhere();
   Db.KeyField = QStringLiteral("PersonID");
   Db.ListField = QStringLiteral("PersonID");
   Db.ListFieldNumeric = true;
@@ -282,6 +283,8 @@ void TDlgOfferteNeu::CreateStundensatzPage()
   eStundensatz->setObjectName(QStringLiteral("eStundensatz"));
   eStundensatz->setRange(0, 100000);
   eStundensatz->setDecimals(2);
+  // No rate is proposed as 0: the box stays empty until one is typed.
+  eStundensatz->SetEmptyForZero(true);
   Form->addRow(tr("Stundensatz") + QLatin1Char(':'), eStundensatz);
   Col->addLayout(Form);
   chkRichtleistungen = new QCheckBox(tr("Berechnung der Richtleistungen aktivieren"), stepStundensatz);
@@ -473,6 +476,11 @@ void TDlgOfferteNeu::PageChanging(TbfwWizardPage *ACurrentPage, TbfwWizardPage *
         return;
       }
     StoreStundensatz();
+    if (AForward && !FLogik.CanLeaveStundensatz()) {
+      eStundensatz->setFocus();
+      ACancel = true;
+      return;
+    }
   }
   const int From = PageIndex(ACurrentPage);
   if (qAbs(PageIndex(ANewPage) - From) == 1)
@@ -514,8 +522,11 @@ void TDlgOfferteNeu::AfterPageShow(TbfwWizardPage *APage)
 
 bool TDlgOfferteNeu::DoFinish()
 {
-  if (ActivePage() == stepStundensatz)
+  if (ActivePage() == stepStundensatz) {
     StoreStundensatz();
+    if (!FLogik.CanLeaveStundensatz())
+      return false;
+  }
   mSummary->clear();
   QApplication::setOverrideCursor(Qt::WaitCursor);
   const int Result = FLogik.Finish();

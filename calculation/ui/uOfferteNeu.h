@@ -8,6 +8,7 @@
 //   Dlg.Logik().ResourceFile = Services.ResourceFile();
 //   if (Dlg.Execute()) Session.OpenQuote(Dlg.ResultID());
 #include "calculation/uOfferteNeuLogik.h"
+#include "framework/ui/ubcxNumberEdit.h"
 #include "framework/ui/ubfwDialogWizard.h"
 
 class QCheckBox;
@@ -56,7 +57,7 @@ public:
   QPushButton *btnKundeWaehlen;
   QPushButton *btnKundeNeu;
   TbcxDBComboBox *coAnsprechperson;
-  QDoubleSpinBox *eStundensatz;
+  TbcxNumberSpinBox *eStundensatz;
   QCheckBox *chkRichtleistungen;
   QCheckBox *chkKontrollreinigung;
   QRadioButton *rbRaumbuch;

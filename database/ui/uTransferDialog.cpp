@@ -1,5 +1,6 @@
 #include "database/ui/uTransferDialog.h"
 
+#include "database/uBasePersonBL.h"
 #include "database/ubfwDataModule.h"
 #include "framework/ubfwHelpContexts.h"
 #include "framework/ubfwMessages.h"
@@ -567,8 +568,8 @@ void TDlgTransfer::WriteOptions()
 void TDlgTransfer::LoadCustomers()
 {
   try {
-    FKunden = FData.CreateQuery(QStringLiteral("SELECT * FROM tPerson WHERE ((FkAdresstyp = 0) or (FkAdressTyp = 1) or "
-                                               "(FkAdresstyp IS NULL)) ORDER BY Name, Vorname, PersonID"));
+    FKunden = FData.CreateQuery(QStringLiteral("SELECT * FROM tPerson WHERE %1 ORDER BY Name, Vorname, PersonID")
+                                    .arg(TBLPerson::CustomerWhere()));
   } catch (const Exception &E) {
     ShowMessageDialog(E.Message(), mtError, mbOK);
     return;

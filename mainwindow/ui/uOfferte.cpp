@@ -3,6 +3,7 @@
 #include "calculation/ui/uOfferteNeu.h"
 #include "calculation/ui/uDlgImportRaumbuch.h"
 #include "database/uAppClient.h"
+#include "database/uBasePersonBL.h"
 #include "database/ui/uDatenUebernehmen.h"
 #include "database/ui/uTransferDialog.h"
 #include "database/ui/uImportDataObjekt.h"
@@ -848,7 +849,7 @@ void TChldOfferteUH::CreateEintrag()
     Db.KeyField = QStringLiteral("PersonID");
     Db.ListField = QStringLiteral("<PersonListfield>");
     Db.ListFieldNumeric = false;
-    Db.Where = QStringLiteral("(FkAdresstyp = 0) or (FkAdressTyp = 1) or (FkAdresstyp IS NULL)");
+    Db.Where = TBLPerson::CustomerWhere();
     Sp->Loaded();
     auto Bind = [this, Sp](bool AOpen) {
       TDataSet *Site = AOpen ? FSession->qObjekt() : nullptr;
@@ -895,6 +896,14 @@ void TChldOfferteUH::CreateEintrag()
       return false;
     TDlgPerson Dlg(*Data, this);
     return Dlg.Execute(&APerson, 0);
+  };
+  D.OwnFirm = [this](TDataSet &AFirm) {
+    TbfwDataModule *Data = FController->DataModule();
+    if (!Data)
+      return false;
+    TDlgPerson Dlg(*Data, this);
+    Dlg.Caption = tr("Eigene Firma erfassen");
+    return Dlg.Execute(&AFirm, 0);
   };
   D.Ressource = [this](TDataSet &AResources) {
     TDlgRessource Dlg(FController->DataModule(), this);

@@ -42,14 +42,31 @@ VALUES (1, 1, 1, 1),
        (2, 1, 1, 1),
        (3, 1, 2, 1);
 
+-- The floor "Erdgeschoss" (kind 12) with two rooms; the rooms work the
+-- quote's operating weeks (-1), as rooms added in the window do.
 INSERT INTO tArbeitsposition (ArbeitspositionID, FkObjektvertrag, FkOrdner, FkArt, Bezeichnung,
                               FkAufwandBerechnungsart, FkFaktorSchwierigkeit, FkFaktorVerschmutzung, Inaktiv,
                               Position, NachAufwand, NachBedarf, NachBestellung, wMo, Flaeche,
-                              FkObjektDispositionsplan, FkObjektVertragBodenbelag, FkObjektVertragReinigungsgruppe)
-VALUES (1, 1, 0, 0, 'Raumbuch', -1, 0, 0, 0, 1, 0, 0, 0, 0, NULL, NULL, NULL, NULL),
-       (2, 1, 1, 10, 'Erdgeschoss', -1, 0, 0, 0, 1, 0, 0, 0, 0, NULL, NULL, NULL, NULL),
-       (3, 1, 2, 15, 'Büro', 2, 0, 0, 0, 1, 0, 0, 0, 0, 40, 1, 1, 1),
-       (4, 1, 2, 15, 'Korridor', 2, 0, 0, 0, 2, 0, 0, 0, 0, 25, 1, 2, 1);
+                              FkObjektDispositionsplan, FkObjektVertragBodenbelag, FkObjektVertragReinigungsgruppe,
+                              Betriebswochen)
+VALUES (1, 1, 0, 0, 'Raumbuch', -1, 0, 0, 0, 1, 0, 0, 0, 0, NULL, NULL, NULL, NULL, NULL),
+       (2, 1, 1, 12, 'Erdgeschoss', -1, 0, 0, 0, 1, 0, 0, 0, 0, NULL, NULL, NULL, NULL, NULL),
+       (3, 1, 2, 15, 'Büro', 2, 0, 0, 0, 1, 0, 0, 0, 0, 40, 1, 1, 1, -1),
+       (4, 1, 2, 15, 'Korridor', 2, 0, 0, 0, 2, 0, 0, 0, 0, 25, 1, 2, 1, -1);
+
+-- The standard calculation scheme, so that "Berechnen" on the page
+-- "Kalkulation" shows the hours of the room book and what they lead to: the
+-- cleaning hours per year, the object management as 10 % of them, and
+-- their total.
+INSERT INTO tObjektVertragBerechnungsschema (obsID, obsName, obsFkObjektVertrag, obsStandardSchema)
+VALUES (1, 'Standard', 1, 1);
+INSERT INTO tObjektVertragBerechnungsschemaPos (obspID, obspPosition, obspBezeichnung, obspFkBerechnungsschema,
+                                                obspPosTyp, obspFelderBerechnen, obspBasisTyp, obspBasisID,
+                                                obspFaktor, obspFaktorArt, obspAuswerten, obspFelderBearbeiten)
+VALUES (1, 10, 'Unterhaltsreinigung', 1, 1, 0, NULL, NULL, NULL, 0, 19, 0),
+       (2, 20, 'Reinigungsstunden', 1, 20, 1, 1, 1, NULL, 0, 17, 1),
+       (3, 30, 'Objektleitung', 1, 20, 5, 10, 20, 10, 0, 17, 5),
+       (4, 40, 'Total Stunden pro Jahr', 1, 11, 0, NULL, NULL, NULL, 0, 19, 0);
 
 -- The documents printed with the quote: a letter with the quote's fields,
 -- then the room book and the service list as stored reports.

@@ -93,8 +93,10 @@ inline void SetArguments(const QStringList &AArgs)
 inline QString FileURI(const QString &APath) { return QStringLiteral("file://") + APath; }
 
 // A fresh calculation database at APath made by a controller; empty when
-// that failed.
-inline QString NewDatabase(const QString &APath)
+// that failed. Unless AAskOwnFirm, it is as the first start leaves it: the
+// own firm was asked for (database option 5-4), so "Neues Objekt" goes
+// straight to the wizard.
+inline QString NewDatabase(const QString &APath, bool AAskOwnFirm = false)
 {
   QFile::remove(APath);
   TScriptUserInterface UI;
@@ -102,6 +104,10 @@ inline QString NewDatabase(const QString &APath)
   if (C.CreateDatabase(FileURI(APath)) != 0)
     return QString();
   C.CloseDatabase();
+  if (!AAskOwnFirm && !SQLiteTest::Sqlite3Script(APath, QStringLiteral("INSERT INTO tRegistry (regCategory, regKey, "
+                                                                       "regType, regInteger) VALUES (5, 4, 4, 1);"))
+                           .isEmpty())
+    return QString();
   return APath;
 }
 

@@ -400,9 +400,10 @@ private Q_SLOTS:
     QVERIFY(f.LoadFromFile(file));
     QCOMPARE(f.Info(QStringLiteral("object-nr")), QStringLiteral("240501-10"));
 
-    // Into the other database under the second customer of the list.
-    const QString persons = Sqlite3(FDestinationFile, QStringLiteral("SELECT COUNT(*) FROM tPerson WHERE FkAdresstyp IS "
-                                                                      "NULL OR FkAdresstyp IN (0, 1);"));
+    // Into the other database under the last customer of the list; the own
+    // firm (person 1) is no customer.
+    const QString persons = Sqlite3(FDestinationFile, QStringLiteral("SELECT COUNT(*) FROM tPerson WHERE (FkAdresstyp "
+                                                                      "IS NULL OR FkAdresstyp IN (0, 1)) AND PersonID <> 1;"));
     QVERIFY(persons.toInt() >= 1);
     const QString before = Sqlite3(FDestinationFile, QStringLiteral("SELECT COUNT(*) FROM tObjektVertrag;"));
     int result = 0;

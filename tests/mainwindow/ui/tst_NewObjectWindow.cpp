@@ -23,6 +23,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -58,6 +59,9 @@ void DriveWizard(bool AEmpty, bool &ADone, const QString &AAdresse = QStringLite
       W->ePLZOrt->setText(AOrt);
       W->spKunde->SetID(QStringLiteral("2"));
       W->btnNext->click();
+      // An empty object has no rate to propose: the user gives one.
+      if (AEmpty)
+        W->eStundensatz->setValue(45);
       W->btnNext->click();
       W->btnFinish->click();
       ADone = true;

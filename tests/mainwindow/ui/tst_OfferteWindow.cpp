@@ -16,6 +16,8 @@
 #include "mainwindow/ui/uOffertePageAllgemein.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QDialog>
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
@@ -73,9 +75,22 @@ private Q_SLOTS:
   {
     QDir(Documents()).removeRecursively();
     TbfwRecordingMessageHandler Messages;
+    // The first start asks for the own firm; this user closes the dialog.
+    QStringList Asked;
+    QTimer Closer;
+    Closer.setInterval(20);
+    connect(&Closer, &QTimer::timeout, this, [&Asked] {
+      if (auto *D = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {
+        Asked << D->windowTitle();
+        D->reject();
+      }
+    });
+    Closer.start();
     TChldOfferteUH *W = StartWindow();
     TOfferteController &C = W->Controller();
     QTRY_COMPARE(C.OpenState(), osDB);
+    QTRY_COMPARE(Asked, QStringList{QStringLiteral("Eigene Firma erfassen")});
+    Closer.stop();
     QVERIFY(QFile::exists(DefaultFile()));
     QVERIFY(Messages.Questions.isEmpty());
     QCOMPARE(W->pcMain->currentWidget(), W->Page(pgiKalkulationen));

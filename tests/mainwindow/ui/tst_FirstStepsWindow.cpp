@@ -1,0 +1,287 @@
+// A new user's first steps in the real window, offscreen: the own firm is
+// asked for once before the first "Neues Objekt" and is no customer to
+// pick; the wizard asks for a rate instead of proposing 0 and its
+// "Bezeichnung" is the quote's; the offline template that ships in the
+// resource file has a floor with rooms that work the quote's weeks and a
+// standard scheme that "Berechnen" on "Kalkulation" shows. sqlite3 reads
+// what was stored.
+#include "tests/mainwindow/QuoteTestSupport.h"
+#include "tests/mainwindow/ui/QuoteWindowSupport.h"
+
+#include "calculation/ui/uDlgPerson.h"
+#include "calculation/ui/uOfferteNeu.h"
+#include "database/ui/uBCSpinner.h"
+#include "mainwindow/uOfferteBerechnung.h"
+#include "mainwindow/ui/uOfferteDetails.h"
+#include "mainwindow/ui/uOffertePageAllgemein.h"
+#include "platform/os/osRegistry.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDoubleSpinBox>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTableView>
+#include <QTimer>
+
+using namespace OfferteTest;
+
+namespace {
+
+QString Folder() { return QStringLiteral("first-steps"); }
+
+// Runs AStep on each modal dialog that shows up while it lives, in order;
+// a dialog a step leaves open is closed.
+class TModalSteps : public QObject
+{
+public:
+  QList<std::function<void(QDialog *)>> Steps;
+  QStringList Seen; // the class of each dialog met
+
+  TModalSteps()
+  {
+    FTimer.setInterval(20);
+    connect(&FTimer, &QTimer::timeout, this, [this] {
+      auto *D = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+      if (!D || !D->isVisible() || D == FLast)
+        return;
+      if (auto *W = qobject_cast<TDlgOfferteNeu *>(D); W && !W->Logik().ListLoaded())
+        return;
+      FLast = D;
+      Seen << QString::fromLatin1(D->metaObject()->className());
+      if (!Steps.isEmpty())
+        Steps.takeFirst()(D);
+      if (D->isVisible())
+        D->reject();
+    });
+    FTimer.start();
+  }
+
+private:
+  QTimer FTimer;
+  QPointer<QDialog> FLast;
+};
+
+// The wizard to the rate page for customer 2, an empty object or the
+// offline template.
+void ToRatePage(TDlgOfferteNeu *W, bool AEmpty, const QString &ABezeichnung = QString())
+{
+  if (AEmpty)
+    W->chkKeineVorlage->setChecked(true);
+  else
+    QCOMPARE(W->Logik().CurrentType(), int(TOfferteNeuLogik::vtOffline));
+  W->btnNext->click();
+  W->eAdresse->setText(QStringLiteral("Neue Strasse 1"));
+  W->ePLZOrt->setText(QStringLiteral("8000 Zürich"));
+  W->eBezeichnung->setText(ABezeichnung);
+  W->spKunde->SetID(QStringLiteral("2"));
+  W->btnNext->click();
+  QCOMPARE(W->ActivePage(), W->stepStundensatz);
+}
+
+} // namespace
+
+class FirstStepsWindow : public QObject
+{
+  Q_OBJECT
+
+  QPointer<TChldOfferteUH> Open(const QString &AFile)
+  {
+    QPointer<TChldOfferteUH> W = StartWindow(AFile);
+    if (!QTest::qWaitFor([&W] { return !W || W->Controller().OpenState() == osDB; }) || !W)
+      return {};
+    return W;
+  }
+
+private Q_SLOTS:
+  void initTestCase()
+  {
+    FillIdentity();
+    // The program's folder holds the resource file the build made, with the
+    // offline template.
+    const QString Program = TraloTest::SandboxFolder(QStringLiteral("first-steps-programm")) +
+                            QStringLiteral("/TraloCalculation");
+    QFile::remove(Program + QStringLiteral(".qres"));
+    QVERIFY(QFile::copy(QStringLiteral(TRALO_CALCULATION_QRES), Program + QStringLiteral(".qres")));
+    TbfwWindows::SetMyFilename(Program);
+    bfwInstallSkinApplier();
+    bfwStyleManager()->SetSkin(QStringLiteral("Standard"));
+    TRegistry Reg(HKEY_CURRENT_USER);
+    Reg.OpenKey(bfwApplication().RegistryKeyPath(), true);
+    Reg.DeleteValue(QStringLiteral("WebServiceURL"));
+  }
+
+  void cleanup() { SetArguments({}); }
+
+  // Before the first "Neues Objekt" of a database the person dialog asks for
+  // the own firm ("MANDANT" until then); the next one does not ask again.
+  // The firm is never offered as a customer.
+  void OwnFirmAskedOnce()
+  {
+    const QString File = NewDatabase(TraloTest::NewSandboxFile(Folder(), QStringLiteral("firma.qldb")), true);
+    QVERIFY(!File.isEmpty());
+    QCOMPARE(Sqlite3Value(File, QStringLiteral("SELECT Name FROM tPerson WHERE PersonID = 1;")),
+             QStringLiteral("MANDANT"));
+    TbfwRecordingMessageHandler Messages;
+    QPointer<TChldOfferteUH> W = Open(File);
+    QVERIFY(W);
+    int Located = -1;
+    {
+      TModalSteps Steps;
+      Steps.Steps << [](QDialog *D) {
+        auto *P = qobject_cast<TDlgPerson *>(D);
+        QVERIFY(P);
+        QCOMPARE(P->windowTitle(), QStringLiteral("Eigene Firma erfassen"));
+        for (const auto &[Edit, Text] : {std::pair<QLineEdit *, const char *>{P->eName, "Glanz Reinigungen AG"},
+                                         {P->eStrasse, "Werkstrasse 5"},
+                                         {P->ePLZ, "8400 Winterthur"}}) {
+          Edit->selectAll();
+          QTest::keyClicks(Edit, QString::fromUtf8(Text));
+        }
+        P->btnOK->click();
+      };
+      Steps.Steps << [&Located](QDialog *D) {
+        // The wizard's customers: the own firm is not among them.
+        auto *N = qobject_cast<TDlgOfferteNeu *>(D);
+        QVERIFY(N);
+        Located = int(N->spKunde->Locate(QStringLiteral("1"))) * 10 + int(N->spKunde->Locate(QStringLiteral("2")));
+      };
+      W->Action(QStringLiteral("mbKalkulationNeu"))->trigger();
+      QCOMPARE(Steps.Seen, (QStringList{QStringLiteral("TDlgPerson"), QStringLiteral("TDlgOfferteNeu")}));
+    }
+    QCOMPARE(Located, 1);
+    QCOMPARE(Sqlite3Value(File, QStringLiteral("SELECT Name || '|' || Adresse || '|' || PLZOrt FROM tPerson WHERE "
+                                               "PersonID = 1;")),
+             QStringLiteral("Glanz Reinigungen AG|Werkstrasse 5|8400 Winterthur"));
+    // The next "Neues Objekt" goes straight to the wizard.
+    {
+      TModalSteps Steps;
+      Steps.Steps << [](QDialog *D) {
+        auto *N = qobject_cast<TDlgOfferteNeu *>(D);
+        QVERIFY(N);
+        ToRatePage(N, true);
+        N->eStundensatz->setValue(40);
+        N->btnNext->click();
+        N->btnFinish->click();
+      };
+      W->Action(QStringLiteral("mbKalkulationNeu"))->trigger();
+      QCOMPARE(Steps.Seen, QStringList{QStringLiteral("TDlgOfferteNeu")});
+    }
+    QCOMPARE(W->Controller().OpenState(), osKalkulation);
+    // On the page "Kalkulation" the customer box does not find the firm.
+    auto *Kunde = qobject_cast<TBCDBSpinner *>(W->PageAllgemein()->eKunde);
+    QVERIFY(Kunde);
+    QVERIFY(!Kunde->Locate(QStringLiteral("1")));
+    QVERIFY(Kunde->Locate(QStringLiteral("2")));
+    QCOMPARE(Sqlite3Value(File, QStringLiteral("SELECT regInteger FROM tRegistry WHERE regCategory = 5 AND regKey = 4;")),
+             QStringLiteral("1"));
+    QVERIFY2(Messages.Questions.isEmpty(), qPrintable(Messages.Questions.value(0).Describe()));
+    W->Controller().SetModifications(0);
+    W->close();
+    QTRY_VERIFY(W.isNull());
+  }
+
+  // An empty object has no rate to propose (none was used before): the box
+  // is empty and the wizard asks for one; the typed "Bezeichnung" is the
+  // quote's.
+  void WizardAsksForARate()
+  {
+    bfwApplication().Options().RegistryCurrent()->GetOption(7, 1)->SetAsString(QString());
+    const QString File = NewDatabase(TraloTest::NewSandboxFile(Folder(), QStringLiteral("satz.qldb")));
+    QVERIFY(!File.isEmpty());
+    TbfwRecordingMessageHandler Messages;
+    QPointer<TChldOfferteUH> W = Open(File);
+    QVERIFY(W);
+    QString Shown;
+    {
+      TModalSteps Steps;
+      Steps.Steps << [&](QDialog *D) {
+        auto *N = qobject_cast<TDlgOfferteNeu *>(D);
+        QVERIFY(N);
+        ToRatePage(N, true, QStringLiteral("Büroreinigung Nord"));
+        Shown = N->eStundensatz->text();
+        N->btnNext->click();
+        QCOMPARE(N->ActivePage(), N->stepStundensatz);
+        QCOMPARE(Messages.Questions.size(), 1);
+        QCOMPARE(Messages.Questions.first().Content, QStringLiteral("Bitte geben Sie den Stundensatz an."));
+        N->eStundensatz->setValue(42);
+        N->btnNext->click();
+        N->btnFinish->click();
+      };
+      W->Action(QStringLiteral("mbKalkulationNeu"))->trigger();
+    }
+    QCOMPARE(Shown, QString());
+    QCOMPARE(W->Controller().OpenState(), osKalkulation);
+    QCOMPARE(W->PageAllgemein()->eBezeichnung->text(), QStringLiteral("Büroreinigung Nord"));
+    QCOMPARE(Sqlite3Value(File, QStringLiteral("SELECT printf('%.2f', StundensatzBasis) || '|' || "
+                                               "ObjektvertragBeschreibung FROM tObjektVertrag WHERE ObjektVertragID = "
+                                               "%1;")
+                                    .arg(W->Controller().ObjektVertragID())),
+             QStringLiteral("42.00|Büroreinigung Nord"));
+    W->Controller().SetModifications(0);
+    W->close();
+    QTRY_VERIFY(W.isNull());
+  }
+
+  // The offline template: "Erdgeschoss" is a floor, its rooms work the
+  // quote's weeks, and its standard scheme gives a result on "Kalkulation".
+  void OfflineTemplate()
+  {
+    const QString File = NewDatabase(TraloTest::NewSandboxFile(Folder(), QStringLiteral("vorlage.qldb")));
+    QVERIFY(!File.isEmpty());
+    TbfwRecordingMessageHandler Messages;
+    QPointer<TChldOfferteUH> W = Open(File);
+    QVERIFY(W);
+    {
+      TModalSteps Steps;
+      Steps.Steps << [](QDialog *D) {
+        auto *N = qobject_cast<TDlgOfferteNeu *>(D);
+        QVERIFY(N);
+        ToRatePage(N, false);
+        N->btnNext->click();
+        N->btnFinish->click();
+      };
+      W->Action(QStringLiteral("mbKalkulationNeu"))->trigger();
+    }
+    const int Key = W->Controller().ObjektVertragID();
+    QVERIFY(Key > 0);
+    QCOMPARE(Sqlite3Value(File, QStringLiteral("SELECT group_concat(Bezeichnung || ':' || FkArt || ':' || "
+                                               "IFNULL(Betriebswochen, '-'), ' ') FROM (SELECT * FROM tArbeitsposition "
+                                               "WHERE FkObjektvertrag = %1 ORDER BY FkArt, Position);")
+                                    .arg(Key)),
+             QStringLiteral("Raumbuch:0:- Erdgeschoss:12:- Büro:15:-1 Korridor:15:-1"));
+    QCOMPARE(Sqlite3Value(File, QStringLiteral("SELECT COUNT(*) FROM tObjektVertragBerechnungsschema s JOIN "
+                                               "tObjektVertragBerechnungsschemaPos p ON p.obspFkBerechnungsschema = "
+                                               "s.obsID WHERE s.obsFkObjektVertrag = %1 AND s.obsStandardSchema = 1;")
+                                    .arg(Key)),
+             QStringLiteral("4"));
+
+    // "Berechnen" on "Kalkulation": the hours of the room book, the object
+    // management on top, and their total.
+    QCOMPARE(W->Controller().ActivePage(), int(pgiAllgemein));
+    W->Action(QStringLiteral("mbBerechnen"))->trigger();
+    QTableView *G = W->pagesDetails->gridBerechnungResultView;
+    QTRY_COMPARE(G->model() ? G->model()->rowCount() : -1, 4);
+    QCOMPARE(G->model()->index(1, 0).data().toString(), QStringLiteral("Reinigungsstunden"));
+    const QString Hours = Sqlite3Value(
+        File, QStringLiteral("SELECT group_concat(b.apbAufwandStdJahr, ' ') FROM (SELECT * FROM "
+                             "tArbeitspositionBerechnung b JOIN tArbeitsposition a ON a.ArbeitspositionID = "
+                             "b.apbFkArbeitsposition WHERE a.FkObjektvertrag = %1 AND a.FkArt = 0 ORDER BY b.apbID) b;")
+                  .arg(Key));
+    const QStringList H = Hours.split(QLatin1Char(' '));
+    QCOMPARE(H.size(), 4);
+    QVERIFY2(H.at(1).toDouble() > 0, qPrintable(Hours));
+    // The management is 10 % of the cleaning hours; the total adds both.
+    QVERIFY2(qAbs(H.at(2).toDouble() - H.at(1).toDouble() / 10) < 1e-6, qPrintable(Hours));
+    QVERIFY2(qAbs(H.at(3).toDouble() - H.at(1).toDouble() - H.at(2).toDouble()) < 1e-6, qPrintable(Hours));
+    QVERIFY2(Messages.Questions.isEmpty(), qPrintable(Messages.Questions.value(0).Describe()));
+    W->Controller().SetModifications(0);
+    W->close();
+    QTRY_VERIFY(W.isNull());
+  }
+};
+
+TRALO_TEST(FirstStepsWindow)
+#include "tst_FirstStepsWindow.moc"
