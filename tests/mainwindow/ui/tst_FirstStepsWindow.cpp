@@ -240,6 +240,7 @@ private Q_SLOTS:
         auto *N = qobject_cast<TDlgOfferteNeu *>(D);
         QVERIFY(N);
         ToRatePage(N, false);
+        N->eStundensatz->setValue(45);
         N->btnNext->click();
         N->btnFinish->click();
       };

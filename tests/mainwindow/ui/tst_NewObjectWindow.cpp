@@ -59,9 +59,9 @@ void DriveWizard(bool AEmpty, bool &ADone, const QString &AAdresse = QStringLite
       W->ePLZOrt->setText(AOrt);
       W->spKunde->SetID(QStringLiteral("2"));
       W->btnNext->click();
-      // An empty object has no rate to propose: the user gives one.
-      if (AEmpty)
-        W->eStundensatz->setValue(45);
+      // No rate was used before and the template's is not known yet: the
+      // wizard proposes none, the user gives one.
+      W->eStundensatz->setValue(45);
       W->btnNext->click();
       W->btnFinish->click();
       ADone = true;
