@@ -97,6 +97,20 @@ void LoadQtModule(const QString &ALanguage)
     State().Qt.Free();
 }
 
+// What Qt names without its translation file (the file types of its file
+// dialogs, the months of its calendars) follows the default locale: it
+// takes the program's language, whatever the system's. Numbers keep the
+// program's own format, so Qt adds no group separators of its own.
+void FollowLanguageInQtLocale(int ALCID)
+{
+  const TbfwLocaleInfo *l = bfwFindLocale(ALCID);
+  if (!l)
+    return;
+  QLocale locale(QString::fromLatin1(l->ISO639) + QLatin1Char('_') + QString::fromLatin1(l->ISO3166));
+  locale.setNumberOptions(QLocale::OmitGroupSeparator);
+  QLocale::setDefault(locale);
+}
+
 // The module files of ACode, in the order they are tried.
 QStringList ModuleCandidates(const QString &ACode)
 {
@@ -302,6 +316,7 @@ QString LoadNewResourceFile(const QString &ACode)
     s.Program.Free();
     s.ActiveCode.clear();
     LoadQtModule(QStringLiteral("de"));
+    FollowLanguageInQtLocale(kBuiltInLCID);
     return QStringLiteral("");
   }
   for (const QString &file : ModuleCandidates(ACode)) {
@@ -309,6 +324,7 @@ QString LoadNewResourceFile(const QString &ACode)
       continue;
     s.ActiveCode = CodeOfModuleFile(file);
     LoadQtModule(LanguageOfCode(s.ActiveCode));
+    FollowLanguageInQtLocale(GetLCIDFromModuleCode(s.ActiveCode));
     return file;
   }
   return QString();

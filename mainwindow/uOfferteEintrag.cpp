@@ -264,6 +264,10 @@ void TOfferteEintrag::HandleEintragAction(TOfferteEntryAction AAction)
       return;
     if (Page == pgiRaumdaten && Data->FieldByName(QStringLiteral("treeParent")).AsInteger() == 0)
       return;
+    // The open quote is refused at once, not after a question that
+    // promised to delete it.
+    if (Page == pgiKalkulationen && RefuseOpenQuote())
+      return;
     if (!ShowDestructiveQuestion(DeleteQuestion(Page)))
       return;
   }
@@ -648,6 +652,17 @@ void TOfferteEintrag::DeletePlan()
     FSession.SetCalculationDirty(true, true);
 }
 
+bool TOfferteEintrag::RefuseOpenQuote()
+{
+  const TDataSet *L = FKalkulationen.get();
+  if (!HasRow(L) || FController.OpenState() != osKalkulation ||
+      L->FieldByName(QStringLiteral("ObjektVertragID")).AsInteger() != FController.ObjektVertragID())
+    return false;
+  ShowMessageDialog(Tr("Die offene Kalkulation kann nicht gelöscht werden. Bitte schliessen Sie sie zuerst."),
+                    mtInformation, mbOK);
+  return true;
+}
+
 void TOfferteEintrag::DeleteQuote()
 {
   TDataSet *L = FKalkulationen.get();
@@ -656,11 +671,8 @@ void TOfferteEintrag::DeleteQuote()
     return;
   const int Key = L->FieldByName(QStringLiteral("ObjektVertragID")).AsInteger();
   const QVariant Site = L->FieldByName(QStringLiteral("FkObjekt")).Value();
-  if (FController.OpenState() == osKalkulation && Key == FController.ObjektVertragID()) {
-    ShowMessageDialog(Tr("Die offene Kalkulation kann nicht gelöscht werden. Bitte schliessen Sie sie zuerst."),
-                      mtInformation, mbOK);
+  if (RefuseOpenQuote())
     return;
-  }
   const QString Failed = Tr("Die Kalkulation kann nicht gelöscht werden.");
   FController.UserInterface().BeginBusy();
   bool Ok = false;

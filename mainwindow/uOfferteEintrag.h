@@ -174,6 +174,9 @@ private:
   // The dataset the entry commands of APage work on; null for pages without.
   TDataSet *PageDataSet(int APage) const;
   void DeleteQuote();
+  // The focused row of the quote list is the open quote: says it cannot be
+  // deleted; true then.
+  bool RefuseOpenQuote();
   void CustomerAction(TOfferteEntryAction AAction);
   // AGridField: the column a new row is typed in while mbTabellenErfassung
   // is down (empty: the row stays appended for its dialog).

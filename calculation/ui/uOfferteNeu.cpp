@@ -243,6 +243,7 @@ void TDlgOfferteNeu::CreateDetailsPage()
   Db.AdditionalFields = QStringLiteral("Name Vorname Adresse PLZOrt");
   Db.InfoFields = QStringLiteral("Name Vorname PLZOrt");
   Db.ShowListCaption = tr("Kunde wählen");
+  Db.ShowListCaptions = {QStringLiteral("PLZOrt=") + tr("PLZ/Ort")};
   spKunde->Loaded();
   auto *Info = new TBCSpinnerInfo(gbKunde);
   Info->setObjectName(QStringLiteral("infoKunde"));

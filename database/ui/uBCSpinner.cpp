@@ -393,6 +393,7 @@ void TSpinDBProps::ShowList(const QString &)
   b.SQL = SpinShowListSQL(s);
   b.Columns = SpinShowListColumns(s, ShowListFields).join(QLatin1Char(';'));
   b.Caption = SpinBrowseCaption(Table, ShowListCaption);
+  b.Captions = ShowListCaptions;
   if (!b.Execute() || b.ResultRecord.Count() == 0)
     return;
   FSpinner->Locate(b.ResultRecord.ValueFromIndex(0));

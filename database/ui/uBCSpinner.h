@@ -107,6 +107,8 @@ public:
   QString InfoFields;
   QString ShowListFields;
   QString ShowListCaption;
+  // "Field=Header" items for the pick list's columns ("ListField=Name").
+  QStringList ShowListCaptions;
   QString Where;
   QString FulltextSearchFields;
 

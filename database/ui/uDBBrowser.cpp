@@ -124,6 +124,11 @@ bool TDBBrowser::Execute(bool, const QString &)
   for (const QString &n : names)
     if (!n.trimmed().isEmpty())
       dlg->AddColumn(n.trimmed(), 100);
+  for (const QString &c : Captions) {
+    const qsizetype eq = c.indexOf(QLatin1Char('='));
+    if (eq > 0)
+      dlg->SetColumnCaption(c.left(eq).trimmed(), c.mid(eq + 1));
+  }
   if (OnDialogCreated)
     OnDialogCreated(*dlg);
 
@@ -374,6 +379,12 @@ void TBrowse::ShowRows(TDataSet *ADataset)
     names << c.Name;
   if (names.isEmpty() && ADataset->Active())
     names = ADataset->FieldNames();
+  // Columns read as their captions, not as the statement's names.
+  for (int i = 0; i < ADataset->FieldCount(); ++i) {
+    TField &f = ADataset->Fields(i);
+    if (const auto it = FCaptions.constFind(f.FieldName().toLower()); it != FCaptions.constEnd())
+      f.SetDisplayLabel(*it);
+  }
   TStringList list(names);
   TCXGridFunctions grid(gridData);
   grid.CreateColumns(ADataset, QString(), QString(), list.CommaText());

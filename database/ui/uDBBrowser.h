@@ -22,6 +22,7 @@
 #include "platform/rtl/rtlClasses.h"
 
 #include <QDialog>
+#include <QHash>
 #include <QPointer>
 #include <functional>
 #include <memory>
@@ -70,8 +71,12 @@ public:
   virtual bool ExecuteParam(const QString &ATitle, QString &AParam, const QString &ARegName);
   virtual void AddColumn(const QString &AName, int AWidth);
   virtual void ClearColumns();
+  // The header of the column AName (a field of the result, any case)
+  // instead of the field's name.
+  void SetColumnCaption(const QString &AName, const QString &ACaption) { FCaptions.insert(AName.toLower(), ACaption); }
 
 protected:
+  QHash<QString, QString> FCaptions; // lower-case field name -> header
   bool FColumnsAutoWidth = false;
   TODBCConnection *FDatabase = nullptr;
   TbfwDataModule *FDataModule = nullptr;
@@ -105,6 +110,8 @@ public:
   // Column names, separated by ";" or as comma text.
   QString Columns;
   QString ColumnsWidth; // stored only
+  // "Field=Header" items: the headers of those columns ("PLZOrt=PLZ/Ort").
+  QStringList Captions;
   QString ParamCaption;
   QString Param;
   QString SQL;

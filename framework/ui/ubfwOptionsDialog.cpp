@@ -6,6 +6,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStackedLayout>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -104,7 +105,7 @@ void TbfwOptionsDialog::Prepare(const QString &ADefaultPage, TbfwOptionsFrameOpt
     // title box keeps its width.
     tlCat->setEnabled(false);
     gbCat->hide();
-    resize(width() - kTreeWidth - kGap, height());
+    resize(width() - gbCat->width() - kGap, height());
   }
   FillTree();
 }
@@ -157,6 +158,7 @@ void TbfwOptionsDialog::FillTree()
   tlCat->setSortingEnabled(true);
   tlCat->sortByColumn(kColSort, Qt::AscendingOrder);
   tlCat->expandAll();
+  FitTreeWidth();
 
   if (!defaultNode && tlCat->topLevelItemCount() > 0) {
     QTreeWidgetItem *first = tlCat->topLevelItem(0);
@@ -167,6 +169,22 @@ void TbfwOptionsDialog::FillTree()
     tlCat->setCurrentItem(defaultNode);
     tlCatFocusedNodeChanged(defaultNode);
   }
+}
+
+void TbfwOptionsDialog::FitTreeWidth()
+{
+  // The box is as wide as its longest page name ("Richtleistungen &
+  // Kontrollreinigung"), never narrower than before; the dialog grows with it.
+  const QMargins Margins = gbCat->layout()->contentsMargins();
+  const int Needed = static_cast<QAbstractItemView *>(tlCat)->sizeHintForColumn(kColName) + 2 * tlCat->frameWidth() +
+                     tlCat->verticalScrollBar()->sizeHint().width() + Margins.left() + Margins.right() +
+                     gbCat->contentsMargins().left() + gbCat->contentsMargins().right();
+  const int Width = qMax(kTreeWidth, Needed);
+  if (Width == gbCat->width() || !gbCat->isVisibleTo(this))
+    return;
+  const int Grow = Width - gbCat->width();
+  gbCat->setFixedWidth(Width);
+  resize(width() + Grow, height());
 }
 
 void TbfwOptionsDialog::tlCatFocusedNodeChanged(QTreeWidgetItem *ANode)

@@ -52,6 +52,7 @@ public Q_SLOTS:
 
 private:
   void FillTree();
+  void FitTreeWidth();
   void tlCatFocusedNodeChanged(QTreeWidgetItem *ANode);
   void ShowFrame(TbfwOptionsFrameItem *AItem);
 

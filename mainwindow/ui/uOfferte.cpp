@@ -66,6 +66,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QHBoxLayout>
+#include <QKeySequence>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
@@ -452,6 +453,13 @@ void TChldOfferteUH::CreateActions()
   for (const char *Name : {"mbrdNeuStandort", "mbrdNeuObjekt", "mbrdNeuStockwerk", "mbrdNeuRaumgruppe", "mbrdNeuRaum",
                            "mbrdNeuAussenflaeche", "mbrdNeu"})
     Act(Name)->setIcon(TOffertePageRaumbuch::ArtIcon(Commands.Find(QString::fromLatin1(Name))->Tag));
+  // Keys of the window, whatever ribbon tab is shown; the tooltips name them.
+  mbSpeichern->setShortcut(QKeySequence::Save);
+  Act("mbBerechnen")->setShortcut(QKeySequence(Qt::Key_F9));
+  for (QAction *A : {mbSpeichern, Act("mbBerechnen")}) {
+    A->setShortcutContext(Qt::WindowShortcut);
+    addAction(A);
+  }
 }
 
 void TChldOfferteUH::CreateRibbon()
@@ -850,6 +858,7 @@ void TChldOfferteUH::CreateEintrag()
     Db.ListField = QStringLiteral("<PersonListfield>");
     Db.ListFieldNumeric = false;
     Db.Where = TBLPerson::CustomerWhere();
+    Db.ShowListCaptions = {QStringLiteral("ListField=") + tr("Name")};
     Sp->Loaded();
     auto Bind = [this, Sp](bool AOpen) {
       TDataSet *Site = AOpen ? FSession->qObjekt() : nullptr;
@@ -997,7 +1006,10 @@ void TChldOfferteUH::SyncAction(const QString &AName)
   if (!A || !C)
     return;
   A->setText(ActionText(C->Caption));
-  A->setToolTip(C->Hint.isEmpty() ? C->Caption : C->Hint);
+  const QString Tip = C->Hint.isEmpty() ? C->Caption : C->Hint;
+  A->setToolTip(A->shortcut().isEmpty()
+                    ? Tip
+                    : Tip + QStringLiteral(" (") + A->shortcut().toString(QKeySequence::NativeText) + QLatin1Char(')'));
   A->setEnabled(C->Enabled());
   A->setVisible(C->Visible);
   // Ribbon and title buttons show their action but not its visibility.

@@ -166,7 +166,9 @@ void TOffertePageLeistungsverzeichnis::BuildColumns()
     const TLVSpalte &S = FLV.Spalten()[size_t(i)];
     const int Column = 4 + i;
     Delegate->SetColumnEditor(Column, Plans);
-    gvLV->setColumnWidth(Column, S.Width);
+    // The plan codes are narrow, the group's caption ("1 Büroräume") is not
+    // cut off.
+    gvLV->setColumnWidth(Column, qMax(S.Width, gvLV->horizontalHeader()->sectionSizeHint(Column)));
     gvLV->horizontalHeader()->setMinimumSectionSize(qMin(gvLV->horizontalHeader()->minimumSectionSize(), S.MinWidth));
   }
   if (FStyleId)

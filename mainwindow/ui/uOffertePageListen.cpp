@@ -136,7 +136,9 @@ TOffertePageListe::TOffertePageListe(TOfferteEintrag &AEintrag, int APage, QWidg
   Grid->setSelectionMode(QAbstractItemView::SingleSelection);
   Grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
   Grid->verticalHeader()->hide();
-  Grid->horizontalHeader()->setStretchLastSection(true);
+  // Each column as wide as its texts and its caption; the last one does
+  // not take what the others leave.
+  Grid->horizontalHeader()->setStretchLastSection(false);
   Col->addWidget(Grid, 1);
 
   FColumns = new TGridColumnProxy(this);
