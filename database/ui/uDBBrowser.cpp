@@ -391,12 +391,18 @@ void TBrowse::ShowRows(TDataSet *ADataset)
   grid.FormatGrid(gdsBrowse);
   gridData->setShowGrid(false);
   QHeaderView *h = gridData->horizontalHeader();
-  if (FColumnsAutoWidth)
-    h->setSectionResizeMode(QHeaderView::Stretch);
-  else {
-    h->setSectionResizeMode(QHeaderView::Interactive);
-    for (int i = 0; i < FColumns.size() && i < h->count(); ++i)
-      h->resizeSection(i, FColumns.at(i).Width);
+  h->setSectionResizeMode(QHeaderView::Interactive);
+  // No column narrower than its caption or a text of the rows shown, so
+  // nothing is cut (a grid too narrow scrolls). Auto width: the last column
+  // fills what the others leave; else each is the given width at least.
+  auto *view = static_cast<QAbstractItemView *>(gridData);
+  h->setStretchLastSection(FColumnsAutoWidth);
+  for (int i = 0; i < h->count(); ++i) {
+    const int need = qMax(h->sectionSizeHint(i), view->sizeHintForColumn(i));
+    if (FColumnsAutoWidth)
+      h->resizeSection(i, need);
+    else if (i < FColumns.size())
+      h->resizeSection(i, qMax(FColumns.at(i).Width, need));
   }
   if (gridData->selectionModel() != FFollowed) {
     // The current row is the current record, so OK reads it there.

@@ -93,9 +93,10 @@ QStringList Headers(QTableView *AGrid)
   return R;
 }
 
-// Each visible column is as wide as its caption and its widest text; the
-// last one is not wider than that. Empty when so, else what is not.
-QString ColumnsFit(QTableView *AGrid)
+// Each visible column is as wide as its caption and its widest text; unless
+// ALastMayBeWider, the last one is not wider than that. Empty when so, else
+// what is not.
+QString ColumnsFit(QTableView *AGrid, bool ALastMayBeWider = false)
 {
   QStringList Faults;
   QHeaderView *H = AGrid->horizontalHeader();
@@ -110,7 +111,7 @@ QString ColumnsFit(QTableView *AGrid)
     const int Need = qMax(H->sectionSizeHint(C), static_cast<QAbstractItemView *>(AGrid)->sizeHintForColumn(C));
     if (H->sectionSize(C) < Need)
       Faults << QStringLiteral("\"%1\" %2 < %3").arg(Caption).arg(H->sectionSize(C)).arg(Need);
-    if (C == Last && H->sectionSize(C) > Need + 8)
+    if (C == Last && !ALastMayBeWider && H->sectionSize(C) > Need + 8)
       Faults << QStringLiteral("last \"%1\" %2 > %3").arg(Caption).arg(H->sectionSize(C)).arg(Need);
   }
   return Faults.join(QStringLiteral("; "));
@@ -206,10 +207,15 @@ private Q_SLOTS:
 
   // The pick lists of the customer head their columns as the lists do: the
   // quote page's "Person suchen" reads "Name", the wizard's "Kunde wählen"
-  // "PLZ/Ort"; no field name shows.
+  // "PLZ/Ort"; no field name shows, and no caption or name is cut.
   void PickListHeaders()
   {
-    const QString File = QuoteTest::NewEntryDatabase(Folder(), QStringLiteral("kopf.qldb"));
+    // A customer with a long name and address, as practices and
+    // administrations have.
+    const QString File = QuoteTest::AddFixtures(
+        QuoteTest::NewEntryDatabase(Folder(), QStringLiteral("kopf.qldb")), {},
+        "UPDATE tPerson SET Name = 'Gemeinschaftspraxis Hinterberger-Schaltegger', Adresse = "
+        "'Obere Bahnhofstrasse 117a', PLZOrt = '9500 Wil SG' WHERE PersonID = 201;");
     QVERIFY(!File.isEmpty());
     TbfwRecordingMessageHandler Messages;
     QPointer<TChldOfferteUH> W = OpenQuote(File);
@@ -218,11 +224,14 @@ private Q_SLOTS:
     QVERIFY(Kunde);
     QString Title;
     QStringList Shown;
+    QString Cut;
     QVERIFY(OnModal<TBrowse>([Kunde] { Kunde->Browse(); },
                              [&](TBrowse *B) {
                                Title = B->windowTitle();
                                Shown = Headers(B->gridData);
+                               Cut = ColumnsFit(B->gridData, true);
                              }));
+    QVERIFY2(Cut.isEmpty(), qPrintable(Cut));
     QCOMPARE(Title, QStringLiteral("Person suchen"));
     QCOMPARE(Shown, QStringList{QStringLiteral("Name")});
 
@@ -235,8 +244,10 @@ private Q_SLOTS:
                                                                [&](TBrowse *B) {
                                                                  Title = B->windowTitle();
                                                                  Shown = Headers(B->gridData);
+                                                                 Cut = ColumnsFit(B->gridData, true);
                                                                }));
                                     }));
+    QVERIFY2(Cut.isEmpty(), qPrintable(Cut));
     QCOMPARE(Title, QStringLiteral("Kunde wählen"));
     QVERIFY2(Shown.contains(QStringLiteral("PLZ/Ort")), qPrintable(Shown.join(QLatin1Char('|'))));
     QVERIFY2(!Shown.contains(QStringLiteral("PLZOrt")), qPrintable(Shown.join(QLatin1Char('|'))));
