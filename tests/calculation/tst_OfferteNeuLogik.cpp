@@ -385,36 +385,37 @@ private Q_SLOTS:
     QTest::addColumn<int>("method");
     QTest::addColumn<double>("rate");
     QTest::addColumn<QString>("site");     // customer|contact|clerk|address|town|kind|description
+    // The contract's text is the wizard's "Bezeichnung" ("Büro").
     QTest::addColumn<QString>("contract"); // status|text|dispo1|floor1|rate|method|amount|hours|options
     const QString Opt = QStringLiteral("72696368746C65697374756E67656E6265726563686E656E2D616B7469763D310D0A");
     QTest::newRow("empty object") << 0 << "" << false << 0 << 80.0 << "5|7|7|Neue Strasse 1|8000 Zürich|1|Büro"
-                                  << "10|Unterhaltsreinigung|Standard|Typ 1|80.0|NULL|NULL|NULL|" + Opt;
+                                  << "10|Büro|Standard|Typ 1|80.0|NULL|NULL|NULL|" + Opt;
     QTest::newRow("empty, amount") << 0 << "" << false << 1 << 80.0 << "5|7|7|Neue Strasse 1|8000 Zürich|1|Büro"
-                                   << "10|Unterhaltsreinigung|Standard|Typ 1|80.0|1|2000.0|25.0|" + Opt;
+                                   << "10|Büro|Standard|Typ 1|80.0|1|2000.0|25.0|" + Opt;
     QTest::newRow("empty, amount, rate 0") << 0 << "" << false << 1 << 0.0 << "5|7|7|Neue Strasse 1|8000 Zürich|1|Büro"
-                                           << "10|Unterhaltsreinigung|Standard|Typ 1|0.0|1|2000.0|NULL|" + Opt;
+                                           << "10|Büro|Standard|Typ 1|0.0|1|2000.0|NULL|" + Opt;
     QTest::newRow("empty, hours") << 0 << "" << false << 2 << 80.0 << "5|7|7|Neue Strasse 1|8000 Zürich|1|Büro"
-                                  << "10|Unterhaltsreinigung|Standard|Typ 1|80.0|2|960.0|12.0|" + Opt;
+                                  << "10|Büro|Standard|Typ 1|80.0|2|960.0|12.0|" + Opt;
     QTest::newRow("empty, hours, rate 0") << 0 << "" << false << 2 << 0.0 << "5|7|7|Neue Strasse 1|8000 Zürich|1|Büro"
-                                          << "10|Unterhaltsreinigung|Standard|Typ 1|0.0|2|0.0|12.0|" + Opt;
+                                          << "10|Büro|Standard|Typ 1|0.0|2|0.0|12.0|" + Opt;
     QTest::newRow("own template") << 11 << "" << false << 0 << 80.0 << "5|7|7|Neue Strasse 1|8000 Zürich|1|Büro"
-                                  << "10|Unterhaltsreinigung|Vorlagengruppe|Vorlagenbelag|80.0|NULL|NULL|NULL|" + Opt;
+                                  << "10|Büro|Vorlagengruppe|Vorlagenbelag|80.0|NULL|NULL|NULL|" + Opt;
     QTest::newRow("own template as template") << 11 << "" << true << 0 << 80.0 << "1|1|1|Neue Strasse 1|8000 Zürich|-1|Büro"
-                                              << "10|Unterhaltsreinigung|Vorlagengruppe|Vorlagenbelag|80.0|NULL|NULL|NULL|" + Opt;
+                                              << "10|Büro|Vorlagengruppe|Vorlagenbelag|80.0|NULL|NULL|NULL|" + Opt;
     QTest::newRow("existing calculation") << 61 << "Zollweg 3, 3000 Bern - 240502-11" << false << 0 << 80.0
                                           << "5|7|7|Neue Strasse 1|8000 Zürich|1|Büro"
-                                          << "10|Unterhaltsreinigung|NULL|NULL|80.0|NULL|NULL|NULL|" + Opt;
+                                          << "10|Büro|NULL|NULL|80.0|NULL|NULL|NULL|" + Opt;
     QTest::newRow("template file") << 51 << "Dateistrasse 2 - T-4" << false << 0 << 80.0
                                    << "5|7|7|Neue Strasse 1|8000 Zürich|1|Büro"
-                                   << "10|Unterhaltsreinigung|Vorlage 4|NULL|80.0|NULL|NULL|NULL|" + Opt;
+                                   << "10|Büro|Vorlage 4|NULL|80.0|NULL|NULL|NULL|" + Opt;
     QTest::newRow("web template") << 22 << "" << false << 0 << 80.0 << "5|7|7|Neue Strasse 1|8000 Zürich|1|Büro"
-                                  << "10|Unterhaltsreinigung|Vorlage 5|NULL|80.0|NULL|NULL|NULL|" + Opt;
+                                  << "10|Büro|Vorlage 5|NULL|80.0|NULL|NULL|NULL|" + Opt;
     QTest::newRow("partner template") << 71 << "" << false << 0 << 80.0 << "5|7|7|Neue Strasse 1|8000 Zürich|1|Büro"
-                                      << "10|Unterhaltsreinigung|Vorlage 5|NULL|80.0|NULL|NULL|NULL|" + Opt;
+                                      << "10|Büro|Vorlage 5|NULL|80.0|NULL|NULL|NULL|" + Opt;
     QTest::newRow("tutorial") << 31 << "" << false << 0 << 80.0 << "2|2|2|Übungsweg 7|9999 Vorlagenort|1|NULL"
                               << "10|NULL|Vorlage 7|NULL|NULL|0|NULL|NULL|";
     QTest::newRow("offline template") << 41 << "" << false << 0 << 80.0 << "5|7|7|Neue Strasse 1|8000 Zürich|1|Büro"
-                                      << "10|Unterhaltsreinigung|Standard|Textil|80.0|NULL|NULL|NULL|" + Opt;
+                                      << "10|Büro|Standard|Textil|80.0|NULL|NULL|NULL|" + Opt;
   }
   void Finish()
   {
