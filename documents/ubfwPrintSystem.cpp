@@ -229,14 +229,25 @@ void TbfwPrintSystemReport::ApplyCorporateIdentity(double &ALogoWidth, double &A
     repo.LoadFromXML(FOptions->PathText(QStringLiteral("corporateidentity/styles")));
     if (const TbfwTextStylesRepositoryItem *style = repo.FindItem(QUuid(styleGuid))) {
       for (TReportPage &page : FReport->Template().Pages) {
+        const double usableBefore = page.PageWidthMM() - page.MarginLeft - page.MarginRight;
         page.MarginLeft = StyleNumber(*style, sipPageSpaceLeft, 100) / 100 * 10;
         page.MarginTop = StyleNumber(*style, sipPageSpaceTop, 100) / 100 * 10;
         page.MarginRight = StyleNumber(*style, sipPageSpaceRight, 100) / 100 * 10;
         page.MarginBottom = StyleNumber(*style, sipPageSpaceBottom, 100) / 100 * 10;
         if (TReportBand *h = page.FirstBand(bkPageHeader))
           h->Height = StyleNumber(*style, sipPageHeaderHeight, 200) / 100 * kReportPixelsPerCM;
-        if (TReportBand *f = page.FirstBand(bkPageFooter))
+        if (TReportBand *f = page.FirstBand(bkPageFooter)) {
           f->Height = StyleNumber(*style, sipPageFooterHeight, 50) / 100 * kReportPixelsPerCM;
+          // The footer texts are laid out across the template's width; with
+          // other margins they would run off the paper (the page number
+          // sits at the right), so they take the same share of the new one.
+          const double usable = page.PageWidthMM() - page.MarginLeft - page.MarginRight;
+          if (usableBefore > 0 && usable > 0)
+            for (TReportObject &o : f->Objects) {
+              o.Left *= usable / usableBefore;
+              o.Width *= usable / usableBefore;
+            }
+        }
       }
       ALogoWidth = StyleNumber(*style, sipLogoWidth, 0) / 100;
       ALogoHeight = StyleNumber(*style, sipLogoHeight, 0) / 100;

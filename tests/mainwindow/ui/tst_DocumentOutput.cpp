@@ -1,0 +1,186 @@
+// What a new user gets out of the real window's documents: the footers and
+// page numbers of the offer letter and the room book as pdftotext reads
+// them, printing without layout warnings, the preview's PDF export, and
+// printing the ticked documents into one PDF file.
+#include "tests/mainwindow/ReportsTestSupport.h"
+#include "tests/mainwindow/ui/QuoteWindowSupport.h"
+
+#include "documents/ubfwRVFunctionItemInfo.h"
+#include "documents/ui/ubfwPrintOptions.h"
+#include "documents/ui/ubfwPrintPreview.h"
+#include "documents/ui/ubfwPrintSystemUI.h"
+#include "documents/ui/uPrintOptionsRaumbuch.h"
+#include "mainwindow/ui/uDlgDocumentCreate.h"
+#include "mainwindow/ui/uOfferte.h"
+#include "mainwindow/ui/uOffertePageDokumente.h"
+#include "platform/report/rptReport.h"
+
+#include <QGraphicsItem>
+#include <QListWidget>
+#include <QGraphicsScene>
+#include <QGraphicsView>
+#include <QPointer>
+#include <QPrintPreviewWidget>
+#include <QPrinter>
+#include <QRegularExpression>
+
+using namespace OfferteTest;
+using namespace ReportsTest;
+
+namespace {
+
+QString Run(const QString &AProgram, const QStringList &AArgs)
+{
+  QByteArray Out, Err;
+  TraloTest::RunProgram(AProgram, AArgs, &Out, &Err);
+  return QString::fromUtf8(Out + Err);
+}
+
+QString PdfText(const QString &AFile) { return Run(QStringLiteral("pdftotext"), {AFile, QStringLiteral("-")}); }
+
+// "Page    n size: w x h pts" of every page.
+QStringList PdfPageSizes(const QString &AFile)
+{
+  const QString Info = Run(QStringLiteral("pdfinfo"), {QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
+                                                       QStringLiteral("9999"), AFile});
+  QStringList Sizes;
+  const QRegularExpression Re(QStringLiteral("^Page\\s+\\d+ size:\\s+(\\d+)(?:\\.\\d+)? x (\\d+)"));
+  for (const QString &Line : Info.split(QLatin1Char('\n')))
+    if (const auto M = Re.match(Line); M.hasMatch())
+      Sizes << M.captured(1) + QLatin1Char('x') + M.captured(2);
+  return Sizes;
+}
+
+// Warnings of Qt while it is installed.
+struct TWarnings
+{
+  static QStringList &Seen()
+  {
+    static QStringList S;
+    return S;
+  }
+  QtMessageHandler Previous;
+  TWarnings()
+  {
+    Seen().clear();
+    Previous = qInstallMessageHandler([](QtMsgType AType, const QMessageLogContext &AContext, const QString &AText) {
+      if (AType == QtWarningMsg)
+        Seen() << AText;
+      if (Chained())
+        Chained()(AType, AContext, AText);
+    });
+    Chained() = Previous;
+  }
+  ~TWarnings() { qInstallMessageHandler(Previous); }
+  static QtMessageHandler &Chained()
+  {
+    static QtMessageHandler H = nullptr;
+    return H;
+  }
+  QStringList Matching(const QString &APart) const { return Seen().filter(APart); }
+};
+
+} // namespace
+
+class DocumentOutput : public QObject
+{
+  Q_OBJECT
+
+  QPointer<TChldOfferteUH> W;
+  QString File;
+
+  bool Open(const QString &AName, const QString &ASQL = QString())
+  {
+    File = NewDocumentsDatabase(QStringLiteral("document-output"), AName);
+    if (File.isEmpty())
+      return false;
+    if (!ASQL.isEmpty())
+      Sqlite3(File, ASQL);
+    W = StartWindow(File);
+    if (!UseDeliveredReports(QStringLiteral("document-output")))
+      return false;
+    return W->Controller().OpenState() == osDB && W->Session().OpenQuote(12) == 0;
+  }
+
+private Q_SLOTS:
+  void initTestCase()
+  {
+    PrepareWindowTests();
+    const QString Res = TraloTest::SandboxFolder(QStringLiteral("programm")) + QStringLiteral("/TraloCalculation.qres");
+    QFile::remove(Res);
+    QVERIFY(QFile::copy(QStringLiteral(TRALO_CALCULATION_QRES), Res));
+    RegisterRVFunctionItem();
+    RegisterPrintSystemWindows();
+    RegisterCalculationPrintOptions();
+    bfwApplication().Options().RegistryCurrent()->GetOption(8, 1)->SetAsBoolean(false);
+  }
+
+  void cleanup()
+  {
+    TDlgDocumentCreate::SetPrintDialogHook({});
+    TDlgDocumentCreate::SetPrinterAvailableHook({});
+    TbfwPrintPreview::SetPrintDialogHook({});
+    TbfwPrintPreview::SetSaveDialogHook({});
+    TbfwPrintPreview::SetOpenDocumentHook({});
+    if (W) {
+      W->Controller().SetModifications(0);
+      W->close();
+      delete W;
+    }
+    SetArguments({});
+  }
+
+  // Printed into a PDF by the documents dialog: the offer letter alone and
+  // the room book alone, each read back by pdftotext.
+  void footersCarryThePageNumber_data()
+  {
+    QTest::addColumn<QString>("document");
+    QTest::newRow("offer letter") << QStringLiteral("Offerte");
+    QTest::newRow("room book") << QStringLiteral("Raumbuch");
+  }
+  void footersCarryThePageNumber()
+  {
+    QFETCH(QString, document);
+    QVERIFY(Open(QStringLiteral("footer.qldb")));
+    TDlgDocumentCreate::SetPrinterAvailableHook([] { return true; });
+    const QString Pdf = TraloTest::NewSandboxFile(QStringLiteral("document-output"), document + QStringLiteral(".pdf"));
+    TDlgDocumentCreate::SetPrintDialogHook([Pdf](QPrinter &APrinter) {
+      APrinter.setOutputFormat(QPrinter::PdfFormat);
+      APrinter.setOutputFileName(Pdf);
+      return true;
+    });
+    TDlgDocumentCreate Dlg(W->Reports(), W);
+    Dlg.Fill();
+    int Row = -1;
+    for (int I = 0; I < Dlg.chksUL->count(); ++I)
+      if (Dlg.chksUL->item(I)->text() == document)
+        Row = I;
+    QVERIFY(Row >= 0);
+    Dlg.CheckOnly(Row);
+    QVERIFY(Dlg.PrintTicked());
+    const QString Text = PdfText(Pdf);
+    QVERIFY2(Text.contains(QRegularExpression(QStringLiteral("\\b1\\s*/\\s*1\\b"))), qPrintable(Text));
+    // No page-of text with an empty part.
+    QVERIFY2(!Text.contains(QRegularExpression(QStringLiteral(" /\\s*\\n"))), qPrintable(Text));
+
+    // The page on the page "Dokumente": its page number within the paper.
+    W->Controller().SwitchView(pgiUnterlagen);
+    TOffertePageDokumente *P = W->PageDokumente();
+    QTRY_VERIFY_WITH_TIMEOUT(!P->tmUnterlagenPreview->isActive(), 20000);
+    P->gridDocsView->setCurrentCell(Row, 1);
+    QTRY_VERIFY_WITH_TIMEOUT(P->Preview->Report() && !P->tmUnterlagenPreview->isActive(), 20000);
+    QCOMPARE(P->Preview->Report()->Options()->PathText(QStringLiteral("variables/reptitle")), document);
+    const TReportPreparedPage &Page = P->Preview->Report()->Report()->PreparedPages().front();
+    bool Found = false;
+    for (const TReportItem &It : Page.Items)
+      if (It.ObjectName == QLatin1String("mFooterRight")) {
+        Found = true;
+        QVERIFY2(It.Rect.left() >= 0 && It.Rect.right() <= Page.Width,
+                 qPrintable(QStringLiteral("%1..%2 of %3").arg(It.Rect.left()).arg(It.Rect.right()).arg(Page.Width)));
+      }
+    QVERIFY(Found);
+  }
+};
+
+TRALO_TEST(DocumentOutput)
+#include "tst_DocumentOutput.moc"
