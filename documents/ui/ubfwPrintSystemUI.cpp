@@ -12,6 +12,7 @@
 #include <QDialogButtonBox>
 #include <QPageLayout>
 #include <QPageSize>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -38,26 +39,24 @@ void PreparePrinter(const TReport &AReport, QPrinter &APrinter)
     APrinter.setPageLayout(LayoutOf(AReport.PreparedPages().front()));
 }
 
+// Starts the next page in APage's layout. Only the PDF engines (files and
+// CUPS printers) take a new layout while printing; the preview's engine
+// and other native ones refuse it with a warning, so their pages keep the
+// layout the job started with.
+bool NextPage(QPrinter &APrinter, const TReportPreparedPage &APage)
+{
+  const QPageLayout layout = LayoutOf(APage);
+  if (!APrinter.pageLayout().isEquivalentTo(layout) && APrinter.paintEngine() &&
+      APrinter.paintEngine()->type() == QPaintEngine::Pdf)
+    APrinter.setPageLayout(layout);
+  return APrinter.newPage();
+}
+
 } // namespace
 
 bool PrintReportPages(const TReport &AReport, QPrinter &APrinter)
 {
-  const auto &pages = AReport.PreparedPages();
-  APrinter.setFullPage(true);
-  if (!pages.empty())
-    APrinter.setPageLayout(LayoutOf(pages.front()));
-  QPainter painter;
-  if (!painter.begin(&APrinter))
-    return false;
-  const double scale = APrinter.resolution() / 96.0;
-  for (size_t i = 0; i < pages.size(); ++i) {
-    if (i > 0) {
-      APrinter.setPageLayout(LayoutOf(pages[i]));
-      APrinter.newPage();
-    }
-    PaintReportPage(painter, pages[i], scale);
-  }
-  return painter.end();
+  return PrintReportJob({&AReport}, APrinter);
 }
 
 bool PrintReportJob(const std::vector<const TReport *> &AReports, QPrinter &APrinter)
@@ -70,6 +69,8 @@ bool PrintReportJob(const std::vector<const TReport *> &AReports, QPrinter &APri
     }
   if (!first)
     return true; // nothing to print, and nothing failed
+  // The layout is set while the printer is idle; once it is active only
+  // newPage may change it.
   APrinter.setFullPage(true);
   APrinter.setPageLayout(LayoutOf(*first));
   QPainter painter;
@@ -79,12 +80,9 @@ bool PrintReportJob(const std::vector<const TReport *> &AReports, QPrinter &APri
   bool started = false;
   for (const TReport *r : AReports)
     for (const TReportPreparedPage &page : r->PreparedPages()) {
-      if (started) {
-        APrinter.setPageLayout(LayoutOf(page));
-        if (!APrinter.newPage()) {
-          painter.end();
-          return false;
-        }
+      if (started && !NextPage(APrinter, page)) {
+        painter.end();
+        return false;
       }
       started = true;
       PaintReportPage(painter, page, scale);

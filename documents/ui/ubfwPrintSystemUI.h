@@ -13,8 +13,10 @@ class TbfwPrintSystemReport;
 
 void RegisterPrintSystemWindows();
 
-// Paints every laid-out page of AReport on APrinter (full page, each page
-// in its own size and orientation). False when the printer cannot start.
+// Paints every laid-out page of AReport on APrinter (full page; the first
+// page's layout is set before printing starts, later pages change it only
+// where the printer takes that while printing). True when there was
+// nothing to print; false when the printer cannot start or take a page.
 bool PrintReportPages(const TReport &AReport, QPrinter &APrinter);
 
 // Paints every laid-out page of the reports, in order, as one job on

@@ -9,6 +9,7 @@
 #include "documents/ui/ubfwPrintOptions.h"
 #include "documents/ui/ubfwPrintPreview.h"
 #include "documents/ui/ubfwPrintSystemUI.h"
+#include "documents/ui/ubfwReportViewer.h"
 #include "documents/ui/uPrintOptionsRaumbuch.h"
 #include "mainwindow/ui/uDlgDocumentCreate.h"
 #include "mainwindow/ui/uOfferte.h"
@@ -20,7 +21,6 @@
 #include <QGraphicsScene>
 #include <QGraphicsView>
 #include <QPointer>
-#include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QRegularExpression>
 
@@ -179,6 +179,42 @@ private Q_SLOTS:
                  qPrintable(QStringLiteral("%1..%2 of %3").arg(It.Rect.left()).arg(It.Rect.right()).arg(Page.Width)));
       }
     QVERIFY(Found);
+  }
+
+  // A room book of several pages in the window's preview and printed from
+  // it: Qt is never asked to change the layout of an active printer, and
+  // every page of the PDF is the report's A4 portrait page.
+  void printingKeepsTheLayoutOfEveryPage()
+  {
+    QVERIFY(Open(QStringLiteral("pages.qldb"),
+                 QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 150) "
+                                "INSERT INTO tArbeitsposition (ArbeitspositionID, FkObjektvertrag, FkOrdner, FkArt, "
+                                "Bezeichnung, FkAufwandBerechnungsart, FkFaktorSchwierigkeit, FkFaktorVerschmutzung, "
+                                "Inaktiv, Position, NachAufwand, NachBedarf, NachBestellung, wMo, Flaeche, "
+                                "FkObjektDispositionsplan, FkObjektVertragReinigungsgruppe, FkObjektVertragBodenbelag, "
+                                "JahrTotalMinuten, JahrTotalBetrag) "
+                                "SELECT 1000 + i, 12, 102, 15, 'Raum ' || i, 0, 0, 0, 0, 10 + i, 0, 0, 0, 0, 10, 21, "
+                                "41, 31, 10, 5 FROM n;")));
+    const TWarnings Warnings;
+    W->Reports().HandleReportClick(QStringLiteral("mnrdAuswertungRaumbuch"));
+    TbfwPrintPreview *Host = W->ReportRunner()->GetPrintPreview();
+    QVERIFY(Host->Active());
+    const int Pages = Host->Report()->Report()->PageCount();
+    QVERIFY(Pages >= 3);
+    QTRY_COMPARE(Host->Viewer()->PageCount(), Pages);
+    const QString Pdf = TraloTest::NewSandboxFile(QStringLiteral("document-output"), QStringLiteral("seiten.pdf"));
+    TbfwPrintPreview::SetPrintDialogHook([Pdf](QPrinter &APrinter) {
+      APrinter.setOutputFormat(QPrinter::PdfFormat);
+      APrinter.setOutputFileName(Pdf);
+      return true;
+    });
+    Host->Print();
+    Host->ClosePreview();
+    QCOMPARE(Warnings.Matching(QStringLiteral("setPageLayout")), QStringList());
+    const QStringList Sizes = PdfPageSizes(Pdf);
+    QCOMPARE(Sizes.size(), Pages);
+    for (const QString &Size : Sizes)
+      QVERIFY2(QRegularExpression(QStringLiteral("^595x84[12]$")).match(Size).hasMatch(), qPrintable(Sizes.join(u' ')));
   }
 };
 
