@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QEvent>
 #include <QFileDialog>
 #include <QKeyEvent>
@@ -427,7 +428,10 @@ bool TbfwPrintPreview::CompleteLayout(QString *AError)
 QString TbfwPrintPreview::ExportFile(const QString &ASuffix, const QString &AFilter)
 {
   const TReportPDFInfo info = ReportExportInfo(*FReport->Options(), FReport->Title());
-  const QString suggested = GetSpecialFolder(CSIDL_PERSONAL) + QLatin1Char('/') +
+  // A new user's documents folder may not exist yet.
+  const QString folder = GetSpecialFolder(CSIDL_PERSONAL);
+  QDir().mkpath(folder);
+  const QString suggested = folder + QLatin1Char('/') +
                             ReportExportFileName(info.Title, info.Subject) + QLatin1Char('.') + ASuffix;
   QString file;
   if (SaveDialogHook()) {
@@ -443,14 +447,21 @@ QString TbfwPrintPreview::ExportFile(const QString &ASuffix, const QString &AFil
   return file;
 }
 
-void TbfwPrintPreview::FinishExport(bool AOK, const QString &AFileName, const QString &AError)
+void TbfwPrintPreview::FinishExport(bool AOK, const QString &AFileName, const QString &AError, bool AOpen)
 {
   // The preview closes after every export, also a cancelled one.
   ClosePreview();
   if (AFileName.isEmpty())
     return;
   if (!AOK) {
-    ShowMessageDialog(AError, mtError, mbOK);
+    ShowMessageDialog(AError.isEmpty() ? tr("Die Datei „%1“ kann nicht geschrieben werden.").arg(AFileName)
+                                       : AError,
+                      mtError, mbOK);
+    return;
+  }
+  if (!AOpen) {
+    ShowMessageDialog(tr("Die Datei „%1“ wurde gespeichert.").arg(QDir::toNativeSeparators(AFileName)),
+                      mtInformation, mbOK);
     return;
   }
   if (OpenDocumentHook())
@@ -485,11 +496,10 @@ void TbfwPrintPreview::ExportPDF()
 {
   if (!FReport)
     return;
-  // No dialog: into the documents folder, as the PDF component did into the current one.
-  const TReportPDFInfo info = ReportExportInfo(*FReport->Options(), FReport->Title());
-  const QString file = GetSpecialFolder(CSIDL_PERSONAL) + QLatin1Char('/') +
-                       ReportExportFileName(info.Title, info.Subject) + QStringLiteral(".pdf");
+  const QString file = ExportFile(QStringLiteral("pdf"), tr("PDF-Dokument (*.pdf)"));
   QString err;
-  const bool ok = CompleteLayout(&err) && ExportReportPDF(*FReport->Report(), file, info, &err);
-  FinishExport(ok, file, err);
+  const bool ok = !file.isEmpty() && CompleteLayout(&err) &&
+                  ExportReportPDF(*FReport->Report(), file, ReportExportInfo(*FReport->Options(), FReport->Title()), &err);
+  // A PDF is mostly written to be sent: the user is told where it is.
+  FinishExport(ok, file, err, false);
 }

@@ -87,7 +87,8 @@ private:
   QString ExportFile(const QString &ASuffix, const QString &AFilter);
   // Printing and exports need every page: the rest is laid out first.
   bool CompleteLayout(QString *AError = nullptr);
-  void FinishExport(bool AOK, const QString &AFileName, const QString &AError);
+  // AOpen: the written file is opened; else the user is told where it is.
+  void FinishExport(bool AOK, const QString &AFileName, const QString &AError, bool AOpen = true);
 
   TbfwReportViewer *FViewer = nullptr;
   QPointer<QWidget> FMainForm;

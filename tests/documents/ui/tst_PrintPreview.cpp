@@ -7,6 +7,7 @@
 #include "documents/ubfwPrintSystem.h"
 #include "documents/ui/ubfwPrintPreview.h"
 #include "documents/ui/ubfwReportViewer.h"
+#include "framework/ubfwMessages.h"
 #include "framework/ubfwXMLDoc.h"
 #include "platform/widgets/wdgRibbon.h"
 #include "tests/platform/report/ReportFixture.h"
@@ -184,15 +185,15 @@ private Q_SLOTS:
     QCOMPARE(w.Preview.sePage->maximum(), first);
 
     if (exportEarly) {
-      QString written;
-      TbfwPrintPreview::SetOpenDocumentHook([&written](const QString &AFile) {
-        written = AFile;
-        return true;
-      });
-      QDir(QDir::homePath()).mkpath(QStringLiteral("Documents"));
+      const QString written =
+          TraloTest::SandboxFolder(QStringLiteral("preview-early")) + QStringLiteral("/Gruppenliste.pdf");
+      QFile::remove(written);
+      TbfwPrintPreview::SetSaveDialogHook([&](const QString &, const QString &, const QString &) { return written; });
+      TbfwRecordingMessageHandler messages;
       w.Preview.actPDF->trigger();
-      QVERIFY(!written.isEmpty());
       QVERIFY(!w.Preview.Active());
+      QCOMPARE(messages.Questions.size(), 1);
+      QCOMPARE(messages.Questions.at(0).DlgType, mtInformation);
       QByteArray out, err;
       QCOMPARE(TraloTest::RunProgram(QStringLiteral("pdfinfo"), {written}, &out, &err), 0);
       QVERIFY2(QString::fromUtf8(out).contains(QRegularExpression(QStringLiteral("Pages:\\s+%1\\n").arg(total))),
@@ -367,6 +368,7 @@ private Q_SLOTS:
     QTest::newRow("Excel") << "actExcel" << false << "xlsx";
     QTest::newRow("Excel cancelled") << "actExcel" << true << "xlsx";
     QTest::newRow("PDF") << "actPDF" << false << "pdf";
+    QTest::newRow("PDF cancelled") << "actPDF" << true << "pdf";
   }
   void exports()
   {
@@ -383,6 +385,7 @@ private Q_SLOTS:
       opened = AFile;
       return true;
     });
+    TbfwRecordingMessageHandler messages;
     TWindow w;
     w.Show();
     if (QTest::currentTestFailed())
@@ -390,11 +393,17 @@ private Q_SLOTS:
     w.Preview.findChild<QAction *>(command)->trigger();
     QVERIFY(!w.Preview.Active());
     QVERIFY(!w.Preview.Report());
+    QVERIFY2(suggested.endsWith(QStringLiteral("/Gruppenliste Haus  A B.") + suffix), qPrintable(suggested));
+    const QString written = cancel ? QString() : dir + QStringLiteral("/Export.") + suffix;
     if (suffix == QLatin1String("pdf")) {
-      QVERIFY2(opened.endsWith(QStringLiteral("/Gruppenliste Haus  A B.pdf")), qPrintable(opened));
+      // A PDF is not opened: the user is told where it is.
+      QCOMPARE(opened, QString());
+      QCOMPARE(messages.Questions.size(), cancel ? 0 : 1);
+      if (!cancel)
+        QVERIFY2(messages.Questions.at(0).Content.contains(written), qPrintable(messages.Questions.at(0).Content));
+      opened = written;
     } else {
-      QVERIFY2(suggested.endsWith(QStringLiteral("/Gruppenliste Haus  A B.") + suffix), qPrintable(suggested));
-      QCOMPARE(opened, cancel ? QString() : dir + QStringLiteral("/Export.") + suffix);
+      QCOMPARE(opened, written);
     }
     if (!opened.isEmpty())
       QVERIFY(QFileInfo(opened).size() > 1000);
@@ -453,7 +462,15 @@ private Q_SLOTS:
     if (output == QLatin1String("print")) {
       w.Preview.actDrucken->trigger();
     } else {
+      TbfwRecordingMessageHandler Messages;
       w.Preview.findChild<QAction *>(output)->trigger();
+      // A PDF is not opened: the user is told where it was written.
+      if (output == QLatin1String("actPDF")) {
+        QCOMPARE(Opened, QString());
+        QCOMPARE(Messages.Questions.size(), 1);
+        Opened = Dir + QStringLiteral("/Formate.pdf");
+        QVERIFY2(Messages.Questions.at(0).Content.contains(Opened), qPrintable(Messages.Questions.at(0).Content));
+      }
       QVERIFY(!Opened.isEmpty());
       Pdf = Opened;
       if (output == QLatin1String("actWord")) {

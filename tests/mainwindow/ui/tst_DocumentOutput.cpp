@@ -14,6 +14,7 @@
 #include "mainwindow/ui/uDlgDocumentCreate.h"
 #include "mainwindow/ui/uOfferte.h"
 #include "mainwindow/ui/uOffertePageDokumente.h"
+#include "platform/os/osShellFolders.h"
 #include "platform/report/rptReport.h"
 
 #include <QGraphicsItem>
@@ -215,6 +216,48 @@ private Q_SLOTS:
     QCOMPARE(Sizes.size(), Pages);
     for (const QString &Size : Sizes)
       QVERIFY2(QRegularExpression(QStringLiteral("^595x84[12]$")).match(Size).hasMatch(), qPrintable(Sizes.join(u' ')));
+  }
+
+  // "PDF" in the preview of a new user who has no documents folder yet: it
+  // asks for the file under the document's name in that folder, which it
+  // creates, writes the file and says where; a file it cannot write it
+  // says so.
+  void previewPdfAsksAndTells()
+  {
+    TbfwRecordingMessageHandler Messages;
+    QVERIFY(Open(QStringLiteral("pdf.qldb")));
+    const QString Documents = GetSpecialFolder(CSIDL_PERSONAL);
+    QVERIFY(QDir(Documents).removeRecursively());
+    QStringList Suggested;
+    QString Answer;
+    TbfwPrintPreview::SetSaveDialogHook([&](const QString &ASuggested, const QString &, const QString &ASuffix) {
+      Suggested << ASuggested + QLatin1Char('|') + ASuffix;
+      return Answer.isEmpty() ? ASuggested : Answer;
+    });
+    W->Reports().HandleReportClick(QStringLiteral("mnrdAuswertungRaumbuch"));
+    TbfwPrintPreview *Host = W->ReportRunner()->GetPrintPreview();
+    QVERIFY(Host->Active());
+    Host->actPDF->trigger();
+    QVERIFY(!Host->Active());
+    QCOMPARE(Suggested.size(), 1);
+    const QString Pdf = Suggested.at(0).section(QLatin1Char('|'), 0, 0);
+    QCOMPARE(Suggested.at(0).section(QLatin1Char('|'), 1), QStringLiteral("pdf"));
+    QCOMPARE(QFileInfo(Pdf).absolutePath(), QFileInfo(Documents).absoluteFilePath());
+    QVERIFY2(QFileInfo(Pdf).fileName().startsWith(QStringLiteral("Raumbuch")), qPrintable(Pdf));
+    QVERIFY2(PdfText(Pdf).contains(QStringLiteral("Gebäude A")), qPrintable(Pdf));
+    QCOMPARE(Messages.Questions.size(), 1);
+    QCOMPARE(Messages.Questions.at(0).DlgType, mtInformation);
+    QVERIFY2(Messages.Questions.at(0).Content.contains(Pdf), qPrintable(Messages.Questions.at(0).Content));
+
+    // Into a folder that is not there.
+    Answer = TraloTest::SandboxFolder(QStringLiteral("document-output")) + QStringLiteral("/fehlt/x.pdf");
+    W->Reports().HandleReportClick(QStringLiteral("mnrdAuswertungRaumbuch"));
+    QVERIFY(Host->Active());
+    Host->actPDF->trigger();
+    QVERIFY(!Host->Active());
+    QCOMPARE(Messages.Questions.size(), 2);
+    QCOMPARE(Messages.Questions.at(1).DlgType, mtError);
+    QCOMPARE(Messages.Questions.at(1).Content, QStringLiteral("Die Datei „%1“ kann nicht geschrieben werden.").arg(Answer));
   }
 };
 

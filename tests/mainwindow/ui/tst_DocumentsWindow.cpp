@@ -117,6 +117,7 @@ private Q_SLOTS:
     TDlgDocumentCreate::SetPrinterAvailableHook({});
     TbfwPrintPreview::SetPrintDialogHook({});
     TbfwPrintPreview::SetOpenDocumentHook({});
+    TbfwPrintPreview::SetSaveDialogHook({});
     TbfwPrintOptionsDialog::SetShowModalHook({});
     bfwApplication().Options().RegistryCurrent()->GetOption(8, 1)->SetAsBoolean(false);
     if (W) {
@@ -324,6 +325,7 @@ private Q_SLOTS:
   // report holds only the rooms of the chosen entry.
   void roomBookByGrouping()
   {
+    TbfwRecordingMessageHandler Messages;
     TStringList Groups;
     TRaumbuchGruppierung Zone;
     Zone.SetName(QStringLiteral("Zone"));
@@ -357,11 +359,8 @@ private Q_SLOTS:
     TbfwPrintPreview *Host = W->ReportRunner()->GetPrintPreview();
     QVERIFY(Host->Active());
     // The preview's PDF export, as the user starts it from its ribbon.
-    QString Pdf;
-    TbfwPrintPreview::SetOpenDocumentHook([&Pdf](const QString &AFile) {
-      Pdf = AFile;
-      return true;
-    });
+    const QString Pdf = TraloTest::NewSandboxFile(QStringLiteral("documents-window"), QStringLiteral("gruppierung.pdf"));
+    TbfwPrintPreview::SetSaveDialogHook([&Pdf](const QString &, const QString &, const QString &) { return Pdf; });
     Host->actPDF->trigger();
     QVERIFY(!Host->Active());
     QVERIFY2(QFileInfo(Pdf).size() > 0, qPrintable(Pdf));
