@@ -121,7 +121,10 @@ int TbfwProgressDialog::Run()
   FProgress.SetSilent(silent);
   FProgress.Init(100, QString());
   FStarted = true;
-  if (!silent && gViewFactory)
+  // A job started inside another job's worker (the database a transfer
+  // creates) runs without a window: widgets belong to the UI thread.
+  const bool uiThread = QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread();
+  if (!silent && gViewFactory && uiThread)
     FView = gViewFactory();
   if (FView) {
     FView->RunModal(FCaption, [this] { StartWork(); });
