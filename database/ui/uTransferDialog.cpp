@@ -17,8 +17,8 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QDir>
 #include <QComboBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -661,8 +661,13 @@ bool TDlgTransfer::DoFinish()
   FRunning = false;
 
   if (result == 0) {
-    if (showFolder && ShowFolderHook())
-      ShowFolderHook()(Setting(QStringLiteral("Dateiname")));
+    if (fileExport) {
+      const QString file = Setting(QStringLiteral("Dateiname"));
+      if (showFolder && ShowFolderHook())
+        ShowFolderHook()(file);
+      ShowMessageDialog(tr("Die Transferdatei \"%1\" wurde gespeichert.").arg(QDir::toNativeSeparators(file)),
+                        mtInformation, mbOK);
+    }
     return true;
   }
   const QString details = !raised.isEmpty() ? raised : FTransfer->LastError();

@@ -396,6 +396,10 @@ private Q_SLOTS:
                                 "- Datenbank erstellen", "       Dieser Vorgang kann einige Zeit dauern...",
                                 "- Objekt kopieren", "- Datenbank sichern", "- Transferdatei speichern"}));
     QCOMPARE(Files.FoldersShown, QStringList{file});
+    // The user is told where the file is.
+    QCOMPARE(Messages.Questions.size(), 1);
+    QCOMPARE(Messages.Questions.at(0).Content, QStringLiteral("Die Transferdatei \"%1\" wurde gespeichert.").arg(file));
+    QCOMPARE(Messages.Questions.at(0).DlgType, mtInformation);
     TTransferFile f;
     QVERIFY(f.LoadFromFile(file));
     QCOMPARE(f.Info(QStringLiteral("object-nr")), QStringLiteral("240501-10"));
@@ -450,7 +454,7 @@ private Q_SLOTS:
     QCOMPARE(Sqlite3(FDestinationFile, QStringLiteral("SELECT COUNT(*) FROM tArbeitsposition WHERE FkObjektVertrag = %1;")
                                            .arg(result)),
              QStringLiteral("0"));
-    QCOMPARE(Messages.Questions.size(), 0);
+    QCOMPARE(Messages.Questions.size(), 1); // the export's alone
   }
 
   // A file of another data version: the error box, and the wizard closes

@@ -264,7 +264,9 @@ private Q_SLOTS:
     QVERIFY(After.toInt() > Before.toInt());
     QCOMPARE(W->Controller().ObjektVertragID(), After.toInt());
     QCOMPARE(W->Controller().OpenState(), osKalkulation);
-    QCOMPARE(Messages.Questions.size(), 0);
+    // Only the export says a word: where its file is.
+    QCOMPARE(Messages.Questions.size(), 1);
+    QVERIFY(Messages.Questions.at(0).Content.contains(Transfer));
     W->close();
     QTRY_VERIFY(W.isNull());
   }

@@ -133,6 +133,16 @@ private Q_SLOTS:
     QCOMPARE(Warnings.Matching(QStringLiteral("QObject::setParent")), QStringList());
     QCOMPARE(Warnings.Matching(QStringLiteral("different thread")), QStringList());
   }
+
+  // The export ends with the usual information naming the file written.
+  void exportSaysWhereTheFileIs()
+  {
+    TbfwRecordingMessageHandler Messages;
+    QVERIFY(RunFileExport(QStringLiteral("meldung")));
+    QCOMPARE(Messages.Questions.size(), 1);
+    QCOMPARE(Messages.Questions.at(0).DlgType, mtInformation);
+    QCOMPARE(Messages.Questions.at(0).Content, QStringLiteral("Die Transferdatei \"%1\" wurde gespeichert.").arg(Transfer));
+  }
 };
 
 TRALO_TEST(TransferExportWindow)
