@@ -2,10 +2,15 @@
 
 #include "framework/ubfwHelpContexts.h"
 #include "framework/ubfwMessages.h"
+#include "framework/ubfwWindows.h"
+#include "mainwindow/uOfferteController.h"
+#include "mainwindow/uOfferteSession.h"
+#include "platform/os/osShellFolders.h"
 #include "platform/widgets/wdgSmallImages.h"
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
@@ -83,17 +88,17 @@ TDlgDocumentCreate::TDlgDocumentCreate(TOfferteReports &AReports, QWidget *APare
   Buttons->addStretch(1);
   Row->addLayout(Buttons);
   Col->addLayout(Row);
-  // Only the printer is offered; the choice stays hidden.
+  // The printer, or one PDF file for whoever has no printer.
   auto *Output = new QHBoxLayout;
   laAusgabe = new QLabel(tr("Ausgabe:"), Client());
   coAusgabe = new QComboBox(Client());
   coAusgabe->setObjectName(QStringLiteral("coAusgabe"));
   coAusgabe->addItem(tr("Drucker"));
+  coAusgabe->addItem(tr("In PDF-Datei drucken"));
+  laAusgabe->setBuddy(coAusgabe);
   Output->addWidget(laAusgabe);
   Output->addWidget(coAusgabe, 1);
   Col->addLayout(Output);
-  laAusgabe->setVisible(false);
-  coAusgabe->setVisible(false);
   connect(btnAlle, &QPushButton::clicked, this, [this] { SetAllChecked(true); });
   connect(btnKeine, &QPushButton::clicked, this, [this] { SetAllChecked(false); });
   connect(chksUL, &QListWidget::itemDoubleClicked, this,
@@ -141,7 +146,7 @@ void TDlgDocumentCreate::CheckOnly(int AIndex)
     chksUL->item(I)->setCheckState(I == AIndex ? Qt::Checked : Qt::Unchecked);
 }
 
-bool TDlgDocumentCreate::PrintTicked()
+bool TDlgDocumentCreate::AskPrinter(QPrinter &APrinter)
 {
   const bool Available =
       PrinterAvailableHook() ? PrinterAvailableHook()() : !QPrinterInfo::availablePrinterNames().isEmpty();
@@ -149,25 +154,51 @@ bool TDlgDocumentCreate::PrintTicked()
     ShowMessageDialog(tr("Es ist kein Drucker installiert."), mtWarning, mbOK);
     return false;
   }
+  if (PrintDialogHook())
+    return PrintDialogHook()(APrinter);
+  QPrintDialog Dialog(&APrinter, this);
+  Dialog.setOption(QAbstractPrintDialog::PrintToFile, false);
+  Dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);
+  Dialog.setOption(QAbstractPrintDialog::PrintSelection, false);
+  Dialog.setOption(QAbstractPrintDialog::PrintCurrentPage, false);
+  return Dialog.exec() == QDialog::Accepted;
+}
+
+bool TDlgDocumentCreate::AskPdfFile(QPrinter &APrinter)
+{
+  QString Nr;
+  if (const TDataSet *V = FReports.Session().qObjektVertrag())
+    Nr = V->FieldByName(QStringLiteral("ObjektVertragNr")).AsString().trimmed();
+  // A new user's documents folder may not exist yet.
+  const QString Folder = GetSpecialFolder(CSIDL_PERSONAL);
+  QDir().mkpath(Folder);
+  const QString Initial =
+      Folder + QLatin1Char('/') +
+      TbfwWindows::GetValidFilenamePart(Nr.isEmpty() ? tr("Dokumente") : tr("Dokumente") + QLatin1Char(' ') + Nr) +
+      QStringLiteral(".pdf");
+  QString FileName;
+  if (!FReports.Session().Controller().UserInterface().SaveFileDialog(
+          tr("In PDF-Datei drucken"), tr("PDF-Dokument (*.pdf)"), QStringLiteral("pdf"), Initial, FileName))
+    return false;
+  APrinter.setOutputFormat(QPrinter::PdfFormat);
+  APrinter.setOutputFileName(FileName);
+  return true;
+}
+
+bool TDlgDocumentCreate::PrintTicked()
+{
+  const bool ToPdf = coAusgabe->currentIndex() == 1;
   QPrinter Printer(QPrinter::HighResolution);
-  bool Accepted;
-  if (PrintDialogHook()) {
-    Accepted = PrintDialogHook()(Printer);
-  } else {
-    QPrintDialog Dialog(&Printer, this);
-    Dialog.setOption(QAbstractPrintDialog::PrintToFile, false);
-    Dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);
-    Dialog.setOption(QAbstractPrintDialog::PrintSelection, false);
-    Dialog.setOption(QAbstractPrintDialog::PrintCurrentPage, false);
-    Accepted = Dialog.exec() == QDialog::Accepted;
-  }
-  if (!Accepted)
+  if (!(ToPdf ? AskPdfFile(Printer) : AskPrinter(Printer)))
     return false;
   setEnabled(false);
   Printer.setDocName(windowTitle());
   // What failed or was left out, the job says itself.
-  FReports.PrintDocuments(FDocuments, Ticked(), &Printer);
+  const TOfferteDocumentJob Job = FReports.PrintDocuments(FDocuments, Ticked(), &Printer);
   setEnabled(true);
+  if (ToPdf && Job.Result == 0 && Job.Printed > 0)
+    ShowMessageDialog(tr("Die Datei \"%1\" wurde gespeichert.").arg(QDir::toNativeSeparators(Printer.outputFileName())),
+                      mtInformation, mbOK);
   return true;
 }
 

@@ -1,13 +1,15 @@
 #pragma once
 // The dialog "Dokumente drucken": the quote's documents as a check list in
-// their order, ticked at the start; "Drucken..." asks for the printer and
-// prints every ticked document as one job (TOfferteReports::PrintDocuments).
+// their order, ticked at the start; "Drucken..." asks for the printer (or,
+// with the output "In PDF-Datei drucken", for a PDF file) and prints every
+// ticked document as one job (TOfferteReports::PrintDocuments).
 //
 //   TDlgDocumentCreate Dlg(Reports, Window);
 //   Dlg.Execute();                         // true when it closed after printing
 //
 // The system print dialog and the question whether a printer exists go
-// through replaceable functions, so tests print to a PDF file.
+// through replaceable functions, so tests print to a PDF file; the PDF
+// file is asked for by the window's save dialog.
 #include "framework/ui/ubfwDialog.h"
 #include "mainwindow/uOfferteReports.h"
 
@@ -54,6 +56,9 @@ public Q_SLOTS:
   void btnOKClick() override;
 
 private:
+  bool AskPrinter(QPrinter &APrinter);
+  bool AskPdfFile(QPrinter &APrinter);
+
   TOfferteReports &FReports;
   QList<TOfferteDocument> FDocuments;
 };

@@ -17,13 +17,18 @@
 #include "platform/os/osShellFolders.h"
 #include "platform/report/rptReport.h"
 
+#include <QApplication>
+#include <QComboBox>
+#include <QFileDialog>
 #include <QGraphicsItem>
 #include <QListWidget>
 #include <QGraphicsScene>
 #include <QGraphicsView>
+#include <QLineEdit>
 #include <QPointer>
 #include <QPrinter>
 #include <QRegularExpression>
+#include <QTimer>
 
 using namespace OfferteTest;
 using namespace ReportsTest;
@@ -258,6 +263,72 @@ private Q_SLOTS:
     QCOMPARE(Messages.Questions.size(), 2);
     QCOMPARE(Messages.Questions.at(1).DlgType, mtError);
     QCOMPARE(Messages.Questions.at(1).Content, QStringLiteral("Die Datei „%1“ kann nicht geschrieben werden.").arg(Answer));
+  }
+
+  // "Dokumente drucken" without a printer: the output "In PDF-Datei
+  // drucken" asks for the file in the window's save dialog (proposed in
+  // the documents folder) and prints the ticked documents into it.
+  void printTickedDocumentsToPdf()
+  {
+    TbfwRecordingMessageHandler Messages;
+    QVERIFY(Open(QStringLiteral("pdf-datei.qldb")));
+    TDlgDocumentCreate::SetPrinterAvailableHook([] { return false; });
+    TDlgDocumentCreate Dlg(W->Reports(), W);
+    Dlg.Fill();
+    QVERIFY(Dlg.coAusgabe->isVisibleTo(&Dlg));
+    QCOMPARE(Dlg.coAusgabe->itemText(1), QStringLiteral("In PDF-Datei drucken"));
+    Dlg.coAusgabe->setCurrentIndex(1);
+    QCOMPARE(Dlg.chksUL->item(0)->text(), QStringLiteral("Deckblatt"));
+    QCOMPARE(Dlg.chksUL->item(1)->text(), QStringLiteral("Offerte"));
+    Dlg.CheckOnly(0);
+    Dlg.chksUL->item(1)->setCheckState(Qt::Checked);
+
+    // The pages each document has alone, counted by a job that prints nothing.
+    TbfwPrintSystemHandlers Saved = bfwPrintSystem().Handlers();
+    int Expected = 0;
+    bfwPrintSystem().Handlers().PrintJob = [&](const std::vector<TbfwPrintSystemReport *> &AReports, QPrinter *) {
+      for (TbfwPrintSystemReport *R : AReports)
+        Expected += R->Report()->PageCount();
+      return 0;
+    };
+    W->Reports().PrintDocuments(Dlg.Documents(), Dlg.Ticked(), nullptr);
+    bfwPrintSystem().Handlers() = Saved;
+    QVERIFY(Expected >= 2);
+
+    const QString Pdf = TraloTest::NewSandboxFile(QStringLiteral("document-output"), QStringLiteral("dokumente.pdf"));
+    QString Proposed;
+    QTimer Driver;
+    connect(&Driver, &QTimer::timeout, this, [&] {
+      // The dialog as the user meets it: shown and active, its name field
+      // holding the focus. selectFile then leaves that field alone, so the
+      // name is typed into it.
+      auto *D = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+      if (!D || QApplication::activeWindow() != D)
+        return;
+      Proposed = D->selectedFiles().value(0);
+      auto *Name = D->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+      if (!Name) {
+        QMetaObject::invokeMethod(D, "reject");
+        return;
+      }
+      D->selectFile(Pdf);
+      Name->setText(Pdf);
+      QMetaObject::invokeMethod(D, "accept");
+    });
+    Driver.start(20);
+    Dlg.btnOKClick();
+    Driver.stop();
+    QCOMPARE(Dlg.ModalResult(), int(mrOk));
+    QCOMPARE(QFileInfo(Proposed).absolutePath(), QFileInfo(GetSpecialFolder(CSIDL_PERSONAL)).absoluteFilePath());
+    QVERIFY2(QFileInfo(Proposed).fileName().endsWith(QStringLiteral(".pdf")), qPrintable(Proposed));
+    const QString Text = PdfText(Pdf);
+    const int Deckblatt = Text.indexOf(QStringLiteral("Deckblatt von Reinigung Muster AG"));
+    const int Offerte = Text.indexOf(QStringLiteral("Offerte Nummer 240501-10 für Immobilien Kunz AG"));
+    QVERIFY2(Deckblatt >= 0 && Offerte > Deckblatt, qPrintable(Text));
+    QCOMPARE(PdfPageSizes(Pdf).size(), Expected);
+    QCOMPARE(Messages.Questions.size(), 1);
+    QCOMPARE(Messages.Questions.at(0).DlgType, mtInformation);
+    QVERIFY2(Messages.Questions.at(0).Content.contains(Pdf), qPrintable(Messages.Questions.at(0).Content));
   }
 };
 

@@ -384,7 +384,7 @@ private Q_SLOTS:
     QCOMPARE(Dlg.chksUL->count(), 5);
     QCOMPARE(Dlg.chksUL->item(0)->text(), QStringLiteral("Deckblatt"));
     QCOMPARE(Dlg.Ticked(), QList<int>({0, 1, 2, 3, 4}));
-    QVERIFY(!Dlg.coAusgabe->isVisibleTo(&Dlg));
+    QCOMPARE(Dlg.coAusgabe->currentText(), QStringLiteral("Drucker"));
     Dlg.btnKeine->click();
     QVERIFY(Dlg.Ticked().isEmpty());
     Dlg.btnAlle->click();
