@@ -106,5 +106,5 @@ void THTMLHelp::SetDocumentOpener(TDocumentOpener AOpener) { Opener() = std::mov
 
 bool THTMLHelp::OpenDocument(const QString &APage)
 {
-  return Opener() ? Opener()(APage) : TbfwWindows::OpenDocument(APage);
+  return TbfwWindows::OpenDocumentOrSay(APage, Opener());
 }

@@ -1,5 +1,6 @@
 #include "ubfwWindows.h"
 
+#include "framework/ubfwMessages.h"
 #include "platform/os/osIniFile.h"
 #include "platform/os/osProcess.h"
 #include "platform/os/osShellFolders.h"
@@ -16,6 +17,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QUrl>
 #include <unistd.h>
 
@@ -305,7 +307,42 @@ bool TbfwWindows::OpenDocument(const QString &AFilename)
 {
   if (!QFileInfo::exists(AFilename))
     return false;
-  return QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(AFilename).absoluteFilePath()));
+  const QString path = QFileInfo(AFilename).absoluteFilePath();
+  const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+  if (opener.isEmpty())
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+  // Started detached, a failing xdg-open would pass for an opened file: its
+  // exit code tells. It hands the file to the desktop's program and ends
+  // at once; one that is still running has started the program itself.
+  auto *run = new QProcess;
+  run->setProgram(opener);
+  run->setArguments({path});
+  run->setStandardInputFile(QProcess::nullDevice());
+  run->setStandardOutputFile(QProcess::nullDevice());
+  run->setStandardErrorFile(QProcess::nullDevice());
+  run->start();
+  if (!run->waitForStarted(5000)) {
+    delete run;
+    return false;
+  }
+  if (run->waitForFinished(2000)) {
+    const bool opened = run->exitStatus() == QProcess::NormalExit && run->exitCode() == 0;
+    delete run;
+    return opened;
+  }
+  QObject::connect(run, &QProcess::finished, run, &QObject::deleteLater);
+  return true;
+}
+
+bool TbfwWindows::OpenDocumentOrSay(const QString &AFilename, const std::function<bool(const QString &)> &AOpener)
+{
+  if (AOpener ? AOpener(AFilename) : OpenDocument(AFilename))
+    return true;
+  ShowMessageDialog(QCoreApplication::translate("TbfwWindows", "Die Datei \"%1\" kann nicht geöffnet werden. Es ist "
+                                                               "kein Programm eingerichtet, das sie öffnet.")
+                        .arg(QDir::toNativeSeparators(AFilename)),
+                    mtWarning, mbOK);
+  return false;
 }
 
 bool TbfwWindows::RunAsAdmin(const QString &AFilename, const QStringList &AParams)

@@ -7,6 +7,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 class TbfwWindows
 {
@@ -68,8 +69,13 @@ public:
   // Opens a web address in the browser; only http and https are opened,
   // since the text may come from data.
   static bool OpenURL(const QString &AURL);
-  // Opens a local document with the desktop's program for it.
+  // Opens a local document with the desktop's program for it; false when
+  // the desktop cannot (no xdg-open, or it failed).
   static bool OpenDocument(const QString &AFilename);
+  // OpenDocument, or AOpener in its place (the callers' test seams); when
+  // the file is not opened a German message says so and names it.
+  static bool OpenDocumentOrSay(const QString &AFilename,
+                                const std::function<bool(const QString &AFilename)> &AOpener = {});
   static bool RunAsAdmin(const QString &AFilename, const QStringList &AParams);
   static QString ComputerName();
   static QString WindowsUsername();

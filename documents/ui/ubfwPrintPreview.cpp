@@ -464,10 +464,7 @@ void TbfwPrintPreview::FinishExport(bool AOK, const QString &AFileName, const QS
                       mtInformation, mbOK);
     return;
   }
-  if (OpenDocumentHook())
-    OpenDocumentHook()(AFileName);
-  else
-    TbfwWindows::OpenDocument(AFileName);
+  TbfwWindows::OpenDocumentOrSay(AFileName, OpenDocumentHook());
 }
 
 void TbfwPrintPreview::ExportWord()
