@@ -282,6 +282,9 @@ private Q_SLOTS:
     QCOMPARE(Dlg.chksUL->item(1)->text(), QStringLiteral("Offerte"));
     Dlg.CheckOnly(0);
     Dlg.chksUL->item(1)->setCheckState(Qt::Checked);
+    Dlg.show();
+    TraloTest::Keep(&Dlg, QStringLiteral("dokumente-drucken-pdf"));
+    Dlg.hide();
 
     // The pages each document has alone, counted by a job that prints nothing.
     TbfwPrintSystemHandlers Saved = bfwPrintSystem().Handlers();
