@@ -40,9 +40,9 @@ void PreparePrinter(const TReport &AReport, QPrinter &APrinter)
 }
 
 // Starts the next page in APage's layout. Only the PDF engines (files and
-// CUPS printers) take a new layout while printing; the preview's engine
-// and other native ones refuse it with a warning, so their pages keep the
-// layout the job started with.
+// CUPS printers) take a new layout while printing; other engines (Qt's
+// print preview among them) refuse it with a warning, so their pages keep
+// the layout the job started with.
 bool NextPage(QPrinter &APrinter, const TReportPreparedPage &APage)
 {
   const QPageLayout layout = LayoutOf(APage);

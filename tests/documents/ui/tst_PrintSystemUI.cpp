@@ -6,6 +6,7 @@
 #include "documents/ui/ubfwPrintSystemUI.h"
 #include "platform/report/rptReport.h"
 
+#include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QRegularExpression>
 
@@ -41,6 +42,36 @@ private Q_SLOTS:
     QVERIFY2(info.contains(QRegularExpression(QStringLiteral("Page\\s+2 size:\\s+84[12](\\.\\d+)? x 595"))), qPrintable(info));
     const QString text = Run(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
     QVERIFY(text.indexOf(QStringLiteral("Hochformat")) < text.indexOf(QStringLiteral("Querformat")));
+  }
+
+  // Qt's print preview paints through an engine that refuses a new layout
+  // once printing has started (with a warning per page): pages in the
+  // layout of the first never ask for one.
+  void previewEngineIsNotAskedForALayout()
+  {
+    TReport r;
+    r.LoadFromXML(R"(<report>
+      <page name="a"><band name="t" type="report-title" height="20"><memo name="m" width="300" height="20">Eins</memo></band></page>
+      <page name="b"><band name="t2" type="report-title" height="20"><memo name="m2" width="300" height="20">Zwei</memo></band></page>
+      <page name="c"><band name="t3" type="report-title" height="20"><memo name="m3" width="300" height="20">Drei</memo></band></page>
+    </report>)");
+    QVERIFY(r.PrepareReport());
+    QCOMPARE(r.PageCount(), 3);
+    QPrinter printer(QPrinter::HighResolution);
+    QPrintPreviewWidget preview(&printer);
+    connect(&preview, &QPrintPreviewWidget::paintRequested, this, [&r](QPrinter *APrinter) { PrintReportPages(r, *APrinter); });
+    static QStringList warnings;
+    warnings.clear();
+    static QtMessageHandler previous = nullptr;
+    previous = qInstallMessageHandler([](QtMsgType AType, const QMessageLogContext &AContext, const QString &AText) {
+      if (AType == QtWarningMsg)
+        warnings << AText;
+      previous(AType, AContext, AText);
+    });
+    preview.updatePreview();
+    qInstallMessageHandler(previous);
+    QCOMPARE(preview.pageCount(), 3);
+    QCOMPARE(warnings.filter(QStringLiteral("setPageLayout")), QStringList());
   }
 
   void registersPreviewAndPrint()
