@@ -73,15 +73,15 @@ private Q_SLOTS:
     QTest::newRow("Stundensatz 10000") << "Stundensatz" << "10000" << "";
     QTest::newRow("Stundensatz -5") << "Stundensatz" << "-5" << Rate;
     QTest::newRow("Stundensatz 10000.01") << "Stundensatz" << "10000.01" << Rate;
-    QTest::newRow("Stundensatz 1e21") << "Stundensatz" << "1e21" << Rate;
+    QTest::newRow("Stundensatz 10^21") << "Stundensatz" << "1000000000000000000000" << Rate;
     QTest::newRow("Pauschalbetrag 2500") << "Pauschalbetrag" << "2500" << "";
     QTest::newRow("Pauschalbetrag -100") << "Pauschalbetrag" << "-100"
                                          << "Der Pauschalbetrag muss zwischen 0 und 100'000'000'000 liegen.";
-    QTest::newRow("Pauschalbetrag 1e15") << "Pauschalbetrag" << "1e15"
+    QTest::newRow("Pauschalbetrag 10^15") << "Pauschalbetrag" << "1000000000000000"
                                          << "Der Pauschalbetrag muss zwischen 0 und 100'000'000'000 liegen.";
     QTest::newRow("Raumdialog Fläche 55") << "Raumdialog Fläche" << "55" << "";
     QTest::newRow("Raumdialog Fläche -30") << "Raumdialog Fläche" << "-30" << Area;
-    QTest::newRow("Raumdialog Fläche 1e9") << "Raumdialog Fläche" << "1e9" << Area;
+    QTest::newRow("Raumdialog Fläche 10^9") << "Raumdialog Fläche" << "1000000000" << Area;
     QTest::newRow("Raumdialog Zeit 12") << "Raumdialog Zeit" << "12" << "";
     QTest::newRow("Raumdialog Zeit -1") << "Raumdialog Zeit" << "-1"
                                         << "Die Zeit pro Ausführung muss zwischen 0 und 100'000 liegen.";
@@ -90,7 +90,7 @@ private Q_SLOTS:
                                          << "Die Menge muss zwischen 0 und 1'000'000'000 liegen.";
     QTest::newRow("Raumbuch Fläche 55") << "Raumbuch Fläche" << "55" << "";
     QTest::newRow("Raumbuch Fläche -30") << "Raumbuch Fläche" << "-30" << Area;
-    QTest::newRow("Raumbuch Fläche 1e9") << "Raumbuch Fläche" << "1e9" << Area;
+    QTest::newRow("Raumbuch Fläche 10^9") << "Raumbuch Fläche" << "1000000000" << Area;
     QTest::newRow("Plan Werktage 3") << "Plan Werktage" << "3" << "";
     QTest::newRow("Plan Werktage 300") << "Plan Werktage" << "300"
                                       << "Die Anzahl Werktage muss zwischen 0 und 255 liegen.";
