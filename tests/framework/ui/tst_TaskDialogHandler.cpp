@@ -20,7 +20,9 @@ void WhenShown(std::function<void(TTaskDialog *)> AAct)
 {
   auto *poll = new QTimer;
   QObject::connect(poll, &QTimer::timeout, poll, [poll, AAct] {
-    if (auto *d = qobject_cast<TTaskDialog *>(QApplication::activeModalWidget())) {
+    // Keys reach a window's shortcuts only once it is active, as for a user.
+    auto *d = qobject_cast<TTaskDialog *>(QApplication::activeModalWidget());
+    if (d && d->isActiveWindow()) {
       poll->stop();
       poll->deleteLater();
       AAct(d);
