@@ -93,6 +93,11 @@ void TbfwReportDatabase::Open()
       return Refuse(QStringLiteral("Er enthält Sichten oder Trigger: %1").arg(foreign.join(QStringLiteral(", "))));
     FItems->SetReadLimits(MaxItems, MaxItemBytes);
     FItems->Open();
+    // The print system reads these by name; a table without one is no store.
+    for (const char *Column : {"itemID", "itemFkParent", "itemGID", "itemName", "itemXML", "itemReport", "itemType",
+                               "itemState", "itemVisible", "itemTag1", "itemTag2", "itemTag3"})
+      if (!FItems->FindField(QLatin1String(Column)))
+        return Refuse(QStringLiteral("Die Spalte %1 fehlt.").arg(QLatin1String(Column)));
   } catch (const ESQLError &e) {
     if (e.Code() == SQLITE_TOOBIG)
       return Refuse(e.Message());

@@ -292,6 +292,10 @@ private Q_SLOTS:
                           "INSERT INTO tItem (itemID, itemGID, itemName) VALUES (0, 'g', 'n');\n")
                .arg(TbfwReportDatabase::MaxValueLength + 1)
         << "too big";
+    QTest::newRow("a column the print system reads is missing")
+        << QString(TbfwReportDatabase::CreateTableSQL()).replace(QStringLiteral("itemGID"), QStringLiteral("itmeGID")) +
+               QStringLiteral(";\nINSERT INTO tItem (itemID, itmeGID, itemName) VALUES (0, 'g', 'n');\n")
+        << "itemGID";
     QTest::newRow("larger file than any store")
         << TbfwReportDatabase::CreateTableSQL() +
                QStringLiteral(";\nINSERT INTO tItem (itemID, itemGID, itemName, itemReport) VALUES (0, 'g', 'n', "
