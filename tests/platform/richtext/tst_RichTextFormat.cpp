@@ -51,6 +51,34 @@ void FillSheet(TRichTextStyleSheet &ASheet)
   ASheet.ParaStyle(n).Values.Alignment = raCenter;
 }
 
+// The sheet the mid-size quote fixture was made with: three text and three
+// paragraph styles, two based on "Standard".
+void FillQuoteSheet(TRichTextStyleSheet &ASheet)
+{
+  const QString note = QStringLiteral("{2B1C9D7E-0A41-4C55-9E0B-6D3F8E2A7C10}");
+  int n = ASheet.AddTextStyle(kStandard);
+  ASheet.TextStyle(n).Values.FontName = QStringLiteral("Liberation Serif");
+  ASheet.TextStyle(n).Values.Size = 11;
+  n = ASheet.AddTextStyle(kHeading);
+  ASheet.TextStyle(n).BaseStyleNo = 0;
+  ASheet.TextStyle(n).Values.Size = 16;
+  ASheet.TextStyle(n).Values.Bold = true;
+  ASheet.TextStyle(n).ModifiedProperties = rtfSize | rtfBold;
+  n = ASheet.AddTextStyle(note);
+  ASheet.TextStyle(n).BaseStyleNo = 0;
+  ASheet.TextStyle(n).Values.Italic = true;
+  ASheet.TextStyle(n).Values.Color = QColor(0x40, 0x40, 0x90);
+  ASheet.TextStyle(n).ModifiedProperties = rtfItalic | rtfColor;
+  ASheet.UpdateDerivedStyles();
+  ASheet.AddParaStyle(kStandard);
+  n = ASheet.AddParaStyle(kHeading);
+  ASheet.ParaStyle(n).Values.Alignment = raCenter;
+  ASheet.ParaStyle(n).Values.SpaceAfter = 6;
+  n = ASheet.AddParaStyle(note);
+  ASheet.ParaStyle(n).Values.LeftIndent = 30;
+  ASheet.ParaStyle(n).Values.Alignment = raJustify;
+}
+
 QTextCharFormat Field(const TRichTextStyleSheet &ASheet, const QStringList &AData, const QString &ADisplay)
 {
   QTextCharFormat f = ASheet.CharFormat(ASheet.FindTextStyle(kStandard));
@@ -164,6 +192,37 @@ private Q_SLOTS:
     QCOMPARE(again.toPlainText(), doc.toPlainText());
     QCOMPARE(CountFields(again), 3);
     QCOMPARE(again.blockCount(), doc.blockCount());
+  }
+
+  // A quote of twelve sections (styles, own run and paragraph properties,
+  // fields, pictures, page breaks, tables with spans and a nested table; in
+  // RTF also a vertical merge and cells without a definition) read the way
+  // the readers read it before they were made faster: the same document
+  // saved again, byte for byte, and the same plain text.
+  void MidSizeQuoteReadsAsBefore_data()
+  {
+    QTest::addColumn<QString>("Input");
+    QTest::addColumn<bool>("WithSheet");
+    QTest::newRow("stored form") << QStringLiteral("richtext/quote-midsize.xml") << true;
+    QTest::newRow("RTF") << QStringLiteral("richtext/quote-midsize.rtf") << false;
+  }
+
+  void MidSizeQuoteReadsAsBefore()
+  {
+    QFETCH(QString, Input);
+    QFETCH(bool, WithSheet);
+    const QByteArray data = TraloTest::ReadFile(TraloTest::Fixture(Input));
+    const QByteArray saved = TraloTest::ReadFile(TraloTest::Fixture(Input + QStringLiteral(".saved")));
+    const QByteArray text = TraloTest::ReadFile(TraloTest::Fixture(Input + QStringLiteral(".txt")));
+    QVERIFY(!data.isEmpty() && !saved.isEmpty() && !text.isEmpty());
+    TRichTextStyleSheet sheet;
+    FillQuoteSheet(sheet);
+    QTextDocument doc;
+    TRichTextDocumentFormat f;
+    f.DefaultStyleName = kStandard;
+    QVERIFY2(f.Load(data, doc, WithSheet ? &sheet : nullptr), qPrintable(f.LastError()));
+    QCOMPARE(doc.toPlainText(), QString::fromUtf8(text));
+    QCOMPARE(TRichTextDocumentFormat::Save(doc, WithSheet ? &sheet : nullptr), saved);
   }
 
   void StoredStylesKeepTheLookWithoutTheSheet()
