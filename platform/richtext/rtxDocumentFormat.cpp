@@ -452,12 +452,24 @@ private:
 
 QAtomicInt gImageNumber;
 
+// The XML reader reads its input through a device: it then decodes the
+// text a few kilobytes at a time. Given the bytes, it decodes them into one
+// copy of the whole document first, which for long documents costs more
+// than the parse itself.
+void OpenXMLInput(QBuffer &ABuffer, const QByteArray &AData)
+{
+  ABuffer.setData(AData);
+  ABuffer.open(QIODevice::ReadOnly);
+}
+
 class TReader
 {
 public:
   TReader(const QByteArray &AData, QTextDocument &ADocument, TRichTextStyleSheet *ASheet, const QString &ADefault)
-      : X(AData), FDoc(ADocument), FSheet(ASheet), FDefault(ADefault)
+      : FDoc(ADocument), FSheet(ASheet), FDefault(ADefault)
   {
+    OpenXMLInput(FInput, AData);
+    X.setDevice(&FInput);
   }
 
   void Read()
@@ -810,6 +822,8 @@ private:
     AFresh = true;
   }
 
+  QBuffer FInput;
+
 public:
   QXmlStreamReader X;
 
@@ -976,7 +990,9 @@ bool TRichTextDocumentFormat::LoadXML(const QByteArray &AData, QTextDocument &AD
   // build, so a broken or oversized document leaves the one on screen as
   // it was and costs no more than reading it.
   {
-    QXmlStreamReader x(AData);
+    QBuffer input;
+    OpenXMLInput(input, AData);
+    QXmlStreamReader x(&input);
     bool root = false;
     TRichTextBudget budget;
     int depth = 0;
