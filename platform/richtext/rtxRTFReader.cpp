@@ -37,6 +37,11 @@ struct TCharState
   bool operator==(const TCharState &) const = default;
 };
 
+size_t qHash(const TCharState &A, size_t ASeed = 0)
+{
+  return qHashMulti(ASeed, A.Font, A.HalfPoints, A.Bold, A.Italic, A.Underline, A.Color, A.Style);
+}
+
 struct TParaState
 {
   TRichParaValues Values;
@@ -130,7 +135,7 @@ private:
   TGroup &G() { return FStack.back(); }
   void PushGroup();
   void PopGroup();
-  void ControlWord(const QByteArray &AWord, bool AHasParam, int AParam);
+  void ControlWord(QByteArrayView AWord, bool AHasParam, int AParam);
   void ControlSymbol(char AChar);
   void Text(const QString &AText);
   void TextByte(uchar AByte);
@@ -144,7 +149,8 @@ private:
   void CommitStyle();
   void EndPicture();
 
-  QTextCharFormat CharFormat(const TCharState &AState) const;
+  QTextCharFormat CharFormat(const TCharState &AState);
+  QTextCharFormat MakeCharFormat(const TCharState &AState) const;
   QTextBlockFormat BlockFormat(const TParaState &AState) const;
   void WritePara(QTextCursor &ACursor, QTextDocument &ADocument, const TPara &APara, bool ANewBlock);
   void WriteTable(QTextCursor &ACursor, QTextDocument &ADocument, const TItem &ATable);
@@ -187,6 +193,8 @@ private:
   int FImageCount = 0;
   QList<QImage> FPictures;
   TRichTextBudget FBudget;
+  // Filled while building, when the font and colour tables are complete.
+  QHash<TCharState, QTextCharFormat> FCharFormats;
 };
 
 void TParser::PushGroup()
@@ -303,7 +311,8 @@ void TParser::TextByte(uchar AByte)
     --FSkipChars;
     return;
   }
-  Text(Cp1252ToUnicode(QByteArray(1, char(AByte))));
+  const char byte = char(AByte);
+  Text(Cp1252ToUnicode(QByteArray::fromRawData(&byte, 1)));
 }
 
 // Paragraph properties are those in effect when the paragraph ends; a page
@@ -426,7 +435,10 @@ void TParser::ControlSymbol(char AChar)
   FGroupStart = false;
 }
 
-void TParser::ControlWord(const QByteArray &AWord, bool AHasParam, int AParam)
+// AWord is a view into the data: control words come by the hundred
+// thousand, and a view compares by length first where a byte array would
+// compare every literal in full.
+void TParser::ControlWord(QByteArrayView AWord, bool AHasParam, int AParam)
 {
   const bool first = FGroupStart;
   const bool ignorable = FIgnorable;
@@ -466,7 +478,7 @@ void TParser::ControlWord(const QByteArray &AWord, bool AHasParam, int AParam)
     FStyleNo = p;
     return;
   }
-  if ((ignorable && first) || SkippedDestinations().contains(AWord)) {
+  if ((ignorable && first) || SkippedDestinations().contains(QByteArray::fromRawData(AWord.data(), AWord.size()))) {
     g.Dest = dSkip;
     return;
   }
@@ -655,7 +667,7 @@ bool TParser::Run()
       const char next = FData[FPos];
       if (next == '\'') {
         ++FPos;
-        const QByteArray hex = FData.mid(FPos, 2);
+        const QByteArray hex = QByteArray::fromRawData(FData.constData() + FPos, std::min<qsizetype>(2, n - FPos));
         FPos += 2;
         bool ok = false;
         const uint b = hex.toUInt(&ok, 16);
@@ -672,7 +684,7 @@ bool TParser::Run()
       qsizetype start = FPos;
       while (FPos < n && ((FData[FPos] >= 'a' && FData[FPos] <= 'z') || (FData[FPos] >= 'A' && FData[FPos] <= 'Z')))
         ++FPos;
-      const QByteArray word = FData.mid(start, FPos - start);
+      const QByteArrayView word(FData.constData() + start, FPos - start);
       bool hasParam = false;
       qint64 param = 0;
       bool negative = false;
@@ -725,7 +737,7 @@ bool TParser::Run()
         while (end < n && FData[end] != '{' && FData[end] != '}' && FData[end] != '\\' && FData[end] != '\r' &&
                FData[end] != '\n')
           ++end;
-        QByteArray bytes = FData.mid(FPos - 1, end - FPos + 1);
+        QByteArray bytes = QByteArray::fromRawData(FData.constData() + FPos - 1, end - FPos + 1);
         FPos = end;
         if (FSkipChars > 0) {
           const qsizetype skip = std::min<qsizetype>(FSkipChars, bytes.size());
@@ -748,7 +760,17 @@ bool TParser::Run()
   return !FBudget.Exceeded();
 }
 
-QTextCharFormat TParser::CharFormat(const TCharState &AState) const
+// Runs repeat a few states: one format each, which also spares the
+// document hashing a new format for every run.
+QTextCharFormat TParser::CharFormat(const TCharState &AState)
+{
+  auto it = FCharFormats.constFind(AState);
+  if (it == FCharFormats.cend())
+    it = FCharFormats.insert(AState, MakeCharFormat(AState));
+  return *it;
+}
+
+QTextCharFormat TParser::MakeCharFormat(const TCharState &AState) const
 {
   QTextCharFormat f;
   const int font = AState.Font >= 0 ? AState.Font : FDefaultFont;
