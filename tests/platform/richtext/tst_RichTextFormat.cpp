@@ -51,29 +51,19 @@ void FillSheet(TRichTextStyleSheet &ASheet)
   ASheet.ParaStyle(n).Values.Alignment = raCenter;
 }
 
-// The sheet the mid-size quote fixture was made with: three text and three
-// paragraph styles, two based on "Standard".
+// The sheet the mid-size quote fixture was made with: FillSheet's styles
+// and a third one based on "Standard"; the heading has space after.
 void FillQuoteSheet(TRichTextStyleSheet &ASheet)
 {
+  FillSheet(ASheet);
   const QString note = QStringLiteral("{2B1C9D7E-0A41-4C55-9E0B-6D3F8E2A7C10}");
-  int n = ASheet.AddTextStyle(kStandard);
-  ASheet.TextStyle(n).Values.FontName = QStringLiteral("Liberation Serif");
-  ASheet.TextStyle(n).Values.Size = 11;
-  n = ASheet.AddTextStyle(kHeading);
-  ASheet.TextStyle(n).BaseStyleNo = 0;
-  ASheet.TextStyle(n).Values.Size = 16;
-  ASheet.TextStyle(n).Values.Bold = true;
-  ASheet.TextStyle(n).ModifiedProperties = rtfSize | rtfBold;
-  n = ASheet.AddTextStyle(note);
+  int n = ASheet.AddTextStyle(note);
   ASheet.TextStyle(n).BaseStyleNo = 0;
   ASheet.TextStyle(n).Values.Italic = true;
   ASheet.TextStyle(n).Values.Color = QColor(0x40, 0x40, 0x90);
   ASheet.TextStyle(n).ModifiedProperties = rtfItalic | rtfColor;
   ASheet.UpdateDerivedStyles();
-  ASheet.AddParaStyle(kStandard);
-  n = ASheet.AddParaStyle(kHeading);
-  ASheet.ParaStyle(n).Values.Alignment = raCenter;
-  ASheet.ParaStyle(n).Values.SpaceAfter = 6;
+  ASheet.ParaStyle(ASheet.FindParaStyle(kHeading)).Values.SpaceAfter = 6;
   n = ASheet.AddParaStyle(note);
   ASheet.ParaStyle(n).Values.LeftIndent = 30;
   ASheet.ParaStyle(n).Values.Alignment = raJustify;
