@@ -256,8 +256,16 @@ int TCopyRecordsSQLite::Copy(TCopyRecords &ARules, const QString &ATable, const 
                                 : !FDB.QueryValue(QStringLiteral("SELECT EXISTS (SELECT 1 %1)").arg(From), AParams).toBool();
     if (Empty)
       return 0;
-    auto Lookup = [](const QString &AMap, const QString &AValue) {
-      return QStringLiteral("(SELECT n FROM temp.%1 WHERE o = %2)").arg(AMap, AValue);
+    // A key looked up in a map: joined, so each map is opened once for the
+    // statement instead of once per row and column. A value holding a
+    // parameter stays a subquery, where its "?" keeps its place.
+    QStringList Joins;
+    auto Lookup = [&Joins](const QString &AMap, const QString &AValue) -> QString {
+      if (AValue.contains(QLatin1Char('?')))
+        return QStringLiteral("(SELECT n FROM temp.%1 WHERE o = %2)").arg(AMap, AValue);
+      const QString Alias = QStringLiteral("k%1").arg(Joins.size() + 1);
+      Joins << QStringLiteral("LEFT JOIN temp.%1 AS %2 ON %2.o = %3").arg(AMap, Alias, AValue);
+      return Alias + QStringLiteral(".n");
     };
     QStringList Names, Values;
     QVariantList Params;
@@ -320,8 +328,12 @@ int TCopyRecordsSQLite::Copy(TCopyRecords &ARules, const QString &ATable, const 
       Values << Value;
     }
     Params << AParams;
+    // The source rows as a subquery: the maps join the rows it selects.
+    const QString Rows = Joins.isEmpty() ? From
+                                         : QStringLiteral("FROM (SELECT x.* %1) AS x %2")
+                                               .arg(From, Joins.join(QLatin1Char(' ')));
     FDB.ExecuteOrRaise(QStringLiteral("INSERT INTO main.%1 (%2) SELECT %3 %4")
-                           .arg(Table, Names.join(QStringLiteral(", ")), Values.join(QStringLiteral(", ")), From),
+                           .arg(Table, Names.join(QStringLiteral(", ")), Values.join(QStringLiteral(", ")), Rows),
                        Params);
 
     if (Key >= 0 && ARules.FLog) {
