@@ -311,8 +311,11 @@ inline const std::vector<TCalcTable> &TopTables()
 // reference to a copied row is compared as the key it maps to (codes, Null
 // and rows outside the copy as they are). The change log and
 // GID, which the record logic writes at the moment of the copy, are left
-// out. Empty when they agree, else the rows found in one copy only.
-inline QString CopyDifferences(const QString &AFileA, int AContractA, const QString &AFileB, int AContractB)
+// out. Empty when they agree, else the rows found in one copy only. With
+// ASameKeys the keys and references are compared as they stand: two copies
+// into equal databases that number their rows alike.
+inline QString CopyDifferences(const QString &AFileA, int AContractA, const QString &AFileB, int AContractB,
+                               bool ASameKeys = false)
 {
   std::vector<TCalcTable> Tables = TopTables();
   Tables.insert(Tables.end(), ChildTables().cbegin(), ChildTables().cend());
@@ -346,7 +349,9 @@ inline QString CopyDifferences(const QString &AFileA, int AContractA, const QStr
         continue;
       const QString Col = QStringLiteral("t.\"%1\"").arg(C);
       ColsB << Col;
-      if (C.compare(Key, Qt::CaseInsensitive) == 0)
+      if (ASameKeys)
+        ColsA << Col;
+      else if (C.compare(Key, Qt::CaseInsensitive) == 0)
         ColsA << QStringLiteral("(SELECT kb FROM \"m_%1\" WHERE ka = %2)").arg(T.Name, Col);
       else if (const QString Ref = Refs.value(T.Name + u'.' + C.toLower()); !Ref.isEmpty())
         ColsA << QStringLiteral("COALESCE((SELECT kb FROM \"m_%1\" WHERE ka = %2), %2)").arg(Ref, Col);
@@ -355,7 +360,7 @@ inline QString CopyDifferences(const QString &AFileA, int AContractA, const QStr
         Content << QStringLiteral("\"%1\"").arg(C);
       }
     }
-    if (!Key.isEmpty()) {
+    if (!Key.isEmpty() && !ASameKeys) {
       QStringList Same;
       for (const QString &C : Content)
         Same << QStringLiteral("a.%1 IS b2.%1").arg(C);

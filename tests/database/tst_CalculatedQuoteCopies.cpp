@@ -196,6 +196,11 @@ private Q_SLOTS:
     QCOMPARE(Sqlite3(FileA, Positions.arg(Contract[0])), replace ? QStringLiteral("2") : QStringLiteral("3"));
     const QString Diff = CalcCompare::CopyDifferences(FileA, Contract[0], FileB, Contract[1]);
     QVERIFY2(Diff.isEmpty(), qPrintable(Diff));
+    // Both targets were equal: each copied row has the key its row-by-row
+    // twin has, as every reference to it has.
+    QCOMPARE(Contract[1], Contract[0]);
+    const QString Keys = CalcCompare::CopyDifferences(FileA, Contract[0], FileB, Contract[1], true);
+    QVERIFY2(Keys.isEmpty(), qPrintable(Keys));
     // Tables without rows to copy leave their key counters alone.
     const QString Counters = QStringLiteral("SELECT name, seq FROM sqlite_sequence ORDER BY name;");
     QCOMPARE(Sqlite3(FileB, Counters), Sqlite3(FileA, Counters));
