@@ -12,6 +12,8 @@
 namespace {
 
 const QString kSourceSchema = QStringLiteral("tralo_copy_source");
+// Where new keys are numbered before they go into a key table.
+const QString kNumbers = QStringLiteral("tralo_copy_numbers");
 
 bool SameName(const QString &A, const QString &B) { return A.compare(B, Qt::CaseInsensitive) == 0; }
 
@@ -54,6 +56,7 @@ void TCopyRecordsSQLite::Finish()
 {
   for (int i = 1; i <= FMapCount; ++i)
     FDB.Execute(QStringLiteral("DROP TABLE IF EXISTS temp.tralo_copy_keys%1").arg(i));
+  FDB.Execute(QStringLiteral("DROP TABLE IF EXISTS temp.") + kNumbers);
   FMaps.clear();
   FMapCount = 0;
   if (FAttached && FDB.Connected())
@@ -238,12 +241,19 @@ int TCopyRecordsSQLite::Copy(TCopyRecords &ARules, const QString &ATable, const 
             QStringLiteral("INSERT INTO temp.%1 (o, n) SELECT value, ? + key + 1 FROM json_each(?)").arg(Keys),
             {Base, QString::fromLatin1(Old)});
       } else {
-        QVariantList Params{Base};
-        Params << AParams;
+        // The engine numbers the rows of a rowid table in the order they are
+        // inserted: behind a first row Base the old keys get Base + 1, + 2,
+        // ... in that order, without the sort of a window function.
+        const QString Numbers = QStringLiteral("temp.") + kNumbers;
+        FDB.ExecuteOrRaise(QStringLiteral("DROP TABLE IF EXISTS ") + Numbers);
+        FDB.ExecuteOrRaise(QStringLiteral("CREATE TEMP TABLE %1 (n INTEGER PRIMARY KEY, o INTEGER)").arg(kNumbers));
+        FDB.ExecuteOrRaise(QStringLiteral("INSERT INTO %1 (n, o) VALUES (?, NULL)").arg(Numbers), {Base});
         FDB.ExecuteOrRaise(
-            QStringLiteral("INSERT INTO temp.%1 (o, n) SELECT x.%2, ? + ROW_NUMBER() OVER (ORDER BY %4) %3")
-                .arg(Keys, KeyColumn, From, Order),
-            Params);
+            QStringLiteral("INSERT INTO %1 (o) SELECT x.%2 %3 ORDER BY %4").arg(Numbers, KeyColumn, From, Order),
+            AParams);
+        FDB.ExecuteOrRaise(QStringLiteral("INSERT INTO temp.%1 (o, n) SELECT o, n FROM %2 WHERE n > ?").arg(Keys, Numbers),
+                           {Base});
+        FDB.ExecuteOrRaise(QStringLiteral("DROP TABLE ") + Numbers);
         auto Pairs = FDB.Prepare(QStringLiteral("SELECT o, n FROM temp.%1").arg(Keys));
         while (ARules.FLog && Pairs->Step())
           Logged.emplace_back(sqlite3_column_int64(Pairs->Handle(), 0), sqlite3_column_int64(Pairs->Handle(), 1));
