@@ -34,9 +34,11 @@ public:
   void RegisterKeys(const std::vector<std::pair<qint64, qint64>> &AKeys);
   // The new key of AOldKey; "" when it was not copied.
   QString GetNewKey(const QString &AOldKey) const;
-  int Count() const { return int(FKeyList.size()); }
-  // Every entry: case-folded old key -> new key.
+  int Count() const { return int(FKeyList.size() + FNumberKeys.size()); }
+  // The entries registered one by one: case-folded old key -> new key.
   const QHash<QString, QString> &KeyList() const { return FKeyList; }
+  // The entries registered by RegisterKeys; no key is in both lists.
+  const QHash<qint64, qint64> &NumberKeyList() const { return FNumberKeys; }
 
   // Appends the log of the table AForeignKeyFieldname points to. When a
   // field is registered twice, the first log stays the one that answers.
@@ -51,5 +53,6 @@ public:
 private:
   QString FKeyFieldname;
   QHash<QString, QString> FKeyList; // case-folded old key -> new key
+  QHash<qint64, qint64> FNumberKeys;
   std::vector<std::pair<QString, TCopyRecordLog *>> FForeignKeyList;
 };

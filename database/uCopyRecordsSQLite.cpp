@@ -124,6 +124,12 @@ QString TCopyRecordsSQLite::MapTable(TCopyRecordLog &ALog)
     Insert->Execute();
     Insert->Reset();
   }
+  for (auto It = ALog.NumberKeyList().cbegin(); It != ALog.NumberKeyList().cend(); ++It) {
+    Insert->BindInt64(1, It.key());
+    Insert->BindInt64(2, It.value());
+    Insert->Execute();
+    Insert->Reset();
+  }
   FMaps.insert(&ALog, Name);
   return Name;
 }

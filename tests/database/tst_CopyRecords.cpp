@@ -105,12 +105,19 @@ private Q_SLOTS:
   // --- the key log
   void keyLog_data()
   {
-    QTest::addColumn<QStringList>("steps"); // "old=new" registers; "?old=expected" asks
+    // "old=new" registers; "#old=new" registers numbers at once, as a
+    // set-wise copy does; "?old=expected" asks; "!n" counts the entries
+    QTest::addColumn<QStringList>("steps");
     QTest::newRow("registered") << QStringList{"17=5012", "?17=5012"};
     QTest::newRow("overwritten") << QStringList{"17=5012", "17=6000", "?17=6000"};
     QTest::newRow("unknown key") << QStringList{"17=5012", "?18=", "?=", "?175012="};
     QTest::newRow("case of text keys") << QStringList{"AbC=1", "?abc=1", "?ABC=1"};
-    QTest::newRow("empty old key kept out") << QStringList{"=9", "?=", "?9="};
+    QTest::newRow("empty old key kept out") << QStringList{"=9", "?=", "?9=", "!0"};
+    QTest::newRow("numbers at once") << QStringList{"#17=5012", "#-3=4", "?17=5012", "?-3=4", "!2"};
+    QTest::newRow("numbers only in their own spelling")
+        << QStringList{"#17=5012", "?017=", "?+17=", "? 17=", "?17 =", "?17.0="};
+    QTest::newRow("one replaces a number") << QStringList{"#17=5012", "17=6000", "?17=6000", "!1"};
+    QTest::newRow("a number replaces one") << QStringList{"17=6000", "#17=5012", "?17=5012", "!1"};
   }
   void keyLog()
   {
@@ -121,6 +128,10 @@ private Q_SLOTS:
       const qsizetype Eq = Step.indexOf(QLatin1Char('='));
       if (Step.startsWith(QLatin1Char('?')))
         QCOMPARE(Log.GetNewKey(Step.mid(1, Eq - 1)), Step.mid(Eq + 1));
+      else if (Step.startsWith(QLatin1Char('!')))
+        QCOMPARE(Log.Count(), Step.mid(1).toInt());
+      else if (Step.startsWith(QLatin1Char('#')))
+        Log.RegisterKeys({{Step.mid(1, Eq - 1).toLongLong(), Step.mid(Eq + 1).toLongLong()}});
       else
         Log.RegisterKey(Step.left(Eq), Step.mid(Eq + 1));
     }
