@@ -140,30 +140,51 @@ QString TCopyRecordsSQLite::ScanOrder(TSQLiteConnection &ADB, const QString &ASQ
   auto Plan = ADB.Prepare(QStringLiteral("EXPLAIN QUERY PLAN ") + ASQL);
   Plan->BindAll(AParams);
   QStringList Steps;
-  while (Plan->Step())
+  while (Plan->Step()) {
+    if (Plan->Column(1).toInt() != 0)
+      return QString(); // a subquery
     Steps << Plan->Column(3).toString();
-  if (Steps.size() != 1)
-    return QString();
-  if (Steps[0].compare(QStringLiteral("SCAN ") + ATable, Qt::CaseInsensitive) == 0)
-    return QStringLiteral("x.rowid");
-  static const QRegularExpression Search(QStringLiteral("^SEARCH (\\w+) USING (?:COVERING )?INDEX (\\w+) \\(\\w+=\\?\\)$"));
-  const QRegularExpressionMatch M = Search.match(Steps[0]);
-  if (!M.hasMatch() || !SameName(M.captured(1), ATable))
-    return QString();
-  // The index's order: its columns, then the row.
-  auto Info = ADB.Prepare(QStringLiteral("SELECT cid, name, desc, coll FROM pragma_index_xinfo(?) WHERE key = 1 ORDER BY seqno"));
-  Info->Bind(1, M.captured(2));
-  QStringList Order;
-  while (Info->Step()) {
-    if (Info->Column(0).toInt() < 0)
-      return QString(); // an expression
-    Order << QStringLiteral("x.%1 COLLATE %2%3")
-                 .arg(QuoteNameSQLite(Info->Column(1).toString()), QuoteNameSQLite(Info->Column(3).toString()),
-                      Info->Column(2).toInt() ? QStringLiteral(" DESC") : QString());
   }
-  if (Order.isEmpty())
+  if (Steps.isEmpty())
     return QString();
-  return Order.join(QStringLiteral(", ")) + QStringLiteral(", x.rowid");
+  // Nested loops, the outer first: each table read in the order of its rows
+  // or of one index, or a single row found by its key. The table copied is
+  // "x", a joined one goes by its name.
+  static const QRegularExpression Scan(QStringLiteral("^SCAN (\\w+)$"));
+  static const QRegularExpression ByKey(QStringLiteral("^SEARCH (\\w+) USING INTEGER PRIMARY KEY \\(rowid=\\?\\)$"));
+  static const QRegularExpression Search(QStringLiteral("^SEARCH (\\w+) USING (?:COVERING )?INDEX (\\w+) \\(\\w+=\\?\\)$"));
+  QStringList Order;
+  for (const QString &Step : Steps) {
+    QRegularExpressionMatch M = Scan.match(Step);
+    if (!M.hasMatch())
+      M = ByKey.match(Step);
+    if (!M.hasMatch())
+      M = Search.match(Step);
+    if (!M.hasMatch())
+      return QString();
+    const QString Alias = SameName(M.captured(1), ATable) ? QStringLiteral("x") : QuoteNameSQLite(M.captured(1));
+    if (M.regularExpression() == ByKey)
+      continue;
+    if (M.regularExpression() == Search) {
+      // The index's order: its columns, then the row.
+      auto Info = ADB.Prepare(
+          QStringLiteral("SELECT cid, name, desc, coll FROM pragma_index_xinfo(?) WHERE key = 1 ORDER BY seqno"));
+      Info->Bind(1, M.captured(2));
+      const qsizetype Before = Order.size();
+      while (Info->Step()) {
+        if (Info->Column(0).toInt() < 0)
+          return QString(); // an expression
+        Order << QStringLiteral("%1.%2 COLLATE %3%4")
+                     .arg(Alias, QuoteNameSQLite(Info->Column(1).toString()),
+                          QuoteNameSQLite(Info->Column(3).toString()),
+                          Info->Column(2).toInt() ? QStringLiteral(" DESC") : QString());
+      }
+      if (Order.size() == Before)
+        return QString();
+    }
+    Order << Alias + QStringLiteral(".rowid");
+  }
+  return Order.join(QStringLiteral(", "));
 }
 
 int TCopyRecordsSQLite::Copy(TCopyRecords &ARules, const QString &ATable, const QString &AFrom,

@@ -153,6 +153,12 @@ private Q_SLOTS:
     QFETCH(bool, within);
     QFETCH(QList<int>, excluded);
     QFETCH(bool, replace);
+    // Results of a room ahead of those of a floor with a higher key: the
+    // rows of a table read through a join are numbered in the join's order.
+    QVERIFY2(FSource.RunCommand(QStringLiteral("INSERT INTO tArbeitspositionBerechnung (apbID, apbFkArbeitsposition, "
+                                               "apbFkObjektVertragBerechnungsschemaPos, apbAufwandStdJahr) VALUES "
+                                               "(394, 103, 381, 2), (395, 104, 381, 4), (396, 103, 382, 1)")),
+             qPrintable(FSource.LastErrorMsg()));
     // Two equal targets: the source and a copy of it, or two empty databases.
     TbfwSQLiteDataModule Other;
     QString FileA = FDestinationFile, FileB;
