@@ -278,16 +278,6 @@ int TCopyCalculation::TRun::RunStep(const TStep &AStep)
 int TCopyCalculation::TRun::MapSelfReference(const QString &ATable, const QString &AKeyField, const QString &AField,
                                              const QString &AContractField, TCopyRecordLog &ALog)
 {
-  if (Set) {
-    const QString Map = Set->MapTable(ALog);
-    if (!Map.isEmpty()) {
-      if (!Dst.RunCommand(QStringLiteral("UPDATE %1 SET %2 = (SELECT n FROM temp.%3 WHERE o = %2) WHERE %4 = ? AND %2 > 0")
-                              .arg(ATable, AField, Map, AContractField),
-                          {Contract}))
-        return Fail(-3, QStringLiteral("%1: %2").arg(ATable, Dst.LastErrorMsg()));
-      return 0;
-    }
-  }
   auto Rows = Dst.CreateQuery(
       QStringLiteral("SELECT %1, %2 FROM %3 WHERE %4 = ? AND %2 > 0").arg(AKeyField, AField, ATable, AContractField),
       {Contract});
@@ -418,12 +408,19 @@ int TCopyCalculation::TRun::ChildSteps()
          Via(C, QStringLiteral("FkObjektVertragReinigungsgruppe"), &Gruppe, ccdReinigungsgruppen);
          ViaKeepingCodes(C, QStringLiteral("FkStundensatz"), &Stundensatz, ccdStundensatz);
          ViaKeepingCodes(C, QStringLiteral("FkRaumnutzungsplan"), &Raumnutzungsplan, ccdRaumnutzungsplan);
+         // Set-wise every node's new key is known before a row is written:
+         // a node taking over a later node's services is mapped at once.
+         if (Set)
+           C.AddForeignKey(QStringLiteral("FkGleicheArbeitenWie"), &Raumbuch, {true});
          if (!Has(ccdReinigungsgruppenRLManuell))
            Clear(C, {QStringLiteral("RichtleistungFlaecheProStd"), QStringLiteral("JahrMinuten"),
                      QStringLiteral("JahrTotalMinuten"), QStringLiteral("JahrTotalBetrag")});
        },
-       // A node may take over the service content of a node after it.
+       // Row by row a node may take over the service content of a node
+       // copied after it.
        [&] {
+         if (Set)
+           return 0;
          return MapSelfReference(QStringLiteral("tArbeitsposition"), QStringLiteral("ArbeitspositionID"),
                                  QStringLiteral("FkGleicheArbeitenWie"), QStringLiteral("FkObjektVertrag"), Raumbuch);
        }},

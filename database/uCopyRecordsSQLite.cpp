@@ -336,7 +336,9 @@ int TCopyRecordsSQLite::Copy(TCopyRecords &ARules, const QString &ATable, const 
       else if (Fk != ARules.FForeignKey.cend()) {
         QString Mapped = QStringLiteral("NULL");
         if (Fk->Log) {
-          const QString Map = MapTable(*Fk->Log);
+          // A reference into the table itself: every copy's key is numbered
+          // before a row is written.
+          const QString Map = Key >= 0 && Fk->Log == ARules.FLog ? Keys : MapTable(*Fk->Log);
           if (Map.isEmpty())
             return Refuse(QStringLiteral("%1: Die Schlüssel zu %2 sind keine Zahlen.").arg(ATable, C.Name));
           Mapped = Lookup(Map, X);

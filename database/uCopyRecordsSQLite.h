@@ -61,7 +61,8 @@ public:
   // AKeyByMax the highest key alone), given in the order in which AOrderSQL
   // (with AParams) returns the source rows on AOrderDB - the row-by-row
   // copy's statement on its connection, so both copies number alike -
-  // else in the order of the old keys. 0 done;
+  // else in the order of the old keys. A foreign key through ARules' own
+  // log names the copies of rows of this copy (Null for others). 0 done;
   // -1 refused before writing (more than TCopyRecords::MaxFields columns,
   // other columns, row filters, which only the row-by-row copy knows); -3 the
   // engine refused (LastError).
