@@ -160,6 +160,11 @@ int main(int argc, char **argv)
   bfwPrintSystem().SetReportDatabaseFilename(Store);
   bfwPrintSystem().SetProgramFolder(Home.filePath(QStringLiteral("programm")));
   QString Pdf;
+  // The user takes the file name the export proposes.
+  TbfwPrintPreview::SetSaveDialogHook([&Pdf](const QString &ASuggested, const QString &, const QString &) {
+    Pdf = ASuggested;
+    return ASuggested;
+  });
   TbfwPrintPreview::SetOpenDocumentHook([&Pdf](const QString &AFile) {
     Pdf = AFile;
     return true;
