@@ -1,81 +1,214 @@
 #include "dataRecordStore.h"
 
+#include "dataLargeBlock.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <utility>
+
+// Growing the block moves cells with memmove; Qt's implicitly shared types
+// allow that.
+static_assert(QTypeInfo<QString>::isRelocatable && QTypeInfo<QByteArray>::isRelocatable);
+
+namespace {
+
+size_t CellSize(TStorageKind AKind)
+{
+  switch (AKind) {
+  case TStorageKind::skInt32: return sizeof(qint32);
+  case TStorageKind::skInt64:
+  case TStorageKind::skCurrency: return sizeof(qint64);
+  case TStorageKind::skFloat: return sizeof(double);
+  case TStorageKind::skBoolean: return sizeof(quint8);
+  case TStorageKind::skString: return sizeof(QString);
+  case TStorageKind::skBytes: return sizeof(QByteArray);
+  }
+  return sizeof(qint64);
+}
+
+// The block's layout for a capacity: the live flags, then per column its
+// null bits and its cells, each part on a cache line of its own. Every part
+// grows with the capacity, so each starts no earlier in a bigger layout.
+struct TBlockLayout
+{
+  size_t Live = 0;
+  std::vector<std::pair<size_t, size_t>> Columns; // null bits, cells
+  size_t Bytes = 0;
+
+  TBlockLayout(const std::vector<TStorageKind> &AKinds, size_t ACapacity)
+  {
+    Live = Take(ACapacity);
+    Columns.reserve(AKinds.size());
+    for (TStorageKind k : AKinds) {
+      const size_t nulls = Take((ACapacity + 63) / 64 * sizeof(quint64));
+      Columns.emplace_back(nulls, Take(ACapacity * CellSize(k)));
+    }
+  }
+
+private:
+  size_t Take(size_t ABytes)
+  {
+    const size_t at = Bytes;
+    Bytes = (Bytes + ABytes + 63) & ~size_t(63);
+    return at;
+  }
+};
+
+} // namespace
+
+TRecordStore::~TRecordStore()
+{
+  DestroyCells();
+  LargeBlockFree(FBlock, FBlockBytes);
+}
+
+void TRecordStore::DestroyCells()
+{
+  for (TColumn &c : FColumns) {
+    if (c.S)
+      std::destroy_n(c.S, size_t(FSlotCount));
+    if (c.Bytes)
+      std::destroy_n(c.Bytes, size_t(FSlotCount));
+  }
+}
+
+void TRecordStore::PointColumns(char *ABlock, size_t ACapacity)
+{
+  std::vector<TStorageKind> kinds;
+  kinds.reserve(FColumns.size());
+  for (const TColumn &c : FColumns)
+    kinds.push_back(c.Kind);
+  const TBlockLayout layout(kinds, ACapacity);
+  FLive = reinterpret_cast<quint8 *>(ABlock + layout.Live);
+  for (size_t i = 0; i < FColumns.size(); ++i) {
+    TColumn &c = FColumns[i];
+    const TStorageKind kind = c.Kind;
+    c = TColumn();
+    c.Kind = kind;
+    c.Null = reinterpret_cast<quint64 *>(ABlock + layout.Columns[i].first);
+    char *cells = ABlock + layout.Columns[i].second;
+    switch (kind) {
+    case TStorageKind::skInt32: c.I32 = reinterpret_cast<qint32 *>(cells); break;
+    case TStorageKind::skInt64:
+    case TStorageKind::skCurrency: c.I64 = reinterpret_cast<qint64 *>(cells); break;
+    case TStorageKind::skFloat: c.F = reinterpret_cast<double *>(cells); break;
+    case TStorageKind::skBoolean: c.B = reinterpret_cast<quint8 *>(cells); break;
+    case TStorageKind::skString: c.S = reinterpret_cast<QString *>(cells); break;
+    case TStorageKind::skBytes: c.Bytes = reinterpret_cast<QByteArray *>(cells); break;
+    }
+  }
+}
+
+void TRecordStore::Grow(size_t ASlots, bool AExact)
+{
+  size_t capacity = ASlots;
+  if (!AExact)
+    capacity = std::max({capacity, FCapacity * 2, size_t(4)});
+  std::vector<TStorageKind> kinds;
+  kinds.reserve(FColumns.size());
+  for (const TColumn &c : FColumns)
+    kinds.push_back(c.Kind);
+  const TBlockLayout from(kinds, FCapacity), to(kinds, capacity);
+  char *block = static_cast<char *>(LargeBlockResize(FBlock, FBlockBytes, to.Bytes));
+  // The parts move back to front: each lands no earlier than it stood, so a
+  // part only ever overwrites parts that have moved already.
+  const size_t used = size_t(FSlotCount);
+  if (used > 0) {
+    for (size_t i = FColumns.size(); i-- > 0;) {
+      const size_t cells = CellSize(kinds[i]) * used;
+      std::memmove(block + to.Columns[i].second, block + from.Columns[i].second, cells);
+      std::memmove(block + to.Columns[i].first, block + from.Columns[i].first, (used + 63) / 64 * sizeof(quint64));
+    }
+    std::memmove(block + to.Live, block + from.Live, used);
+  }
+  FBlock = block;
+  FBlockBytes = to.Bytes;
+  FCapacity = capacity;
+  PointColumns(FBlock, FCapacity);
+}
+
 void TRecordStore::SetColumns(const std::vector<TStorageKind> &AKinds)
 {
+  Clear();
   FColumns.clear();
   FColumns.resize(AKinds.size());
   for (size_t i = 0; i < AKinds.size(); ++i)
     FColumns[i].Kind = AKinds[i];
-  FLive.clear();
-  FSlotCount = 0;
 }
 
 void TRecordStore::Clear()
 {
-  for (TColumn &c : FColumns) {
-    TColumn n;
-    n.Kind = c.Kind;
-    c = std::move(n); // releases the memory, not only the size
-  }
-  FLive.clear();
-  FLive.shrink_to_fit();
+  DestroyCells();
+  LargeBlockFree(FBlock, FBlockBytes); // releases the memory, not only the size
+  FBlock = nullptr;
+  FBlockBytes = 0;
+  FCapacity = 0;
+  FLive = nullptr;
   FSlotCount = 0;
+  for (TColumn &c : FColumns) {
+    const TStorageKind kind = c.Kind;
+    c = TColumn();
+    c.Kind = kind;
+  }
+}
+
+void TRecordStore::Swap(TRecordStore &AOther)
+{
+  FColumns.swap(AOther.FColumns);
+  std::swap(FBlock, AOther.FBlock);
+  std::swap(FBlockBytes, AOther.FBlockBytes);
+  std::swap(FCapacity, AOther.FCapacity);
+  std::swap(FLive, AOther.FLive);
+  std::swap(FSlotCount, AOther.FSlotCount);
 }
 
 void TRecordStore::Reserve(int ASlots)
 {
-  const size_t n = size_t(ASlots);
-  FLive.reserve(n);
-  for (TColumn &c : FColumns) {
-    c.Null.reserve(n);
-    switch (c.Kind) {
-    case TStorageKind::skInt32: c.I32.reserve(n); break;
-    case TStorageKind::skInt64:
-    case TStorageKind::skCurrency: c.I64.reserve(n); break;
-    case TStorageKind::skFloat: c.F.reserve(n); break;
-    case TStorageKind::skBoolean: c.B.reserve(n); break;
-    case TStorageKind::skString: c.S.reserve(n); break;
-    case TStorageKind::skBytes: c.Bytes.reserve(n); break;
-    }
-  }
+  if (ASlots > 0 && size_t(ASlots) > FCapacity)
+    Grow(size_t(ASlots), true);
 }
 
 int TRecordStore::NewSlot()
 {
+  EnsureRoom(1);
+  const size_t s = size_t(FSlotCount);
   for (TColumn &c : FColumns) {
-    c.Null.push_back(true);
+    PushNullBit(c, s, true);
     switch (c.Kind) {
-    case TStorageKind::skInt32: c.I32.push_back(0); break;
+    case TStorageKind::skInt32: c.I32[s] = 0; break;
     case TStorageKind::skInt64:
-    case TStorageKind::skCurrency: c.I64.push_back(0); break;
-    case TStorageKind::skFloat: c.F.push_back(0); break;
-    case TStorageKind::skBoolean: c.B.push_back(0); break;
-    case TStorageKind::skString: c.S.emplace_back(); break;
-    case TStorageKind::skBytes: c.Bytes.emplace_back(); break;
+    case TStorageKind::skCurrency: c.I64[s] = 0; break;
+    case TStorageKind::skFloat: c.F[s] = 0; break;
+    case TStorageKind::skBoolean: c.B[s] = 0; break;
+    case TStorageKind::skString: new (c.S + s) QString(); break;
+    case TStorageKind::skBytes: new (c.Bytes + s) QByteArray(); break;
     }
   }
-  FLive.push_back(1);
+  FLive[s] = 1;
   return FSlotCount++;
 }
 
 int TRecordStore::AppendRow(const QVariant *const *ACells)
 {
+  EnsureRoom(1);
+  const size_t s = size_t(FSlotCount);
   for (size_t i = 0; i < FColumns.size(); ++i) {
     TColumn &c = FColumns[i];
     const QVariant *v = ACells[i];
     const bool isNull = !v || !v->isValid();
-    c.Null.push_back(isNull);
+    PushNullBit(c, s, isNull);
     switch (c.Kind) {
-    case TStorageKind::skInt32: c.I32.push_back(isNull ? 0 : v->toInt()); break;
+    case TStorageKind::skInt32: c.I32[s] = isNull ? 0 : v->toInt(); break;
     case TStorageKind::skInt64:
-    case TStorageKind::skCurrency: c.I64.push_back(isNull ? 0 : v->toLongLong()); break;
-    case TStorageKind::skFloat: c.F.push_back(isNull ? 0.0 : v->toDouble()); break;
-    case TStorageKind::skBoolean: c.B.push_back(!isNull && v->toBool() ? 1 : 0); break;
-    case TStorageKind::skString: c.S.push_back(isNull ? QString() : v->toString()); break;
-    case TStorageKind::skBytes: c.Bytes.push_back(isNull ? QByteArray() : v->toByteArray()); break;
+    case TStorageKind::skCurrency: c.I64[s] = isNull ? 0 : v->toLongLong(); break;
+    case TStorageKind::skFloat: c.F[s] = isNull ? 0.0 : v->toDouble(); break;
+    case TStorageKind::skBoolean: c.B[s] = !isNull && v->toBool() ? 1 : 0; break;
+    case TStorageKind::skString: new (c.S + s) QString(isNull ? QString() : v->toString()); break;
+    case TStorageKind::skBytes: new (c.Bytes + s) QByteArray(isNull ? QByteArray() : v->toByteArray()); break;
     }
   }
-  FLive.push_back(1);
+  FLive[s] = 1;
   return FSlotCount++;
 }
 
@@ -85,7 +218,7 @@ void TRecordStore::KillSlots(const std::vector<int> &ASlots)
     FLive[size_t(s)] = 0;
   for (TColumn &c : FColumns) {
     for (int s : ASlots)
-      c.Null.Set(size_t(s), true);
+      SetNullBit(c, size_t(s), true);
     if (c.Kind == TStorageKind::skString)
       for (int s : ASlots)
         c.S[size_t(s)] = QString();
@@ -102,7 +235,7 @@ void TRecordStore::KillSlot(int ASlot)
   FLive[size_t(ASlot)] = 0;
   // Text and blobs can be large: give their memory back now.
   for (TColumn &c : FColumns) {
-    c.Null.Set(size_t(ASlot), true);
+    SetNullBit(c, size_t(ASlot), true);
     if (c.Kind == TStorageKind::skString)
       c.S[size_t(ASlot)] = QString();
     else if (c.Kind == TStorageKind::skBytes)
@@ -126,7 +259,7 @@ QVariant TRecordStore::Get(int ASlot, int ACol) const
 {
   const TColumn &c = FColumns[size_t(ACol)];
   const size_t s = size_t(ASlot);
-  if (c.Null[s])
+  if (NullBit(c, s))
     return QVariant();
   switch (c.Kind) {
   case TStorageKind::skInt32: return QVariant(int(c.I32[s]));
@@ -145,7 +278,7 @@ void TRecordStore::Set(int ASlot, int ACol, const QVariant &ACanonical)
   TColumn &c = FColumns[size_t(ACol)];
   const size_t s = size_t(ASlot);
   const bool isNull = !ACanonical.isValid();
-  c.Null.Set(s, isNull);
+  SetNullBit(c, s, isNull);
   switch (c.Kind) {
   case TStorageKind::skInt32: c.I32[s] = isNull ? 0 : ACanonical.toInt(); break;
   case TStorageKind::skInt64:
@@ -161,7 +294,7 @@ void TRecordStore::SetInt(int ASlot, int ACol, qint64 AValue)
 {
   TColumn &c = FColumns[size_t(ACol)];
   const size_t s = size_t(ASlot);
-  c.Null.Set(s, false);
+  SetNullBit(c, s, false);
   switch (c.Kind) {
   case TStorageKind::skInt32: c.I32[s] = qint32(AValue); break;
   case TStorageKind::skInt64:
@@ -178,7 +311,7 @@ void TRecordStore::SetString(int ASlot, int ACol, const QString &AValue)
   TColumn &c = FColumns[size_t(ACol)];
   const size_t s = size_t(ASlot);
   if (c.Kind == TStorageKind::skString) {
-    c.Null.Set(s, false);
+    SetNullBit(c, s, false);
     c.S[s] = AValue;
   } else
     Set(ASlot, ACol, QVariant(AValue));
@@ -188,7 +321,7 @@ void TRecordStore::SetNull(int ASlot, int ACol)
 {
   TColumn &c = FColumns[size_t(ACol)];
   const size_t s = size_t(ASlot);
-  c.Null.Set(s, true);
+  SetNullBit(c, s, true);
   switch (c.Kind) {
   case TStorageKind::skInt32: c.I32[s] = 0; break;
   case TStorageKind::skInt64:
@@ -205,8 +338,8 @@ void TRecordStore::CopyCellOther(int ADstSlot, int ACol, const TRecordStore &ASr
   TColumn &c = FColumns[size_t(ACol)];
   const TColumn &o = ASrc.FColumns[size_t(ACol)];
   const size_t d = size_t(ADstSlot), s = size_t(ASrcSlot);
-  const bool isNull = o.Null[s];
-  c.Null.Set(d, isNull);
+  const bool isNull = NullBit(o, s);
+  SetNullBit(c, d, isNull);
   switch (c.Kind) {
   case TStorageKind::skInt32: c.I32[d] = isNull ? 0 : o.I32[s]; break;
   case TStorageKind::skInt64:
@@ -221,10 +354,10 @@ void TRecordStore::CopyCellOther(int ADstSlot, int ACol, const TRecordStore &ASr
 namespace {
 
 template <class T>
-void AppendCells(std::vector<T> &ADst, const std::vector<T> &ASrc, const std::vector<int> &ASlots)
+void AppendCells(T *ADst, const T *ASrc, const std::vector<int> &ASlots)
 {
   for (int Slot : ASlots)
-    ADst.push_back(ASrc[size_t(Slot)]);
+    new (ADst++) T(ASrc[size_t(Slot)]);
 }
 
 } // namespace
@@ -234,59 +367,62 @@ int TRecordStore::AppendColumnsFrom(const TRecordStore &ASrc, const std::vector<
 {
   const int First = FSlotCount;
   const size_t n = ASrcSlots.size();
+  EnsureRoom(n);
+  const size_t at = size_t(First);
   for (size_t i = 0; i < FColumns.size(); ++i) {
     TColumn &c = FColumns[i];
     const int m = i < AColumnMap.size() ? AColumnMap[i] : -1;
     if (m < 0) {
       for (size_t k = 0; k < n; ++k)
-        c.Null.push_back(true);
+        PushNullBit(c, at + k, true);
       switch (c.Kind) {
-      case TStorageKind::skInt32: c.I32.insert(c.I32.end(), n, 0); break;
+      case TStorageKind::skInt32: std::fill_n(c.I32 + at, n, 0); break;
       case TStorageKind::skInt64:
-      case TStorageKind::skCurrency: c.I64.insert(c.I64.end(), n, 0); break;
-      case TStorageKind::skFloat: c.F.insert(c.F.end(), n, 0.0); break;
-      case TStorageKind::skBoolean: c.B.insert(c.B.end(), n, 0); break;
-      case TStorageKind::skString: c.S.resize(c.S.size() + n); break;
-      case TStorageKind::skBytes: c.Bytes.resize(c.Bytes.size() + n); break;
+      case TStorageKind::skCurrency: std::fill_n(c.I64 + at, n, 0); break;
+      case TStorageKind::skFloat: std::fill_n(c.F + at, n, 0.0); break;
+      case TStorageKind::skBoolean: std::fill_n(c.B + at, n, 0); break;
+      case TStorageKind::skString: std::uninitialized_value_construct_n(c.S + at, n); break;
+      case TStorageKind::skBytes: std::uninitialized_value_construct_n(c.Bytes + at, n); break;
       }
       continue;
     }
     const TColumn &o = ASrc.FColumns[size_t(m)];
-    for (int Slot : ASrcSlots)
-      c.Null.push_back(o.Null[size_t(Slot)]);
+    for (size_t k = 0; k < n; ++k)
+      PushNullBit(c, at + k, NullBit(o, size_t(ASrcSlots[k])));
     switch (c.Kind) {
-    case TStorageKind::skInt32: AppendCells(c.I32, o.I32, ASrcSlots); break;
+    case TStorageKind::skInt32: AppendCells(c.I32 + at, o.I32, ASrcSlots); break;
     case TStorageKind::skInt64:
-    case TStorageKind::skCurrency: AppendCells(c.I64, o.I64, ASrcSlots); break;
-    case TStorageKind::skFloat: AppendCells(c.F, o.F, ASrcSlots); break;
-    case TStorageKind::skBoolean: AppendCells(c.B, o.B, ASrcSlots); break;
-    case TStorageKind::skString: AppendCells(c.S, o.S, ASrcSlots); break;
-    case TStorageKind::skBytes: AppendCells(c.Bytes, o.Bytes, ASrcSlots); break;
+    case TStorageKind::skCurrency: AppendCells(c.I64 + at, o.I64, ASrcSlots); break;
+    case TStorageKind::skFloat: AppendCells(c.F + at, o.F, ASrcSlots); break;
+    case TStorageKind::skBoolean: AppendCells(c.B + at, o.B, ASrcSlots); break;
+    case TStorageKind::skString: AppendCells(c.S + at, o.S, ASrcSlots); break;
+    case TStorageKind::skBytes: AppendCells(c.Bytes + at, o.Bytes, ASrcSlots); break;
     }
   }
-  FLive.insert(FLive.end(), n, 1);
+  std::fill_n(FLive + at, n, 1);
   FSlotCount += int(n);
   return First;
 }
 
 int TRecordStore::AppendFrom(const TRecordStore &ASrc, int ASrcSlot, const quint32 *AMarks, quint32 AStamp)
 {
-  const size_t s = size_t(ASrcSlot);
+  EnsureRoom(1);
+  const size_t s = size_t(ASrcSlot), d = size_t(FSlotCount);
   for (size_t i = 0; i < FColumns.size(); ++i) {
     TColumn &c = FColumns[i];
     const TColumn &o = ASrc.FColumns[i];
-    const bool isNull = AMarks[i] != AStamp || o.Null[s];
-    c.Null.push_back(isNull);
+    const bool isNull = AMarks[i] != AStamp || NullBit(o, s);
+    PushNullBit(c, d, isNull);
     switch (c.Kind) {
-    case TStorageKind::skInt32: c.I32.push_back(isNull ? 0 : o.I32[s]); break;
+    case TStorageKind::skInt32: c.I32[d] = isNull ? 0 : o.I32[s]; break;
     case TStorageKind::skInt64:
-    case TStorageKind::skCurrency: c.I64.push_back(isNull ? 0 : o.I64[s]); break;
-    case TStorageKind::skFloat: c.F.push_back(isNull ? 0.0 : o.F[s]); break;
-    case TStorageKind::skBoolean: c.B.push_back(isNull ? 0 : o.B[s]); break;
-    case TStorageKind::skString: c.S.push_back(isNull ? QString() : o.S[s]); break;
-    case TStorageKind::skBytes: c.Bytes.push_back(isNull ? QByteArray() : o.Bytes[s]); break;
+    case TStorageKind::skCurrency: c.I64[d] = isNull ? 0 : o.I64[s]; break;
+    case TStorageKind::skFloat: c.F[d] = isNull ? 0.0 : o.F[s]; break;
+    case TStorageKind::skBoolean: c.B[d] = isNull ? 0 : o.B[s]; break;
+    case TStorageKind::skString: new (c.S + d) QString(isNull ? QString() : o.S[s]); break;
+    case TStorageKind::skBytes: new (c.Bytes + d) QByteArray(isNull ? QByteArray() : o.Bytes[s]); break;
     }
   }
-  FLive.push_back(1);
+  FLive[d] = 1;
   return FSlotCount++;
 }

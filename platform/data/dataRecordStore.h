@@ -1,48 +1,27 @@
 #pragma once
-// Column store under every dataset: one typed vector per column, so a cell
+// Column store under every dataset: one typed array per column, so a cell
 // costs its value's size plus one null bit, never a variant object. Rows are
 // addressed by slot; a slot keeps its number for its whole life (bookmarks are
 // slots), deleted slots are only marked dead until the store is cleared.
+//
+// All columns live in one block (see dataLargeBlock.h), grown for all of
+// them at once: a big table is then a few huge pages instead of a hundred
+// arrays faulted in page by page, and Reserve sizes it once.
 #include <QByteArray>
 #include <QString>
 #include <QVariant>
-#include <utility>
 #include <vector>
-
-// One bit per slot: whether a cell is Null.
-class TNullFlags
-{
-public:
-  void reserve(size_t ACount) { FWords.reserve((ACount + 63) / 64); }
-  size_t size() const { return FSize; }
-  bool operator[](size_t AIndex) const { return (FWords[AIndex >> 6] >> (AIndex & 63)) & 1; }
-  void Set(size_t AIndex, bool AValue)
-  {
-    const quint64 bit = quint64(1) << (AIndex & 63);
-    if (AValue)
-      FWords[AIndex >> 6] |= bit;
-    else
-      FWords[AIndex >> 6] &= ~bit;
-  }
-  void push_back(bool AValue)
-  {
-    if ((FSize & 63) == 0)
-      FWords.push_back(0);
-    if (AValue)
-      FWords.back() |= quint64(1) << (FSize & 63);
-    ++FSize;
-  }
-
-private:
-  std::vector<quint64> FWords;
-  size_t FSize = 0;
-};
 
 enum class TStorageKind { skInt32, skInt64, skCurrency, skFloat, skBoolean, skString, skBytes };
 
 class TRecordStore
 {
 public:
+  TRecordStore() = default;
+  ~TRecordStore();
+  TRecordStore(const TRecordStore &) = delete;
+  TRecordStore &operator=(const TRecordStore &) = delete;
+
   // Cells travel as canonical variants: int, qlonglong (also the scaled
   // currency value), double, bool, QString, QByteArray; invalid = Null.
   void SetColumns(const std::vector<TStorageKind> &AKinds);
@@ -51,12 +30,7 @@ public:
 
   void Clear();
   // Exchanges the cells of two stores (their column kinds travel along).
-  void Swap(TRecordStore &AOther)
-  {
-    FColumns.swap(AOther.FColumns);
-    FLive.swap(AOther.FLive);
-    std::swap(FSlotCount, AOther.FSlotCount);
-  }
+  void Swap(TRecordStore &AOther);
   void Reserve(int ASlots);
   int NewSlot(); // all cells Null
   // A new slot filled in one pass; ACells[i] null means a Null cell.
@@ -68,7 +42,7 @@ public:
   bool IsLive(int ASlot) const { return ASlot >= 0 && ASlot < FSlotCount && FLive[size_t(ASlot)]; }
   int SlotCount() const { return FSlotCount; }
 
-  bool IsNull(int ASlot, int ACol) const { return FColumns[size_t(ACol)].Null[size_t(ASlot)]; }
+  bool IsNull(int ASlot, int ACol) const { return NullBit(FColumns[size_t(ACol)], size_t(ASlot)); }
   QVariant Get(int ASlot, int ACol) const;
   void Set(int ASlot, int ACol, const QVariant &ACanonical);
   // Fast paths for hot loops; the caller knows the column's kind.
@@ -87,7 +61,7 @@ public:
   void SetFloat(int ASlot, int ACol, double AValue)
   {
     TColumn &c = FColumns[size_t(ACol)];
-    c.Null.Set(size_t(ASlot), false);
+    SetNullBit(c, size_t(ASlot), false);
     c.F[size_t(ASlot)] = AValue;
   }
   void SetInt(int ASlot, int ACol, qint64 AValue);
@@ -99,7 +73,7 @@ public:
     TColumn &c = FColumns[size_t(ACol)];
     if (c.Kind == TStorageKind::skFloat) {
       const TColumn &o = ASrc.FColumns[size_t(ACol)];
-      c.Null.Set(size_t(ADstSlot), o.Null[size_t(ASrcSlot)]);
+      SetNullBit(c, size_t(ADstSlot), NullBit(o, size_t(ASrcSlot)));
       c.F[size_t(ADstSlot)] = o.F[size_t(ASrcSlot)];
       return;
     }
@@ -115,20 +89,53 @@ public:
                         const std::vector<int> &AColumnMap);
 
 private:
+  // The cells of one column inside the block; only the array of the
+  // column's kind is set. Slots up to FSlotCount hold constructed cells.
   struct TColumn
   {
     TStorageKind Kind = TStorageKind::skInt32;
-    TNullFlags Null;
-    std::vector<qint32> I32;
-    std::vector<qint64> I64;
-    std::vector<double> F;
-    std::vector<quint8> B;
-    std::vector<QString> S;
-    std::vector<QByteArray> Bytes;
+    quint64 *Null = nullptr; // one bit per slot, set for Null
+    qint32 *I32 = nullptr;
+    qint64 *I64 = nullptr;
+    double *F = nullptr;
+    quint8 *B = nullptr;
+    QString *S = nullptr;
+    QByteArray *Bytes = nullptr;
   };
+  static bool NullBit(const TColumn &AColumn, size_t ASlot) { return (AColumn.Null[ASlot >> 6] >> (ASlot & 63)) & 1; }
+  static void SetNullBit(TColumn &AColumn, size_t ASlot, bool AValue)
+  {
+    const quint64 bit = quint64(1) << (ASlot & 63);
+    if (AValue)
+      AColumn.Null[ASlot >> 6] |= bit;
+    else
+      AColumn.Null[ASlot >> 6] &= ~bit;
+  }
+  // The null bit of a slot being added: the first slot of a word starts
+  // the word, whose memory is not initialised yet.
+  static void PushNullBit(TColumn &AColumn, size_t ASlot, bool AValue)
+  {
+    if ((ASlot & 63) == 0)
+      AColumn.Null[ASlot >> 6] = AValue ? 1 : 0;
+    else
+      SetNullBit(AColumn, ASlot, AValue);
+  }
   static qint64 GetIntOther(const TColumn &AColumn, int ASlot);
   void CopyCellOther(int ADstSlot, int ACol, const TRecordStore &ASrc, int ASrcSlot);
+  // Room for at least ASlots slots; without AExact the capacity doubles.
+  void Grow(size_t ASlots, bool AExact);
+  void EnsureRoom(size_t AMore)
+  {
+    if (size_t(FSlotCount) + AMore > FCapacity)
+      Grow(size_t(FSlotCount) + AMore, false);
+  }
+  // Points the columns at their arrays in a block laid out for ACapacity.
+  void PointColumns(char *ABlock, size_t ACapacity);
+  void DestroyCells();
   std::vector<TColumn> FColumns;
-  std::vector<quint8> FLive;
+  char *FBlock = nullptr;
+  size_t FBlockBytes = 0;
+  size_t FCapacity = 0;
+  quint8 *FLive = nullptr;
   int FSlotCount = 0;
 };

@@ -776,6 +776,101 @@ private Q_SLOTS:
     QCOMPARE(copy.FieldByName(QStringLiteral("ID")).AsInteger(), 4);
   }
 
+  // Every cell keeps its value while the table grows record by record (its
+  // store moving to bigger room many times, past the size that is mapped
+  // on its own), after room was reserved, through deletes, and when the
+  // records are copied or moved to another table.
+  void CellsSurviveGrowth_data()
+  {
+    QTest::addColumn<int>("count");
+    QTest::addColumn<bool>("reserve");
+    for (const int n : {1, 63, 64, 65, 3000, 40000}) {
+      QTest::addRow("%d", n) << n << false;
+      QTest::addRow("%d reserved", n) << n << true;
+    }
+  }
+
+  void CellsSurviveGrowth()
+  {
+    QFETCH(int, count);
+    QFETCH(bool, reserve);
+    const auto fill = [](TMemTable &T) {
+      T.AddField(QStringLiteral("Nummer"), ftInteger);
+      T.AddField(QStringLiteral("Name"), ftString, 40);
+      T.AddField(QStringLiteral("Daten"), ftBlob);
+      T.AddField(QStringLiteral("Flaeche"), ftFloat);
+      T.AddField(QStringLiteral("Aktiv"), ftBoolean);
+      T.AddField(QStringLiteral("Betrag"), ftCurrency);
+      T.AddField(QStringLiteral("Gross"), ftLargeint);
+    };
+    // Record i: Null where i says so, otherwise values made from i. With
+    // AThirdsGone the records whose number is a multiple of 3 are missing.
+    const auto check = [](TDataSet &T, int ACount, bool AThirdsGone) {
+      int n = AThirdsGone ? 1 : 0;
+      for (T.First(); !T.Eof(); T.Next()) {
+        if (T.FieldByName(QStringLiteral("Nummer")).AsInteger() != n)
+          return QStringLiteral("record %1 reads number %2").arg(n).arg(T.FieldByName(QStringLiteral("Nummer")).AsInteger());
+        const QString name = n % 5 == 0 ? QString() : QStringLiteral("Raum %1").arg(n);
+        const QByteArray bytes = n % 7 == 0 ? QByteArray() : QByteArray::number(n * 31);
+        if (T.FieldByName(QStringLiteral("Name")).IsNull() != name.isNull() ||
+            T.FieldByName(QStringLiteral("Name")).AsString() != name ||
+            T.FieldByName(QStringLiteral("Daten")).IsNull() != bytes.isNull() ||
+            T.FieldByName(QStringLiteral("Daten")).AsBytes() != bytes ||
+            T.FieldByName(QStringLiteral("Flaeche")).AsFloat() != n * 0.25 ||
+            T.FieldByName(QStringLiteral("Aktiv")).IsNull() != (n % 2 == 1) ||
+            T.FieldByName(QStringLiteral("Aktiv")).AsBoolean() != (n % 4 == 0) ||
+            T.FieldByName(QStringLiteral("Betrag")).AsCurrency().Scaled() != qint64(n) * 12345 ||
+            T.FieldByName(QStringLiteral("Gross")).AsLargeInt() != (qint64(n) << 33))
+          return QStringLiteral("record %1 differs").arg(n);
+        n += AThirdsGone && n % 3 == 2 ? 2 : 1;
+      }
+      return n >= ACount ? QString() : QStringLiteral("only up to record %1").arg(n);
+    };
+    TMemTable t;
+    fill(t);
+    t.Open();
+    if (reserve)
+      t.Reserve(count);
+    for (int i = 0; i < count; ++i) {
+      t.Append();
+      t.FieldByName(QStringLiteral("Nummer")).SetAsInteger(i);
+      if (i % 5 != 0)
+        t.FieldByName(QStringLiteral("Name")).SetAsString(QStringLiteral("Raum %1").arg(i));
+      if (i % 7 != 0)
+        t.FieldByName(QStringLiteral("Daten")).SetAsBytes(QByteArray::number(i * 31));
+      t.FieldByName(QStringLiteral("Flaeche")).SetAsFloat(i * 0.25);
+      if (i % 2 == 0)
+        t.FieldByName(QStringLiteral("Aktiv")).SetAsBoolean(i % 4 == 0);
+      t.FieldByName(QStringLiteral("Betrag")).SetAsCurrency(Currency::FromScaled(qint64(i) * 12345));
+      t.FieldByName(QStringLiteral("Gross")).SetAsLargeInt(qint64(i) << 33);
+      t.Post();
+    }
+    QCOMPARE(check(t, count, false), QString());
+
+    TMemTable copy;
+    copy.LoadFromDataSet(t, true);
+    QCOMPARE(check(copy, count, false), QString());
+
+    // Every third record goes; the rest keep their cells.
+    t.OnFilterRecord = [](TDataSet &D, bool &AAccept) {
+      AAccept = D.FieldByName(QStringLiteral("Nummer")).AsInteger() % 3 == 0;
+    };
+    t.SetFiltered(true);
+    while (!t.IsEmpty())
+      t.Delete();
+    t.SetFiltered(false);
+    t.OnFilterRecord = nullptr;
+    QCOMPARE(t.RecordCount(), count - (count + 2) / 3);
+    QCOMPARE(check(t, count, true), QString());
+
+    TMemTable moved;
+    fill(moved);
+    moved.Open();
+    moved.TakeRecords(copy);
+    QCOMPARE(copy.RecordCount(), 0);
+    QCOMPARE(check(moved, count, false), QString());
+  }
+
   void TakeRecordsMovesOrCopies()
   {
     auto src = MakeRooms();
