@@ -792,6 +792,7 @@ void TDataSet::StoreStructure()
     kinds.push_back(StorageKindOf(f->DataType()));
   FStore.SetColumns(kinds);
   FBufStore.SetColumns(kinds);
+  FBufStore.Reserve(1);
   FBufStore.NewSlot();
   FBufMark.assign(FFields.size(), 0);
 }
