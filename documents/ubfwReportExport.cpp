@@ -14,7 +14,9 @@
 #include <QTextDocument>
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <map>
+#include <set>
 #include <xlsxwriter.h>
 
 namespace {
@@ -338,19 +340,21 @@ void TRTFExport::WriteRow(QByteArray &AOut, const TBandRow &ARow)
 
 QByteArray TRTFExport::Write()
 {
-  const auto &pages = FReport.PreparedPages();
+  // Two walks over the pages, each decoding one page at a time: the margin
+  // first, then the text.
+  const int count = FReport.PageCount();
   // The margin is the leftmost text of the pages.
   FLeft = 1e12;
   double right = 0;
-  for (const auto &pg : pages)
-    for (const TReportItem &it : pg.Items)
+  for (int p = 0; p < count; ++p)
+    for (const TReportItem &it : FReport.Page(p)->Items)
       if ((it.Kind == okMemo || it.Kind == okRichText) && HasText(it)) {
         FLeft = std::min(FLeft, it.Rect.left());
         right = std::max(right, it.Rect.right());
       }
   if (FLeft > 1e11)
     FLeft = 0;
-  const TReportPreparedPage first = pages.empty() ? TReportPreparedPage() : pages.front();
+  const TReportPreparedPage first = count == 0 ? TReportPreparedPage() : *FReport.Page(0);
   const int paperW = qRound(first.WidthMM / 25.4 * 1440), paperH = qRound(first.HeightMM / 25.4 * 1440);
   const int margL = qRound(FLeft * kTwipsPerPixel);
   const int margR = qMax(0, paperW - qRound(right * kTwipsPerPixel));
@@ -365,21 +369,23 @@ QByteArray TRTFExport::Write()
       s += "\\lndscpsxn";
     s += "\\marglsxn" + QByteArray::number(margL) + "\\margrsxn" +
          QByteArray::number(qMax(0, w - qRound(right * kTwipsPerPixel))) + '\n';
-    if (!pages.empty())
+    if (count > 0)
       s += HeaderFooter("header", APage, bkPageHeader) + HeaderFooter("footer", APage, bkPageFooter);
     return s;
   };
   QByteArray body = sectionStart(first);
-  for (size_t p = 0; p < pages.size(); ++p) {
-    if (p > 0 && (qAbs(pages[p].WidthMM - pages[p - 1].WidthMM) > 0.01 ||
-                  qAbs(pages[p].HeightMM - pages[p - 1].HeightMM) > 0.01))
+  std::shared_ptr<const TReportPreparedPage> previous;
+  for (int p = 0; p < count; ++p) {
+    const std::shared_ptr<const TReportPreparedPage> page = FReport.Page(p);
+    if (p > 0 && (qAbs(page->WidthMM - previous->WidthMM) > 0.01 || qAbs(page->HeightMM - previous->HeightMM) > 0.01))
       // A table right at a section's start takes the section break away in
       // some readers: a paragraph of one point comes first.
-      body += "\\sect\n" + sectionStart(pages[p]) + "\\pard\\plain\\fs2\\sl-20\\slmult0\\par\n";
+      body += "\\sect\n" + sectionStart(*page) + "\\pard\\plain\\fs2\\sl-20\\slmult0\\par\n";
     else if (p > 0)
       body += "\\pard\\plain\\page\\par\n";
-    for (const TBandRow &row : BandRows(pages[p], false))
+    for (const TBandRow &row : BandRows(*page, false))
       WriteRow(body, row);
+    previous = page;
   }
 
   QByteArray out = "{\\rtf1\\ansi\\ansicpg1252\\deff0\\uc1\n{\\fonttbl";
@@ -488,34 +494,37 @@ lxw_format *TXLSXExport::Format(lxw_workbook *ABook, const TReportItem &AItem, c
 
 bool TXLSXExport::Write(const QString &AFileName, const TReportPDFInfo &AInfo)
 {
-  const auto &pages = FReport.PreparedPages();
   const double pxPerMM = 96 / 25.4;
   // Rows: band instances below each other; the column header only once.
-  std::vector<TBandRow> rows;
-  bool columnHeaderSeen = false;
-  for (const auto &pg : pages) {
-    bool headerOnPage = false;
-    for (TBandRow &r : BandRows(pg, false)) {
-      if (r.Kind == bkColumnHeader) {
-        if (columnHeaderSeen)
-          continue;
-        headerOnPage = true;
+  // The pages are walked twice, a page decoded at a time: the columns must
+  // be known before the first row is written.
+  auto forEachRow = [&](const std::function<void(const TBandRow &)> &AOnRow) {
+    bool columnHeaderSeen = false;
+    for (int p = 0; p < FReport.PageCount(); ++p) {
+      const std::shared_ptr<const TReportPreparedPage> pg = FReport.Page(p);
+      bool headerOnPage = false;
+      for (TBandRow &r : BandRows(*pg, false)) {
+        if (r.Kind == bkColumnHeader) {
+          if (columnHeaderSeen)
+            continue;
+          headerOnPage = true;
+        }
+        bool any = false;
+        for (const TReportItem *it : r.Items)
+          any = any || HasText(*it);
+        if (any)
+          AOnRow(r);
       }
-      bool any = false;
-      for (const TReportItem *it : r.Items)
-        any = any || HasText(*it);
-      if (any)
-        rows.push_back(std::move(r));
+      columnHeaderSeen = columnHeaderSeen || headerOnPage;
     }
-    columnHeaderSeen = columnHeaderSeen || headerOnPage;
-  }
+  };
   // Columns: distinct left edges to a millimetre.
-  std::vector<long> edges;
-  for (const TBandRow &r : rows)
+  std::set<long> distinct;
+  forEachRow([&](const TBandRow &r) {
     for (const TReportItem *it : r.Items)
-      edges.push_back(std::lround(it->Rect.left() / pxPerMM));
-  std::sort(edges.begin(), edges.end());
-  edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
+      distinct.insert(std::lround(it->Rect.left() / pxPerMM));
+  });
+  const std::vector<long> edges(distinct.begin(), distinct.end());
   auto column = [&](const TReportItem &AItem) {
     const long e = std::lround(AItem.Rect.left() / pxPerMM);
     return lxw_col_t(std::lower_bound(edges.begin(), edges.end(), e) - edges.begin());
@@ -553,7 +562,7 @@ bool TXLSXExport::Write(const QString &AFileName, const TReportPDFInfo &AInfo)
   format_set_align(textFormat, LXW_ALIGN_VERTICAL_TOP);
 
   lxw_row_t row = 0;
-  for (const TBandRow &r : rows) {
+  forEachRow([&](const TBandRow &r) {
     std::map<lxw_col_t, QString> texts;
     std::map<lxw_col_t, const TReportItem *> values;
     for (const TReportItem *it : r.Items) {
@@ -586,7 +595,7 @@ bool TXLSXExport::Write(const QString &AFileName, const TReportPDFInfo &AInfo)
       worksheet_write_string(sheet, row, c, u.constData(), t.contains(QLatin1Char('\n')) ? textFormat : nullptr);
     }
     ++row;
-  }
+  });
   return workbook_close(book) == LXW_NO_ERROR;
 }
 

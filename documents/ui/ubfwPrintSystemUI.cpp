@@ -35,8 +35,8 @@ void PreparePrinter(const TReport &AReport, QPrinter &APrinter)
   APrinter.setFullPage(true);
   APrinter.setDocName(AReport.Name);
   APrinter.setCreator(QCoreApplication::applicationName());
-  if (!AReport.PreparedPages().empty())
-    APrinter.setPageLayout(LayoutOf(AReport.PreparedPages().front()));
+  if (const auto first = AReport.Page(0))
+    APrinter.setPageLayout(LayoutOf(*first));
 }
 
 // Starts the next page in APage's layout. Only the PDF engines (files and
@@ -61,12 +61,10 @@ bool PrintReportPages(const TReport &AReport, QPrinter &APrinter)
 
 bool PrintReportJob(const std::vector<const TReport *> &AReports, QPrinter &APrinter)
 {
-  const TReportPreparedPage *first = nullptr;
+  std::shared_ptr<const TReportPreparedPage> first;
   for (const TReport *r : AReports)
-    if (!r->PreparedPages().empty()) {
-      first = &r->PreparedPages().front();
+    if ((first = r->Page(0)))
       break;
-    }
   if (!first)
     return true; // nothing to print, and nothing failed
   // The layout is set while the printer is idle; once it is active only
@@ -78,14 +76,16 @@ bool PrintReportJob(const std::vector<const TReport *> &AReports, QPrinter &APri
     return false;
   const double scale = APrinter.resolution() / 96.0;
   bool started = false;
+  // A page at a time, decoded as it is printed.
   for (const TReport *r : AReports)
-    for (const TReportPreparedPage &page : r->PreparedPages()) {
-      if (started && !NextPage(APrinter, page)) {
+    for (int i = 0; i < r->PageCount(); ++i) {
+      const std::shared_ptr<const TReportPreparedPage> page = r->Page(i);
+      if (started && !NextPage(APrinter, *page)) {
         painter.end();
         return false;
       }
       started = true;
-      PaintReportPage(painter, page, scale);
+      PaintReportPage(painter, *page, scale);
     }
   return painter.end();
 }

@@ -36,12 +36,13 @@ public:
     if (Report && FIndex < Report->PageCount()) {
       APainter->save();
       APainter->setClipRect(Page);
-      const TReportPreparedPage &Prepared = Report->PreparedPages()[size_t(FIndex)];
+      // Decoded for painting; the store keeps the last few pages decoded.
+      const std::shared_ptr<const TReportPreparedPage> Prepared = Report->Page(FIndex);
       if (Report->LayoutComplete()) {
-        PaintReportPage(*APainter, Prepared, 1.0);
+        PaintReportPage(*APainter, *Prepared, 1.0);
       } else {
         // The page count is not known until the last page is laid out.
-        TReportPreparedPage Shown = Prepared;
+        TReportPreparedPage Shown = *Prepared;
         for (TReportItem &It : Shown.Items)
           if (It.NeedsTotalPages)
             It.Text.replace(ReportTotalPagesMarker(), QStringLiteral("…"));
@@ -121,7 +122,7 @@ void TbfwReportViewer::AddPages()
   const bool Scrolling = FScrolling;
   FScrolling = true;
   for (int I = int(FPages.size()); I < FReport->FinishedPages(); ++I) {
-    const TReportPreparedPage &P = FReport->PreparedPages()[size_t(I)];
+    const TReportPreparedPage P = FReport->PageFrame(I);
     auto *Item = new TPageItem(*this, I, QSizeF(P.Width, P.Height));
     Item->setPos(-P.Width / 2, FBottom);
     scene()->addItem(Item);

@@ -268,7 +268,9 @@ bool AppendPDFInfo(const QString &AFileName, const TReportPDFInfo &AInfo, QStrin
 
 bool ExportReportPDF(const TReport &AReport, const QString &AFileName, const TReportPDFInfo &AInfo, QString *AError)
 {
-  const auto &pages = AReport.PreparedPages();
+  // One page decoded at a time: the pages of a long report are never all
+  // whole at once.
+  const int count = AReport.PageCount();
   QPdfWriter w(AFileName);
   w.setTitle(AInfo.Title);
   w.setCreator(AInfo.Creator);
@@ -279,8 +281,9 @@ bool ExportReportPDF(const TReport &AReport, const QString &AFileName, const TRe
     w.setPageLayout(QPageLayout(size, pg.WidthMM > pg.HeightMM ? QPageLayout::Landscape : QPageLayout::Portrait,
                                 QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter));
   };
-  if (!pages.empty())
-    setPage(pages.front());
+  std::shared_ptr<const TReportPreparedPage> page = AReport.Page(0);
+  if (page)
+    setPage(*page);
   QPainter P;
   if (!P.begin(&w)) {
     if (AError)
@@ -288,12 +291,13 @@ bool ExportReportPDF(const TReport &AReport, const QString &AFileName, const TRe
     return false;
   }
   const double scale = w.resolution() / 96.0;
-  for (size_t i = 0; i < pages.size(); ++i) {
+  for (int i = 0; i < count; ++i) {
     if (i > 0) {
-      setPage(pages[i]);
+      page = AReport.Page(i);
+      setPage(*page);
       w.newPage();
     }
-    PaintReportPage(P, pages[i], scale);
+    PaintReportPage(P, *page, scale);
   }
   if (!P.end()) {
     if (AError)
@@ -305,13 +309,13 @@ bool ExportReportPDF(const TReport &AReport, const QString &AFileName, const TRe
 
 bool ExportReportPNG(const TReport &AReport, int APage, const QString &AFileName, int ADpi, QString *AError)
 {
-  const auto &pages = AReport.PreparedPages();
-  if (APage < 0 || APage >= int(pages.size())) {
+  const std::shared_ptr<const TReportPreparedPage> page = AReport.Page(APage);
+  if (!page) {
     if (AError)
       *AError = QStringLiteral("Die Seite %1 gibt es nicht.").arg(APage + 1);
     return false;
   }
-  const TReportPreparedPage &pg = pages[size_t(APage)];
+  const TReportPreparedPage &pg = *page;
   const double scale = ADpi / 96.0;
   QImage img(qRound(pg.Width * scale), qRound(pg.Height * scale), QImage::Format_RGB32);
   img.setDotsPerMeterX(qRound(ADpi / 0.0254));

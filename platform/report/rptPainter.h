@@ -3,7 +3,7 @@
 // PNG, so every output shows the same page.
 //
 //   QPainter P(&Printer);                          // or a preview's printer
-//   PaintReportPage(P, Report.PreparedPages()[0], Printer.resolution() / 96.0);
+//   PaintReportPage(P, *Report.Page(0), Printer.resolution() / 96.0);
 //   ExportReportPDF(Report, "out.pdf", {Title, Creator});
 #include <QString>
 

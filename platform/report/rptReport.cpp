@@ -1,5 +1,7 @@
 #include "rptReport.h"
 
+#include "rptPageStore.h"
+
 #include "platform/data/dataMemTable.h"
 #include "platform/richtext/rtxRTFReader.h"
 
@@ -117,14 +119,16 @@ TDataSet *TReportDataset::DataSet() const
 
 // --- TReport ------------------------------------------------------------------
 
-TReport::TReport() = default;
+TReport::TReport() : FStore(std::make_unique<TReportPageStore>()) {}
 
 void TReport::Clear()
 {
   FLayout.reset();
   FLayoutActive = false;
   FDatasets.clear();
-  FPages.clear();
+  FStore->Clear();
+  FOpenPage = TReportPreparedPage();
+  FPageIsOpen = false;
   FTemplate = TReportTemplate();
   FVariableCache.clear();
 }
@@ -471,7 +475,7 @@ void TReport::TLayout::PlaceFixed(TReportBand *B, double AY)
   if (!B || !IsVisible(B->VisibleExpr, CompiledBand(*B).Visible))
     return;
   ++FBandInstance;
-  auto &items = R.FPages.back().Items;
+  auto &items = R.FOpenPage.Items;
   for (const TReportObject &O : B->Objects) {
     TCompiled &c = Compiled(O);
     if (!O.Visible || !IsVisible(O.VisibleExpr, c.Visible))
@@ -502,8 +506,10 @@ void TReport::TLayout::StartPage()
   pg.Landscape = P.Landscape;
   pg.Width = FPageW;
   pg.Height = FPageH;
-  R.FPages.push_back(std::move(pg));
-  R.FPageNo = int(R.FPages.size());
+  R.StorePage();
+  R.FOpenPage = std::move(pg);
+  R.FPageIsOpen = true;
+  R.FPageNo = R.PageCount();
   FPageOpen = true;
   FY = FTop;
   if (TReportBand *h = Band(bkPageHeader)) {
@@ -627,7 +633,7 @@ bool TReport::TLayout::PrintOneBand(TReportBand *B)
 
   auto place = [&](TReportItem &it, double y) {
     it.Rect.moveTop(it.Rect.top() + y);
-    R.FPages.back().Items.push_back(std::move(it));
+    R.FOpenPage.Items.push_back(std::move(it));
   };
 
   if (!rich || FY + height <= FBottomLimit) {
@@ -671,7 +677,7 @@ bool TReport::TLayout::PrintOneBand(TReportBand *B)
       TReportItem part = rp->Item;
       part.RichTop = docTop;
       part.Rect = QRectF(part.Rect.left(), FY + objTop, part.Rect.width(), cut - docTop);
-      R.FPages.back().Items.push_back(std::move(part));
+      R.FOpenPage.Items.push_back(std::move(part));
       FY += objTop + (cut - docTop);
       docTop = cut;
       objTop = 0;
@@ -943,7 +949,9 @@ bool TReport::BeginLayout()
 {
   FLayout.reset();
   FLayoutActive = false;
-  FPages.clear();
+  FStore->Clear();
+  FOpenPage = TReportPreparedPage();
+  FPageIsOpen = false;
   FErrors.clear();
   FLastError.clear();
   FVariableCache.clear();
@@ -979,7 +987,9 @@ bool TReport::LayoutPages(int ACount)
     FLayout.reset();
     FLayoutActive = false;
     FLastError = e.Message();
-    FPages.clear();
+    FStore->Clear();
+    FOpenPage = TReportPreparedPage();
+    FPageIsOpen = false;
     return false;
   }
   return true;
@@ -987,13 +997,50 @@ bool TReport::LayoutPages(int ACount)
 
 void TReport::FinishLayout()
 {
+  StorePage();
   FLayoutActive = false;
-  const QString total = QString::number(FPages.size());
-  const QString marker = ReportTotalPagesMarker();
-  for (TReportPreparedPage &pg : FPages)
-    for (TReportItem &it : pg.Items)
-      if (it.NeedsTotalPages) {
-        it.Text.replace(marker, total);
-        it.NeedsTotalPages = false;
-      }
+}
+
+void TReport::StorePage()
+{
+  if (!FPageIsOpen)
+    return;
+  if (OnPageFinished)
+    OnPageFinished(FOpenPage);
+  FStore->Append(FOpenPage);
+  FOpenPage = TReportPreparedPage();
+  FPageIsOpen = false;
+}
+
+int TReport::PageCount() const
+{
+  return FStore->Count() + (FPageIsOpen ? 1 : 0);
+}
+
+std::shared_ptr<const TReportPreparedPage> TReport::Page(int AIndex) const
+{
+  if (FPageIsOpen && AIndex == FStore->Count())
+    return std::make_shared<const TReportPreparedPage>(FOpenPage);
+  // The count goes into the footers only when it is known.
+  return FStore->Page(AIndex, FLayoutActive ? QString() : QString::number(PageCount()));
+}
+
+TReportPreparedPage TReport::PageFrame(int AIndex) const
+{
+  if (FPageIsOpen && AIndex == FStore->Count())
+    return FOpenPage.Frame();
+  return FStore->Frame(AIndex);
+}
+
+// --- TReportPages -------------------------------------------------------------
+
+size_t TReportPages::size() const
+{
+  return size_t(FReport.PageCount());
+}
+
+TReportPreparedPage TReportPages::operator[](size_t AIndex) const
+{
+  const auto page = FReport.Page(int(AIndex));
+  return page ? *page : TReportPreparedPage();
 }

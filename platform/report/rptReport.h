@@ -29,6 +29,7 @@ class QTextDocument;
 class TDataSet;
 class TMemTable;
 class TReport;
+class TReportPageStore;
 
 // One dataset of a report. The base gives an empty placeholder table with
 // the field "tempid"; a program's own dataset class runs the SQL.
@@ -115,6 +116,54 @@ struct TReportPreparedPage
   double WidthMM = 210, HeightMM = 297;
   bool Landscape = false;
   std::vector<TReportItem> Items;
+
+  // Size and orientation alone, without the items.
+  TReportPreparedPage Frame() const
+  {
+    TReportPreparedPage f;
+    f.Width = Width;
+    f.Height = Height;
+    f.WidthMM = WidthMM;
+    f.HeightMM = HeightMM;
+    f.Landscape = Landscape;
+    return f;
+  }
+};
+
+// The laid-out pages of a report as a sequence. Pages are kept encoded
+// (rptPageStore.h): each read decodes one, so a loop takes a page once
+// (TReport::Page) rather than reading items through it again and again.
+class TReportPages
+{
+public:
+  explicit TReportPages(const TReport &AReport) : FReport(AReport) {}
+  size_t size() const;
+  bool empty() const { return size() == 0; }
+  TReportPreparedPage operator[](size_t AIndex) const;
+  TReportPreparedPage front() const { return (*this)[0]; }
+  TReportPreparedPage back() const { return (*this)[size() - 1]; }
+
+  class const_iterator
+  {
+  public:
+    const_iterator(const TReportPages &APages, size_t AIndex) : FPages(APages), FIndex(AIndex) {}
+    TReportPreparedPage operator*() const { return FPages[FIndex]; }
+    const_iterator &operator++()
+    {
+      ++FIndex;
+      return *this;
+    }
+    bool operator!=(const const_iterator &AOther) const { return FIndex != AOther.FIndex; }
+
+  private:
+    const TReportPages &FPages;
+    size_t FIndex;
+  };
+  const_iterator begin() const { return {*this, 0}; }
+  const_iterator end() const { return {*this, size()}; }
+
+private:
+  const TReport &FReport;
 };
 
 class TReport : public TReportExprContext
@@ -130,6 +179,9 @@ public:
   QString PrinterName; // empty: the default printer
   bool ShowPrintDialog = true;
   void *Tag = nullptr; // the program's object behind the report
+  // Called with each page when it is finished, whole and before it is
+  // stored encoded; TotalPages# still stands as its marker.
+  std::function<void(const TReportPreparedPage &)> OnPageFinished;
 
   // Replaces template and datasets. Raises EReportTemplate. No dataset
   // runs yet: PrepareReport (or the program's own preparation) opens them.
@@ -144,8 +196,14 @@ public:
   // Refreshes every dataset, then lays the pages out; false with LastError
   // when that failed.
   bool PrepareReport();
-  const std::vector<TReportPreparedPage> &PreparedPages() const { return FPages; }
-  int PageCount() const { return int(FPages.size()); }
+  TReportPages PreparedPages() const { return TReportPages(*this); }
+  // Pages laid out so far, the one under way included.
+  int PageCount() const;
+  // Page AIndex (from 0), decoded; TotalPages# is filled in once the layout
+  // is complete. Null for a page that does not exist.
+  std::shared_ptr<const TReportPreparedPage> Page(int AIndex) const;
+  // Size and orientation of page AIndex without decoding its items.
+  TReportPreparedPage PageFrame(int AIndex) const;
 
   // The same layout in steps, for a preview that shows the first pages
   // before the last are laid out: BeginLayout refreshes the datasets and
@@ -173,11 +231,17 @@ private:
   friend class TLayout;
   class TLayoutRun;
   void FinishLayout();
+  // Moves the page under way into the store.
+  void StorePage();
 
   TReportTemplate FTemplate;
   TReportStyleSheet FStyleSheet;
   std::vector<std::unique_ptr<TReportDataset>> FDatasets;
-  std::vector<TReportPreparedPage> FPages;
+  // Finished pages, encoded; the page under way stays whole until the
+  // next one starts.
+  std::unique_ptr<TReportPageStore> FStore;
+  TReportPreparedPage FOpenPage;
+  bool FPageIsOpen = false;
   QString FLastError;
   QStringList FErrors;
   // Layout state the expressions read.

@@ -13,6 +13,8 @@
 
 #include <QBuffer>
 #include <QImage>
+#include <QPainter>
+#include <QPdfWriter>
 #include <QRegularExpression>
 
 namespace {
@@ -159,6 +161,135 @@ private Q_SLOTS:
       QCOMPARE(PageText(lazy->PreparedPages()[size_t(p)]), PageText(whole->PreparedPages()[size_t(p)]));
     QVERIFY(PageText(lazy->PreparedPages().back()).join(QLatin1Char('\n')).contains(
         QStringLiteral("Seite %1 / %1").arg(total)));
+  }
+
+  // Finished pages are kept encoded; what comes back out is what the
+  // layout made: the same items, the same pixels and the same PDF text as
+  // the pages held whole.
+  void storedPagesAreThePagesAsLaidOut_data()
+  {
+    QTest::addColumn<QByteArray>("xml");
+    QTest::newRow("groups over some dozens of pages") << QByteArray();
+    QString rtf = QStringLiteral("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\f0\\fs20 ");
+    for (int i = 1; i <= 300; ++i)
+      rtf += QStringLiteral("{\\b Zeile} %1\\par ").arg(i, 3, 10, QLatin1Char('0'));
+    rtf += QLatin1Char('}');
+    QTest::newRow("rich text, picture and shapes") << rtf.toLatin1();
+  }
+
+  void storedPagesAreThePagesAsLaidOut()
+  {
+    QFETCH(QByteArray, xml);
+    std::unique_ptr<TReport> r;
+    if (xml.isEmpty()) {
+      r = ManyPagesReport(30);
+    } else {
+      const QByteArray rtf = xml;
+      r = std::make_unique<TReport>();
+      r->LoadFromXML(R"(<report><page>
+        <band name="bndPageHeader" type="page-header" height="60">
+          <picture name="imgLogo" left="500" top="0" width="100" height="50"/>
+          <shape name="sBar" left="0" top="52" width="600" height="4" fill="navy"/>
+        </band>
+        <band name="bndPageFooter" type="page-footer" height="20"><memo name="f" width="200" height="20">[&lt;Page#&gt;]/[TotalPages#]</memo></band>
+        <band name="bndTitle" type="report-title" height="40">
+          <memo name="t" width="200" height="20" bold="1" color="maroon">Titel</memo>
+          <line name="l" top="20" width="600" height="0"/>
+          <richtext name="rvMain" top="22" width="600" height="20" stretch="1"/>
+        </band></page></report>)");
+      QVERIFY(r->SetRichText(QStringLiteral("rvMain"), rtf));
+      QImage logo(40, 20, QImage::Format_RGB32);
+      logo.fill(QColor(20, 160, 60));
+      r->Template().FindObject(QStringLiteral("imgLogo"))->Picture = logo;
+    }
+    std::vector<TReportPreparedPage> held;
+    r->OnPageFinished = [&held](const TReportPreparedPage &APage) { held.push_back(APage); };
+    QVERIFY2(r->PrepareReport(), qPrintable(r->LastError()));
+    QCOMPARE(int(held.size()), r->PageCount());
+    QVERIFY2(held.size() >= 4, qPrintable(QString::number(held.size())));
+    const QString total = QString::number(held.size());
+    for (TReportPreparedPage &pg : held)
+      for (TReportItem &it : pg.Items)
+        if (it.NeedsTotalPages) {
+          it.Text.replace(ReportTotalPagesMarker(), total);
+          it.NeedsTotalPages = false;
+        }
+
+    auto render = [](const TReportPreparedPage &APage) {
+      QImage img(qRound(APage.Width), qRound(APage.Height), QImage::Format_RGB32);
+      img.fill(Qt::white);
+      QPainter p(&img);
+      PaintReportPage(p, APage, 1.0);
+      return img;
+    };
+    for (size_t p = 0; p < held.size(); ++p) {
+      const auto stored = r->Page(int(p));
+      QVERIFY(stored);
+      const TReportPreparedPage &a = *stored, &b = held[p];
+      QCOMPARE(a.Width, b.Width);
+      QCOMPARE(a.Height, b.Height);
+      QCOMPARE(a.WidthMM, b.WidthMM);
+      QCOMPARE(a.HeightMM, b.HeightMM);
+      QCOMPARE(a.Landscape, b.Landscape);
+      QCOMPARE(a.Items.size(), b.Items.size());
+      for (size_t i = 0; i < a.Items.size(); ++i) {
+        const TReportItem &x = a.Items[i], &y = b.Items[i];
+        QCOMPARE(x.Kind, y.Kind);
+        QCOMPARE(x.Rect, y.Rect);
+        QCOMPARE(x.BandKind, y.BandKind);
+        QCOMPARE(x.BandInstance, y.BandInstance);
+        QCOMPARE(x.ObjectName, y.ObjectName);
+        QCOMPARE(x.Text, y.Text);
+        QCOMPARE(x.Font, y.Font);
+        QCOMPARE(x.Color, y.Color);
+        QCOMPARE(x.Alignment, y.Alignment);
+        QCOMPARE(x.WordWrap, y.WordWrap);
+        QCOMPARE(x.Value.Kind, y.Value.Kind);
+        QCOMPARE(x.Value.Number, y.Value.Number);
+        QCOMPARE(x.Value.Text, y.Value.Text);
+        QCOMPARE(x.Format, y.Format);
+        QCOMPARE(x.Fill, y.Fill);
+        QCOMPARE(x.FrameColor, y.FrameColor);
+        QCOMPARE(x.Frame, y.Frame);
+        QCOMPARE(x.FrameWidth, y.FrameWidth);
+        QCOMPARE(x.Picture, y.Picture);
+        QCOMPARE(x.Center, y.Center);
+        QCOMPARE(x.KeepAspect, y.KeepAspect);
+        QCOMPARE(x.StretchPicture, y.StretchPicture);
+        QCOMPARE(x.Shape, y.Shape);
+        QCOMPARE(x.LineWidth, y.LineWidth);
+        QCOMPARE(x.Rich.get(), y.Rich.get());
+        QCOMPARE(x.RichTop, y.RichTop);
+        QCOMPARE(x.NeedsTotalPages, y.NeedsTotalPages);
+      }
+      QVERIFY2(render(a) == render(b), qPrintable(QStringLiteral("page %1").arg(p + 1)));
+    }
+
+    // The export, a page decoded at a time, against the held pages painted
+    // into a PDF of their own; judged by poppler.
+    const QString streamed = TraloTest::NewSandboxFile(QStringLiteral("report"), QStringLiteral("streamed.pdf"));
+    QString err;
+    QVERIFY2(ExportReportPDF(*r, streamed, {QStringLiteral("Seiten")}, &err), qPrintable(err));
+    const QString whole = TraloTest::NewSandboxFile(QStringLiteral("report"), QStringLiteral("held.pdf"));
+    {
+      QPdfWriter w(whole);
+      w.setResolution(1200);
+      w.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(), QPageLayout::Millimeter));
+      QPainter p(&w);
+      for (size_t i = 0; i < held.size(); ++i) {
+        if (i > 0)
+          w.newPage();
+        PaintReportPage(p, held[i], w.resolution() / 96.0);
+      }
+    }
+    int rc = 0;
+    const QString a = Run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), streamed, QStringLiteral("-")}, &rc);
+    QCOMPARE(rc, 0);
+    const QString b = Run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), whole, QStringLiteral("-")}, &rc);
+    QCOMPARE(rc, 0);
+    QCOMPARE(a.count(QLatin1Char('\f')), int(held.size()));
+    QCOMPARE(a, b);
+    QVERIFY(a.contains(QStringLiteral("%1/%1").arg(total)) || a.contains(QStringLiteral("Seite %1 / %1").arg(total)));
   }
 
   void displayListKeepsValuesAndBands()
