@@ -2,6 +2,7 @@
 
 #include "framework/ubfwWindows.h"
 #include "framework/ubfwXMLDoc.h"
+#include "platform/os/osTempFiles.h"
 #include "platform/report/rptReport.h"
 #include "platform/richtext/rtxRTFWriter.h"
 #include "platform/rtl/rtlTextParts.h"
@@ -81,7 +82,9 @@ class TRTFExport
 {
 public:
   TRTFExport(TReport &AReport, const TReportPDFInfo &AInfo) : FReport(AReport), FInfo(AInfo) {}
-  QByteArray Write();
+  // The body goes page by page into a temporary file, since the font table
+  // in front of it is known only at its end; then both go into AOut.
+  bool Write(QIODevice &AOut);
 
 private:
   int FontIndex(const QString &AFamily);
@@ -338,8 +341,25 @@ void TRTFExport::WriteRow(QByteArray &AOut, const TBandRow &ARow)
   AOut += row + "\\row\n";
 }
 
-QByteArray TRTFExport::Write()
+bool TRTFExport::Write(QIODevice &AOut)
 {
+  const QString bodyName = CreateTempFile(QStringLiteral("rtf-body"));
+  if (bodyName.isEmpty())
+    return false;
+  QFile bodyFile(bodyName);
+  const struct TRemove
+  {
+    QFile &F;
+    ~TRemove() { F.remove(); }
+  } removeBody{bodyFile};
+  if (!bodyFile.open(QIODevice::ReadWrite | QIODevice::Truncate))
+    return false;
+  bool written = true;
+  auto flush = [&](QByteArray &ABody) {
+    written = written && bodyFile.write(ABody) == ABody.size();
+    ABody.clear();
+  };
+
   // Two walks over the pages, each decoding one page at a time: the margin
   // first, then the text.
   const int count = FReport.PageCount();
@@ -386,7 +406,11 @@ QByteArray TRTFExport::Write()
     for (const TBandRow &row : BandRows(*page, false))
       WriteRow(body, row);
     previous = page;
+    flush(body);
   }
+  flush(body); // the section start of a report without pages
+  if (!written)
+    return false;
 
   QByteArray out = "{\\rtf1\\ansi\\ansicpg1252\\deff0\\uc1\n{\\fonttbl";
   if (FFonts.isEmpty())
@@ -407,8 +431,14 @@ QByteArray TRTFExport::Write()
     out += "\\landscape";
   out += "\\margl" + QByteArray::number(margL) + "\\margr" + QByteArray::number(margR) +
          "\\margt850\\margb850\\headery284\\footery284\n";
-  out += body + "}\n";
-  return out;
+  if (AOut.write(out) != out.size() || !bodyFile.seek(0))
+    return false;
+  while (!bodyFile.atEnd()) {
+    const QByteArray chunk = bodyFile.read(1 << 20);
+    if (chunk.isEmpty() || AOut.write(chunk) != chunk.size())
+      return false;
+  }
+  return AOut.write("}\n") == 2;
 }
 
 // --- XLSX ----------------------------------------------------------------------
@@ -532,7 +562,11 @@ bool TXLSXExport::Write(const QString &AFileName, const TReportPDFInfo &AInfo)
 
   const QByteArray file = QFile::encodeName(AFileName);
   lxw_workbook_options opts = {};
-  opts.constant_memory = LXW_FALSE;
+  // Rows go to a temporary file as they are written, not into memory: they
+  // come in order.
+  const QByteArray tmpDir = QFile::encodeName(TempFolder());
+  opts.constant_memory = LXW_TRUE;
+  opts.tmpdir = tmpDir.isEmpty() ? nullptr : const_cast<char *>(tmpDir.constData());
   lxw_workbook *book = workbook_new_opt(file.constData(), &opts);
   if (!book)
     return false;
@@ -625,9 +659,8 @@ QString ReportExportFileName(const QString &ATitle, const QString &ASubject)
 
 bool ExportReportRTF(TReport &AReport, const QString &AFileName, const TReportPDFInfo &AInfo, QString *AError)
 {
-  const QByteArray rtf = TRTFExport(AReport, AInfo).Write();
   QFile f(AFileName);
-  if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(rtf) != rtf.size() || !f.flush()) {
+  if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || !TRTFExport(AReport, AInfo).Write(f) || !f.flush()) {
     if (AError)
       *AError = WriteError(AFileName);
     return false;
