@@ -16,7 +16,10 @@
 #include <QGraphicsItem>
 #include <QGraphicsView>
 #include <QDir>
+#include <QGraphicsScene>
+#include <QImage>
 #include <QLineEdit>
+#include <QPainter>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QSplitter>
@@ -217,6 +220,24 @@ private Q_SLOTS:
       QCOMPARE(PageText(report->PreparedPages()[size_t(p)]), PageText(whole->PreparedPages()[size_t(p)]));
     w.Preview.actLetzteSeite->trigger();
     QCOMPARE(w.Preview.Viewer()->CurrentPage(), total);
+    // The preview keeps its pages encoded and decodes those it paints: a
+    // page painted again after many others shows what the layout done at
+    // once shows, pixel for pixel.
+    TbfwReportViewer reference;
+    reference.SetReport(whole.get());
+    auto shown = [](TbfwReportViewer &AViewer, int APage) {
+      const QRectF page = AViewer.PageRect(APage);
+      QImage img(page.size().toSize(), QImage::Format_RGB32);
+      img.fill(Qt::black);
+      QPainter painter(&img);
+      AViewer.scene()->render(&painter, QRectF(QPointF(0, 0), page.size()), page);
+      return img;
+    };
+    for (int p : {1, total, first + 5, 2, total / 2, 1}) {
+      w.Preview.sePage->setValue(p);
+      QCOMPARE(w.Preview.Viewer()->CurrentPage(), p);
+      QVERIFY2(shown(*w.Preview.Viewer(), p) == shown(reference, p), qPrintable(QString::number(p)));
+    }
     w.Preview.ClosePreview();
   }
 
