@@ -3,7 +3,7 @@
 // them, printing without layout warnings, the preview's PDF export, and
 // printing the ticked documents into one PDF file.
 #include "tests/mainwindow/ReportsTestSupport.h"
-#include "tests/mainwindow/ui/QuoteWindowSupport.h"
+#include "tests/mainwindow/ui/DocumentWindowSupport.h"
 
 #include "documents/ubfwRVFunctionItemInfo.h"
 #include "documents/ui/ubfwPrintOptions.h"
@@ -111,23 +111,12 @@ class DocumentOutput : public QObject
 private Q_SLOTS:
   void initTestCase()
   {
-    PrepareWindowTests();
-    const QString Res = TraloTest::SandboxFolder(QStringLiteral("programm")) + QStringLiteral("/TraloCalculation.qres");
-    QFile::remove(Res);
-    QVERIFY(QFile::copy(QStringLiteral(TRALO_CALCULATION_QRES), Res));
-    RegisterRVFunctionItem();
-    RegisterPrintSystemWindows();
-    RegisterCalculationPrintOptions();
-    bfwApplication().Options().RegistryCurrent()->GetOption(8, 1)->SetAsBoolean(false);
+    QVERIFY(PrepareDocumentWindowTests());
   }
 
   void cleanup()
   {
-    TDlgDocumentCreate::SetPrintDialogHook({});
-    TDlgDocumentCreate::SetPrinterAvailableHook({});
-    TbfwPrintPreview::SetPrintDialogHook({});
-    TbfwPrintPreview::SetSaveDialogHook({});
-    TbfwPrintPreview::SetOpenDocumentHook({});
+    ResetDocumentDialogHooks();
     if (W) {
       W->Controller().SetModifications(0);
       W->close();

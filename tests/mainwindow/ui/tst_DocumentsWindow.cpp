@@ -4,7 +4,7 @@
 // tabs, and the print-documents dialog printing into one PDF that pdfinfo,
 // pdftotext and pdffonts judge.
 #include "tests/mainwindow/ReportsTestSupport.h"
-#include "tests/mainwindow/ui/QuoteWindowSupport.h"
+#include "tests/mainwindow/ui/DocumentWindowSupport.h"
 
 #include "database/ubfwOptionsStorageDB.h"
 #include "documents/ubfwRVFunctionItemInfo.h"
@@ -100,24 +100,12 @@ class DocumentsWindow : public QObject
 private Q_SLOTS:
   void initTestCase()
   {
-    PrepareWindowTests();
-    // The application resources beside the program, as the build puts them.
-    const QString Res = TraloTest::SandboxFolder(QStringLiteral("programm")) + QStringLiteral("/TraloCalculation.qres");
-    QFile::remove(Res);
-    QVERIFY(QFile::copy(QStringLiteral(TRALO_CALCULATION_QRES), Res));
-    RegisterRVFunctionItem();
-    RegisterPrintSystemWindows();
-    RegisterCalculationPrintOptions();
-    bfwApplication().Options().RegistryCurrent()->GetOption(8, 1)->SetAsBoolean(false);
+    QVERIFY(PrepareDocumentWindowTests());
   }
 
   void cleanup()
   {
-    TDlgDocumentCreate::SetPrintDialogHook({});
-    TDlgDocumentCreate::SetPrinterAvailableHook({});
-    TbfwPrintPreview::SetPrintDialogHook({});
-    TbfwPrintPreview::SetOpenDocumentHook({});
-    TbfwPrintPreview::SetSaveDialogHook({});
+    ResetDocumentDialogHooks();
     TbfwPrintOptionsDialog::SetShowModalHook({});
     bfwApplication().Options().RegistryCurrent()->GetOption(8, 1)->SetAsBoolean(false);
     if (W) {
