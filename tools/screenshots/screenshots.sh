@@ -9,7 +9,8 @@
 # its pages of floor coverings, deployment plans and resources,
 # the quote's settings page "Raumbuch" with its dialogs, the resource dialog
 # and the material search, the settings page "Zugriffsschutz", the
-# rich-text editor and the field editor, the dialog "Dokumente drucken"
+# rich-text editor and the field editor, the room book with amounts out of
+# date, the dialog "Dokumente drucken"
 # printing into a PDF file, and the updater's list and options
 # page, on a real X server (Xvfb, the
 # xcb platform), and writes them as PNG files, for a person to look at.
@@ -61,6 +62,9 @@ TRALO_SCREENSHOT_DIR="$OUT" QT_QPA_PLATFORM=xcb \
   xvfb-run -a -s "-screen 0 1280x1024x24" "$DBUI" OptionsSchutz "Branding:quote, checked"
 TRALO_SCREENSHOT_DIR="$OUT" QT_QPA_PLATFORM=xcb \
   xvfb-run -a -s "-screen 0 1280x1024x24" "$DOCUI" DocumentEditors Screenshots
+# The room book of a quote whose amounts are out of date, with its bar.
+TRALO_SCREENSHOT_DIR="$OUT" QT_QPA_PLATFORM=xcb \
+  xvfb-run -a -s "-screen 0 1280x1024x24" "$MAIN" StaleAmountsWindow RateSavedShowsStaleAmounts
 # "Dokumente drucken" with the output "In PDF-Datei drucken".
 TRALO_SCREENSHOT_DIR="$OUT" QT_QPA_PLATFORM=xcb \
   xvfb-run -a -s "-screen 0 1280x1024x24" "$MAIN" DocumentOutput printTickedDocumentsToPdf

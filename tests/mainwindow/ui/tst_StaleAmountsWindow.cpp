@@ -202,6 +202,7 @@ private Q_SLOTS:
     QVERIFY(W->Session().CalculationDirty());
     ShowPage(W, "mbRaumbuch", pgiRaumdaten);
     QTRY_VERIFY(BarShown(W));
+    TraloTest::Keep(W, QStringLiteral("raumbuch-nicht-aktuell"));
     QVERIFY(TotalsDirty(W, 104));
 
     // "Berechnen" on the bar is the ribbon's command.
