@@ -71,6 +71,8 @@ bool PrintReportJob(const std::vector<const TReport *> &AReports, QPrinter &APri
   // newPage may change it.
   APrinter.setFullPage(true);
   APrinter.setPageLayout(LayoutOf(*first));
+  // Files and CUPS printers are written by Qt's PDF engine.
+  const TPdfPageBuffers buffers;
   QPainter painter;
   if (!painter.begin(&APrinter))
     return false;

@@ -214,38 +214,6 @@ QByteArray PdfDictEntry(const QByteArray &ADict, const QByteArray &AKey, bool AR
   return {};
 }
 
-// Qt's PDF writer takes two buffers of several megabytes for every page it
-// writes and frees them again. With the heap thresholds glibc starts from,
-// the heap grows for them and is trimmed back after each page, so each page
-// faults its buffers in afresh; that cost more than painting the page, and
-// more the larger the process. These are the values glibc's own dynamic
-// thresholds reach after large blocks are freed: the buffers stay in the
-// heap and the next page takes them again. Once the file is written they
-// go back to the system.
-class TLargeBuffersInHeap
-{
-public:
-  TLargeBuffersInHeap()
-  {
-#ifdef __GLIBC__
-    static const bool once = [] {
-      mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
-      mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
-      return true;
-    }();
-    Q_UNUSED(once);
-#endif
-  }
-  ~TLargeBuffersInHeap()
-  {
-#ifdef __GLIBC__
-    malloc_trim(0);
-#endif
-  }
-  TLargeBuffersInHeap(const TLargeBuffersInHeap &) = delete;
-  TLargeBuffersInHeap &operator=(const TLargeBuffersInHeap &) = delete;
-};
-
 } // namespace
 
 // QPdfWriter writes only title and creator: an incremental update appends
@@ -302,12 +270,34 @@ bool AppendPDFInfo(const QString &AFileName, const TReportPDFInfo &AInfo, QStrin
   return true;
 }
 
+TPdfPageBuffers::TPdfPageBuffers()
+{
+#ifdef __GLIBC__
+  // The values glibc's own dynamic thresholds reach after large blocks are
+  // freed: blocks below 32 MB come from the heap, and up to 64 MB of free
+  // heap stays with the process.
+  static const bool once = [] {
+    mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
+    return true;
+  }();
+  Q_UNUSED(once);
+#endif
+}
+
+TPdfPageBuffers::~TPdfPageBuffers()
+{
+#ifdef __GLIBC__
+  malloc_trim(0);
+#endif
+}
+
 bool ExportReportPDF(const TReport &AReport, const QString &AFileName, const TReportPDFInfo &AInfo, QString *AError)
 {
   // One page decoded at a time: the pages of a long report are never all
   // whole at once.
   const int count = AReport.PageCount();
-  const TLargeBuffersInHeap buffers;
+  const TPdfPageBuffers buffers;
   QPdfWriter w(AFileName);
   w.setTitle(AInfo.Title);
   w.setCreator(AInfo.Creator);

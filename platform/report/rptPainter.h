@@ -15,6 +15,22 @@ struct TReportPreparedPage;
 // AScale is device pixels per template pixel (device dpi / 96).
 void PaintReportPage(QPainter &APainter, const TReportPreparedPage &APage, double AScale);
 
+// Held while Qt's PDF engine writes pages (a PDF file, or a printer through
+// CUPS). The engine takes two buffers of several megabytes for every page
+// and frees them again; with the heap thresholds glibc starts from, the
+// heap grows for them and is trimmed back after each page, so every page
+// faults its buffers in afresh, which costs more than painting it and more
+// the larger the process. While one of these is held the buffers stay in the
+// heap for the next page; they go back to the system when it is released.
+class TPdfPageBuffers
+{
+public:
+  TPdfPageBuffers();
+  ~TPdfPageBuffers();
+  TPdfPageBuffers(const TPdfPageBuffers &) = delete;
+  TPdfPageBuffers &operator=(const TPdfPageBuffers &) = delete;
+};
+
 struct TReportPDFInfo
 {
   QString Title;
