@@ -39,17 +39,33 @@ void TMaxDispo::CheckLeistungsverzeichnisRecord(const TDataSet &ALV)
                             ALV.FieldByName(QStringLiteral("olvDispoGruppe")).AsInteger());
 }
 
+std::optional<int> TMaxDispo::AnzahlProJahr(int APlan)
+{
+  // A save shows every row of the list, and the plans do not change while
+  // it runs: each plan is looked up once.
+  const auto it = FAnzahlProJahr.constFind(APlan);
+  if (it != FAnzahlProJahr.constEnd())
+    return it.value();
+  std::optional<int> n;
+  const QVariant p =
+      FDispo->Lookup(QStringLiteral("ObjektDispositionsplanID"), APlan, TDispositionsplan::AnzahlProJahrFelder());
+  if (p.isValid()) {
+    const QVariantList v = p.toList();
+    n = TDispositionsplan::AnzahlProJahr(v.value(0), v.value(1), v.value(2), v.value(3));
+  }
+  FAnzahlProJahr.insert(APlan, n);
+  return n;
+}
+
 void TMaxDispo::CheckLeistungsverzeichnis(int AorgID, int APlan, int AQualitaetsstandard, int ADispoGruppe)
 {
   TMaxDispoRecord &r = Find(AorgID);
   if (APlan <= 0 || !FDispo || !FDispo->Active())
     return;
-  const QVariant p =
-      FDispo->Lookup(QStringLiteral("ObjektDispositionsplanID"), APlan, TDispositionsplan::AnzahlProJahrFelder());
-  if (!p.isValid())
+  const std::optional<int> Anzahl = AnzahlProJahr(APlan);
+  if (!Anzahl)
     return;
-  const QVariantList v = p.toList();
-  const int n = TDispositionsplan::AnzahlProJahr(v.value(0), v.value(1), v.value(2), v.value(3));
+  const int n = *Anzahl;
   const int q = AQualitaetsstandard + 1;
   const int g = ADispoGruppe;
   // Stored rows outside the three quality standards and dispo groups have

@@ -10,6 +10,7 @@
 #include <QHash>
 #include <array>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class TDataSet;
@@ -69,7 +70,11 @@ public:
   void SaveReinigungsgruppen(TDataSet &AReinigungsgruppen, TMaxDispoSaveOptions AOptions);
 
 private:
+  // Executions per year of a plan of FDispo; none when it is not there.
+  std::optional<int> AnzahlProJahr(int APlan);
+
   TDataSet *FDispo;
+  QHash<int, std::optional<int>> FAnzahlProJahr;
   std::vector<std::unique_ptr<TMaxDispoRecord>> FItems;
   QHash<int, int> FByID;
 };
