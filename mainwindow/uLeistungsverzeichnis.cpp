@@ -17,8 +17,6 @@ namespace {
 
 QString Tr(const char *AText) { return QCoreApplication::translate("TLeistungsverzeichnis", AText); }
 
-qint64 PairKey(int ATaetigkeit, int AGruppe) { return (qint64(ATaetigkeit) << 32) | quint32(AGruppe); }
-
 // Posts AValue into AField of the current row only when it differs: the
 // counters run on every save, and most flags stay as they were.
 void SetIfChanged(TDataSet &ADataSet, TField &AField, int AValue)
@@ -188,94 +186,144 @@ void TLeistungsverzeichnis::SaveServiceSpecification()
     TField &Qualitaet = L->FieldByName(QStringLiteral("olvQualitaetsstandard"));
     TField &Plan = L->FieldByName(QStringLiteral("olvFkObjektDispositionsplan"));
     TField &PlanKR = L->FieldByName(QStringLiteral("olvFkObjektDispositionsplanKR"));
-    // The table's key is (group, activity, dispo group): a stored row of any
-    // quality standard is the cell's row.
-    QHash<qint64, TBookmark> Stored;
-    for (L->First(); !L->Eof(); L->Next())
-      Stored.insert(PairKey(Taetigkeit.AsInteger(), Gruppe.AsInteger()), L->GetBookmark());
 
+    // The pivot as a grid of pivot rows and group columns. The cells of a
+    // pair (activity, group) live in the first row that lists the activity:
+    // arrays indexed by row and column instead of hashes of every pair,
+    // whose size would make each lookup dearer as the list grows.
     std::vector<std::pair<int, int>> GroupFields; // field index, orgID
+    QHash<int, int> ColumnOfGroup;
     for (const TLVSpalte &S : FSpalten)
-      if (S.Tag > 0)
+      if (S.Tag > 0) {
+        ColumnOfGroup.insert(S.Tag, int(GroupFields.size()));
         GroupFields.emplace_back(FqLV.FieldByName(S.FieldName).Index(), S.Tag);
+      }
+    const size_t Columns = GroupFields.size();
+    const std::vector<TBookmark> Records = FqLV.AllRecords();
     const int ID = FqLV.FieldByName(QStringLiteral("oltID")).Index();
-    // The cells in the table's order, activity by activity; stored rows are
-    // written in their own order afterwards, since jumping from group to
-    // group for every activity touches rows (and database pages) that lie
-    // far apart and grows faster than the list.
+    std::vector<int> Activity(Records.size());
+    std::vector<size_t> Home(Records.size());
+    QHash<int, size_t> HomeOfActivity;
+    HomeOfActivity.reserve(qsizetype(Records.size()));
+    for (size_t r = 0; r < Records.size(); ++r) {
+      Activity[r] = FqLV.RecordValue(Records[r], ID).toInt();
+      const auto It = HomeOfActivity.constFind(Activity[r]);
+      Home[r] = It != HomeOfActivity.constEnd() ? It.value() : r;
+      if (It == HomeOfActivity.constEnd())
+        HomeOfActivity.insert(Activity[r], r);
+    }
+    struct TPair
+    {
+      TBookmark Stored = -1;        // the stored row, -1: none
+      int Qualitaet = 0, Dispo = 0; // of the stored row
+      int First = -1;               // the first pivot row with a value for it
+    };
+    std::vector<TPair> Pairs(Records.size() * Columns);
+    // The stored rows in the query's order, each with its pair (-1: none).
+    std::vector<qint64> PairOfStored;
+    PairOfStored.reserve(size_t(L->RecordCount()));
+    for (L->First(); !L->Eof(); L->Next()) {
+      const auto R = HomeOfActivity.constFind(Taetigkeit.AsInteger());
+      const auto C = ColumnOfGroup.constFind(Gruppe.AsInteger());
+      if (R == HomeOfActivity.constEnd() || C == ColumnOfGroup.constEnd()) {
+        PairOfStored.push_back(-1);
+        continue;
+      }
+      const size_t P = R.value() * Columns + size_t(C.value());
+      // The table's key is (group, activity, dispo group): a stored row of
+      // any quality standard is the cell's row.
+      Pairs[P] = {L->GetBookmark(), Qualitaet.AsInteger(), Dispo.AsInteger()};
+      PairOfStored.push_back(qint64(P));
+    }
+
+    // The cells in the table's order, activity by activity; a cell whose
+    // pair has no stored row, or whose pair was written by an earlier cell
+    // (an activity listed twice), waits until the stored rows are written.
     struct TCell
     {
-      int Activity, Group;
-      QVariant Plan, PlanKR;
-      TBookmark Stored; // -1: a new row
-      bool Posted = false;
-      int Qualitaet = 0, Dispo = 0; // of the row as posted
+      size_t Row, Column;
     };
-    std::vector<TCell> Cells;
-    QHash<TBookmark, size_t> CellOfStored;
-    QSet<qint64> Keep;
-    for (TBookmark B : FqLV.AllRecords()) {
+    std::vector<TCell> Later;
+    auto HasValue = [](const QVariant &V) { return V.isValid() && V.toInt() != 0; };
+    for (size_t r = 0; r < Records.size(); ++r) {
       if (OnProgressStep)
         OnProgressStep();
-      const int Activity = FqLV.RecordValue(B, ID).toInt();
-      for (const auto &[Field, Group] : GroupFields) {
-        const QVariant Value = FqLV.RecordValue(B, Field);
-        if (!Value.isValid() || Value.toInt() == 0)
+      for (size_t c = 0; c < Columns; ++c) {
+        if (!HasValue(FqLV.RecordValue(Records[r], GroupFields[c].first)))
           continue;
-        const qint64 Key = PairKey(Activity, Group);
-        const auto It = Stored.constFind(Key);
-        const TBookmark Row = It != Stored.constEnd() && L->BookmarkValid(It.value()) ? It.value() : TBookmark(-1);
-        if (Row >= 0 && !CellOfStored.contains(Row))
-          CellOfStored.insert(Row, Cells.size());
-        Cells.push_back({Activity, Group, Value, KR ? FqLV.RecordValue(B, Field + 1) : QVariant(), Row});
-        Keep.insert(Key);
+        TPair &P = Pairs[Home[r] * Columns + c];
+        if (P.First < 0 && P.Stored >= 0)
+          P.First = int(r);
+        else {
+          if (P.First < 0)
+            P.First = int(r);
+          Later.push_back({r, c});
+        }
       }
     }
-    // The plans into the row being edited or appended, then the row posted.
-    auto PostCell = [&](TCell &C) {
-      Plan.SetValue(C.Plan);
+    // The plans of a cell into the row being edited or appended, then the
+    // row posted.
+    auto PostCell = [&](size_t ARow, size_t AColumn) {
+      const int Field = GroupFields[AColumn].first;
+      Plan.SetValue(FqLV.RecordValue(Records[ARow], Field));
       if (KR)
-        PlanKR.SetValue(C.PlanKR);
+        PlanKR.SetValue(FqLV.RecordValue(Records[ARow], Field + 1));
       L->Post();
-      C.Posted = true;
-      C.Qualitaet = Qualitaet.AsInteger();
-      C.Dispo = Dispo.AsInteger();
     };
-    for (L->First(); !L->Eof(); L->Next()) {
-      const auto It = CellOfStored.constFind(L->GetBookmark());
-      if (It == CellOfStored.constEnd())
-        continue;
-      L->Edit();
-      PostCell(Cells[It.value()]);
+    // Stored rows in their own order: jumping from group to group for every
+    // activity touches rows (and database pages) that lie far apart and
+    // grows faster than the list.
+    const size_t StoredCount = PairOfStored.size();
+    {
+      size_t i = 0;
+      for (L->First(); !L->Eof(); L->Next(), ++i) {
+        const qint64 P = PairOfStored[i];
+        if (P < 0 || Pairs[size_t(P)].First < 0)
+          continue;
+        L->Edit();
+        PostCell(size_t(Pairs[size_t(P)].First), size_t(P) % Columns);
+      }
     }
-    for (TCell &C : Cells) {
-      if (C.Posted)
-        continue;
-      if (C.Stored >= 0) {
-        // A second cell of the same stored row (an activity listed twice):
-        // written again, as the cells come.
-        L->GotoBookmark(C.Stored);
+    for (const TCell &C : Later) {
+      const TPair &P = Pairs[Home[C.Row] * Columns + C.Column];
+      if (P.Stored >= 0) {
+        // A second cell of the same stored row: written again, as the
+        // cells come.
+        L->GotoBookmark(P.Stored);
         L->Edit();
       } else {
         L->Append();
-        Taetigkeit.SetAsInteger(C.Activity);
-        Gruppe.SetAsInteger(C.Group);
+        Taetigkeit.SetAsInteger(Activity[C.Row]);
+        Gruppe.SetAsInteger(GroupFields[C.Column].second);
         Dispo.SetAsInteger(FDispoGruppe);
         Qualitaet.SetAsInteger(0);
       }
-      PostCell(C);
+      PostCell(C.Row, C.Column);
     }
     // The standard plans in the order of the table: on a tie the first
     // cell wins.
-    for (const TCell &C : Cells)
-      MaxDispo.CheckLeistungsverzeichnis(C.Group, C.Plan.toInt(), C.Qualitaet, C.Dispo);
-    // Cells the user emptied.
-    L->First();
-    while (!L->Eof()) {
-      if (Keep.contains(PairKey(Taetigkeit.AsInteger(), Gruppe.AsInteger())))
-        L->Next();
-      else
-        L->Delete();
+    for (size_t r = 0; r < Records.size(); ++r)
+      for (size_t c = 0; c < Columns; ++c) {
+        const QVariant V = FqLV.RecordValue(Records[r], GroupFields[c].first);
+        if (!HasValue(V))
+          continue;
+        const TPair &P = Pairs[Home[r] * Columns + c];
+        MaxDispo.CheckLeistungsverzeichnis(GroupFields[c].second, V.toInt(), P.Stored >= 0 ? P.Qualitaet : 0,
+                                           P.Stored >= 0 ? P.Dispo : FDispoGruppe);
+      }
+    // Cells the user emptied; the rows appended above stay.
+    {
+      size_t i = 0;
+      L->First();
+      while (!L->Eof()) {
+        const qint64 P = i < StoredCount ? PairOfStored[i] : 0;
+        const bool Keep = i >= StoredCount || (P >= 0 && Pairs[size_t(P)].First >= 0);
+        ++i;
+        if (Keep)
+          L->Next();
+        else
+          L->Delete();
+      }
     }
     if (FQuelle.Gruppen && FQuelle.Gruppen->Active()) {
       TDataSet &G = *FQuelle.Gruppen;

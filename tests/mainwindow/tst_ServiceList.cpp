@@ -189,7 +189,12 @@ private Q_SLOTS:
     QVERIFY(P.Open(QStringLiteral("order.qldb"), 14,
                    QStringLiteral("INSERT INTO tObjektDispositionsplan (ObjektDispositionsplanID, FkObjektVertrag, "
                                   "Bezeichnung, Code, Intervall, ProWoche, ProMonat, AnzahlWerktage, AnzahlGesamt, "
-                                  "Eigenreinigung) VALUES (144, 14, 'Wöchentlich B', 'W2', 1, 1, NULL, 1, 1, 0);")));
+                                  "Eigenreinigung) VALUES (144, 14, 'Wöchentlich B', 'W2', 1, 1, NULL, 1, 1, 0), "
+                                  "(145, 14, 'Täglich', 'T', 1, 5, NULL, 5, 5, 0);"
+                                  // A stored row of another quality standard does not count for the
+                                  // standard plan, however often its plan runs.
+                                  "INSERT INTO tObjektVertragLV (olvFkReinigungsgruppe, olvFkTaetigkeiT, olvDispoGruppe, "
+                                  "olvQualitaetsstandard, olvFkObjektDispositionsplan) VALUES (172, 163, 1, 1, 141);")));
     P.B->Build(true);
     const QString Reference = TraloTest::NewSandboxFile(QStringLiteral("service-list"), QStringLiteral("order-ref.qldb"));
     QVERIFY(QFile::copy(P.File, Reference));
@@ -198,6 +203,7 @@ private Q_SLOTS:
     P.SetCell(166, QStringLiteral("R172"), 141);
     P.SetCell(161, QStringLiteral("R171"), QVariant());
     P.SetCell(162, QStringLiteral("R171"), 141);
+    P.SetCell(163, QStringLiteral("R172"), 145);
     QVERIFY(P.Q->S.SaveRecord());
     // Cell by cell, activity by activity, groups left to right.
     QVERIFY(Sql(Reference,
@@ -206,6 +212,8 @@ private Q_SLOTS:
                                "olvQualitaetsstandard, olvFkObjektDispositionsplan) VALUES (161, 173, 1, 0, 144);"
                                "UPDATE tObjektVertragLV SET olvFkObjektDispositionsplan = 141 WHERE "
                                "olvFkReinigungsgruppe = 171 AND olvFkTaetigkeiT = 162 AND olvDispoGruppe = 1;"
+                               "UPDATE tObjektVertragLV SET olvFkObjektDispositionsplan = 145 WHERE "
+                               "olvFkReinigungsgruppe = 172 AND olvFkTaetigkeiT = 163 AND olvDispoGruppe = 1;"
                                "INSERT INTO tObjektVertragLV (olvFkTaetigkeiT, olvFkReinigungsgruppe, olvDispoGruppe, "
                                "olvQualitaetsstandard, olvFkObjektDispositionsplan) VALUES (166, 172, 1, 0, 141);"
                                "INSERT INTO tObjektVertragLV (olvFkTaetigkeiT, olvFkReinigungsgruppe, olvDispoGruppe, "
