@@ -40,6 +40,8 @@ void TSQLiteQuery::DropStatements()
 {
   FInsertStatement.reset();
   FInsertStatementSQL.clear();
+  FUpdateStatement.reset();
+  FUpdateStatementSQL.clear();
   FStatements.clear();
 }
 
@@ -113,41 +115,67 @@ private:
 
 } // namespace
 
-QVariant TSQLiteQuery::ExecuteInsertFields(const QString &ASQL, const std::vector<int> &AFields,
-                                           const QString &AKeyColumn)
+TSQLiteStatement &TSQLiteQuery::KeptStatement(const QString &ASQL, std::shared_ptr<TSQLiteStatement> &AStatement,
+                                              QString &AStatementSQL)
 {
-  if (!FInsertStatement || FInsertStatementSQL != ASQL) {
+  if (!AStatement || AStatementSQL != ASQL) {
     auto it = FStatements.find(ASQL);
     if (it == FStatements.end())
       it = FStatements.insert(ASQL, std::shared_ptr<TSQLiteStatement>(FConnection->Prepare(ASQL)));
-    FInsertStatement = *it;
-    FInsertStatementSQL = ASQL;
+    AStatement = *it;
+    AStatementSQL = ASQL;
   }
-  TSQLiteStatement &st = *FInsertStatement;
+  return *AStatement;
+}
+
+void TSQLiteQuery::BindField(TSQLiteStatement &AStatement, int AMark, const TField &AField) const
+{
+  if (AField.IsNull()) {
+    AStatement.Bind(AMark, QVariant());
+    return;
+  }
+  switch (AField.DataType()) {
+  case ftShortint:
+  case ftByte:
+  case ftSmallint:
+  case ftWord:
+  case ftInteger:
+  case ftAutoInc:
+  case ftLargeint: AStatement.BindInt64(AMark, AField.AsLargeInt()); break;
+  case ftBoolean: AStatement.BindInt64(AMark, AField.AsBoolean() ? 1 : 0); break;
+  case ftFloat:
+  case ftExtended:
+  case ftCurrency:
+  case ftBCD: AStatement.BindDouble(AMark, AField.AsFloat()); break;
+  default: AStatement.Bind(AMark, BindValueOf(AField)); break;
+  }
+}
+
+QVariant TSQLiteQuery::ExecuteInsertFields(const QString &ASQL, const std::vector<int> &AFields,
+                                           const QString &AKeyColumn)
+{
+  TSQLiteStatement &st = KeptStatement(ASQL, FInsertStatement, FInsertStatementSQL);
   TEngineLock lock(FConnection->Handle());
   st.Reset();
   // Every mark is bound below, so no binding of the last row is left.
-  for (size_t k = 0; k < AFields.size(); ++k) {
-    const TField &f = Fields(AFields[k]);
-    const int mark = int(k) + 1;
-    switch (f.DataType()) {
-    case ftShortint:
-    case ftByte:
-    case ftSmallint:
-    case ftWord:
-    case ftInteger:
-    case ftAutoInc:
-    case ftLargeint: st.BindInt64(mark, f.AsLargeInt()); break;
-    case ftBoolean: st.BindInt64(mark, f.AsBoolean() ? 1 : 0); break;
-    case ftFloat:
-    case ftExtended:
-    case ftCurrency:
-    case ftBCD: st.BindDouble(mark, f.AsFloat()); break;
-    default: st.Bind(mark, BindValueOf(f)); break;
-    }
-  }
+  for (size_t k = 0; k < AFields.size(); ++k)
+    BindField(st, int(k) + 1, Fields(AFields[k]));
   st.Execute();
   return AKeyColumn.isEmpty() ? QVariant() : QVariant(FConnection->LastInsertRowId());
+}
+
+qint64 TSQLiteQuery::ExecuteUpdateFields(const QString &ASQL, const std::vector<int> &AFields)
+{
+  TSQLiteStatement &st = KeptStatement(ASQL, FUpdateStatement, FUpdateStatementSQL);
+  TEngineLock lock(FConnection->Handle());
+  st.Reset();
+  // The new values, then the key as read; every mark is bound.
+  int mark = 0;
+  for (int i : AFields)
+    BindField(st, ++mark, Fields(i));
+  for (int i : FKeyFields)
+    st.Bind(++mark, BindValue(Fields(i).DataType(), Fields(i).OldValue()));
+  return st.Execute();
 }
 
 void TSQLiteQuery::BuildFields(TSQLiteStatement &AQuery)

@@ -81,9 +81,15 @@ protected:
   QVariant ExecuteInsert(const QString &ASQL, const QVariantList &AValues, const QString &AKeyColumn) override;
   QVariant ExecuteInsertFields(const QString &ASQL, const std::vector<int> &AFields,
                                const QString &AKeyColumn) override;
+  qint64 ExecuteUpdateFields(const QString &ASQL, const std::vector<int> &AFields) override;
 
 private:
   TSQLiteStatement &Statement(const QString &ASQL);
+  // The cached statement of ASQL, kept in AStatement while the text stays.
+  TSQLiteStatement &KeptStatement(const QString &ASQL, std::shared_ptr<TSQLiteStatement> &AStatement,
+                                  QString &AStatementSQL);
+  // A field's value bound in its stored form, without a variant.
+  void BindField(TSQLiteStatement &AStatement, int AMark, const TField &AField) const;
   void BuildFields(TSQLiteStatement &AQuery);
   QVariant ReadCell(const TField &AField, TSQLiteStatement &AQuery, int AColumn) const;
 
@@ -94,6 +100,9 @@ private:
   // The INSERT of the last appended row, found again without hashing its text.
   std::shared_ptr<TSQLiteStatement> FInsertStatement;
   QString FInsertStatementSQL;
+  // Likewise the UPDATE of the last edited row.
+  std::shared_ptr<TSQLiteStatement> FUpdateStatement;
+  QString FUpdateStatementSQL;
   // Records the query held when it closed: opened again with the same text,
   // it makes room for as many at once.
   int FRecordsBefore = 0;

@@ -11,6 +11,7 @@ void TSQLQueryBase::SetSQL(const QString &ASQL)
   ClearFields();
   FColumns.clear();
   FInsertSQL.clear();
+  FUpdateSQL.clear();
   SQLChanged();
 }
 
@@ -84,6 +85,7 @@ void TSQLQueryBase::DefineFields(const QStringList &ANames, const std::function<
   if (same)
     return;
   FInsertSQL.clear();
+  FUpdateSQL.clear();
   ClearFields();
   for (int i = 0; i < n; ++i) {
     int size = 0;
@@ -185,7 +187,6 @@ void TSQLQueryBase::InternalPost(bool AInserting)
   if (!CanModify())
     throw EDatabaseError(QStringLiteral("Die Datenmenge kann nicht geändert werden (keine Tabelle mit "
                                         "Schlüssel im Ergebnis)."));
-  const QString table = QuoteName(FUpdateTable);
   const int n = FieldCount();
   if (AInserting) {
     // Null columns are left out, so the table's defaults apply and the
@@ -204,6 +205,7 @@ void TSQLQueryBase::InternalPost(bool AInserting)
         columns += QuotedOrigin(i);
         marks += QLatin1Char('?');
       }
+      const QString table = QuoteName(FUpdateTable);
       FInsertSQL = FPostFields.empty() ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(table)
                                        : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(table, columns, marks);
       FInsertFields = FPostFields;
@@ -219,8 +221,7 @@ void TSQLQueryBase::InternalPost(bool AInserting)
   // Only fields set in this edit can differ from the record as read.
   FPostFields = EditedFields();
   std::sort(FPostFields.begin(), FPostFields.end());
-  QString assignments;
-  QVariantList values;
+  FChangedFields.clear();
   for (int i : FPostFields) {
     const TField &f = Fields(i);
     if (!FColumns[size_t(i)].Writable || (i == FGeneratedKeyField && !FGeneratedKeyUpdatable))
@@ -229,17 +230,24 @@ void TSQLQueryBase::InternalPost(bool AInserting)
     const QVariant before = f.OldValue();
     if (now.isValid() == before.isValid() && (!now.isValid() || now == before))
       continue;
-    if (!values.isEmpty())
-      assignments += QLatin1Char(',');
-    assignments += QuotedOrigin(i) + QStringLiteral(" = ?");
-    values << BindValue(f.DataType(), now);
+    FChangedFields.push_back(i);
   }
-  if (values.isEmpty())
+  if (FChangedFields.empty())
     return;
-  for (int i : FKeyFields)
-    values << BindValue(Fields(i).DataType(), Fields(i).OldValue());
-  CheckOneRowChanged(
-      ExecuteChange(QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(table, assignments, KeyCondition()), values));
+  // A bulk edit sets the same columns row after row: the text is made once.
+  if (FUpdateSQL.isEmpty() || FChangedFields != FUpdateFields || FUpdateTableOfSQL != FUpdateTable) {
+    QString assignments;
+    for (int i : FChangedFields) {
+      if (!assignments.isEmpty())
+        assignments += QLatin1Char(',');
+      assignments += QuotedOrigin(i) + QStringLiteral(" = ?");
+    }
+    FUpdateSQL =
+        QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(QuoteName(FUpdateTable), assignments, KeyCondition());
+    FUpdateFields = FChangedFields;
+    FUpdateTableOfSQL = FUpdateTable;
+  }
+  CheckOneRowChanged(ExecuteUpdateFields(FUpdateSQL, FUpdateFields));
 }
 
 QVariant TSQLQueryBase::ExecuteInsertFields(const QString &ASQL, const std::vector<int> &AFields,
@@ -250,6 +258,17 @@ QVariant TSQLQueryBase::ExecuteInsertFields(const QString &ASQL, const std::vect
   for (int i : AFields)
     values << BindValue(Fields(i).DataType(), Fields(i).Value());
   return ExecuteInsert(ASQL, values, AKeyColumn);
+}
+
+qint64 TSQLQueryBase::ExecuteUpdateFields(const QString &ASQL, const std::vector<int> &AFields)
+{
+  QVariantList values;
+  values.reserve(qsizetype(AFields.size() + FKeyFields.size()));
+  for (int i : AFields)
+    values << BindValue(Fields(i).DataType(), Fields(i).Value());
+  for (int i : FKeyFields)
+    values << BindValue(Fields(i).DataType(), Fields(i).OldValue());
+  return ExecuteChange(ASQL, values);
 }
 
 void TSQLQueryBase::InternalDelete()

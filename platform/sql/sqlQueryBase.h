@@ -79,6 +79,11 @@ protected:
   // fields' cells itself and keep the statement for the next row.
   virtual QVariant ExecuteInsertFields(const QString &ASQL, const std::vector<int> &AFields,
                                        const QString &AKeyColumn);
+  // Runs an UPDATE whose marks take the values of the fields AFields, then
+  // the key fields' values as read; returns the rows it changed. By default
+  // through ExecuteChange; an engine may bind the cells itself and keep the
+  // statement for the next row.
+  virtual qint64 ExecuteUpdateFields(const QString &ASQL, const std::vector<int> &AFields);
   // Called by SetSQL after the common part.
   virtual void SQLChanged() {}
 
@@ -119,7 +124,12 @@ private:
   QString FInsertSQL;
   QString FInsertTable;
   std::vector<int> FInsertFields;
-  std::vector<int> FPostFields; // scratch of every post
+  // The same for the UPDATE of the last edit and the fields it sets.
+  QString FUpdateSQL;
+  QString FUpdateTableOfSQL;
+  std::vector<int> FUpdateFields;
+  std::vector<int> FPostFields;    // scratch of every post
+  std::vector<int> FChangedFields; // scratch of every edit
 
   QString KeyCondition() const;
   const QString &QuotedOrigin(int AField) const;

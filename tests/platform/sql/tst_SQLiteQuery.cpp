@@ -27,6 +27,20 @@ const char *const Schema =
     " ('MÜLLER AG', 4, 0), ('Zander', 5, 1);"
     "INSERT INTO tAuftrag (FkKunde, Text) VALUES (1, 'erster');";
 
+// Sets the given columns of the current customer row; an invalid value
+// leaves its column alone, ASeit sets a fixed date.
+void SetKunde(TDataSet &Q, const QVariant &AName, const QVariant &ABetrag, const QVariant &AAktiv, bool ASeit)
+{
+  if (AName.isValid())
+    Q.FieldByName(QStringLiteral("Name")).SetAsString(AName.toString());
+  if (ABetrag.isValid())
+    Q.FieldByName(QStringLiteral("Betrag")).SetAsFloat(ABetrag.toDouble());
+  if (AAktiv.isValid())
+    Q.FieldByName(QStringLiteral("Aktiv")).SetAsBoolean(AAktiv.toBool());
+  if (ASeit)
+    Q.FieldByName(QStringLiteral("Seit")).SetAsDateTime(QDateTimeToDateTime(QDateTime(QDate(2025, 1, 2), QTime(8, 15))));
+}
+
 } // namespace
 
 class SQLiteQuery : public QObject
@@ -105,14 +119,7 @@ private Q_SLOTS:
     Q.Open();
     auto Add = [&Q](const QString &AName, const QVariant &ABetrag, const QVariant &AAktiv, bool ASeit) {
       Q.Append();
-      Q.FieldByName(QStringLiteral("Name")).SetAsString(AName);
-      if (ABetrag.isValid())
-        Q.FieldByName(QStringLiteral("Betrag")).SetAsFloat(ABetrag.toDouble());
-      if (AAktiv.isValid())
-        Q.FieldByName(QStringLiteral("Aktiv")).SetAsBoolean(AAktiv.toBool());
-      if (ASeit)
-        Q.FieldByName(QStringLiteral("Seit")).SetAsDateTime(
-            QDateTimeToDateTime(QDateTime(QDate(2025, 1, 2), QTime(8, 15))));
+      SetKunde(Q, AName, ABetrag, AAktiv, ASeit);
       Q.Post();
     };
     Add(QStringLiteral("A"), 1.25, true, false);
@@ -125,6 +132,45 @@ private Q_SLOTS:
                                            "tKunde WHERE KundeID > 5 ORDER BY KundeID;")),
              QStringLiteral("6|A|1.25|1|NULL\n7|B|2.5|0|NULL\n8|C|NULL|NULL|NULL\n"
                             "9|D|0.1|NULL|'2025-01-02T08:15:00'\n10|E|NULL|1|NULL"));
+  }
+
+  // Rows edited one after another, with other columns set, the same ones
+  // again or a value cleared: each row gets its own changes, by its own
+  // key, and nothing of the row before.
+  void EditedRowsKeepTheirOwnValues()
+  {
+    TSQLiteQuery Q(&FDB);
+    Q.SetSQL(QStringLiteral("SELECT * FROM tKunde ORDER BY KundeID"));
+    Q.Open();
+    auto Change = [&Q](int AID, const QVariant &AName, const QVariant &ABetrag, const QVariant &AAktiv, bool ASeit) {
+      QVERIFY(Q.Locate(QStringLiteral("KundeID"), AID));
+      Q.Edit();
+      SetKunde(Q, AName, ABetrag, AAktiv, ASeit);
+      Q.Post();
+    };
+    Change(1, QStringLiteral("A"), QVariant(), QVariant(), false);
+    Change(2, QStringLiteral("B"), QVariant(), QVariant(), false);
+    Change(3, QVariant(), 7.75, false, false);
+    Change(4, QStringLiteral("D"), 0.1, QVariant(), true);
+    // A cleared value and one that is set to what it was: only the first
+    // is written.
+    QVERIFY(Q.Locate(QStringLiteral("KundeID"), 5));
+    Q.Edit();
+    Q.FieldByName(QStringLiteral("Betrag")).Clear();
+    Q.FieldByName(QStringLiteral("Name")).SetAsString(QStringLiteral("Zander"));
+    Q.Post();
+    Change(1, QVariant(), 1.5, QVariant(), false);
+    QCOMPARE(Sqlite3(FFile, QStringLiteral("SELECT KundeID, Name, quote(Betrag), quote(Aktiv), quote(Seit) FROM "
+                                           "tKunde ORDER BY KundeID;")),
+             QStringLiteral("1|A|1.5|1|NULL\n2|B|2.5|0|NULL\n3|Mueller|7.75|0|NULL\n"
+                            "4|D|0.1|0|'2025-01-02T08:15:00'\n5|Zander|NULL|1|NULL"));
+    // Another query text writes its own columns by its own key.
+    Q.SetSQL(QStringLiteral("SELECT AuftragID, Text FROM tAuftrag"));
+    Q.Open();
+    Q.Edit();
+    Q.FieldByName(QStringLiteral("Text")).SetAsString(QStringLiteral("geändert"));
+    Q.Post();
+    QCOMPARE(Sqlite3(FFile, QStringLiteral("SELECT AuftragID, Text FROM tAuftrag;")), QStringLiteral("1|geändert"));
   }
 
   void DeleteRemovesTheRow()
