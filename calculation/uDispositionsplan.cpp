@@ -125,3 +125,11 @@ void TDispositionsplan::UpdateDerivedValues(TDataSet &ADispoDataset)
   default: break;
   }
 }
+
+QVariant TDispositionsplanWerte::Werte(int APlanID)
+{
+  auto it = FWerte.find(APlanID);
+  if (it == FWerte.end())
+    it = FWerte.insert(APlanID, FDispo->Lookup(QStringLiteral("ObjektDispositionsplanID"), APlanID, FFelder));
+  return it.value();
+}

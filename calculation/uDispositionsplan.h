@@ -2,6 +2,7 @@
 // Deployment plans (tObjektDispositionsplan): how often a cleaning is carried
 // out. The values every calculation reads are derived here, so that the plan
 // dialog, the room-book calculator and the maximum disposition agree.
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -63,4 +64,23 @@ public:
   // The columns of ATabelle in Verweise (compared without case); empty for
   // a table that names no plan.
   static QStringList Spalten(const QString &ATabelle);
+};
+
+// The values of a plan dataset's plans by id, each plan looked up once: for
+// a run over many rows that name a few plans while the plans stay as they
+// are (a service-list save, a guideline calculation).
+//
+//   TDispositionsplanWerte plaene(&qDispo, TDispositionsplan::AnzahlProJahrFelder());
+//   const QVariant v = plaene.Werte(141); // as Lookup gives them; invalid when missing
+class TDispositionsplanWerte
+{
+public:
+  TDispositionsplanWerte(TDataSet *ADispoDataset, const QString &AFelder) : FDispo(ADispoDataset), FFelder(AFelder) {}
+  // The caller checks that the dataset is there and open.
+  QVariant Werte(int APlanID);
+
+private:
+  TDataSet *FDispo;
+  QString FFelder;
+  QHash<int, QVariant> FWerte;
 };

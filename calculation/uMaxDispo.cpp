@@ -43,18 +43,11 @@ std::optional<int> TMaxDispo::AnzahlProJahr(int APlan)
 {
   // A save shows every row of the list, and the plans do not change while
   // it runs: each plan is looked up once.
-  const auto it = FAnzahlProJahr.constFind(APlan);
-  if (it != FAnzahlProJahr.constEnd())
-    return it.value();
-  std::optional<int> n;
-  const QVariant p =
-      FDispo->Lookup(QStringLiteral("ObjektDispositionsplanID"), APlan, TDispositionsplan::AnzahlProJahrFelder());
-  if (p.isValid()) {
-    const QVariantList v = p.toList();
-    n = TDispositionsplan::AnzahlProJahr(v.value(0), v.value(1), v.value(2), v.value(3));
-  }
-  FAnzahlProJahr.insert(APlan, n);
-  return n;
+  const QVariant p = FPlaene.Werte(APlan);
+  if (!p.isValid())
+    return std::nullopt;
+  const QVariantList v = p.toList();
+  return TDispositionsplan::AnzahlProJahr(v.value(0), v.value(1), v.value(2), v.value(3));
 }
 
 void TMaxDispo::CheckLeistungsverzeichnis(int AorgID, int APlan, int AQualitaetsstandard, int ADispoGruppe)

@@ -7,6 +7,8 @@
 //   TMaxDispo maxDispo(&plans);
 //   for each saved tObjektVertragLV row: maxDispo.CheckLeistungsverzeichnisRecord(lv);
 //   maxDispo.SaveReinigungsgruppen(groups, mdsoQualitaetsstandard1);
+#include "calculation/uDispositionsplan.h"
+
 #include <QHash>
 #include <array>
 #include <memory>
@@ -46,7 +48,10 @@ class TMaxDispo
 {
 public:
   // ADispoDataset: the contract's plans; it must stay open while this lives.
-  explicit TMaxDispo(TDataSet *ADispoDataset) : FDispo(ADispoDataset) {}
+  explicit TMaxDispo(TDataSet *ADispoDataset)
+      : FDispo(ADispoDataset), FPlaene(ADispoDataset, TDispositionsplan::AnzahlProJahrFelder())
+  {
+  }
 
   int Count() const { return int(FItems.size()); }
   TMaxDispoRecord &Items(int AIndex) const { return *FItems[size_t(AIndex)]; }
@@ -74,7 +79,7 @@ private:
   std::optional<int> AnzahlProJahr(int APlan);
 
   TDataSet *FDispo;
-  QHash<int, std::optional<int>> FAnzahlProJahr;
+  TDispositionsplanWerte FPlaene;
   std::vector<std::unique_ptr<TMaxDispoRecord>> FItems;
   QHash<int, int> FByID;
 };

@@ -95,8 +95,7 @@ int TRichtleistungBerechnenReinigungsgruppe::AnzahlProJahr(const QVariant &APlan
 {
   if (!APlanID.isValid() || !FDispo || !FDispo->Active())
     return 0;
-  const QVariant plan = FDispo->Lookup(QStringLiteral("ObjektDispositionsplanID"), APlanID.toInt(),
-                                       QStringLiteral("Eigenreinigung;") + TDispositionsplan::AnzahlProJahrFelder());
+  const QVariant plan = FPlaene.Werte(APlanID.toInt());
   if (!plan.isValid())
     return 0;
   const QVariantList v = plan.toList();

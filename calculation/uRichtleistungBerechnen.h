@@ -9,6 +9,7 @@
 //   calc.SetKontrollreinigungsfaktor100(contract "FaktorKR");   // a group's orgFaktorKR wins
 //   calc.Calc({groupID}, transfer);   // {} = every group
 #include "calculation/uCalcDataAccess.h"
+#include "calculation/uDispositionsplan.h"
 
 #include <QList>
 #include <QString>
@@ -102,7 +103,8 @@ class TRichtleistungBerechnenReinigungsgruppe
 {
 public:
   TRichtleistungBerechnenReinigungsgruppe(TCalcDataAccess *AData, TDataSet *AReinigungsgruppe, TDataSet *ADispo)
-      : FData(AData), FDispo(ADispo), FReinigungsgruppe(AReinigungsgruppe)
+      : FData(AData), FDispo(ADispo), FReinigungsgruppe(AReinigungsgruppe),
+        FPlaene(ADispo, QStringLiteral("Eigenreinigung;") + TDispositionsplan::AnzahlProJahrFelder())
   {
   }
 
@@ -125,6 +127,9 @@ private:
   TCalcDataAccess *FData;
   TDataSet *FDispo;
   TDataSet *FReinigungsgruppe;
+  // Every row of the group names one of a few plans, which do not change
+  // while it is calculated: each is looked up once.
+  mutable TDispositionsplanWerte FPlaene;
   double FKontrollreinigungsfaktor100 = 100;
   bool FKontrollreinigungAktiv = false;
 };
