@@ -90,14 +90,6 @@ struct TRow
   QList<TCell> Cells;
 };
 
-struct TItem
-{
-  bool IsTable = false;
-  TPara Para;
-  QList<TRow> Rows;
-  QList<int> Borders; // a table's distinct right cell borders, ascending
-};
-
 struct TCellDef
 {
   int Right = 0;
@@ -120,15 +112,27 @@ const QSet<QByteArray> &SkippedDestinations()
   return s;
 }
 
+// Reads the text twice. The first pass only counts, so a document above a
+// cap is refused before anything is built, and keeps the header's tables
+// and the decoded pictures; the second builds each paragraph as it ends.
+// No copy of the whole text is held between the passes, which for long
+// documents saved as much time as the building itself.
 class TParser
 {
 public:
-  TParser(const QByteArray &AData) : FData(AData) {}
+  // Counts only.
+  explicit TParser(const QByteArray &AData) : FData(AData) {}
+  // Builds into ADocument what ACounted counted.
+  TParser(const QByteArray &AData, const TParser &ACounted, QTextDocument &ADocument)
+      : FData(AData), FFonts(ACounted.FFonts), FColors(ACounted.FColors), FParaStyles(ACounted.FParaStyles),
+        FTextStyles(ACounted.FTextStyles), FPictures(ACounted.FPictures), FDoc(&ADocument),
+        FFinalDefaultFont(ACounted.FDefaultFont)
+  {
+  }
 
   // Reads the whole text; false when it passes a cap of TRichTextLimits
-  // (Budget().Detail() says which), before anything is built.
+  // (Budget().Detail() says which).
   bool Run();
-  void Build(QTextDocument &ADocument);
   const TRichTextBudget &Budget() const { return FBudget; }
 
 private:
@@ -148,12 +152,15 @@ private:
   void CommitFont();
   void CommitStyle();
   void EndPicture();
+  bool Counting() const { return FDoc == nullptr; }
 
   QTextCharFormat CharFormat(const TCharState &AState);
   QTextCharFormat MakeCharFormat(const TCharState &AState) const;
   QTextBlockFormat BlockFormat(const TParaState &AState) const;
-  void WritePara(QTextCursor &ACursor, QTextDocument &ADocument, const TPara &APara, bool ANewBlock);
-  void WriteTable(QTextCursor &ACursor, QTextDocument &ADocument, const TItem &ATable);
+  void BeginBuild();
+  void EndBuild();
+  void WritePara(QTextCursor &ACursor, const TPara &APara, bool ANewBlock);
+  void WriteTable(QTextCursor &ACursor, const QList<TRow> &ARows, const QList<int> &ABorders);
 
   const QByteArray &FData;
   qsizetype FPos = 0;
@@ -182,8 +189,7 @@ private:
   QByteArray FPictureBin;
   int FPicW = 0, FPicH = 0, FPicGoalW = 0, FPicGoalH = 0, FPicScaleX = 100, FPicScaleY = 100;
 
-  // The body.
-  QList<TItem> FBody;
+  // The body: the paragraph being read and the table being read.
   TPara FPara;
   QList<TRow> FTable;
   TRow FRow;
@@ -191,9 +197,20 @@ private:
   QList<TCellDef> FCellDefs;
   TCellDef FNextCellDef;
   int FImageCount = 0;
-  QList<QImage> FPictures;
+  // The pictures that could be decoded while counting, each with its
+  // number among all the text's pictures.
+  QList<std::pair<int, QImage>> FPictures;
+  int FPictureNo = 0;   // pictures of the text so far
+  int FNextPicture = 0; // building: the next one of FPictures
   TRichTextBudget FBudget;
-  // Filled while building, when the font and colour tables are complete.
+
+  // Building.
+  QTextDocument *FDoc = nullptr;
+  QTextCursor FCursor;
+  bool FFresh = true; // the cursor's block is empty and unused
+  bool FUndo = false;
+  // Formats are made with the tables as the counting pass completed them.
+  int FFinalDefaultFont = 0;
   QHash<TCharState, QTextCharFormat> FCharFormats;
 };
 
@@ -230,7 +247,7 @@ void TParser::CommitFont()
   QString name = FNameBuffer.trimmed();
   if (name.endsWith(QLatin1Char(';')))
     name.chop(1);
-  if (FFontNo >= 0 && !name.isEmpty() && !FFonts.contains(FFontNo) &&
+  if (Counting() && FFontNo >= 0 && !name.isEmpty() && !FFonts.contains(FFontNo) &&
       FBudget.CheckStyles(FFonts.size() + 1, "Schriften"))
     FFonts.insert(FFontNo, name.trimmed());
   FNameBuffer.clear();
@@ -245,7 +262,7 @@ void TParser::CommitStyle()
   if (FStyleIsChar && name.endsWith(TbfwRTFWriter::CharStyleSuffix()))
     name.chop(TbfwRTFWriter::CharStyleSuffix().size());
   QHash<int, QString> &styles = FStyleIsChar ? FTextStyles : FParaStyles;
-  if (!FStyleIgnored && !name.isEmpty() && FBudget.CheckStyles(styles.size() + 1, "Formatvorlagen"))
+  if (Counting() && !FStyleIgnored && !name.isEmpty() && FBudget.CheckStyles(styles.size() + 1, "Formatvorlagen"))
     styles.insert(FStyleNo, name);
   FNameBuffer.clear();
   FStyleIsChar = false;
@@ -255,15 +272,22 @@ void TParser::CommitStyle()
 
 void TParser::EndPicture()
 {
-  QByteArray data = FPictureBin;
-  if (data.isEmpty())
-    data = QByteArray::fromHex(FPictureHex);
-  if (FPictureKind == pkPng || FPictureKind == pkJpeg) {
+  const int no = FPictureNo++;
+  if (Counting() && (FPictureKind == pkPng || FPictureKind == pkJpeg)) {
+    QByteArray data = FPictureBin;
+    if (data.isEmpty())
+      data = QByteArray::fromHex(FPictureHex);
     const QImage image = QImage::fromData(data, FPictureKind == pkPng ? "PNG" : "JPEG");
-    if (!image.isNull() && FBudget.AddRuns(1)) {
+    if (!image.isNull())
+      FPictures.append({no, image});
+  }
+  const int index = Counting() ? int(FPictures.size()) - 1 : FNextPicture;
+  if (index >= 0 && index < FPictures.size() && FPictures.at(index).first == no) {
+    FNextPicture = index + 1;
+    const QImage &image = FPictures.at(index).second;
+    if (FBudget.AddRuns(1)) {
       TRun r;
-      r.Picture = int(FPictures.size());
-      FPictures.append(image);
+      r.Picture = index;
       r.Width = FPicGoalW > 0 ? int(std::lround(FPicGoalW * FPicScaleX / 100.0 / kTwipsPerUnit)) : image.width();
       r.Height = FPicGoalH > 0 ? int(std::lround(FPicGoalH * FPicScaleY / 100.0 / kTwipsPerUnit)) : image.height();
       r.Char = FStack.size() >= 2 ? FStack[FStack.size() - 2].Char : G().Char;
@@ -281,11 +305,14 @@ void TParser::Text(const QString &AText)
 {
   switch (G().Dest) {
   case dText: {
+    // Counting needs the runs, not their text.
     if (!FPara.Runs.isEmpty() && FPara.Runs.back().Picture < 0 && FPara.Runs.back().Char == G().Char) {
-      FPara.Runs.back().Text += AText;
+      if (!Counting())
+        FPara.Runs.back().Text += AText;
     } else if (FBudget.AddRuns(1)) {
       TRun &r = FPara.Runs.emplaceBack();
-      r.Text = AText;
+      if (!Counting())
+        r.Text = AText;
       r.Char = G().Char;
     }
     break;
@@ -339,9 +366,10 @@ void TParser::EndParagraph()
     FCell.Paras.append(FPara);
   } else {
     FlushTable();
-    TItem item;
-    item.Para = FPara;
-    FBody.append(item);
+    if (!Counting() && !FBudget.Exceeded()) {
+      WritePara(FCursor, FPara, !FFresh);
+      FFresh = false;
+    }
   }
   NextParagraph();
 }
@@ -383,20 +411,22 @@ void TParser::FlushTable()
     EndRow();
   if (FTable.isEmpty())
     return;
-  TItem item;
-  item.IsTable = true;
-  item.Rows = FTable;
   // Columns are the distinct right borders of all cells: the table holds
   // rows x columns cells however few the rows name.
+  QList<int> borders;
   for (const TRow &r : FTable)
     for (const TCell &c : r.Cells)
-      item.Borders << c.Right;
-  std::sort(item.Borders.begin(), item.Borders.end());
-  item.Borders.erase(std::unique(item.Borders.begin(), item.Borders.end()), item.Borders.end());
-  FTable.clear();
-  if (!FBudget.AddCells(qint64(item.Rows.size()) * std::max<qint64>(1, item.Borders.size())) || !FBudget.AddBlocks(1))
+      borders << c.Right;
+  std::sort(borders.begin(), borders.end());
+  borders.erase(std::unique(borders.begin(), borders.end()), borders.end());
+  const QList<TRow> rows = std::exchange(FTable, {});
+  if (!FBudget.AddCells(qint64(rows.size()) * std::max<qint64>(1, borders.size())) || !FBudget.AddBlocks(1))
     return;
-  FBody.append(item);
+  if (!Counting()) {
+    // A table goes after the cursor's block.
+    WriteTable(FCursor, rows, borders);
+    FFresh = true;
+  }
 }
 
 void TParser::ControlSymbol(char AChar)
@@ -457,7 +487,8 @@ void TParser::ControlWord(QByteArrayView AWord, bool AHasParam, int AParam)
   }
   if (AWord == "colortbl") {
     g.Dest = dColorTable;
-    FColors.clear(); // its first entry, empty, is the automatic colour
+    if (Counting())
+      FColors.clear(); // its first entry, empty, is the automatic colour
     return;
   }
   if (AWord == "stylesheet") {
@@ -649,6 +680,8 @@ void TParser::ControlWord(QByteArrayView AWord, bool AHasParam, int AParam)
 
 bool TParser::Run()
 {
+  if (!Counting())
+    BeginBuild();
   FStack.clear();
   FStack.append(TGroup());
   const qsizetype n = FData.size();
@@ -705,7 +738,7 @@ bool TParser::Run()
       if (word == "bin") {
         // Raw bytes follow; their count is checked against the data left.
         const qsizetype count = std::clamp<qsizetype>(qsizetype(param), 0, n - FPos);
-        if (G().Dest == dPicture)
+        if (G().Dest == dPicture && Counting())
           FPictureBin += FData.mid(FPos, count);
         FPos += count;
         FGroupStart = false;
@@ -721,11 +754,11 @@ bool TParser::Run()
       case dSkip:
         break;
       case dPicture:
-        if (std::isxdigit(uchar(ch)))
+        if (Counting() && std::isxdigit(uchar(ch)))
           FPictureHex += ch;
         break;
       case dColorTable:
-        if (ch == ';' && FBudget.CheckStyles(FColors.size() + 1, "Farben")) {
+        if (ch == ';' && Counting() && FBudget.CheckStyles(FColors.size() + 1, "Farben")) {
           FColors << (FColorSet ? QColor(FRed, FGreen, FBlue) : QColor());
           FRed = FGreen = FBlue = 0;
           FColorSet = false;
@@ -745,7 +778,7 @@ bool TParser::Run()
           FSkipChars -= int(skip);
         }
         if (!bytes.isEmpty())
-          Text(Cp1252ToUnicode(bytes));
+          Text(Counting() && G().Dest == dText ? QString() : Cp1252ToUnicode(bytes));
         break;
       }
       }
@@ -757,6 +790,8 @@ bool TParser::Run()
   if (!FCell.Paras.isEmpty())
     FRow.Cells.append(FCell);
   FlushTable();
+  if (!Counting())
+    EndBuild();
   return !FBudget.Exceeded();
 }
 
@@ -773,7 +808,7 @@ QTextCharFormat TParser::CharFormat(const TCharState &AState)
 QTextCharFormat TParser::MakeCharFormat(const TCharState &AState) const
 {
   QTextCharFormat f;
-  const int font = AState.Font >= 0 ? AState.Font : FDefaultFont;
+  const int font = AState.Font >= 0 ? AState.Font : FFinalDefaultFont;
   if (FFonts.contains(font))
     f.setFontFamilies(QStringList{FFonts.value(font)});
   f.setFontPointSize(AState.HalfPoints / 2.0);
@@ -804,7 +839,7 @@ QTextBlockFormat TParser::BlockFormat(const TParaState &AState) const
   return f;
 }
 
-void TParser::WritePara(QTextCursor &ACursor, QTextDocument &ADocument, const TPara &APara, bool ANewBlock)
+void TParser::WritePara(QTextCursor &ACursor, const TPara &APara, bool ANewBlock)
 {
   const QTextBlockFormat bf = BlockFormat(APara.Para);
   const TCharState first = APara.Runs.isEmpty() ? TCharState() : APara.Runs.first().Char;
@@ -817,7 +852,7 @@ void TParser::WritePara(QTextCursor &ACursor, QTextDocument &ADocument, const TP
   for (const TRun &r : APara.Runs) {
     if (r.Picture >= 0) {
       const QString name = QStringLiteral("rtfimage:%1").arg(++FImageCount);
-      ADocument.addResource(QTextDocument::ImageResource, QUrl(name), FPictures.at(r.Picture));
+      FDoc->addResource(QTextDocument::ImageResource, QUrl(name), FPictures.at(r.Picture).second);
       QTextImageFormat f;
       f.setName(name);
       f.setWidth(r.Width);
@@ -829,11 +864,10 @@ void TParser::WritePara(QTextCursor &ACursor, QTextDocument &ADocument, const TP
   }
 }
 
-void TParser::WriteTable(QTextCursor &ACursor, QTextDocument &ADocument, const TItem &ATable)
+void TParser::WriteTable(QTextCursor &ACursor, const QList<TRow> &ARows, const QList<int> &ABorders)
 {
   // A cell spans the borders between its left and right border.
-  const QList<TRow> &ARows = ATable.Rows;
-  const QList<int> &borders = ATable.Borders;
+  const QList<int> &borders = ABorders;
   const int cols = std::max<int>(1, int(borders.size()));
   QTextTableFormat tf;
   tf.setBorder(1);
@@ -874,7 +908,7 @@ void TParser::WriteTable(QTextCursor &ACursor, QTextDocument &ADocument, const T
         merges.append({r, col, 1, std::min(span, cols - col)});
       QTextCursor cc = table->cellAt(r, col).firstCursorPosition();
       for (int i = 0; i < cell.Paras.size(); ++i)
-        WritePara(cc, ADocument, cell.Paras[i], i > 0);
+        WritePara(cc, cell.Paras[i], i > 0);
     }
   }
   for (const TMerge &m : merges)
@@ -884,28 +918,23 @@ void TParser::WriteTable(QTextCursor &ACursor, QTextDocument &ADocument, const T
   ACursor.movePosition(QTextCursor::NextBlock);
 }
 
-void TParser::Build(QTextDocument &ADocument)
+void TParser::BeginBuild()
 {
   // A document read anew has nothing to undo; recording every insertion
   // would only cost time and memory.
-  const bool undo = ADocument.isUndoRedoEnabled();
-  ADocument.setUndoRedoEnabled(false);
-  ADocument.clear();
-  QTextCursor c(&ADocument);
-  c.beginEditBlock();
-  bool fresh = true; // the cursor's block is empty and unused
-  for (const TItem &item : FBody) {
-    if (item.IsTable) {
-      // A table goes after the cursor's block.
-      WriteTable(c, ADocument, item);
-      fresh = true;
-    } else {
-      WritePara(c, ADocument, item.Para, !fresh);
-      fresh = false;
-    }
-  }
-  c.endEditBlock();
-  ADocument.setUndoRedoEnabled(undo);
+  FUndo = FDoc->isUndoRedoEnabled();
+  FDoc->setUndoRedoEnabled(false);
+  FDoc->clear();
+  FCursor = QTextCursor(FDoc);
+  FCursor.beginEditBlock();
+  FFresh = true;
+}
+
+void TParser::EndBuild()
+{
+  FCursor.endEditBlock();
+  FCursor = QTextCursor();
+  FDoc->setUndoRedoEnabled(FUndo);
 }
 
 } // namespace
@@ -934,13 +963,13 @@ bool TbfwRTFReader::Read(const QByteArray &ARTF, QTextDocument &ADocument)
         QStringLiteral("Das RTF-Dokument ist grösser als %1 MB.").arg(TRichTextLimits::MaxRTFBytes >> 20);
     return false;
   }
-  TParser parser(ARTF);
-  if (!parser.Run()) {
+  TParser counter(ARTF);
+  if (!counter.Run()) {
     FLastError = TRichTextLimits::RefusedText();
-    FLastErrorDetail = parser.Budget().Detail();
+    FLastErrorDetail = counter.Budget().Detail();
     return false;
   }
-  parser.Build(ADocument);
+  TParser(ARTF, counter, ADocument).Run();
   return true;
 }
 
