@@ -188,13 +188,17 @@ private Q_SLOTS:
   // fields, pictures, page breaks, tables with spans and a nested table; in
   // RTF also a vertical merge and cells without a definition) read the way
   // the readers read it before they were made faster: the same document
-  // saved again, byte for byte, and the same plain text.
+  // saved again, byte for byte, and the same plain text. A short RTF adds
+  // what quotes rarely hold: broken and foreign pictures before good ones,
+  // skipped destinations, odd \' escapes, \uc fallbacks, a last paragraph
+  // without \par.
   void MidSizeQuoteReadsAsBefore_data()
   {
     QTest::addColumn<QString>("Input");
     QTest::addColumn<bool>("WithSheet");
     QTest::newRow("stored form") << QStringLiteral("richtext/quote-midsize.xml") << true;
     QTest::newRow("RTF") << QStringLiteral("richtext/quote-midsize.rtf") << false;
+    QTest::newRow("RTF edge cases") << QStringLiteral("richtext/edge-cases.rtf") << false;
   }
 
   void MidSizeQuoteReadsAsBefore()
