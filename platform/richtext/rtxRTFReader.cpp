@@ -10,13 +10,14 @@
 #include <QImage>
 #include <QList>
 #include <QMap>
-#include <QSet>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextTable>
 #include <QUrl>
 #include <algorithm>
+#include <string_view>
+#include <unordered_map>
 #include <cmath>
 
 namespace {
@@ -51,6 +52,24 @@ struct TParaState
   int LineRule = 0; // \sl
   bool LineMultiple = false;
 };
+
+// What a paragraph's format is made of (all of its state but \intbl).
+struct TBlockKey
+{
+  TRichParaValues Values;
+  int Style = -1;
+  int LineRule = 0;
+  bool LineMultiple = false;
+  bool PageBreakBefore = false;
+  bool operator==(const TBlockKey &) const = default;
+};
+
+size_t qHash(const TBlockKey &A, size_t ASeed = 0)
+{
+  const TRichParaValues &v = A.Values;
+  return qHashMulti(ASeed, int(v.Alignment), v.LeftIndent, v.RightIndent, v.FirstIndent, v.SpaceBefore, v.SpaceAfter,
+                    v.LineSpacing, A.Style, A.LineRule, A.LineMultiple, A.PageBreakBefore);
+}
 
 enum TPictureKind { pkNone, pkPng, pkJpeg, pkOther };
 
@@ -99,17 +118,63 @@ struct TCellDef
 
 QString StyleNameOf(const QHash<int, QString> &AMap, int ANo) { return ANo < 0 ? QString() : AMap.value(ANo); }
 
-// Destinations whose content is not part of the body.
-const QSet<QByteArray> &SkippedDestinations()
+enum TKeyword
 {
-  static const QSet<QByteArray> s{
-      "info",       "header",     "headerl",        "headerr",     "headerf",   "footer",    "footerl",
-      "footerr",    "footerf",    "footnote",       "annotation",  "xe",        "tc",        "txe",
-      "rxe",        "fldinst",    "object",         "nonshppict",  "themedata", "datastore", "latentstyles",
-      "listtable",  "listoverridetable", "revtbl",  "rsidtbl",     "generator", "filetbl",   "private",
-      "colorschememapping", "pgdsctbl", "shpinst", "template",   "atnid",     "atnauthor", "ftnsep",
-      "ftnsepc",    "ftncn",      "aftnsep",        "aftnsepc",    "aftncn",    "doccomm",   "userprops"};
-  return s;
+  kwUnknown,
+  kwSkippedDestination, // its content is not part of the body
+  kwB, kwBlue, kwBullet, kwCell, kwCellx, kwCf, kwClvmgf, kwClvmrg, kwColortbl, kwCs, kwDeff, kwDs, kwEmdash,
+  kwEndash, kwF, kwFi, kwFldrslt, kwFonttbl, kwFs, kwGreen, kwI, kwIntbl, kwJpegblip, kwLdblquote, kwLi, kwLine,
+  kwLquote, kwNestcell, kwPage, kwPagebb, kwPar, kwPard, kwPich, kwPichgoal, kwPicscalex, kwPicscaley, kwPict, kwPicw,
+  kwPicwgoal, kwPlain, kwPngblip, kwQc, kwQj, kwQl, kwQr, kwRdblquote, kwRed, kwRi, kwRow, kwRquote, kwS, kwSa, kwSb,
+  kwSect, kwShppict, kwSl, kwSlmult, kwStylesheet, kwTab, kwTrowd, kwTs, kwU, kwUc, kwUl, kwUld, kwUldash, kwUldb,
+  kwUlnone, kwUlth, kwUlw
+};
+
+int HexDigit(char A)
+{
+  if (A >= '0' && A <= '9')
+    return A - '0';
+  if (A >= 'a' && A <= 'f')
+    return A - 'a' + 10;
+  if (A >= 'A' && A <= 'F')
+    return A - 'A' + 10;
+  return -1;
+}
+
+// Control words come by the hundred thousand: each is looked up once and
+// then compared as a number.
+TKeyword KeywordOf(QByteArrayView AWord)
+{
+  static const std::unordered_map<std::string_view, TKeyword> table = [] {
+    const char *const skipped[] = {
+        "info", "header", "headerl", "headerr", "headerf", "footer", "footerl", "footerr", "footerf", "footnote",
+        "annotation", "xe", "tc", "txe", "rxe", "fldinst", "object", "nonshppict", "themedata", "datastore",
+        "latentstyles", "listtable", "listoverridetable", "revtbl", "rsidtbl", "generator", "filetbl", "private",
+        "colorschememapping", "pgdsctbl", "shpinst", "template", "atnid", "atnauthor", "ftnsep", "ftnsepc", "ftncn",
+        "aftnsep", "aftnsepc", "aftncn", "doccomm", "userprops"};
+    const std::pair<const char *, TKeyword> known[] = {
+        {"b", kwB}, {"blue", kwBlue}, {"bullet", kwBullet}, {"cell", kwCell}, {"cellx", kwCellx}, {"cf", kwCf},
+        {"clvmgf", kwClvmgf}, {"clvmrg", kwClvmrg}, {"colortbl", kwColortbl}, {"cs", kwCs}, {"deff", kwDeff},
+        {"ds", kwDs}, {"emdash", kwEmdash}, {"endash", kwEndash}, {"f", kwF}, {"fi", kwFi}, {"fldrslt", kwFldrslt},
+        {"fonttbl", kwFonttbl}, {"fs", kwFs}, {"green", kwGreen}, {"i", kwI}, {"intbl", kwIntbl},
+        {"jpegblip", kwJpegblip}, {"ldblquote", kwLdblquote}, {"li", kwLi}, {"line", kwLine}, {"lquote", kwLquote},
+        {"nestcell", kwNestcell}, {"page", kwPage}, {"pagebb", kwPagebb}, {"par", kwPar}, {"pard", kwPard},
+        {"pich", kwPich}, {"pichgoal", kwPichgoal}, {"picscalex", kwPicscalex}, {"picscaley", kwPicscaley},
+        {"pict", kwPict}, {"picw", kwPicw}, {"picwgoal", kwPicwgoal}, {"plain", kwPlain}, {"pngblip", kwPngblip},
+        {"qc", kwQc}, {"qj", kwQj}, {"ql", kwQl}, {"qr", kwQr}, {"rdblquote", kwRdblquote}, {"red", kwRed},
+        {"ri", kwRi}, {"row", kwRow}, {"rquote", kwRquote}, {"s", kwS}, {"sa", kwSa}, {"sb", kwSb}, {"sect", kwSect},
+        {"shppict", kwShppict}, {"sl", kwSl}, {"slmult", kwSlmult}, {"stylesheet", kwStylesheet}, {"tab", kwTab},
+        {"trowd", kwTrowd}, {"ts", kwTs}, {"u", kwU}, {"uc", kwUc}, {"ul", kwUl}, {"uld", kwUld},
+        {"uldash", kwUldash}, {"uldb", kwUldb}, {"ulnone", kwUlnone}, {"ulth", kwUlth}, {"ulw", kwUlw}};
+    std::unordered_map<std::string_view, TKeyword> t;
+    for (const char *w : skipped)
+      t.emplace(w, kwSkippedDestination);
+    for (const auto &[w, k] : known)
+      t.emplace(w, k);
+    return t;
+  }();
+  const auto it = table.find(std::string_view(AWord.data(), size_t(AWord.size())));
+  return it == table.end() ? kwUnknown : it->second;
 }
 
 // Reads the text twice. The first pass only counts, so a document above a
@@ -141,7 +206,7 @@ private:
   void PopGroup();
   void ControlWord(QByteArrayView AWord, bool AHasParam, int AParam);
   void ControlSymbol(char AChar);
-  void Text(const QString &AText);
+  void Text(QStringView AText);
   void TextByte(uchar AByte);
   void TakeParaState();
   void NextParagraph();
@@ -156,7 +221,8 @@ private:
 
   QTextCharFormat CharFormat(const TCharState &AState);
   QTextCharFormat MakeCharFormat(const TCharState &AState) const;
-  QTextBlockFormat BlockFormat(const TParaState &AState) const;
+  QTextBlockFormat BlockFormat(const TParaState &AState);
+  QTextBlockFormat MakeBlockFormat(const TParaState &AState) const;
   void BeginBuild();
   void EndBuild();
   void WritePara(QTextCursor &ACursor, const TPara &APara, bool ANewBlock);
@@ -212,6 +278,7 @@ private:
   // Formats are made with the tables as the counting pass completed them.
   int FFinalDefaultFont = 0;
   QHash<TCharState, QTextCharFormat> FCharFormats;
+  QHash<TBlockKey, QTextBlockFormat> FBlockFormats;
 };
 
 void TParser::PushGroup()
@@ -301,7 +368,7 @@ void TParser::EndPicture()
   FPicScaleX = FPicScaleY = 100;
 }
 
-void TParser::Text(const QString &AText)
+void TParser::Text(QStringView AText)
 {
   switch (G().Dest) {
   case dText: {
@@ -312,7 +379,7 @@ void TParser::Text(const QString &AText)
     } else if (FBudget.AddRuns(1)) {
       TRun &r = FPara.Runs.emplaceBack();
       if (!Counting())
-        r.Text = AText;
+        r.Text = AText.toString();
       r.Char = G().Char;
     }
     break;
@@ -338,8 +405,8 @@ void TParser::TextByte(uchar AByte)
     --FSkipChars;
     return;
   }
-  const char byte = char(AByte);
-  Text(Cp1252ToUnicode(QByteArray::fromRawData(&byte, 1)));
+  const QChar ch(Cp1252ToChar(AByte));
+  Text(QStringView(&ch, 1));
 }
 
 // Paragraph properties are those in effect when the paragraph ends; a page
@@ -465,9 +532,6 @@ void TParser::ControlSymbol(char AChar)
   FGroupStart = false;
 }
 
-// AWord is a view into the data: control words come by the hundred
-// thousand, and a view compares by length first where a byte array would
-// compare every literal in full.
 void TParser::ControlWord(QByteArrayView AWord, bool AHasParam, int AParam)
 {
   const bool first = FGroupStart;
@@ -479,44 +543,45 @@ void TParser::ControlWord(QByteArrayView AWord, bool AHasParam, int AParam)
     return;
   const int p = AHasParam ? AParam : 1;
   const bool on = !AHasParam || AParam != 0;
+  const TKeyword k = KeywordOf(AWord);
 
   // Destinations.
-  if (AWord == "fonttbl") {
+  if (k == kwFonttbl) {
     g.Dest = dFontTable;
     return;
   }
-  if (AWord == "colortbl") {
+  if (k == kwColortbl) {
     g.Dest = dColorTable;
     if (Counting())
       FColors.clear(); // its first entry, empty, is the automatic colour
     return;
   }
-  if (AWord == "stylesheet") {
+  if (k == kwStylesheet) {
     g.Dest = dStyleSheet;
     return;
   }
-  if (AWord == "pict") {
+  if (k == kwPict) {
     g.Dest = dPicture;
     FPictureKind = pkOther;
     return;
   }
-  if (AWord == "shppict" || AWord == "fldrslt")
+  if (k == kwShppict || k == kwFldrslt)
     return; // their content is read
-  if (g.Dest == dStyleSheet && (AWord == "cs" || AWord == "ds" || AWord == "ts" || AWord == "s")) {
+  if (g.Dest == dStyleSheet && (k == kwCs || k == kwDs || k == kwTs || k == kwS)) {
     FNameBuffer.clear();
-    FStyleIsChar = AWord == "cs";
-    FStyleIgnored = AWord == "ds" || AWord == "ts";
+    FStyleIsChar = k == kwCs;
+    FStyleIgnored = k == kwDs || k == kwTs;
     FStyleNo = p;
     return;
   }
-  if ((ignorable && first) || SkippedDestinations().contains(QByteArray::fromRawData(AWord.data(), AWord.size()))) {
+  if ((ignorable && first) || k == kwSkippedDestination) {
     g.Dest = dSkip;
     return;
   }
 
   switch (g.Dest) {
   case dFontTable:
-    if (AWord == "f") {
+    if (k == kwF) {
       if (!FNameBuffer.trimmed().isEmpty())
         CommitFont();
       FFontNo = p;
@@ -524,29 +589,29 @@ void TParser::ControlWord(QByteArrayView AWord, bool AHasParam, int AParam)
     }
     return;
   case dColorTable:
-    if (AWord == "red")
+    if (k == kwRed)
       FRed = p, FColorSet = true;
-    else if (AWord == "green")
+    else if (k == kwGreen)
       FGreen = p, FColorSet = true;
-    else if (AWord == "blue")
+    else if (k == kwBlue)
       FBlue = p, FColorSet = true;
     return;
   case dPicture:
-    if (AWord == "pngblip")
+    if (k == kwPngblip)
       FPictureKind = pkPng;
-    else if (AWord == "jpegblip")
+    else if (k == kwJpegblip)
       FPictureKind = pkJpeg;
-    else if (AWord == "picw")
+    else if (k == kwPicw)
       FPicW = p;
-    else if (AWord == "pich")
+    else if (k == kwPich)
       FPicH = p;
-    else if (AWord == "picwgoal")
+    else if (k == kwPicwgoal)
       FPicGoalW = p;
-    else if (AWord == "pichgoal")
+    else if (k == kwPichgoal)
       FPicGoalH = p;
-    else if (AWord == "picscalex")
+    else if (k == kwPicscalex)
       FPicScaleX = p;
-    else if (AWord == "picscaley")
+    else if (k == kwPicscaley)
       FPicScaleY = p;
     return;
   default:
@@ -556,29 +621,29 @@ void TParser::ControlWord(QByteArrayView AWord, bool AHasParam, int AParam)
   TCharState &c = g.Char;
   TParaState &para = g.Para;
   // Character properties.
-  if (AWord == "plain") {
+  if (k == kwPlain) {
     c = TCharState();
     c.Font = FDefaultFont;
-  } else if (AWord == "f") {
+  } else if (k == kwF) {
     c.Font = p;
-  } else if (AWord == "fs") {
+  } else if (k == kwFs) {
     c.HalfPoints = AHasParam && AParam > 0 ? AParam : 24;
-  } else if (AWord == "b") {
+  } else if (k == kwB) {
     c.Bold = on;
-  } else if (AWord == "i") {
+  } else if (k == kwI) {
     c.Italic = on;
-  } else if (AWord == "ul" || AWord == "uld" || AWord == "uldb" || AWord == "ulw" || AWord == "ulth" ||
-             AWord == "uldash") {
+  } else if (k == kwUl || k == kwUld || k == kwUldb || k == kwUlw || k == kwUlth ||
+             k == kwUldash) {
     c.Underline = on;
-  } else if (AWord == "ulnone") {
+  } else if (k == kwUlnone) {
     c.Underline = false;
-  } else if (AWord == "cf") {
+  } else if (k == kwCf) {
     c.Color = p;
-  } else if (AWord == "cs") {
+  } else if (k == kwCs) {
     c.Style = p;
-  } else if (AWord == "uc") {
+  } else if (k == kwUc) {
     g.UC = std::max(0, p);
-  } else if (AWord == "u") {
+  } else if (k == kwU) {
     if (g.Dest == dText || g.Dest == dFontTable || g.Dest == dStyleSheet) {
       const int n = AParam < 0 ? AParam + 65536 : AParam;
       Text(QString(QChar(char16_t(n & 0xFFFF))));
@@ -587,93 +652,93 @@ void TParser::ControlWord(QByteArrayView AWord, bool AHasParam, int AParam)
     return;
   }
   // Paragraph properties.
-  else if (AWord == "pard") {
+  else if (k == kwPard) {
     para = TParaState();
-  } else if (AWord == "s") {
+  } else if (k == kwS) {
     para.Style = p;
-  } else if (AWord == "ql") {
+  } else if (k == kwQl) {
     para.Values.Alignment = raLeft;
-  } else if (AWord == "qr") {
+  } else if (k == kwQr) {
     para.Values.Alignment = raRight;
-  } else if (AWord == "qc") {
+  } else if (k == kwQc) {
     para.Values.Alignment = raCenter;
-  } else if (AWord == "qj") {
+  } else if (k == kwQj) {
     para.Values.Alignment = raJustify;
-  } else if (AWord == "li") {
+  } else if (k == kwLi) {
     para.Values.LeftIndent = int(std::lround(double(p) / kTwipsPerUnit));
-  } else if (AWord == "ri") {
+  } else if (k == kwRi) {
     para.Values.RightIndent = int(std::lround(double(p) / kTwipsPerUnit));
-  } else if (AWord == "fi") {
+  } else if (k == kwFi) {
     para.Values.FirstIndent = int(std::lround(double(p) / kTwipsPerUnit));
-  } else if (AWord == "sb") {
+  } else if (k == kwSb) {
     para.Values.SpaceBefore = int(std::lround(p / 20.0));
-  } else if (AWord == "sa") {
+  } else if (k == kwSa) {
     para.Values.SpaceAfter = int(std::lround(p / 20.0));
-  } else if (AWord == "sl") {
+  } else if (k == kwSl) {
     para.LineRule = AHasParam ? AParam : 0;
-  } else if (AWord == "slmult") {
+  } else if (k == kwSlmult) {
     para.LineMultiple = on;
-  } else if (AWord == "intbl") {
+  } else if (k == kwIntbl) {
     para.InTable = true;
-  } else if (AWord == "pagebb") {
+  } else if (k == kwPagebb) {
     para.PageBreakBefore = true;
   }
   // Tables.
-  else if (AWord == "trowd") {
+  else if (k == kwTrowd) {
     FCellDefs.clear();
     FNextCellDef = TCellDef();
-  } else if (AWord == "clvmgf") {
+  } else if (k == kwClvmgf) {
     FNextCellDef.MergeFirst = true;
-  } else if (AWord == "clvmrg") {
+  } else if (k == kwClvmrg) {
     FNextCellDef.MergeNext = true;
-  } else if (AWord == "cellx") {
+  } else if (k == kwCellx) {
     FNextCellDef.Right = p;
     if (FBudget.CheckDepth(FCellDefs.size() + 1, TRichTextLimits::MaxCells, "Zellen in einer Zeile"))
       FCellDefs.append(FNextCellDef);
     FNextCellDef = TCellDef();
-  } else if (AWord == "cell") {
+  } else if (k == kwCell) {
     if (g.Dest == dText)
       EndCell();
     return;
-  } else if (AWord == "nestcell") {
+  } else if (k == kwNestcell) {
     if (g.Dest == dText)
       EndParagraph();
     return;
-  } else if (AWord == "row") {
+  } else if (k == kwRow) {
     if (g.Dest == dText)
       EndRow();
     return;
   }
   // Special characters and breaks.
-  else if (AWord == "par" || AWord == "sect") {
+  else if (k == kwPar || k == kwSect) {
     if (g.Dest == dText)
       EndParagraph();
     return;
-  } else if (AWord == "line") {
+  } else if (k == kwLine) {
     Text(QString(QChar(0x2028)));
-  } else if (AWord == "tab") {
+  } else if (k == kwTab) {
     Text(QStringLiteral("\t"));
-  } else if (AWord == "page") {
+  } else if (k == kwPage) {
     if (g.Dest == dText && !g.Para.InTable) {
       if (!FPara.Runs.isEmpty())
         EndParagraph();
       FPara.Para.PageBreakBefore = true;
     }
-  } else if (AWord == "emdash") {
+  } else if (k == kwEmdash) {
     Text(QString(QChar(0x2014)));
-  } else if (AWord == "endash") {
+  } else if (k == kwEndash) {
     Text(QString(QChar(0x2013)));
-  } else if (AWord == "bullet") {
+  } else if (k == kwBullet) {
     Text(QString(QChar(0x2022)));
-  } else if (AWord == "lquote") {
+  } else if (k == kwLquote) {
     Text(QString(QChar(0x2018)));
-  } else if (AWord == "rquote") {
+  } else if (k == kwRquote) {
     Text(QString(QChar(0x2019)));
-  } else if (AWord == "ldblquote") {
+  } else if (k == kwLdblquote) {
     Text(QString(QChar(0x201C)));
-  } else if (AWord == "rdblquote") {
+  } else if (k == kwRdblquote) {
     Text(QString(QChar(0x201D)));
-  } else if (AWord == "deff") {
+  } else if (k == kwDeff) {
     FDefaultFont = p;
   }
 }
@@ -700,10 +765,13 @@ bool TParser::Run()
       const char next = FData[FPos];
       if (next == '\'') {
         ++FPos;
-        const QByteArray hex = QByteArray::fromRawData(FData.constData() + FPos, std::min<qsizetype>(2, n - FPos));
+        // Two hexadecimal digits are decoded here; other forms go through the number parser.
+        const int high = FPos + 1 < n ? HexDigit(FData[FPos]) : -1, low = high >= 0 ? HexDigit(FData[FPos + 1]) : -1;
+        bool ok = high >= 0 && low >= 0;
+        uint b = uint(high * 16 + low);
+        if (!ok)
+          b = QByteArray::fromRawData(FData.constData() + FPos, std::min<qsizetype>(2, n - FPos)).toUInt(&ok, 16);
         FPos += 2;
-        bool ok = false;
-        const uint b = hex.toUInt(&ok, 16);
         if (ok && G().Dest != dSkip && G().Dest != dPicture)
           TextByte(uchar(b));
         FGroupStart = false;
@@ -823,7 +891,20 @@ QTextCharFormat TParser::MakeCharFormat(const TCharState &AState) const
   return f;
 }
 
-QTextBlockFormat TParser::BlockFormat(const TParaState &AState) const
+// Paragraphs, too, repeat a few formats.
+QTextBlockFormat TParser::BlockFormat(const TParaState &AState)
+{
+  const TBlockKey key{AState.Values, AState.Style, AState.LineRule, AState.LineMultiple, AState.PageBreakBefore};
+  auto it = FBlockFormats.constFind(key);
+  if (it != FBlockFormats.cend())
+    return *it;
+  // A document of ever new paragraph formats is not worth keeping them for.
+  if (FBlockFormats.size() >= TRichTextLimits::MaxStyles)
+    return MakeBlockFormat(AState);
+  return *FBlockFormats.insert(key, MakeBlockFormat(AState));
+}
+
+QTextBlockFormat TParser::MakeBlockFormat(const TParaState &AState) const
 {
   QTextBlockFormat f;
   TRichParaValues v = AState.Values;

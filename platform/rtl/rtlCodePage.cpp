@@ -43,14 +43,17 @@ int ToCp1252(char16_t c)
 
 } // namespace
 
+char16_t Cp1252ToChar(unsigned char AByte)
+{
+  return AByte >= 0x80 && AByte < 0xA0 ? kHigh[AByte - 0x80] : char16_t(AByte);
+}
+
 QString Cp1252ToUnicode(const QByteArray &ABytes)
 {
   QString r(ABytes.size(), Qt::Uninitialized);
   QChar *out = r.data();
-  for (const char ch : ABytes) {
-    const unsigned char b = static_cast<unsigned char>(ch);
-    *out++ = QChar(b >= 0x80 && b < 0xA0 ? kHigh[b - 0x80] : char16_t(b));
-  }
+  for (const char ch : ABytes)
+    *out++ = QChar(Cp1252ToChar(static_cast<unsigned char>(ch)));
   return r;
 }
 

@@ -6,6 +6,8 @@
 #include <QString>
 
 QString Cp1252ToUnicode(const QByteArray &ABytes);
+// One byte's character.
+char16_t Cp1252ToChar(unsigned char AByte);
 // Characters that Windows-1252 lacks become "?".
 QByteArray UnicodeToCp1252(const QString &AText);
 // True when every character of AText exists in Windows-1252.
