@@ -180,8 +180,9 @@ TKeyword KeywordOf(QByteArrayView AWord)
 // Reads the text twice. The first pass only counts, so a document above a
 // cap is refused before anything is built, and keeps the header's tables
 // and the decoded pictures; the second builds each paragraph as it ends.
-// No copy of the whole text is held between the passes, which for long
-// documents saved as much time as the building itself.
+// No copy of the whole text is held between the passes: for long
+// documents such a copy and its fresh memory cost about as much as the
+// building itself.
 class TParser
 {
 public:
