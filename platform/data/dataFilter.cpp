@@ -153,49 +153,54 @@ private:
 };
 
 // Field op literal; a literal on the left is turned round by the parser.
+// Filters are tested on every record of a table, so what does not depend on
+// the record (the operator, a number or flag literal, the field) is worked
+// out once.
 class TCompare : public TFilterExpression
 {
 public:
   TCompare(QString AField, QString AOp, TTokenKind ALiteralKind, QString ALiteral)
-      : FField(std::move(AField)), FOp(std::move(AOp)), FLiteralKind(ALiteralKind), FLiteral(std::move(ALiteral))
+      : FField(std::move(AField)), FOp(OpOf(AOp)), FLiteralKind(ALiteralKind), FLiteral(std::move(ALiteral))
   {
+    const QString l = FLiteral.toUpper();
+    FBoolLiteral = l == u"TRUE" || l == u"1" || l == u"-1";
+    if (FLiteralKind == tkNumber)
+      FNumber = QLocale::c().toDouble(FLiteral, &FNumberOk);
+    if (FLiteral.endsWith(u'*'))
+      FPrefix = FLiteral.left(FLiteral.size() - 1);
   }
   void CheckFields(const TDataSet &D) const override { (void)D.FieldByName(FField); }
   bool Evaluate(const TDataSet &D, TBookmark R, TFilterOptions O) const override
   {
-    const TField &f = D.FieldByName(FField);
-    const QVariant v = D.RecordValue(R, f.Index());
-    if (FLiteralKind == tkNull) {
-      const bool isNull = !v.isValid();
-      return FOp == u"=" ? isNull : FOp == u"<>" ? !isNull : false;
-    }
-    if (!v.isValid())
+    const TField &f = Bound(D);
+    const int fi = f.Index();
+    const bool isNull = D.RecordIsNull(R, fi);
+    if (FLiteralKind == tkNull)
+      return FOp == opEq ? isNull : FOp == opNe ? !isNull : false;
+    if (isNull)
       return false;
     int cmp = 0;
     const TFieldType t = f.DataType();
+    const TStorageKind k = StorageKindOf(t);
     if (IsStringType(t) || t == ftMemo || t == ftWideMemo || t == ftFmtMemo) {
-      const QString s = v.toString();
+      const QString s = k == TStorageKind::skString ? D.RecordString(R, fi) : D.RecordValue(R, fi).toString();
       const Qt::CaseSensitivity cs = (O & foCaseInsensitive) ? Qt::CaseInsensitive : Qt::CaseSensitive;
-      if (FOp == u"=" || FOp == u"<>") {
+      if (FOp == opEq || FOp == opNe) {
         bool eq;
         if (!(O & foNoPartialCompare) && FLiteral.endsWith(u'*'))
-          eq = s.startsWith(FLiteral.left(FLiteral.size() - 1), cs);
+          eq = s.startsWith(FPrefix, cs);
         else
           eq = s.compare(FLiteral, cs) == 0;
-        return FOp == u"=" ? eq : !eq;
+        return FOp == opEq ? eq : !eq;
       }
       // The order of SortOn and of the database's DE_CI, not of code units.
       cmp = cs == Qt::CaseInsensitive ? GermanCompare(s, FLiteral) : GermanCompareWithCase(s, FLiteral);
     } else if (t == ftBoolean) {
-      const QString l = FLiteral.toUpper();
-      const bool lit = l == u"TRUE" || l == u"1" || l == u"-1";
-      cmp = int(v.toBool()) - int(lit);
+      cmp = int(D.RecordInt(R, fi) != 0) - int(FBoolLiteral);
     } else {
-      double lit = 0.0;
-      bool ok = false;
-      if (FLiteralKind == tkNumber)
-        lit = QLocale::c().toDouble(FLiteral, &ok);
-      else {
+      double lit = FNumber;
+      bool ok = FNumberOk;
+      if (FLiteralKind != tkNumber) {
         // Text compared with a number or date: convert it as the field would.
         try {
           lit = f.FromCanonical(f.ToCanonical(FLiteral)).toDouble();
@@ -206,27 +211,69 @@ public:
       }
       if (!ok)
         return false;
-      const double d = v.toDouble();
+      double d;
+      if (k == TStorageKind::skFloat)
+        d = D.RecordFloat(R, fi);
+      else if (k == TStorageKind::skInt32 || k == TStorageKind::skInt64)
+        d = double(D.RecordInt(R, fi));
+      else
+        d = D.RecordValue(R, fi).toDouble(); // currency as its amount, blobs as text
       cmp = d < lit ? -1 : d > lit ? 1 : 0;
     }
-    if (FOp == u"=")
-      return cmp == 0;
-    if (FOp == u"<>")
-      return cmp != 0;
-    if (FOp == u"<")
-      return cmp < 0;
-    if (FOp == u">")
-      return cmp > 0;
-    if (FOp == u"<=")
-      return cmp <= 0;
-    return cmp >= 0;
+    switch (FOp) {
+    case opEq: return cmp == 0;
+    case opNe: return cmp != 0;
+    case opLt: return cmp < 0;
+    case opGt: return cmp > 0;
+    case opLe: return cmp <= 0;
+    case opGe: return cmp >= 0;
+    }
+    return false;
   }
 
 private:
+  enum TOp { opEq, opNe, opLt, opGt, opLe, opGe };
+  static TOp OpOf(const QString &AOp)
+  {
+    if (AOp == u"=")
+      return opEq;
+    if (AOp == u"<>")
+      return opNe;
+    if (AOp == u"<")
+      return opLt;
+    if (AOp == u">")
+      return opGt;
+    if (AOp == u"<=")
+      return opLe;
+    return opGe;
+  }
+  // The field of the dataset last tested, found again by name only when
+  // another dataset or a new set of fields comes.
+  const TField &Bound(const TDataSet &D) const
+  {
+    if (FBoundSet == &D && FBoundIndex < D.FieldCount()) {
+      const TField &f = D.Fields(FBoundIndex);
+      if (f.FieldName() == FBoundName)
+        return f;
+    }
+    const TField &f = D.FieldByName(FField);
+    FBoundSet = &D;
+    FBoundIndex = f.Index();
+    FBoundName = f.FieldName();
+    return f;
+  }
+
   QString FField;
-  QString FOp;
+  TOp FOp;
   TTokenKind FLiteralKind;
   QString FLiteral;
+  QString FPrefix; // the literal without its closing '*'
+  bool FBoolLiteral = false;
+  double FNumber = 0.0;
+  bool FNumberOk = false;
+  mutable const TDataSet *FBoundSet = nullptr;
+  mutable int FBoundIndex = -1;
+  mutable QString FBoundName;
 };
 
 class TParser

@@ -447,6 +447,10 @@ private Q_SLOTS:
     QTest::newRow("between") << "Name >= 'buro' AND Name < 'H'" << int(foCaseInsensitive) << QStringList{"Büro", "Gang", "büro 2"};
     QTest::newRow("upper case after lower") << "Name <= 'büro'" << 0 << QStringList{};
     QTest::newRow("without case equal") << "Name <= 'büro'" << int(foCaseInsensitive) << QStringList{"Büro"};
+    QTest::newRow("integer") << "ID >= 4" << 0 << QStringList{"WC", "Lager"};
+    QTest::newRow("flag off") << "Aktiv = FALSE" << 0 << QStringList{"Gang", "WC"};
+    QTest::newRow("flag as number") << "Aktiv <> 1" << 0 << QStringList{"Gang", "WC"};
+    QTest::newRow("amount") << "Betrag IS NOT NULL OR Flaeche = 42" << 0 << QStringList{"WC"};
   }
   void Filters()
   {
@@ -531,6 +535,37 @@ private Q_SLOTS:
     t->Refilter();
     QCOMPARE(t->RecordCount(), 3);
     QVERIFY_THROWS_EXCEPTION(EDatabaseError, t->SetFilter(QStringLiteral("Name = ")));
+  }
+
+  // A filter kept over a close and a new set of fields reads the field of
+  // its name, wherever it now stands and whatever its type.
+  void FilterFollowsANewSetOfFields()
+  {
+    TMemTable t;
+    t.AddField(QStringLiteral("A"), ftInteger);
+    t.AddField(QStringLiteral("B"), ftInteger);
+    t.Open();
+    for (int i = 0; i < 6; ++i)
+      t.AppendRecord({i, i % 3});
+    t.SetFilter(QStringLiteral("B = 2"));
+    t.SetFiltered(true);
+    QCOMPARE(t.RecordCount(), 2);
+    t.Close();
+    t.ClearFields();
+    t.AddField(QStringLiteral("B"), ftString, 10);
+    t.AddField(QStringLiteral("A"), ftInteger);
+    t.Open();
+    for (int i = 0; i < 6; ++i)
+      t.AppendRecord({QString::number(i % 2 == 0 ? 2 : 5), 2});
+    QCOMPARE(t.RecordCount(), 3);
+    t.Close();
+    t.ClearFields();
+    t.AddField(QStringLiteral("A"), ftInteger);
+    t.AddField(QStringLiteral("b"), ftFloat);
+    t.Open();
+    for (int i = 0; i < 6; ++i)
+      t.AppendRecord({2, i == 4 ? 2.0 : 2.5});
+    QCOMPARE(t.RecordCount(), 1);
   }
 
   // A field the table lacks fails where the filter is set, whatever the
