@@ -8,6 +8,7 @@
 #include <QDateTime>
 #include <QUuid>
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 
@@ -1720,7 +1721,7 @@ bool TDataSet::StoreTakeFrom(TDataSet &ASource)
   FPositionsValid = false;
   FStaleDeletes = 0;
   for (auto &ix : FIndexes)
-    ix->Map.clear();
+    ClearIndex(*ix);
   for (int slot : FOrder)
     IndexAdd(slot);
   for (size_t i = 0; i < FFields.size(); ++i)
@@ -1746,7 +1747,7 @@ void TDataSet::StoreClear()
   FStaleDeletes = 0;
   ForgetFilterCounts();
   for (auto &ix : FIndexes)
-    ix->Map.clear();
+    ClearIndex(*ix);
   FCur = -1;
   FEof = FBof = true;
   NotifyDataSetChanged();
@@ -1772,13 +1773,60 @@ int TDataSet::StoreDeleteVisible()
   if (gone.empty())
     return 0;
   std::sort(gone.begin(), gone.end());
+  // A few records leave their numeric keys one by one, while the cells
+  // still hold the keys; many leave in two walks below, which touch the
+  // key table in its own order instead of jumping around it per record.
+  std::vector<char> walk(FIndexes.size(), 0);
+  for (size_t i = 0; i < FIndexes.size(); ++i) {
+    TIndex &ix = *FIndexes[i];
+    if (!ix.Numeric)
+      continue;
+    walk[i] = gone.size() * 4 >= size_t(ix.Heads.size());
+    if (!walk[i])
+      for (const int slot : gone)
+        if (!FStore.IsNull(slot, ix.Field))
+          IndexErase(ix, slot);
+  }
   FStore.KillSlots(gone);
-  // One walk over each index drops the gone records' entries; removing
-  // key by key would walk long chains of equal keys (flags, empty texts)
-  // again for every record.
-  for (auto &ix : FIndexes)
-    for (auto it = ix->Map.begin(); it != ix->Map.end();)
-      it = FStore.IsLive(it.value()) ? std::next(it) : ix->Map.erase(it);
+  for (size_t i = 0; i < FIndexes.size(); ++i) {
+    TIndex &ix = *FIndexes[i];
+    if (walk[i]) {
+      // First the gone records behind the first of their key leave their
+      // chains, then the table replaces each gone first record by the next
+      // one of its key, which is alive now.
+      for (const int slot : gone) {
+        const size_t s = size_t(slot);
+        if (s >= ix.PrevSame.size() || ix.PrevSame[s] < 0)
+          continue;
+        const int next = ix.NextSame[s], prev = ix.PrevSame[s];
+        ix.NextSame[size_t(prev)] = next;
+        if (next >= 0)
+          ix.PrevSame[size_t(next)] = prev;
+        ix.NextSame[s] = ix.PrevSame[s] = -1;
+      }
+      for (auto it = ix.Heads.begin(); it != ix.Heads.end();) {
+        const int head = *it;
+        if (FStore.IsLive(head)) {
+          ++it;
+          continue;
+        }
+        const int next = ix.NextSame[size_t(head)];
+        ix.NextSame[size_t(head)] = -1;
+        if (next < 0) {
+          it = ix.Heads.erase(it);
+          continue;
+        }
+        ix.PrevSame[size_t(next)] = -1;
+        *it = next;
+        ++it;
+      }
+    }
+    // One walk over each text map drops the gone records' entries; removing
+    // key by key would walk long chains of equal keys (empty texts, Null)
+    // again for every record.
+    for (auto it = ix.Map.begin(); it != ix.Map.end();)
+      it = FStore.IsLive(it.value()) ? std::next(it) : ix.Map.erase(it);
+  }
   InvalidatePositions();
   ForgetFilterCounts();
   // Every survivor was just tested and failed.
@@ -1843,9 +1891,45 @@ QString TDataSet::IndexKey(TFieldType AType, const QVariant &C, bool ACaseInsens
   }
 }
 
+namespace {
+
+bool IsNumericKind(TStorageKind AKind) { return AKind != TStorageKind::skString && AKind != TStorageKind::skBytes; }
+
+// Equal numbers share a key: -0 is 0. A NaN cell is never found, as the
+// comparison after the lookup refuses it.
+qint64 FloatKey(double AValue) { return std::bit_cast<qint64>(AValue == 0.0 ? 0.0 : AValue); }
+
+// The numeric key of a canonical value that is not Null.
+qint64 NumericKeyOf(TStorageKind AKind, const QVariant &C)
+{
+  switch (AKind) {
+  case TStorageKind::skFloat: return FloatKey(C.toDouble());
+  case TStorageKind::skBoolean: return C.toBool() ? 1 : 0;
+  default: return C.toLongLong();
+  }
+}
+
+} // namespace
+
+qint64 TDataSet::NumericKey(int ASlot, int AField) const
+{
+  if (FStore.Kind(AField) == TStorageKind::skFloat)
+    return FloatKey(FStore.GetFloat(ASlot, AField));
+  return FStore.GetInt(ASlot, AField);
+}
+
+void TDataSet::ClearIndex(TIndex &AIndex)
+{
+  AIndex.Map.clear();
+  AIndex.Heads.clear();
+  AIndex.NextSame.clear();
+  AIndex.PrevSame.clear();
+}
+
 TDataSet::TIndex *TDataSet::IndexFor(int AField, bool ACaseInsensitive)
 {
-  if (StorageKindOf(FFields[size_t(AField)]->DataType()) != TStorageKind::skString)
+  const TStorageKind kind = FStore.Kind(AField);
+  if (kind != TStorageKind::skString)
     ACaseInsensitive = false;
   for (auto &ix : FIndexes)
     if (ix->Field == AField && ix->CaseInsensitive == ACaseInsensitive)
@@ -1853,12 +1937,72 @@ TDataSet::TIndex *TDataSet::IndexFor(int AField, bool ACaseInsensitive)
   auto ix = std::make_unique<TIndex>();
   ix->Field = AField;
   ix->CaseInsensitive = ACaseInsensitive;
-  ix->Map.reserve(qsizetype(FOrder.size()));
-  const TFieldType t = FFields[size_t(AField)]->DataType();
+  ix->Numeric = IsNumericKind(kind);
+  if (ix->Numeric) {
+    ix->Heads.reserve(qsizetype(FOrder.size()));
+    ix->NextSame.assign(size_t(FStore.SlotCount()), -1);
+    ix->PrevSame.assign(size_t(FStore.SlotCount()), -1);
+  } else
+    ix->Map.reserve(qsizetype(FOrder.size()));
   for (int s : FOrder)
-    ix->Map.insert(IndexKey(t, FStore.Get(s, AField), ACaseInsensitive), s);
+    IndexInsert(*ix, s);
   FIndexes.push_back(std::move(ix));
   return FIndexes.back().get();
+}
+
+void TDataSet::IndexInsert(TIndex &AIndex, int ASlot)
+{
+  const int f = AIndex.Field;
+  if (!AIndex.Numeric || FStore.IsNull(ASlot, f)) {
+    AIndex.Map.insert(IndexKey(FFields[size_t(f)]->DataType(), FStore.Get(ASlot, f), AIndex.CaseInsensitive), ASlot);
+    return;
+  }
+  const size_t s = size_t(ASlot);
+  if (s >= AIndex.NextSame.size()) {
+    const size_t n = std::max(s + 1, size_t(FStore.SlotCount()));
+    AIndex.NextSame.resize(n, -1);
+    AIndex.PrevSame.resize(n, -1);
+  }
+  AIndex.PrevSame[s] = -1;
+  const qint64 key = NumericKey(ASlot, f);
+  auto it = AIndex.Heads.find(key);
+  if (it == AIndex.Heads.end()) {
+    AIndex.NextSame[s] = -1;
+    AIndex.Heads.insert(key, ASlot);
+  } else {
+    AIndex.NextSame[s] = *it;
+    AIndex.PrevSame[size_t(*it)] = ASlot;
+    *it = ASlot;
+  }
+}
+
+void TDataSet::IndexErase(TIndex &AIndex, int ASlot)
+{
+  const int f = AIndex.Field;
+  if (!AIndex.Numeric || FStore.IsNull(ASlot, f)) {
+    AIndex.Map.remove(IndexKey(FFields[size_t(f)]->DataType(), FStore.Get(ASlot, f), AIndex.CaseInsensitive), ASlot);
+    return;
+  }
+  const size_t s = size_t(ASlot);
+  if (s >= AIndex.NextSame.size())
+    return;
+  const int next = AIndex.NextSame[s], prev = AIndex.PrevSame[s];
+  if (prev >= 0)
+    AIndex.NextSame[size_t(prev)] = next;
+  else {
+    // The head of its key, unless the record was never in the index.
+    const qint64 key = NumericKey(ASlot, f);
+    auto it = AIndex.Heads.find(key);
+    if (it == AIndex.Heads.end() || *it != ASlot)
+      return;
+    if (next >= 0)
+      *it = next;
+    else
+      AIndex.Heads.erase(it);
+  }
+  if (next >= 0)
+    AIndex.PrevSame[size_t(next)] = prev;
+  AIndex.NextSame[s] = AIndex.PrevSame[s] = -1;
 }
 
 void TDataSet::IndexAdd(int ASlot)
@@ -1866,7 +2010,7 @@ void TDataSet::IndexAdd(int ASlot)
   for (auto &ix : FIndexes) {
     if (FState == dsEdit && FBufMark[size_t(ix->Field)] != FBufStamp)
       continue; // this edit left the key alone
-    ix->Map.insert(IndexKey(FFields[size_t(ix->Field)]->DataType(), FStore.Get(ASlot, ix->Field), ix->CaseInsensitive), ASlot);
+    IndexInsert(*ix, ASlot);
   }
 }
 
@@ -1875,7 +2019,7 @@ void TDataSet::IndexRemove(int ASlot)
   for (auto &ix : FIndexes) {
     if (FState == dsEdit && FBufMark[size_t(ix->Field)] != FBufStamp)
       continue;
-    ix->Map.remove(IndexKey(FFields[size_t(ix->Field)]->DataType(), FStore.Get(ASlot, ix->Field), ix->CaseInsensitive), ASlot);
+    IndexErase(*ix, ASlot);
   }
 }
 
@@ -1943,19 +2087,27 @@ int TDataSet::FindRecord(const QString &AKeyFields, const QVariant &AKeyValues, 
   const bool firstIsText = FStore.Kind(fields[0]) == TStorageKind::skString;
   if (FOrder.size() >= 16 && !(partial && firstIsText)) {
     TIndex *ix = IndexFor(fields[0], ci);
-    const QString key = IndexKey(FFields[size_t(fields[0])]->DataType(), keys[0], ix->CaseInsensitive);
     // For one text key an equal index key is a match; only a Null cell
     // shares its key with the text "\x01".
     const bool keyDecides = fields.size() == 1 && firstIsText;
     std::vector<int> found;
-    for (auto it = ix->Map.constFind(key); it != ix->Map.constEnd() && it.key() == key; ++it) {
-      const int slot = it.value();
+    auto consider = [&](int slot) {
       if (!FStore.IsLive(slot))
-        continue;
+        return;
       if (keyDecides ? FStore.IsNull(slot, fields[0]) != !keys[0].isValid() : !matches(slot))
-        continue;
+        return;
       if (Passes(slot))
         found.push_back(slot);
+    };
+    if (ix->Numeric && keys[0].isValid()) {
+      const auto head = ix->Heads.constFind(NumericKeyOf(FStore.Kind(fields[0]), keys[0]));
+      if (head != ix->Heads.constEnd())
+        for (int slot = *head; slot >= 0; slot = ix->NextSame[size_t(slot)])
+          consider(slot);
+    } else {
+      const QString key = IndexKey(FFields[size_t(fields[0])]->DataType(), keys[0], ix->CaseInsensitive);
+      for (auto it = ix->Map.constFind(key); it != ix->Map.constEnd() && it.key() == key; ++it)
+        consider(it.value());
     }
     // A key is mostly unique: its position alone is needed, not the table
     // of all positions.

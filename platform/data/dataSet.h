@@ -483,7 +483,15 @@ private:
   {
     int Field;
     bool CaseInsensitive;
-    QMultiHash<QString, int> Map;
+    // Numbers, flags and dates are keyed by their integer value (floats by
+    // their bits): no key text is built or freed per record.
+    bool Numeric = false;
+    QMultiHash<QString, int> Map; // text keys; a numeric index keeps its Null cells here
+    // Numeric keys: the first record of each key, and the records of one
+    // key chained both ways by slot, so a record leaves its key in one step
+    // however many records share it.
+    QHash<qint64, int> Heads;
+    std::vector<int> NextSame, PrevSame;
   };
 
   QVariant CellOf(int AFieldIndex) const;
@@ -535,6 +543,10 @@ private:
   TIndex *IndexFor(int AField, bool ACaseInsensitive);
   void IndexAdd(int ASlot);
   void IndexRemove(int ASlot);
+  static void ClearIndex(TIndex &AIndex);
+  void IndexInsert(TIndex &AIndex, int ASlot);
+  void IndexErase(TIndex &AIndex, int ASlot);
+  qint64 NumericKey(int ASlot, int AField) const;
   void DropIndexes();
   int FindRecord(const QString &AKeyFields, const QVariant &AKeyValues, TLocateOptions AOptions);
   void NotifyLinks(const std::function<void(TDataLink &)> &ACall);

@@ -389,6 +389,7 @@ private Q_SLOTS:
     QTest::newRow("every other") << QStringLiteral("Aktiv = TRUE") << false << false;
     QTest::newRow("tail") << QStringLiteral("Nummer > 40") << false << true;
     QTest::newRow("none visible") << QStringLiteral("Nummer < 0") << false << false;
+    QTest::newRow("a few") << QStringLiteral("Nummer > 55 OR Nummer = 3") << false << false;
     QTest::newRow("OnFilterRecord") << QString() << true << true;
   }
 
@@ -412,7 +413,8 @@ private Q_SLOTS:
       FillItems(t, 60);
       // A Locate builds the key index the delete has to keep up.
       TRun r;
-      r.Found << t.Locate(QStringLiteral("Nummer"), 7) << t.Locate(QStringLiteral("Aktiv"), true);
+      r.Found << t.Locate(QStringLiteral("Nummer"), 7) << t.Locate(QStringLiteral("Aktiv"), true)
+              << t.Locate(QStringLiteral("Flaeche"), 2.5) << t.Locate(QStringLiteral("itemKey"), QStringLiteral("Schlüssel 3"));
       std::vector<TBookmark> marks;
       for (t.First(); !t.Eof(); t.Next())
         marks.push_back(t.GetBookmark());
@@ -439,7 +441,8 @@ private Q_SLOTS:
       for (TBookmark b : marks)
         r.Bookmarks << t.BookmarkValid(b);
       for (int n = 0; n < 60; ++n)
-        r.Found << t.Locate(QStringLiteral("Nummer"), n);
+        r.Found << t.Locate(QStringLiteral("Nummer"), n) << t.Locate(QStringLiteral("Flaeche"), n * 1.25)
+                << t.Locate(QStringLiteral("itemKey"), QStringLiteral("Schlüssel %1").arg(n));
       r.Found << t.Locate(QStringLiteral("Aktiv"), false) << t.Locate(QStringLiteral("Aktiv"), true);
       t.AppendRecord({QStringLiteral("neu"), QVariant(), 99});
       r.Appended = QStringLiteral("%1/%2/%3").arg(t.RecNo()).arg(t.RecordCount()).arg(

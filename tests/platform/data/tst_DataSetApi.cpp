@@ -371,6 +371,89 @@ private Q_SLOTS:
     QCOMPARE(t->RecNo(), 1);
   }
 
+  // Locate on numbers, flags, amounts and dates finds the record a walk
+  // finds, through duplicate keys, Null, -0, edits of keys, single and bulk
+  // deletes and appends.
+  void LocateByNumbersFindsWhatAWalkFinds()
+  {
+    TBCMemData t;
+    t.AddField(ftInteger, QStringLiteral("I"), 0);
+    t.AddField(ftFloat, QStringLiteral("F"), 0);
+    t.AddField(ftCurrency, QStringLiteral("C"), 0);
+    t.AddField(ftBoolean, QStringLiteral("B"), 0);
+    t.AddField(ftDateTime, QStringLiteral("D"), 0);
+    t.Open();
+    auto cell = [](int i, QVariant AValue) { return i % 11 == 0 ? QVariant() : AValue; };
+    auto append = [&](int i) {
+      t.AppendRecord({cell(i, i % 7), cell(i + 1, i % 5 == 0 ? (i % 10 == 0 ? -0.0 : 0.0) : i % 9 * 0.1),
+                      cell(i + 2, QVariant::fromValue(Currency::FromScaled(qint64(i % 6) * 12345))), cell(i + 3, i % 3 == 0),
+                      cell(i + 4, 45000.0 + i % 4 + 0.25)});
+    };
+    for (int i = 0; i < 300; ++i)
+      append(i);
+    const QStringList fields = {"I", "F", "C", "B", "D"};
+    const QList<QVariantList> probes = {
+        {QVariant(), 0, 3, 6, 7},
+        {QVariant(), 0.0, -0.0, 0.1 * 4, 0.30000000000000004, 0.3, 0.8, 5.0},
+        {QVariant(), 2.469, 6.1725, 1.0},
+        {QVariant(), true, false},
+        {QVariant(), 45000.25, 45003.25, 45004.25}};
+    auto check = [&](const char *AStep) {
+      for (int k = 0; k < fields.size(); ++k) {
+        TField &f = t.FieldByName(fields[k]);
+        for (const QVariant &probe : probes[k]) {
+          int expected = 0;
+          for (t.First(); !t.Eof() && expected == 0; t.Next()) {
+            bool same;
+            if (!probe.isValid())
+              same = f.IsNull();
+            else if (f.IsNull())
+              same = false;
+            else if (f.DataType() == ftBoolean)
+              same = f.AsBoolean() == probe.toBool();
+            else if (f.DataType() == ftCurrency)
+              same = f.AsCurrency() == Currency::FromDouble(probe.toDouble());
+            else
+              same = f.AsFloat() == probe.toDouble();
+            if (same)
+              expected = t.RecNo();
+          }
+          const int got = t.Locate(fields[k], probe) ? t.RecNo() : 0;
+          if (got != expected)
+            QFAIL(qPrintable(QStringLiteral("%1: %2 = %3 found at %4, a walk finds %5")
+                                 .arg(QLatin1String(AStep), fields[k], probe.toString())
+                                 .arg(got)
+                                 .arg(expected)));
+        }
+      }
+    };
+    check("loaded");
+    // Edits move records between keys, also to and from Null.
+    for (int n = 1; n <= 40; ++n) {
+      t.SetRecNo(n * 7);
+      t.Edit();
+      t.FieldByName(QStringLiteral("I")).SetValue(n % 4 == 0 ? QVariant() : QVariant(n % 8));
+      t.FieldByName(QStringLiteral("F")).SetValue(n % 3 == 0 ? QVariant() : QVariant(n % 2 == 0 ? 0.0 : 0.8));
+      t.FieldByName(QStringLiteral("B")).SetValue(n % 5 == 0 ? QVariant() : QVariant(n % 2 == 0));
+      t.Post();
+    }
+    check("edited");
+    for (int n = 0; n < 30; ++n) {
+      t.SetRecNo(1 + n * 3);
+      t.Delete();
+    }
+    check("deleted one by one");
+    t.SetFilter(QStringLiteral("I = 3 OR F = 0 OR D = 45001.25"));
+    t.SetFiltered(true);
+    QVERIFY(t.RecordCount() > 0);
+    t.DeleteAllRecords();
+    t.SetFiltered(false);
+    check("deleted by filter");
+    for (int i = 300; i < 360; ++i)
+      append(i);
+    check("appended");
+  }
+
   void BookmarksAcrossDeletes()
   {
     auto t = MakeRooms();
