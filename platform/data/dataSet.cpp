@@ -1328,9 +1328,19 @@ int TDataSet::RecordCount() const
     return int(FOrder.size());
   if (FVisibleCount < 0) {
     int n = 0;
-    for (int s : FOrder)
-      if (Passes(s))
-        ++n;
+    if (OnFilterRecord) {
+      for (int s : FOrder)
+        if (Passes(s))
+          ++n;
+    } else {
+      FVisibleBits.assign((size_t(FStore.SlotCount()) + 63) / 64, 0);
+      for (int s : FOrder)
+        if (Passes(s)) {
+          FVisibleBits[size_t(s) >> 6] |= quint64(1) << (s & 63);
+          ++n;
+        }
+      FVisibleBitsKnown = true;
+    }
     FVisibleCount = n;
   }
   return FVisibleCount;
@@ -1515,6 +1525,7 @@ void TDataSet::Post()
     }
     throw;
   }
+  FVisibleBitsKnown = false;
   // Under a filter with counts kept, whether the record was visible before.
   const bool countsKnown = FFiltered && (FVisibleCount >= 0 || FRecNoPos >= 0);
   bool wasVisible = false;
@@ -1757,12 +1768,20 @@ int TDataSet::StoreDeleteVisible()
 {
   CheckActive();
   CheckBrowseMode();
+  // What RecordCount found is still the answer while neither the records
+  // nor the filter changed since; the filter is not tested again then.
+  const bool known = FFiltered && FVisibleBitsKnown && !OnFilterRecord && FVisibleCount >= 0 &&
+                     FVisibleBits.size() * 64 >= size_t(FStore.SlotCount());
+  auto passes = [&](int ASlot) {
+    return known ? ((FVisibleBits[size_t(ASlot) >> 6] >> (ASlot & 63)) & 1) != 0 : Passes(ASlot);
+  };
   // Survivors are moved up in place: erasing record by record would move
   // the rest of the order once per deleted record.
   size_t kept = 0;
   std::vector<int> gone;
+  gone.reserve(known ? size_t(FVisibleCount) : FOrder.size());
   for (const int slot : FOrder) {
-    if (Passes(slot))
+    if (passes(slot))
       gone.push_back(slot);
     else
       FOrder[kept++] = slot;

@@ -538,6 +538,7 @@ private:
   {
     FVisibleCount = -1;
     FRecNoPos = -1;
+    FVisibleBitsKnown = false;
   }
   QString IndexKey(TFieldType AType, const QVariant &ACanonical, bool ACaseInsensitive) const;
   TIndex *IndexFor(int AField, bool ACaseInsensitive);
@@ -596,4 +597,10 @@ private:
   mutable int FVisibleCount = -1;
   mutable int FRecNoPos = -1;
   mutable int FRecNo = 0;
+  // Which slots passed when RecordCount counted under a filter text alone
+  // (no OnFilterRecord, whose answer may change at any time); kept as long
+  // as the count, but dropped by any post, so that deleting the visible
+  // records need not test them again.
+  mutable std::vector<quint64> FVisibleBits;
+  mutable bool FVisibleBitsKnown = false;
 };

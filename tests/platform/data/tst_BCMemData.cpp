@@ -385,12 +385,23 @@ private Q_SLOTS:
     QTest::addColumn<QString>("filter");
     QTest::addColumn<bool>("byEvent");
     QTest::addColumn<bool>("editing");
-    QTest::newRow("unfiltered") << QString() << false << false;
-    QTest::newRow("every other") << QStringLiteral("Aktiv = TRUE") << false << false;
-    QTest::newRow("tail") << QStringLiteral("Nummer > 40") << false << true;
-    QTest::newRow("none visible") << QStringLiteral("Nummer < 0") << false << false;
-    QTest::newRow("a few") << QStringLiteral("Nummer > 55 OR Nummer = 3") << false << false;
-    QTest::newRow("OnFilterRecord") << QString() << true << true;
+    // What happens after the visible records were counted and before they
+    // are deleted: the delete must see every change since the count.
+    QTest::addColumn<QString>("between");
+    const QString everyOther = QStringLiteral("Aktiv = TRUE");
+    QTest::newRow("unfiltered") << QString() << false << false << QString();
+    QTest::newRow("every other") << everyOther << false << false << QString();
+    QTest::newRow("tail") << QStringLiteral("Nummer > 40") << false << true << QString();
+    QTest::newRow("none visible") << QStringLiteral("Nummer < 0") << false << false << QString();
+    QTest::newRow("a few") << QStringLiteral("Nummer > 55 OR Nummer = 3") << false << false << QString();
+    QTest::newRow("OnFilterRecord") << QString() << true << true << QString();
+    QTest::newRow("counted") << everyOther << false << false << QStringLiteral("count");
+    QTest::newRow("counted, then a post hides one") << everyOther << false << false << QStringLiteral("post");
+    QTest::newRow("counted, then an append shows one") << everyOther << false << false << QStringLiteral("append");
+    QTest::newRow("counted, then one deleted") << everyOther << false << false << QStringLiteral("delete");
+    QTest::newRow("counted, then another filter") << everyOther << false << false << QStringLiteral("filter");
+    QTest::newRow("counted, then OnFilterRecord") << everyOther << false << false << QStringLiteral("event");
+    QTest::newRow("counted with OnFilterRecord") << QString() << true << false << QStringLiteral("count");
   }
 
   void DeleteAllRecordsLikeOneByOne()
@@ -398,6 +409,7 @@ private Q_SLOTS:
     QFETCH(QString, filter);
     QFETCH(bool, byEvent);
     QFETCH(bool, editing);
+    QFETCH(QString, between);
     struct TRun
     {
       QString Survivors;
@@ -405,6 +417,7 @@ private Q_SLOTS:
       QList<bool> Found;
       int Changes = 0;
       int Visible = -1;
+      int Counted = -1;
       bool Eof = false, Bof = false;
       QString Appended;
     };
@@ -425,6 +438,24 @@ private Q_SLOTS:
       t.SetFiltered(!filter.isEmpty() || byEvent);
       if (AOneByOne)
         t.AfterDelete = [&ADeletes](TDataSet &) { ++ADeletes; };
+      if (!between.isEmpty())
+        r.Counted = t.RecordCount();
+      if (between == u"post") {
+        t.First();
+        t.Edit();
+        t.FieldByName(QStringLiteral("Aktiv")).SetAsBoolean(false);
+        t.Post();
+      } else if (between == u"append")
+        t.AppendRecord({QStringLiteral("dazu"), QVariant(), 98, 0.5, QVariant(), true});
+      else if (between == u"delete") {
+        t.Last();
+        t.Delete();
+      } else if (between == u"filter")
+        t.SetFilter(QStringLiteral("Nummer > 40"));
+      else if (between == u"event") {
+        t.OnFilterRecord = [](TDataSet &d, bool &accept) { accept = d.FieldByName(QStringLiteral("Nummer")).AsInteger() % 3 == 0; };
+        t.Refilter();
+      }
       if (editing) {
         t.Last();
         t.Edit();
@@ -462,7 +493,9 @@ private Q_SLOTS:
     QCOMPARE(fast.Eof, slow.Eof);
     QCOMPARE(fast.Bof, slow.Bof);
     QCOMPARE(fast.Appended, slow.Appended);
-    QCOMPARE(int(fast.Bookmarks.count(false)), slowDeletes);
+    QCOMPARE(fast.Counted, slow.Counted);
+    // The record appended after the count has no bookmark in the list.
+    QCOMPARE(int(fast.Bookmarks.count(false)), slowDeletes - (between == u"append" ? 1 : 0));
   }
 };
 
