@@ -214,17 +214,40 @@ int TRecordStore::AppendRow(const QVariant *const *ACells)
 
 void TRecordStore::KillSlots(const std::vector<int> &ASlots)
 {
+  if (ASlots.empty())
+    return;
   for (int s : ASlots)
     FLive[size_t(s)] = 0;
-  for (TColumn &c : FColumns) {
+  // Many slots: their null bits as one mask of words, ORed into each
+  // column's words, instead of one bit at a time in every column.
+  const size_t first = size_t(ASlots.front()) >> 6, last = size_t(ASlots.back()) >> 6;
+  std::vector<quint64> mask;
+  if (ASlots.size() >= (last - first + 1) * 4) {
+    mask.assign(last - first + 1, 0);
     for (int s : ASlots)
-      SetNullBit(c, size_t(s), true);
+      mask[(size_t(s) >> 6) - first] |= quint64(1) << (s & 63);
+  }
+  std::vector<QString *> texts;
+  std::vector<QByteArray *> blobs;
+  for (TColumn &c : FColumns) {
+    if (mask.empty())
+      for (int s : ASlots)
+        SetNullBit(c, size_t(s), true);
+    else
+      for (size_t w = 0; w < mask.size(); ++w)
+        c.Null[first + w] |= mask[w];
     if (c.Kind == TStorageKind::skString)
-      for (int s : ASlots)
-        c.S[size_t(s)] = QString();
+      texts.push_back(c.S);
     else if (c.Kind == TStorageKind::skBytes)
-      for (int s : ASlots)
-        c.Bytes[size_t(s)] = QByteArray();
+      blobs.push_back(c.Bytes);
+  }
+  // Texts go record by record: a record's texts were mostly allocated
+  // together, so the heap is walked once instead of once per column.
+  for (int s : ASlots) {
+    for (QString *t : texts)
+      t[size_t(s)] = QString();
+    for (QByteArray *b : blobs)
+      b[size_t(s)] = QByteArray();
   }
 }
 
