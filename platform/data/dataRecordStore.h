@@ -36,8 +36,9 @@ public:
   // A new slot filled in one pass; ACells[i] null means a Null cell.
   int AppendRow(const QVariant *const *ACells);
   void KillSlot(int ASlot);
-  // KillSlot for many slots (ascending), column by column so that a big
-  // table is walked once per column instead of jumping between columns.
+  // KillSlot for many slots (ascending): null bits column by column, a
+  // word at a time when the slots are dense; texts and blobs record by
+  // record, in the order they were mostly allocated.
   void KillSlots(const std::vector<int> &ASlots);
   bool IsLive(int ASlot) const { return ASlot >= 0 && ASlot < FSlotCount && FLive[size_t(ASlot)]; }
   int SlotCount() const { return FSlotCount; }
