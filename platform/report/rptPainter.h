@@ -20,8 +20,9 @@ void PaintReportPage(QPainter &APainter, const TReportPreparedPage &APage, doubl
 // and frees them again; with the heap thresholds glibc starts from, the
 // heap grows for them and is trimmed back after each page, so every page
 // faults its buffers in afresh, which costs more than painting it and more
-// the larger the process. While one of these is held the buffers stay in the
-// heap for the next page; they go back to the system when it is released.
+// the larger the process. The first one raises glibc's thresholds for the
+// rest of the process, so the buffers stay in the heap for the next page;
+// releasing one hands the free heap back to the system.
 class TPdfPageBuffers
 {
 public:
