@@ -338,7 +338,7 @@ void TChldOfferteUH::mbRaumdatenImportierenClick()
     return;
   // In the scheme-result grid the import takes another quote's schemes.
   QWidget *Grid = pagesDetails ? pagesDetails->gridBerechnungResultView : nullptr;
-  QWidget *Focus = QApplication::focusWidget();
+  QWidget *Focus = ClientFocusWidget();
   if (Grid && Focus && (Focus == Grid || Grid->isAncestorOf(Focus))) {
     DatenAusAnderemObjektImportieren();
     return;
@@ -770,7 +770,7 @@ void TChldOfferteUH::CreateEintrag()
   E.ApplyQuoteOptions = [this] { FBerechnung->ApplyQuoteOptions(); };
 
   // What only the window knows: the focus and its editors.
-  auto FocusedEditor = [] { return QApplication::focusWidget(); };
+  auto FocusedEditor = [this] { return ClientFocusWidget(); };
   E.View.PasteIntoEditor = [FocusedEditor] {
     QWidget *W = FocusedEditor();
     if (auto *L = qobject_cast<QLineEdit *>(W); L && !L->isReadOnly()) {
@@ -806,7 +806,7 @@ void TChldOfferteUH::CreateEintrag()
   E.View.ActivityGridFocused = [this] {
     if (!FPageTaetigkeiten)
       return false;
-    for (QWidget *W = QApplication::focusWidget(); W; W = W->parentWidget())
+    for (QWidget *W = ClientFocusWidget(); W; W = W->parentWidget())
       if (W == FPageTaetigkeiten->gvTaetigkeiten)
         return true;
     return false;
@@ -814,7 +814,7 @@ void TChldOfferteUH::CreateEintrag()
   E.View.DocumentGridFocused = [this] {
     if (!FPageDokumente)
       return false;
-    for (QWidget *W = QApplication::focusWidget(); W; W = W->parentWidget())
+    for (QWidget *W = ClientFocusWidget(); W; W = W->parentWidget())
       if (W == FPageDokumente->gridDocsView)
         return true;
     return false;

@@ -3,6 +3,7 @@
 #include "platform/widgets/wdgIcons.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -91,6 +92,10 @@ public:
   TRibbonPagesView(TRibbonPages *APages, QWidget *AParent) : QScrollArea(AParent), FPages(APages)
   {
     setObjectName(QStringLiteral("RibbonPagesView"));
+    // A click on a button would otherwise give the focus to the scroll
+    // area, and commands that act on the focused grid or editor would no
+    // longer find it. Tab still reaches the buttons inside.
+    setFocusPolicy(Qt::NoFocus);
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -469,6 +474,21 @@ TRibbonWindow::TRibbonWindow(QWidget *AParent, Qt::WindowFlags AFlags) : QMainWi
   client->setObjectName(QStringLiteral("RibbonClient"));
   setCentralWidget(client);
   statusBar()->setObjectName(QStringLiteral("RibbonStatusBar"));
+  connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *ANow) {
+    if (ANow && ANow->window() == this && !FRibbon->isAncestorOf(ANow))
+      FClientFocus = ANow;
+  });
+}
+
+QWidget *TRibbonWindow::ClientFocusWidget() const
+{
+  QWidget *w = QApplication::focusWidget();
+  if (w && w->window() == this && !FRibbon->isAncestorOf(w))
+    return w;
+  // A page switched meanwhile hides what had the focus there.
+  if (FClientFocus && FClientFocus->isVisible() && FClientFocus->isEnabled())
+    return FClientFocus;
+  return nullptr;
 }
 
 bool TRibbonWindow::eventFilter(QObject *AObject, QEvent *AEvent)

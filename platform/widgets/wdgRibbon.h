@@ -7,6 +7,7 @@
 #include <QFrame>
 #include <QList>
 #include <QMainWindow>
+#include <QPointer>
 #include <QStringList>
 
 class QAction;
@@ -147,6 +148,11 @@ public:
   // The area under the ribbon; replaced with SetClientWidget.
   QWidget *ClientWidget() const { return centralWidget(); }
   void SetClientWidget(QWidget *AWidget) { setCentralWidget(AWidget); }
+  // The widget the user works in: the focused one when it lies outside the
+  // ribbon, else (the ribbon reached by Tab, a box in the ribbon clicked)
+  // the one outside that had the focus last. Commands that act on the
+  // focused grid or editor ask this rather than QApplication::focusWidget().
+  QWidget *ClientFocusWidget() const;
 
 protected:
   bool eventFilter(QObject *AObject, QEvent *AEvent) override;
@@ -154,4 +160,5 @@ protected:
 private:
   void UpdateMinimumWidth();
   TRibbon *FRibbon;
+  QPointer<QWidget> FClientFocus;
 };

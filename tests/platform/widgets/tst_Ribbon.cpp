@@ -4,6 +4,8 @@
 #include "platform/widgets/wdgTaskDialog.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QScreen>
@@ -151,6 +153,84 @@ private Q_SLOTS:
     QCOMPARE(clicked.count(), 1);
     QCOMPARE(clicked.first().at(0).toInt(), 1);
     QCOMPARE(clicked.first().at(1).toString(), QStringLiteral("b.qldb"));
+  }
+
+  // A mouse click on a ribbon button (large, small, on a scrolled tab) or
+  // on a tab leaves the focus in the editor the user works in, so the
+  // command finds it there.
+  void ClickLeavesTheFocusWhereItWas_data()
+  {
+    QTest::addColumn<QString>("target");
+    QTest::newRow("large button") << "large";
+    QTest::newRow("small button") << "small";
+    QTest::newRow("tab") << "tab";
+  }
+  void ClickLeavesTheFocusWhereItWas()
+  {
+    QFETCH(QString, target);
+    TRibbonWindow w;
+    QAction paste(QStringLiteral("Einfügen"), &w);
+    QAction bold(QStringLiteral("Fett"), &w);
+    TRibbonGroup *g = w.Ribbon()->AddTab(QStringLiteral("Start"))->AddGroup(QStringLiteral("Zwischenablage"));
+    QToolButton *large = g->AddLargeButton(&paste);
+    QToolButton *small = g->AddSmallButton(&bold);
+    w.Ribbon()->AddTab(QStringLiteral("Extras"));
+    auto *edit = new QLineEdit;
+    w.SetClientWidget(edit);
+    QWidget *seen = nullptr;
+    connect(&paste, &QAction::triggered, this, [&] { seen = w.ClientFocusWidget(); });
+    connect(&bold, &QAction::triggered, this, [&] { seen = w.ClientFocusWidget(); });
+    w.show();
+    QApplication::setActiveWindow(&w);
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    QTest::mouseClick(edit, Qt::LeftButton);
+    QTRY_COMPARE(QApplication::focusWidget(), edit);
+    if (target == QLatin1String("tab")) {
+      QTabBar *bar = w.Ribbon()->TabBar();
+      QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(1).center());
+      QCOMPARE(w.Ribbon()->ActiveTab()->Caption(), QStringLiteral("Extras"));
+    } else {
+      QToolButton *b = target == QLatin1String("large") ? large : small;
+      QTest::mouseClick(b, Qt::LeftButton);
+      QCOMPARE(seen, edit);
+    }
+    QCOMPARE(QApplication::focusWidget(), edit);
+    QCOMPARE(w.ClientFocusWidget(), edit);
+  }
+
+  // The keyboard still reaches the ribbon: Tab gets to the tab bar, whose
+  // arrow keys switch tabs, and to the buttons, which Space runs; a
+  // command run so still finds the editor the user came from.
+  void KeyboardReachesTheRibbon()
+  {
+    TRibbonWindow w;
+    QAction paste(QStringLiteral("Einfügen"), &w);
+    QToolButton *button =
+        w.Ribbon()->AddTab(QStringLiteral("Start"))->AddGroup(QStringLiteral("Zwischenablage"))->AddLargeButton(&paste);
+    w.Ribbon()->AddTab(QStringLiteral("Extras"));
+    auto *edit = new QLineEdit;
+    w.SetClientWidget(edit);
+    QWidget *seen = nullptr;
+    connect(&paste, &QAction::triggered, this, [&] { seen = w.ClientFocusWidget(); });
+    w.show();
+    QApplication::setActiveWindow(&w);
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    edit->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), edit);
+    QTabBar *bar = w.Ribbon()->TabBar();
+    for (int i = 0; i < 20 && QApplication::focusWidget() != bar; ++i)
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), bar);
+    QTest::keyClick(bar, Qt::Key_Right);
+    QCOMPARE(w.Ribbon()->ActiveTab()->Caption(), QStringLiteral("Extras"));
+    QTest::keyClick(bar, Qt::Key_Left);
+    QCOMPARE(w.Ribbon()->ActiveTab()->Caption(), QStringLiteral("Start"));
+    for (int i = 0; i < 20 && QApplication::focusWidget() != button; ++i)
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), button);
+    QTest::keyClick(button, Qt::Key_Space);
+    QCOMPARE(seen, edit);
+    QCOMPARE(w.ClientFocusWidget(), edit);
   }
 
   void QuickAccessAndStatus()
