@@ -21,6 +21,8 @@
 #include <QPrintDialog>
 #include <QSpinBox>
 
+#include <cmath>
+
 namespace {
 
 const double kMinZoom = 0.1, kMaxZoom = 10.0;
@@ -89,6 +91,8 @@ TbfwPrintPreview::TbfwPrintPreview(QObject *AOwner) : QObject(AOwner)
   cbZoom->setObjectName(QStringLiteral("cbZoom"));
   cbZoom->setEditable(true);
   cbZoom->setInsertPolicy(QComboBox::NoInsert);
+  // Inline completion would turn a typed "20" into "200%".
+  cbZoom->setCompleter(nullptr);
   cbZoom->addItems({QStringLiteral("200%"), QStringLiteral("100%"), QStringLiteral("50%"), QStringLiteral("25%"),
                     tr("Seitenbreite"), tr("Ganze Seite")});
   sePage = new QSpinBox;
@@ -113,8 +117,14 @@ TbfwPrintPreview::TbfwPrintPreview(QObject *AOwner) : QObject(AOwner)
   });
   connect(actLetzteSeite, &QAction::triggered, this, [this] { FViewer->SetCurrentPage(FViewer->PageCount()); UpdateControls(); });
   connect(actSchliessen, &QAction::triggered, this, &TbfwPrintPreview::ClosePreview);
-  // Typed text counts when it is confirmed; chosen items at once.
+  // Chosen items count at once. The box reports only texts of its list as
+  // activated, so a typed text counts when Return or leaving the box
+  // confirms it; the box's own updates leave it unmodified.
   connect(cbZoom, &QComboBox::textActivated, this, &TbfwPrintPreview::ZoomTextChanged);
+  connect(cbZoom->lineEdit(), &QLineEdit::editingFinished, this, [this] {
+    if (cbZoom->lineEdit()->isModified())
+      ZoomTextChanged(cbZoom->currentText());
+  });
   connect(sePage, &QSpinBox::valueChanged, this, [this](int APage) {
     if (!FUpdatingControls) {
       FViewer->SetCurrentPage(APage);
@@ -302,11 +312,11 @@ void TbfwPrintPreview::ZoomTextChanged(const QString &AText)
   if (FUpdatingControls)
     return;
   const QString t = AText.trimmed();
-  if (t == tr("Seitenbreite")) {
+  if (t.compare(tr("Seitenbreite"), Qt::CaseInsensitive) == 0) {
     actSeitenbreite->trigger();
     return;
   }
-  if (t == tr("Ganze Seite")) {
+  if (t.compare(tr("Ganze Seite"), Qt::CaseInsensitive) == 0) {
     actGanzeSeite->trigger();
     return;
   }
@@ -314,9 +324,11 @@ void TbfwPrintPreview::ZoomTextChanged(const QString &AText)
   const int pct = int(n.indexOf(QLatin1Char('%')));
   if (pct >= 0)
     n.remove(pct, 1);
+  // The box shows a fitted zoom with one decimal ("87.5%"): that reads back.
+  n = n.trimmed().replace(QLatin1Char(','), QLatin1Char('.'));
   bool ok = false;
-  int v = n.trimmed().toInt(&ok);
-  if (!ok)
+  double v = n.toDouble(&ok);
+  if (!ok || !std::isfinite(v))
     v = 100;
   SetZoom(v / 100.0);
 }

@@ -12,6 +12,7 @@
 #include "platform/widgets/wdgRibbon.h"
 #include "tests/platform/report/ReportFixture.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QGraphicsItem>
 #include <QGraphicsView>
@@ -309,34 +310,70 @@ private Q_SLOTS:
     QCOMPARE(changes.count(), 2);
   }
 
+  // Typed into the zoom box and confirmed with Return (or by leaving the
+  // box): a number with or without "%" is the zoom in percent, the two
+  // fitting entries fit, anything else is 100 %; the zoom stays between
+  // 10 % and 1000 %. The box then shows the zoom taken.
   void zoomCombo_data()
   {
     QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("confirm"); // the key that confirms
     QTest::addColumn<double>("zoom"); // negative: the viewer's own mode
     QTest::addColumn<int>("mode");
-    QTest::newRow("75%") << "75%" << 0.75 << int(TbfwReportViewer::zmCustom);
-    QTest::newRow("abc") << "abc" << 1.0 << int(TbfwReportViewer::zmCustom);
-    QTest::newRow("Seitenbreite") << "Seitenbreite" << -1.0 << int(TbfwReportViewer::zmPageWidth);
-    QTest::newRow("Ganze Seite") << "Ganze Seite" << -1.0 << int(TbfwReportViewer::zmWholePage);
-    QTest::newRow("0% stays at 10%") << "0%" << 0.1 << int(TbfwReportViewer::zmCustom);
-    QTest::newRow("5000% stays at 1000%") << "5000%" << 10.0 << int(TbfwReportViewer::zmCustom);
+    QTest::addColumn<QString>("shown");
+    const int Return = Qt::Key_Return, Tab = Qt::Key_Tab;
+    const int custom = TbfwReportViewer::zmCustom;
+    QTest::newRow("75%") << "75%" << Return << 0.75 << custom << "75%";
+    QTest::newRow("75") << "75" << Return << 0.75 << custom << "75%";
+    QTest::newRow("250 %") << "250 %" << Return << 2.5 << custom << "250%";
+    QTest::newRow("20, not completed to 200%") << "20" << Return << 0.2 << custom << "20%";
+    QTest::newRow("87.5% as shown after fitting") << "87.5%" << Return << 0.875 << custom << "87.5%";
+    QTest::newRow("left with Tab") << "60%" << Tab << 0.6 << custom << "60%";
+    QTest::newRow("abc") << "abc" << Return << 1.0 << custom << "100%";
+    QTest::newRow("empty") << "" << Return << 1.0 << custom << "100%";
+    QTest::newRow("75%% is no number") << "75%%" << Return << 1.0 << custom << "100%";
+    QTest::newRow("0% stays at 10%") << "0%" << Return << 0.1 << custom << "10%";
+    QTest::newRow("-50% stays at 10%") << "-50%" << Return << 0.1 << custom << "10%";
+    QTest::newRow("5000% stays at 1000%") << "5000%" << Return << 10.0 << custom << "1000%";
+    QTest::newRow("Seitenbreite") << "Seitenbreite" << Return << -1.0 << int(TbfwReportViewer::zmPageWidth) << "";
+    QTest::newRow("ganze seite") << "ganze seite" << Return << -1.0 << int(TbfwReportViewer::zmWholePage) << "";
   }
   void zoomCombo()
   {
     QFETCH(QString, text);
+    QFETCH(int, confirm);
     QFETCH(double, zoom);
     QFETCH(int, mode);
+    QFETCH(QString, shown);
     TWindow w;
     w.Show();
     if (QTest::currentTestFailed())
       return;
-    w.Preview.cbZoom->setEditText(text);
-    Q_EMIT w.Preview.cbZoom->textActivated(text);
+    QApplication::setActiveWindow(&w.Window);
+    QVERIFY(QTest::qWaitForWindowActive(&w.Window));
+    // Another zoom first, so that 100 % is a change.
+    QLineEdit *box = w.Preview.cbZoom->lineEdit();
+    QTest::mouseClick(box, Qt::LeftButton);
+    QTRY_VERIFY(box->hasFocus());
+    QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(box, QStringLiteral("40"));
+    QTest::keyClick(box, Qt::Key_Return);
+    QVERIFY2(qAbs(w.Preview.Viewer()->ZoomFactor() - 0.4) < 1e-6, qPrintable(QString::number(w.Preview.Viewer()->ZoomFactor())));
+
+    QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+    if (text.isEmpty())
+      QTest::keyClick(box, Qt::Key_Delete);
+    else
+      QTest::keyClicks(box, text);
+    QTest::keyClick(box, Qt::Key(confirm));
     QCOMPARE(int(w.Preview.Viewer()->ZoomMode()), mode);
-    if (zoom > 0) {
+    if (zoom > 0)
       QVERIFY2(qAbs(w.Preview.Viewer()->ZoomFactor() - zoom) < 1e-6, qPrintable(QString::number(w.Preview.Viewer()->ZoomFactor())));
-      QCOMPARE(w.Preview.cbZoom->currentText(), QString::number(zoom * 100) + QLatin1Char('%'));
-    }
+    if (!shown.isEmpty())
+      QCOMPARE(w.Preview.cbZoom->currentText(), shown);
+    else
+      QCOMPARE(w.Preview.cbZoom->currentText(),
+               QString::number(qRound(w.Preview.Viewer()->ZoomFactor() * 1000) / 10.0) + QLatin1Char('%'));
     w.Preview.ClosePreview();
   }
 

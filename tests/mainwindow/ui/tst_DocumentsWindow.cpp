@@ -23,7 +23,9 @@
 #include "mainwindow/ui/uOfferteDetails.h"
 #include "mainwindow/ui/uOffertePageDokumente.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPointer>
 #include <QPrinter>
@@ -306,6 +308,33 @@ private Q_SLOTS:
     QVERIFY(Run(QStringLiteral("pdffonts"), {Pdf}).contains(QStringLiteral("DejaVuSerif")));
     Host->ClosePreview();
     QVERIFY(!W->Controller().Queries.PrintPreviewActive());
+  }
+
+  // The zoom typed into the box of the window's tab "Seitenansicht" and
+  // confirmed with Return is taken; a text that is no zoom gives 100 %.
+  void typedZoomInThePreview()
+  {
+    QVERIFY(Open(QStringLiteral("zoom.qldb")));
+    W->Reports().HandleReportClick(QStringLiteral("mbAuswertungWegleitung"));
+    TbfwPrintPreview *Host = W->ReportRunner()->GetPrintPreview();
+    QVERIFY(Host->Active());
+    QApplication::setActiveWindow(W);
+    QVERIFY(QTest::qWaitForWindowActive(W));
+    QLineEdit *Box = Host->cbZoom->lineEdit();
+    QTRY_VERIFY(Box->isVisible());
+    QTest::mouseClick(Box, Qt::LeftButton);
+    QTRY_VERIFY(Box->hasFocus());
+    QTest::keyClick(Box, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(Box, QStringLiteral("75%"));
+    QTest::keyClick(Box, Qt::Key_Return);
+    QVERIFY2(qAbs(Host->Viewer()->ZoomFactor() - 0.75) < 1e-6, qPrintable(QString::number(Host->Viewer()->ZoomFactor())));
+    QCOMPARE(Host->cbZoom->currentText(), QStringLiteral("75%"));
+    QTest::keyClick(Box, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(Box, QStringLiteral("gross"));
+    QTest::keyClick(Box, Qt::Key_Return);
+    QVERIFY2(qAbs(Host->Viewer()->ZoomFactor() - 1.0) < 1e-6, qPrintable(QString::number(Host->Viewer()->ZoomFactor())));
+    QCOMPARE(Host->cbZoom->currentText(), QStringLiteral("100%"));
+    Host->ClosePreview();
   }
 
   // The room book filtered by a grouping chosen in the print options: the
