@@ -21,6 +21,7 @@
 #include <QImage>
 #include <QRegularExpression>
 #include <limits>
+#include <new>
 
 namespace {
 
@@ -365,23 +366,39 @@ int TbfwPrintSystemReport::Prepare()
   if (FShowOptionsDialog && FOwner->Handlers().OptionsDialog &&
       !FOwner->Handlers().OptionsDialog(*this, OptionClasses()))
     return psrOptionsCancelled;
-  ApplyStyleSheet();
-  double logoWidth = 0, logoHeight = 0, logoTop = 0;
-  int logoAlignment = 1;
-  ApplyCorporateIdentity(logoWidth, logoHeight, logoTop, logoAlignment);
-  ApplyVariables();
-  PlaceHeaderLogo(logoWidth, logoHeight, logoTop, logoAlignment);
-  PlaceFooterLogo();
-  FGenerated = true;
-  for (const auto &ds : FReport->Datasets())
-    if (auto *q = dynamic_cast<TfrxTraloQuery *>(ds.get())) {
-      try {
-        q->RefreshData();
-      } catch (const std::exception &e) {
-        bfwDebug().Write(dlWarning, QString::fromUtf8(e.what()), kSubSystem);
+  FPrepareError.clear();
+  try {
+    ApplyStyleSheet();
+    double logoWidth = 0, logoHeight = 0, logoTop = 0;
+    int logoAlignment = 1;
+    ApplyCorporateIdentity(logoWidth, logoHeight, logoTop, logoAlignment);
+    ApplyVariables();
+    PlaceHeaderLogo(logoWidth, logoHeight, logoTop, logoAlignment);
+    PlaceFooterLogo();
+    FGenerated = true;
+    for (const auto &ds : FReport->Datasets())
+      if (auto *q = dynamic_cast<TfrxTraloQuery *>(ds.get())) {
+        try {
+          q->RefreshData();
+        } catch (const std::bad_alloc &) {
+          throw;
+        } catch (const std::exception &e) {
+          bfwDebug().Write(dlWarning, QString::fromUtf8(e.what()), kSubSystem);
+        }
       }
-    }
+  } catch (const std::bad_alloc &) {
+    // The report fails; the program goes on.
+    FGenerated = false;
+    FPrepareError = ReportOutOfMemoryText();
+    bfwDebug().Write(dlWarning, FPrepareError, kSubSystem);
+    return psrBuildFailed;
+  }
   return psrOK;
+}
+
+QString TbfwPrintSystemReport::BuildError() const
+{
+  return FPrepareError.isEmpty() ? FReport->LastError() : FPrepareError;
 }
 
 int TbfwPrintSystemReport::Build() { return BuildFirstPages(std::numeric_limits<int>::max()); }

@@ -81,7 +81,8 @@ public:
   bool LoadByGUID(const QUuid &AGID, const QString &AOptionsXML = QString());
 
   // Prepares once: options dialog, style sheet, corporate identity,
-  // variables, logos, datasets. 0, or -100 when the options were cancelled.
+  // variables, logos, datasets. 0, -100 when the options were cancelled,
+  // or -3 when memory ran out (BuildError says so).
   int Prepare();
   // Prepares and lays out the pages; the preparation result, or -3 when the
   // layout failed.
@@ -104,6 +105,9 @@ public:
   // The classes of the report's print options ("options/option/@class").
   QStringList OptionClasses() const;
 
+  // Why preparing or laying out the report failed last (empty when not).
+  QString BuildError() const;
+
 private:
   void ApplyStyleSheet();
   void ApplyCorporateIdentity(double &ALogoWidth, double &ALogoHeight, double &ALogoTop, int &ALogoAlignment);
@@ -120,6 +124,7 @@ private:
   bool FShowOptionsDialog = false;
   bool FLoaded = false;
   QString FLoadError;
+  QString FPrepareError;
   int FTag1 = 0, FTag2 = 0, FTag3 = 0;
 };
 

@@ -73,6 +73,18 @@ TbfwPrintPreview::TbfwPrintPreview(QObject *AOwner) : QObject(AOwner)
   FViewer->setObjectName(QStringLiteral("frxPreview"));
   FViewer->hide();
   connect(FViewer, &TbfwReportViewer::PreviewChanged, this, &TbfwPrintPreview::UpdateControls);
+  // Pages laid out while the user looks at the first ones may still fail
+  // (out of memory): the user is told, and the preview ends. Queued, so
+  // that the viewer has left its layout step when the report goes.
+  connect(
+      FViewer, &TbfwReportViewer::LayoutFailed, this,
+      [this] {
+        if (!FReport)
+          return;
+        ShowReportBuildFailed(*FReport);
+        ClosePreview();
+      },
+      Qt::QueuedConnection);
 
   actDrucken = NewAction(this, tr("Drucken"), "actDrucken");
   actWord = NewAction(this, tr("Word"), "actWord");
@@ -208,6 +220,8 @@ int TbfwPrintPreview::ShowReport(std::unique_ptr<TbfwPrintSystemReport> AReport)
     ClosePreview();
   // The first pages now, the rest while the user looks at them.
   const int built = AReport ? AReport->BuildFirstPages(kFirstPages) : psrBuildFailed;
+  if (built == psrBuildFailed && AReport)
+    ShowReportBuildFailed(*AReport);
   if (built != psrOK)
     return built;
   FReport = std::move(AReport);

@@ -92,9 +92,21 @@ bool PrintReportJob(const std::vector<const TReport *> &AReports, QPrinter &APri
   return painter.end();
 }
 
+void ShowReportBuildFailed(const TbfwPrintSystemReport &AReport)
+{
+  QString text = QCoreApplication::translate("bfwPrintSystemUI", "Der Bericht „%1“ konnte nicht erstellt werden.")
+                     .arg(AReport.Title());
+  const QString reason = AReport.BuildError();
+  if (!reason.isEmpty())
+    text += QLatin1Char('\n') + reason;
+  ShowMessageDialog(text, mtError, mbOK);
+}
+
 int ShowReportPreview(TbfwPrintSystemReport &AReport)
 {
   const int built = AReport.Build();
+  if (built == psrBuildFailed)
+    ShowReportBuildFailed(AReport);
   if (built != psrOK)
     return built;
   TReport &report = *AReport.Report();

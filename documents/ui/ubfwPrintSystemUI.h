@@ -24,6 +24,9 @@ bool PrintReportPages(const TReport &AReport, QPrinter &APrinter);
 // nothing to print; false when the printer cannot start or take a page.
 bool PrintReportJob(const std::vector<const TReport *> &AReports, QPrinter &APrinter);
 
+// Tells the user that the report could not be prepared or laid out, and why.
+void ShowReportBuildFailed(const TbfwPrintSystemReport &AReport);
+
 // Preview and print as registered (also for callers that need them alone).
 int ShowReportPreview(TbfwPrintSystemReport &AReport);
 int PrintReport(TbfwPrintSystemReport &AReport);

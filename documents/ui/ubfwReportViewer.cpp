@@ -105,7 +105,11 @@ void TbfwReportViewer::LayoutMore()
     FBackground.stop();
     return;
   }
-  FReport->LayoutPages(FReport->FinishedPages() + kBackgroundPages);
+  if (!FReport->LayoutPages(FReport->FinishedPages() + kBackgroundPages)) {
+    FBackground.stop();
+    Q_EMIT LayoutFailed();
+    return;
+  }
   AddPages();
   if (FReport->LayoutComplete()) {
     FBackground.stop();
@@ -161,7 +165,11 @@ void TbfwReportViewer::SetCurrentPage(int APage)
 {
   // A page not laid out yet is laid out now.
   if (FReport && APage > FPages.size() && !FReport->LayoutComplete()) {
-    FReport->LayoutPages(APage);
+    if (!FReport->LayoutPages(APage)) {
+      FBackground.stop();
+      Q_EMIT LayoutFailed();
+      return;
+    }
     AddPages();
   }
   if (FPages.isEmpty())

@@ -60,6 +60,9 @@ public:
 Q_SIGNALS:
   // After the pages, the current page or the zoom changed.
   void PreviewChanged();
+  // Laying out further pages failed (the report's LastError says why, its
+  // pages are gone); the owner ends the preview.
+  void LayoutFailed();
 
 protected:
   void resizeEvent(QResizeEvent *AEvent) override;

@@ -105,6 +105,8 @@ TOfferteWindowReportRunner::~TOfferteWindowReportRunner()
 int TOfferteWindowReportRunner::Preview(std::unique_ptr<TbfwPrintSystemReport> &AReport)
 {
   const int Prepared = AReport->Prepare();
+  if (Prepared == psrBuildFailed)
+    ShowReportBuildFailed(*AReport);
   if (Prepared != psrOK)
     return Prepared;
   // The host owns the report from here, also when it does not build.

@@ -174,6 +174,60 @@ TReportValue CheckedMul(qint64 A, qint64 B)
   return CheckedInteger([](qint64 a, qint64 b, qint64 *r) { return __builtin_mul_overflow(a, b, r); }, A, B);
 }
 
+// Raises before a text of ALength characters is built beyond the cap.
+void CheckTextLength(qsizetype ALength)
+{
+  if (ALength > kReportMaxTextLength)
+    Fail(QStringLiteral("Text zu lang"));
+}
+
+// A pattern's literal text is copied once; what the numbers add is bounded
+// by the digits and separators of the largest double.
+constexpr qsizetype kNumberFormatSlack = 1024;
+// The most a letter of a date pattern becomes ("c": a date and a time).
+constexpr qsizetype kDateFormatExpansion = 64;
+
+QString CheckedFormatFloat(const QString &AFormat, double AValue, const TFormatSettings &F)
+{
+  CheckTextLength(AFormat.size() + kNumberFormatSlack);
+  return FormatFloat(AFormat, AValue, F);
+}
+
+QString CheckedFormatDateTime(const QString &AFormat, double AValue, const TFormatSettings &F)
+{
+  CheckTextLength(AFormat.size() * kDateFormatExpansion);
+  return FormatDateTime(AFormat, AValue, F);
+}
+
+// Upper or lower case of a text, in pieces: a letter may become up to
+// three ("ß" is "SS"), so the result is checked against the cap as it
+// grows, and Qt maps such letters in time that grows with the square of
+// the text's length (a million "ß" took seconds, whole minutes beyond).
+QString CaseMapped(const QString &AText, bool AUpper)
+{
+  constexpr qsizetype kPiece = 4096;
+  QString out;
+  for (qsizetype i = 0; i < AText.size();) {
+    qsizetype n = qMin(kPiece, AText.size() - i);
+    // A surrogate pair stays in one piece.
+    if (i + n < AText.size() && AText.at(i + n - 1).isHighSurrogate())
+      --n;
+    const QString piece = AUpper ? AText.mid(i, n).toUpper() : AText.mid(i, n).toLower();
+    CheckTextLength(out.size() + piece.size());
+    out += piece;
+    i += n;
+  }
+  return out;
+}
+
+// A function of the program or the context may return any text.
+TReportValue CheckedResult(TReportValue AValue)
+{
+  if (AValue.Kind == TReportValue::vkString)
+    CheckTextLength(AValue.Text.size());
+  return AValue;
+}
+
 // An int argument (position, count, character code) cut into range.
 int SmallWhole(const TReportValue &AValue)
 {
@@ -558,8 +612,11 @@ TReportValue ApplyBinary(TReportExprNode::TOp AOp, const TReportValue &a, const 
                     (b.Kind == TReportValue::vkInteger || b.Kind == TReportValue::vkBool);
   switch (AOp) {
   case TReportExprNode::opAdd:
-    if (a.Kind == TReportValue::vkString || b.Kind == TReportValue::vkString)
-      return TReportValue::String(a.AsString(F) + b.AsString(F));
+    if (a.Kind == TReportValue::vkString || b.Kind == TReportValue::vkString) {
+      const QString x = a.AsString(F), y = b.AsString(F);
+      CheckTextLength(x.size() + y.size());
+      return TReportValue::String(x + y);
+    }
     if (a.Kind == TReportValue::vkDate || b.Kind == TReportValue::vkDate)
       return TReportValue::Date(a.AsFloat() + b.AsFloat());
     if (ints)
@@ -659,7 +716,13 @@ TReportValue TReportExprNode::Eval(TReportExprContext &C) const
         v = TReportValue::Bool(v.AsBoolean() && Args[i]->Eval(C).AsBoolean());
       else if (step == opOr)
         v = TReportValue::Bool(v.AsBoolean() || Args[i]->Eval(C).AsBoolean());
-      else
+      else if (step == opAdd && v.Kind == TReportValue::vkString) {
+        // Appended in place: a long chain of texts ('a' + chr(13) + 'b' ...)
+        // is not copied anew at every step.
+        const QString y = Args[i]->Eval(C).AsString(F);
+        CheckTextLength(v.Text.size() + y.size());
+        v.Text += y;
+      } else
         v = ApplyBinary(step, v, Args[i]->Eval(C), F);
     }
     return v;
@@ -692,11 +755,11 @@ TReportValue TReportExprNode::CallBuiltIn(TReportExprContext &C) const
   }
   if (Name == QLatin1String("formatfloat")) {
     CheckArgs(Name, n, 2, 2);
-    return TReportValue::String(FormatFloat(v[0].AsString(F), v[1].AsFloat(), F));
+    return TReportValue::String(CheckedFormatFloat(v[0].AsString(F), v[1].AsFloat(), F));
   }
   if (Name == QLatin1String("formatdatetime")) {
     CheckArgs(Name, n, 2, 2);
-    return TReportValue::String(FormatDateTime(v[0].AsString(F), v[1].AsFloat(), F));
+    return TReportValue::String(CheckedFormatDateTime(v[0].AsString(F), v[1].AsFloat(), F));
   }
   if (Name == QLatin1String("copy")) {
     CheckArgs(Name, n, 3, 3);
@@ -714,11 +777,11 @@ TReportValue TReportExprNode::CallBuiltIn(TReportExprContext &C) const
   }
   if (Name == QLatin1String("uppercase")) {
     CheckArgs(Name, n, 1, 1);
-    return TReportValue::String(v[0].AsString(F).toUpper());
+    return TReportValue::String(CaseMapped(v[0].AsString(F), true));
   }
   if (Name == QLatin1String("lowercase")) {
     CheckArgs(Name, n, 1, 1);
-    return TReportValue::String(v[0].AsString(F).toLower());
+    return TReportValue::String(CaseMapped(v[0].AsString(F), false));
   }
   if (Name == QLatin1String("get")) {
     CheckArgs(Name, n, 1, 1);
@@ -729,9 +792,9 @@ TReportValue TReportExprNode::CallBuiltIn(TReportExprContext &C) const
   }
   TReportValue r;
   if (C.CallFunction(Name, v, r))
-    return r;
+    return CheckedResult(std::move(r));
   if (const TReportFunctionInfo *fn = FindReportFunction(Name))
-    return fn->Call(C, v);
+    return CheckedResult(fn->Call(C, v));
   Fail(QStringLiteral("Unbekannte Funktion „%1“").arg(Name));
 }
 
@@ -896,15 +959,15 @@ QString TReportMemoText::FormatValue(const TReportValue &AValue, QChar AKind, co
   if (AValue.IsNull())
     return QString();
   if (AKind == QLatin1Char('n') && (AValue.IsNumeric() || AValue.Kind == TReportValue::vkFloat))
-    return FormatFloat(AFormat, AValue.AsFloat(), ASettings);
+    return CheckedFormatFloat(AFormat, AValue.AsFloat(), ASettings);
   if (AKind == QLatin1Char('n') && AValue.Kind == TReportValue::vkString) {
     bool ok = false;
     const double d = AValue.Text.trimmed().toDouble(&ok);
     if (ok)
-      return FormatFloat(AFormat, d, ASettings);
+      return CheckedFormatFloat(AFormat, d, ASettings);
   }
   if (AKind == QLatin1Char('d') && (AValue.Kind == TReportValue::vkDate || AValue.IsNumeric()))
-    return FormatDateTime(AFormat, AValue.AsFloat(), ASettings);
+    return CheckedFormatDateTime(AFormat, AValue.AsFloat(), ASettings);
   return AValue.AsString(ASettings);
 }
 
@@ -913,20 +976,24 @@ QString TReportMemoText::Evaluate(TReportExprContext &AContext, const QString &A
 {
   const TFormatSettings &F = AContext.FormatSettings();
   QString out;
+  auto add = [&out](const QString &APiece) {
+    CheckTextLength(out.size() + APiece.size());
+    out += APiece;
+  };
   for (const TPart &p : FParts) {
     if (!p.Expression) {
-      out += p.Literal;
+      add(p.Literal);
       continue;
     }
     const TReportValue v = p.Expression->Evaluate(AContext);
     if (ASingleValue)
       *ASingleValue = v;
     if (!p.FormatKind.isNull())
-      out += FormatValue(v, p.FormatKind, p.Format, F);
+      add(FormatValue(v, p.FormatKind, p.Format, F));
     else if (!ADefaultFormat.isEmpty())
-      out += FormatValue(v, ADefaultFormat[0].toLower(), ADefaultFormat.mid(1), F);
+      add(FormatValue(v, ADefaultFormat[0].toLower(), ADefaultFormat.mid(1), F));
     else
-      out += v.AsString(F);
+      add(v.AsString(F));
   }
   // Line ends of any system as the one line break that painting knows.
   if (out.contains(QLatin1Char('\r'))) {

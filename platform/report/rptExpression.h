@@ -30,6 +30,13 @@ public:
   using Exception::Exception;
 };
 
+// The longest text an expression builds, in characters (16 MiB as
+// UTF-16). A longer result is the error "Text zu lang", as a whole number
+// that overflows is "Ganzzahlüberlauf"; the check comes before the text is
+// allocated, so a template that doubles a text from variable to variable
+// stops there.
+constexpr qsizetype kReportMaxTextLength = 8 * 1024 * 1024;
+
 // A value met while evaluating: numbers keep whether they are whole
 // numbers or dates, so a format and the default text can follow the type.
 struct TReportValue
@@ -104,8 +111,8 @@ public:
   bool Parse(const QString &AText, QString *AError = nullptr);
   bool IsEmpty() const { return !FRoot; }
   // Raises EReportExpression for unknown names, bad arguments, integer
-  // overflow and evaluation deeper than a fixed bound (variables that use
-  // variables included).
+  // overflow, a text longer than kReportMaxTextLength and evaluation deeper
+  // than a fixed bound (variables that use variables included).
   TReportValue Evaluate(TReportExprContext &AContext) const;
   // Whether TotalPages# appears (the page count is known only after layout).
   bool UsesTotalPages() const { return FUsesTotalPages; }
@@ -139,11 +146,13 @@ public:
   const TPart *SingleExpression() const;
 
   // ADefaultFormat ("n#,0.00" or "ddd.mm.yyyy") applies to expressions
-  // without an inline format. Unknown names raise EReportExpression.
+  // without an inline format. Unknown names and a text longer than
+  // kReportMaxTextLength raise EReportExpression.
   QString Evaluate(TReportExprContext &AContext, const QString &ADefaultFormat = QString(),
                    TReportValue *ASingleValue = nullptr) const;
 
-  // One value as shown with a format of the form "n..." or "d...".
+  // One value as shown with a format of the form "n..." or "d..."; raises
+  // EReportExpression for a format that would make a text too long.
   static QString FormatValue(const TReportValue &AValue, QChar AKind, const QString &AFormat,
                              const TFormatSettings &ASettings);
 

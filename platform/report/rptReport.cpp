@@ -16,6 +16,7 @@
 #include <cmath>
 #include <limits>
 #include <map>
+#include <new>
 
 static_assert(std::is_nothrow_move_constructible_v<TReportItem>, "pages grow by moving their items");
 
@@ -83,6 +84,11 @@ TReportValue FieldValue(const TField &F)
 }
 
 } // namespace
+
+QString ReportOutOfMemoryText()
+{
+  return QStringLiteral("Der Arbeitsspeicher reicht für diesen Bericht nicht aus.");
+}
 
 QString ReportTotalPagesMarker()
 {
@@ -957,8 +963,13 @@ bool TReport::BeginLayout()
   FVariableCache.clear();
   FExtraVariables.clear();
   FEvaluating.clear();
-  for (auto &ds : FDatasets)
-    ds->RefreshData();
+  try {
+    for (auto &ds : FDatasets)
+      ds->RefreshData();
+  } catch (const std::bad_alloc &) {
+    FLastError = ReportOutOfMemoryText();
+    return false;
+  }
   FLayoutPage = 0;
   FLayoutActive = true;
   return LayoutPages(0);
@@ -984,15 +995,27 @@ bool TReport::LayoutPages(int ACount)
       }
     }
   } catch (const Exception &e) {
-    FLayout.reset();
-    FLayoutActive = false;
-    FLastError = e.Message();
-    FStore->Clear();
-    FOpenPage = TReportPreparedPage();
-    FPageIsOpen = false;
+    AbandonLayout(e.Message());
+    return false;
+  } catch (const std::bad_alloc &) {
+    // A template may ask for more than there is; the report fails, the
+    // program goes on.
+    AbandonLayout(ReportOutOfMemoryText());
     return false;
   }
   return true;
+}
+
+void TReport::AbandonLayout(const QString &AError)
+{
+  FLayout.reset();
+  FLayoutActive = false;
+  FLastError = AError;
+  FStore->Clear();
+  FOpenPage = TReportPreparedPage();
+  FPageIsOpen = false;
+  FVariableValues.clear();
+  FVariableCache.clear();
 }
 
 void TReport::FinishLayout()

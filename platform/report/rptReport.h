@@ -194,7 +194,7 @@ public:
   TReportDataset *FindDataset(const QString &AName) const;
 
   // Refreshes every dataset, then lays the pages out; false with LastError
-  // when that failed.
+  // when that failed, also when memory ran out (the pages are dropped).
   bool PrepareReport();
   TReportPages PreparedPages() const { return TReportPages(*this); }
   // Pages laid out so far, the one under way included.
@@ -231,6 +231,8 @@ private:
   friend class TLayout;
   class TLayoutRun;
   void FinishLayout();
+  // Ends a failed layout: no pages, AError as LastError.
+  void AbandonLayout(const QString &AError);
   // Moves the page under way into the store.
   void StorePage();
 
@@ -264,3 +266,5 @@ private:
 
 // The marker that stands for TotalPages# until the page count is known.
 QString ReportTotalPagesMarker();
+// LastError of a layout that ran out of memory.
+QString ReportOutOfMemoryText();

@@ -4,6 +4,11 @@
 //   tralo_input_probe document FILE   a stored rich-text document (any kind Load tells)
 //   tralo_input_probe rtf FILE        RTF as the report engine reads it
 //   tralo_input_probe workbook FILE   every sheet of a room-data workbook
+//   tralo_input_probe report FILE     a report template laid out (without
+//                                     datasets); "ok N pages", the report's
+//                                     errors one a line, then "text NAME=TEXT"
+//                                     for each memo of the first page (the
+//                                     text cut at 80 characters)
 //   tralo_input_probe versioncheck URL  the start-up version check, forced,
 //                                     against the web service at URL (in the
 //                                     test's registry, with its identity)
@@ -13,6 +18,7 @@
 // a wrong call.
 #include "calculation/uImportSheetReader.h"
 #include "framework/uTraloUpdates.h"
+#include "platform/report/rptReport.h"
 #include "platform/richtext/rtxDocumentFormat.h"
 #include "platform/richtext/rtxRTFReader.h"
 
@@ -74,6 +80,32 @@ int Workbook(const QString &AFile)
   return 0;
 }
 
+int Report(const QString &AFile)
+{
+  QFile F(AFile);
+  if (!F.open(QIODevice::ReadOnly))
+    return 2;
+  TReport R;
+  try {
+    R.LoadFromXML(F.readAll());
+  } catch (const Exception &E) {
+    Say(QStringLiteral("refused ") + E.Message());
+    return 0;
+  }
+  if (!R.PrepareReport()) {
+    Say(QStringLiteral("refused ") + R.LastError());
+    return 0;
+  }
+  Say(QStringLiteral("ok %1 pages").arg(R.PageCount()));
+  for (const QString &E : R.Errors())
+    Say(E);
+  if (const auto Page = R.Page(0))
+    for (const TReportItem &It : Page->Items)
+      if (It.Kind == okMemo)
+        Say(QStringLiteral("text %1=%2").arg(It.ObjectName, It.Text.left(80)));
+  return 0;
+}
+
 int VersionCheck(QGuiApplication &AApp, const QString &AURL)
 {
   UpdatesTest::FillIdentity();
@@ -97,8 +129,10 @@ int main(int argc, char **argv)
     return Document(A[2], true);
   if (A.size() == 3 && A[1] == QLatin1String("workbook"))
     return Workbook(A[2]);
+  if (A.size() == 3 && A[1] == QLatin1String("report"))
+    return Report(A[2]);
   if (A.size() == 3 && A[1] == QLatin1String("versioncheck"))
     return VersionCheck(App, A[2]);
-  std::fprintf(stderr, "usage: tralo_input_probe document|rtf|workbook FILE | versioncheck URL\n");
+  std::fprintf(stderr, "usage: tralo_input_probe document|rtf|workbook|report FILE | versioncheck URL\n");
   return 2;
 }

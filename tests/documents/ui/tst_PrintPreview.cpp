@@ -377,6 +377,57 @@ private Q_SLOTS:
     w.Preview.ClosePreview();
   }
 
+  // Memory that runs out while the first pages are laid out, or later
+  // while the user looks at them: the user is told which report failed and
+  // why, the preview ends and the window is usable again.
+  void reportThatRunsOutOfMemory_data()
+  {
+    QTest::addColumn<int>("failingPage");
+    QTest::addColumn<bool>("shown"); // the first pages were shown
+    QTest::newRow("first page") << 1 << false;
+    QTest::newRow("page 30, laid out later") << 30 << true;
+  }
+  void reportThatRunsOutOfMemory()
+  {
+    QFETCH(int, failingPage);
+    QFETCH(bool, shown);
+    RegisterMemoryEater();
+    TbfwRecordingMessageHandler messages;
+    TWindow w;
+    auto r = std::make_unique<TbfwPrintSystemReport>(&bfwPrintSystem());
+    SetReportDatasetFactory([](TReport &R, const TReportDatasetDef &D) -> std::unique_ptr<TReportDataset> {
+      auto ds = std::make_unique<TTestDataset>(R, D);
+      ds->Table.AddField(QStringLiteral("Nr"), ftInteger);
+      ds->Table.Open();
+      for (int i = 1; i <= 2000; ++i)
+        ds->Table.AppendRecord({i});
+      return ds;
+    });
+    r->Report()->LoadFromXML(QStringLiteral("<report name=\"Liste\">"
+                                            "<datasets><dataset name=\"ds\"><sql>SELECT 1</sql></dataset></datasets>"
+                                            "<page name=\"Seite\" paper=\"A4\">"
+                                            "<band name=\"bndDaten\" type=\"master-data\" dataset=\"ds\" height=\"30\">"
+                                            "<memo name=\"mZeile\" left=\"0\" top=\"0\" width=\"300\" height=\"20\">"
+                                            "[ds.Nr] [Speicherfresser(&lt;Page#&gt;, %1)]</memo>"
+                                            "</band></page></report>")
+                                 .arg(failingPage)
+                                 .toUtf8());
+    SetReportDatasetFactory({});
+    r->SetTitle(QStringLiteral("Grosse Liste"));
+    QCOMPARE(w.Preview.ShowReport(std::move(r)), shown ? int(psrOK) : int(psrBuildFailed));
+    QCOMPARE(w.Preview.Active(), shown);
+    if (shown) {
+      QVERIFY(w.Preview.Viewer()->PageCount() < failingPage);
+      QTRY_VERIFY(!w.Preview.Active());
+    }
+    QVERIFY(!w.Preview.Report());
+    QCOMPARE(messages.Questions.size(), 1);
+    QCOMPARE(messages.Questions.at(0).Content,
+             QStringLiteral("Der Bericht „Grosse Liste“ konnte nicht erstellt werden.\n") + ReportOutOfMemoryText());
+    QVERIFY(w.Edit->isEnabled());
+    QCOMPARE(w.Window.Ribbon()->ActiveTab(), w.Extras);
+  }
+
   void keys_data()
   {
     QTest::addColumn<int>("startPage");

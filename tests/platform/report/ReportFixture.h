@@ -6,6 +6,7 @@
 #include "platform/report/rptReport.h"
 
 #include <memory>
+#include <new>
 
 namespace ReportFixture {
 
@@ -132,6 +133,19 @@ inline QStringList PageText(const TReportPreparedPage &APage, const QString &ATo
                  .arg(it.Rect.height())
                  .arg(QString(it.Text).replace(ReportTotalPagesMarker(), ATotal));
   return items;
+}
+
+// The report function Speicherfresser(N, Ab) throws as a failed allocation
+// does once N reaches Ab (the page number, say), else gives a text.
+inline void RegisterMemoryEater()
+{
+  RegisterReportFunction(TReportFunctionInfo{QStringLiteral("Speicherfresser"), QStringLiteral("Test"),
+                                             QStringLiteral("function Speicherfresser(N, Ab: Integer): String"),
+                                             QString(), [](TReportExprContext &, const std::vector<TReportValue> &A) {
+                                               if (A.size() < 2 || A[0].AsInteger() >= A[1].AsInteger())
+                                                 throw std::bad_alloc();
+                                               return TReportValue::String(QStringLiteral("satt"));
+                                             }});
 }
 
 } // namespace ReportFixture

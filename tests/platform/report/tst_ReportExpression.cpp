@@ -191,6 +191,74 @@ private Q_SLOTS:
     }
   }
 
+  // Every way an expression builds text stops at the cap with "Text zu
+  // lang": concatenation, case mapping (a letter may become two), number
+  // and date patterns, a program's function and the memo text around the
+  // expressions. A text just at the cap is still built.
+  void textCap_data()
+  {
+    QTest::addColumn<bool>("memo"); // a memo text, else one expression
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<qsizetype>("length"); // -1: "Text zu lang"
+    const qsizetype cap = kReportMaxTextLength;
+    QTest::newRow("half + half") << false << "half + half" << cap;
+    QTest::newRow("half + half + 'x'") << false << "half + half + 'x'" << qsizetype(-1);
+    QTest::newRow("'x' + full") << false << "'x' + full" << qsizetype(-1);
+    QTest::newRow("full + 1") << false << "full + 1" << qsizetype(-1);
+    QTest::newRow("(half + half) + 'x'") << false << "(half + half) + 'x'" << qsizetype(-1);
+    QTest::newRow("Get of a long variable") << false << "Get('full')" << cap;
+    QTest::newRow("UpperCase at the cap") << false << "UpperCase(sz)" << cap;
+    QTest::newRow("UpperCase beyond") << false << "UpperCase(sz + 'ß')" << qsizetype(-1);
+    QTest::newRow("LowerCase") << false << "LowerCase(full)" << cap;
+    QTest::newRow("Copy") << false << "Copy(full, 5, 10)" << qsizetype(10);
+    QTest::newRow("FormatFloat pattern") << false << "FormatFloat(full, 1)" << qsizetype(-1);
+    QTest::newRow("FormatDateTime pattern") << false << "FormatDateTime(Copy(dates, 1, 200000), 1)" << qsizetype(-1);
+    QTest::newRow("FormatDateTime short pattern") << false << "FormatDateTime(Copy(dates, 1, 1), 45000)"
+                                                  << qsizetype(10);
+    QTest::newRow("function of the program") << false << "LangerText()" << qsizetype(-1);
+    QTest::newRow("memo at the cap") << true << "[half][half]" << cap;
+    QTest::newRow("memo with a literal beyond") << true << "x[half][half]" << qsizetype(-1);
+    QTest::newRow("memo with a date pattern") << true << "[1 #d" + QString(200000, u'c') + "]" << qsizetype(-1);
+  }
+  void textCap()
+  {
+    QFETCH(bool, memo);
+    QFETCH(QString, text);
+    QFETCH(qsizetype, length);
+    RegisterReportFunction(TReportFunctionInfo{QStringLiteral("LangerText"), QStringLiteral("Test"),
+                                               QStringLiteral("function LangerText: String"), QString(),
+                                               [](TReportExprContext &, const std::vector<TReportValue> &) {
+                                                 return TReportValue::String(
+                                                     QString(kReportMaxTextLength + 1, u'x'));
+                                               }});
+    TContext c = MakeContext();
+    c.Vars.insert(QStringLiteral("half"), TReportValue::String(QString(kReportMaxTextLength / 2, u'x')));
+    c.Vars.insert(QStringLiteral("full"), TReportValue::String(QString(kReportMaxTextLength, u'x')));
+    c.Vars.insert(QStringLiteral("sz"), TReportValue::String(QString(kReportMaxTextLength / 2, u'ß')));
+    c.Vars.insert(QStringLiteral("dates"), TReportValue::String(QString(kReportMaxTextLength, u'c')));
+    QString shown;
+    QString error;
+    try {
+      if (memo) {
+        TReportMemoText m;
+        QVERIFY(m.Parse(text));
+        shown = m.Evaluate(c);
+      } else {
+        TReportExpression e;
+        QVERIFY(e.Parse(text));
+        shown = e.Evaluate(c).AsString(c.FormatSettings());
+      }
+    } catch (const EReportExpression &x) {
+      error = x.Message();
+    }
+    if (length < 0) {
+      QCOMPARE(error, QStringLiteral("Text zu lang"));
+    } else {
+      QCOMPARE(error, QString());
+      QCOMPARE(shown.size(), length);
+    }
+  }
+
   void singleExpressionKeepsValue()
   {
     TReportMemoText m;
