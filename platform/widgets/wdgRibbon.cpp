@@ -2,6 +2,7 @@
 
 #include "platform/widgets/wdgIcons.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QEvent>
@@ -26,6 +27,19 @@ namespace {
 constexpr int kLargeIcon = 32;
 constexpr int kSmallIcon = 16;
 
+// A cell of a grid or tree being edited gets its value now and ends its
+// edit, as when the focus leaves it; the view keeps the focus.
+void FinishItemEdit()
+{
+  QWidget *focus = QApplication::focusWidget();
+  for (QWidget *w = focus ? focus->parentWidget() : nullptr; w; w = w->parentWidget())
+    if (auto *view = qobject_cast<QAbstractItemView *>(w)) {
+      if (view->viewport()->isAncestorOf(focus))
+        view->setFocus(Qt::MouseFocusReason);
+      return;
+    }
+}
+
 // A ribbon button never shrinks below what its caption needs; large ones keep a common width.
 class TRibbonButton : public QToolButton
 {
@@ -39,6 +53,15 @@ public:
     return s;
   }
   QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+  // The button takes no focus, so the edit would still be open when the
+  // command runs ("Speichern" without the value just typed).
+  void mousePressEvent(QMouseEvent *AEvent) override
+  {
+    FinishItemEdit();
+    QToolButton::mousePressEvent(AEvent);
+  }
 
 private:
   bool FLarge;

@@ -21,6 +21,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
@@ -147,6 +148,51 @@ private Q_SLOTS:
     QTRY_COMPARE(Seen.size(), 2);
     Driver.stop();
     QCOMPARE(Seen, (QStringList{"Daten aus anderem Objekt importieren", "Raumdaten importieren"}));
+    QVERIFY2(Messages.Questions.isEmpty(), qPrintable(Messages.Questions.value(0).Describe()));
+  }
+
+  // A room's area typed into its cell and "Berechnen" clicked on the
+  // ribbon while the cell is still open: the area goes in first, so the
+  // figures are those of the new area (calculating again changes nothing),
+  // and the tree keeps the focus.
+  void CellEditGoesInBeforeTheCommand()
+  {
+    const QString File = QuoteTest::NewQuoteDatabase(QStringLiteral("ribbon-focus"), QStringLiteral("zelle.qldb"));
+    QVERIFY(!File.isEmpty());
+    // The office's effort follows its area.
+    QCOMPARE(Sqlite3Value(File, QStringLiteral("UPDATE tArbeitsposition SET FkAufwandBerechnungsart = 1, "
+                                               "RichtleistungFlaecheProStd = 100 WHERE ArbeitspositionID = 103;")),
+             QString());
+    TbfwRecordingMessageHandler Messages;
+    W = StartQuoteWindow(File);
+    QVERIFY(W);
+    QVERIFY(Activate());
+    W->Controller().SwitchView(pgiRaumdaten);
+    TOffertePageRaumbuch *P = W->PageRaumbuch();
+    QTreeView *Tree = P->tlRaumdaten;
+    QTRY_VERIFY(Tree->isVisible());
+    TMemTable &T = W->Session().qRaumdaten();
+    auto Minutes = [&T] { return T.Lookup(QStringLiteral("treeID"), 103, QStringLiteral("JahrTotalMinuten")).toDouble(); };
+    QVERIFY(ClickRibbon(W, QStringLiteral("mbBerechnen")));
+    const double Before = Minutes();
+    QVERIFY(Before > 0);
+
+    const QModelIndex Area = P->IndexOfNode(103).siblingAtColumn(P->ColumnOf(QStringLiteral("Flaeche")));
+    QVERIFY(Area.isValid());
+    ClickInto(Tree, Area);
+    QTRY_COMPARE(QApplication::focusWidget(), Tree);
+    QTest::keyClick(Tree, Qt::Key_F2);
+    auto *Editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+    QVERIFY(Editor);
+    Editor->selectAll();
+    QTest::keyClicks(Editor, QStringLiteral("80"));
+    QVERIFY(ClickRibbon(W, QStringLiteral("mbBerechnen")));
+    QCOMPARE(T.Lookup(QStringLiteral("treeID"), 103, QStringLiteral("Flaeche")).toDouble(), 80.0);
+    const double After = Minutes();
+    QVERIFY2(After > Before, qPrintable(QStringLiteral("%1 / %2").arg(Before).arg(After)));
+    QCOMPARE(QApplication::focusWidget(), Tree);
+    QVERIFY(ClickRibbon(W, QStringLiteral("mbBerechnen")));
+    QCOMPARE(Minutes(), After);
     QVERIFY2(Messages.Questions.isEmpty(), qPrintable(Messages.Questions.value(0).Describe()));
   }
 

@@ -11,6 +11,7 @@
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTabBar>
+#include <QTableWidget>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -196,6 +197,34 @@ private Q_SLOTS:
     }
     QCOMPARE(QApplication::focusWidget(), edit);
     QCOMPARE(w.ClientFocusWidget(), edit);
+  }
+
+  // A cell being edited when a ribbon button is clicked gets its value
+  // before the command runs, as when the focus left it; the grid keeps the
+  // focus.
+  void ClickEndsACellEdit()
+  {
+    TRibbonWindow w;
+    QAction save(QStringLiteral("Speichern"), &w);
+    QToolButton *button =
+        w.Ribbon()->AddTab(QStringLiteral("Start"))->AddGroup(QStringLiteral("Datei"))->AddLargeButton(&save);
+    auto *grid = new QTableWidget(2, 2);
+    grid->setItem(0, 0, new QTableWidgetItem(QStringLiteral("Büro")));
+    w.SetClientWidget(grid);
+    QString seen;
+    connect(&save, &QAction::triggered, this, [&] { seen = grid->item(0, 0)->text(); });
+    w.show();
+    QApplication::setActiveWindow(&w);
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualItemRect(grid->item(0, 0)).center());
+    QTest::keyClick(grid, Qt::Key_F2);
+    auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+    QVERIFY(editor);
+    editor->selectAll();
+    QTest::keyClicks(editor, QStringLiteral("Empfang"));
+    QTest::mouseClick(button, Qt::LeftButton);
+    QCOMPARE(seen, QStringLiteral("Empfang"));
+    QCOMPARE(QApplication::focusWidget(), grid);
   }
 
   // The keyboard still reaches the ribbon: Tab gets to the tab bar, whose
