@@ -6,11 +6,13 @@
 #include "database/ubfwSQLiteDataModule.h"
 #include "database/uObjektBL.h"
 #include "database/uObjektVertragBL.h"
+#include "database/uSchemeResults.h"
 #include "database/ubfwDataModule.h"
 #include "platform/data/dataSet.h"
 #include "platform/rtl/rtlSysUtils.h"
 
 #include <QFileInfo>
+#include <QHash>
 #include <functional>
 #include <memory>
 
@@ -31,13 +33,24 @@ struct TSourceRows
       : Column(AColumn), Parent(AParent), On(AOn)
   {
   }
+  // Only rows whose row of AAlso (joined ON AAlsoOn, at most one) exists.
+  TSourceRows Requiring(const QString &AAlso, const QString &AAlsoOn) const
+  {
+    TSourceRows R = *this;
+    R.Also = AAlso;
+    R.AlsoOn = AAlsoOn;
+    return R;
+  }
   QString SQL(const QString &ATable) const
   {
     if (Parent.isEmpty())
       return QStringLiteral("SELECT * FROM %1 WHERE %2 = ?").arg(ATable, Column);
-    return QStringLiteral("SELECT %1.* FROM %1 INNER JOIN %2 ON %3 WHERE %4 = ?").arg(ATable, Parent, On, Column);
+    const QString Required =
+        Also.isEmpty() ? QString() : QStringLiteral(" INNER JOIN %1 ON %2").arg(Also, AlsoOn);
+    return QStringLiteral("SELECT %1.* FROM %1 INNER JOIN %2 ON %3%4 WHERE %5 = ?")
+        .arg(ATable, Parent, On, Required, Column);
   }
-  QString Column, Parent, On;
+  QString Column, Parent, On, Also, AlsoOn;
 };
 
 // One child table's copy. DestinationWhere binds the destination contract
@@ -63,6 +76,37 @@ TSourceRows Joined(const QString &AParent, const QString &AOn, const QString &AW
   return TSourceRows(AParent, AOn, AWhere);
 }
 
+// What a table holds, for the messages.
+QString PartText(const QString &ATable)
+{
+  static const QHash<QString, QString> Parts = {
+      {QStringLiteral("tperson"), QStringLiteral("Kunde")},
+      {QStringLiteral("tobjekt"), QStringLiteral("Objekt")},
+      {QStringLiteral("tobjektvertrag"), QStringLiteral("Kalkulation")},
+      {QStringLiteral("tobjektvertragstundensatz"), QStringLiteral("Stundensätze")},
+      {QStringLiteral("tobjektvertragraumnutzungsplan"), QStringLiteral("Raumnutzungspläne")},
+      {QStringLiteral("tobjektleistungserbringer"), QStringLiteral("Leistungserbringer")},
+      {QStringLiteral("tobjektdispositionsplan"), QStringLiteral("Dispositionspläne")},
+      {QStringLiteral("tobjektvertragbodenbelag"), QStringLiteral("Bodenbeläge")},
+      {QStringLiteral("tobjektvertragressource"), QStringLiteral("Ressourcen")},
+      {QStringLiteral("tobjektvertragressourceposition"), QStringLiteral("Positionen der Ressourcen")},
+      {QStringLiteral("tobjektvertraglvkategorie"), QStringLiteral("Kategorien der Tätigkeiten")},
+      {QStringLiteral("tobjektvertraglvtaetigkeit"), QStringLiteral("Tätigkeiten")},
+      {QStringLiteral("tobjektvertragposition"), QStringLiteral("Dokumente")},
+      {QStringLiteral("tobjektvertragreinigungsgruppe"), QStringLiteral("Reinigungsgruppen")},
+      {QStringLiteral("tobjektvertraglv"), QStringLiteral("Leistungsverzeichnis")},
+      {QStringLiteral("tarbeitsposition"), QStringLiteral("Raumbuch")},
+      {QStringLiteral("tobjektvertragraumzusatztyp"), QStringLiteral("Typen der Raumzusätze")},
+      {QStringLiteral("tobjektvertragraumzusatz"), QStringLiteral("Raumzusätze")},
+      {QStringLiteral("tobjektvertragvariable"), QStringLiteral("Variablen")},
+      {QStringLiteral("tobjektvertragberechnungsschema"), QStringLiteral("Berechnungsschemas")},
+      {QStringLiteral("tobjektvertragberechnungsschemapos"), QStringLiteral("Positionen der Berechnungsschemas")},
+      {QStringLiteral("tarbeitspositionberechnung"), QStringLiteral("Resultate des Berechnungsschemas")},
+  };
+  const QString Part = Parts.value(ATable.toLower());
+  return Part.isEmpty() ? ATable : QStringLiteral("%1 (%2)").arg(Part, ATable);
+}
+
 } // namespace
 
 class TCopyCalculation::TRun
@@ -82,6 +126,11 @@ private:
   {
     O.LastError = AMessage;
     return AResult;
+  }
+  // The part of the calculation that could not be written, and why.
+  int Failed(int AResult, const QString &ATable, const QString &AReason)
+  {
+    return Fail(AResult, PartText(ATable) + QStringLiteral(": ") + AReason);
   }
   // Columns are matched by position: a table built in another order would
   // receive values in wrong columns.
@@ -146,7 +195,7 @@ int TCopyCalculation::TRun::Copy(const QString &ATable, TDataSet &ASource, TData
   if (r == -1)
     return Fail(r, QStringLiteral("Die Tabelle %1 konnte nicht kopiert werden.").arg(ATable));
   if (r != 0)
-    return Fail(r, QStringLiteral("%1: %2").arg(ATable, ACopy.LastError));
+    return Failed(r, ATable, ACopy.LastError);
   return 0;
 }
 
@@ -228,7 +277,7 @@ int TCopyCalculation::TRun::RunStep(const TStep &AStep)
     return 0;
   if (Replace && !AStep.DeleteWhere.isEmpty())
     if (!Dst.RunCommand(QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(AStep.Table, AStep.DeleteWhere), {Contract}))
-      return Fail(-3, QStringLiteral("%1: %2").arg(AStep.Table, Dst.LastErrorMsg()));
+      return Failed(-3, AStep.Table, Dst.LastErrorMsg());
   TCopyRecords C;
   C.SetKeyFieldName(AStep.KeyField);
   C.SetParentFieldName(AStep.ParentField);
@@ -246,13 +295,15 @@ int TCopyCalculation::TRun::RunStep(const TStep &AStep)
       return r;
     // New keys in the order the row-by-row copy reads the rows: both write
     // the same keys.
-    const int r = Set->Copy(C, AStep.Table, Set->SourceRows(AStep.Source.Column, AStep.Source.Parent, AStep.Source.On),
+    const int r = Set->Copy(C, AStep.Table,
+                            Set->SourceRows(AStep.Source.Column, AStep.Source.Parent, AStep.Source.On,
+                                            AStep.Source.Also, AStep.Source.AlsoOn),
                             {SourceContract}, AStep.KeyByMax, &dynamic_cast<TbfwSQLiteDataModule &>(Src).DB(),
                             AStep.Source.SQL(AStep.Table));
     if (r == -1)
       return Fail(r, Set->LastError);
     if (r != 0)
-      return Fail(r, QStringLiteral("%1: %2").arg(AStep.Table, Set->LastError));
+      return Failed(r, AStep.Table, Set->LastError);
     return AStep.After ? AStep.After() : 0;
   }
   auto Source = Src.CreateQuery(AStep.Source.SQL(AStep.Table), {SourceContract});
@@ -285,7 +336,7 @@ int TCopyCalculation::TRun::MapSelfReference(const QString &ATable, const QStrin
   for (Rows->First(); !Rows->Eof(); Rows->Next()) {
     const QString NewKey = ALog.GetNewKey(Rows->Fields(1).AsString());
     if (!Dst.RunCommand(Update, {NewKey.isEmpty() ? QVariant() : QVariant(NewKey.toLongLong()), Rows->Fields(0).Value()}))
-      return Fail(-3, QStringLiteral("%1: %2").arg(ATable, Dst.LastErrorMsg()));
+      return Failed(-3, ATable, Dst.LastErrorMsg());
   }
   return 0;
 }
@@ -455,10 +506,14 @@ int TCopyCalculation::TRun::ChildSteps()
          SchemePositionKeys(C, LogOf(Dispo, ccdDispoplan), LogOf(Stundensatz, ccdStundensatz),
                             LogOf(ZusatzTyp, ccdRaumbuch));
        }},
-      // Its scheme position is required: without the schemes nothing is copied.
+      // Its scheme position is required: without the schemes nothing is
+      // copied, and a row whose position is gone (as files written before a
+      // replaced scheme took its results along hold) names nothing to copy.
       {Has(ccdBerechnungsschema) ? ccdRaumbuch : ccdBerechnungsschema, QStringLiteral("tArbeitspositionBerechnung"),
        Joined(QStringLiteral("tArbeitsposition"),
-               QStringLiteral("apbFkArbeitsposition = ArbeitspositionID"), QStringLiteral("tArbeitsposition.FkObjektVertrag")),
+               QStringLiteral("apbFkArbeitsposition = ArbeitspositionID"), QStringLiteral("tArbeitsposition.FkObjektVertrag"))
+           .Requiring(QStringLiteral("tObjektVertragBerechnungsschemaPos"),
+                      QStringLiteral("obspID = apbFkObjektVertragBerechnungsschemaPos")),
        None.arg(QStringLiteral("apbID")), QStringLiteral("apbID"), {}, {}, nullptr, {}, false,
        [&](TCopyRecords &C) {
          C.AddForeignKey(QStringLiteral("apbFkObjektVertragBerechnungsschemaPos"), &SchemaPos);
@@ -513,6 +568,10 @@ int TCopyCalculation::TRun::Run()
 
   if (const int r = ChildSteps(); r != 0)
     return r;
+  // The target's former positions are gone with their schemes: their
+  // results go too, and the figures wait for the next calculation.
+  if (Replace && Has(ccdBerechnungsschema) && !TSchemeResults::PositionsReplaced(Dst, Contract))
+    return Failed(-3, QStringLiteral("tArbeitspositionBerechnung"), Dst.LastErrorMsg());
 
   // The notes: taken when chosen; a new calculation otherwise starts without.
   auto Note = [&](const QString &ATable, const QString &AKey, int AID, const QString &AField, const TDataSet &ASource,
@@ -571,6 +630,7 @@ std::unique_ptr<TCopyRecordsSQLite> TCopyCalculation::SetWiseCopy(TbfwDataModule
 int TCopyCalculation::Execute()
 {
   LastError.clear();
+  LastErrorDetail.clear();
   if (!SourceDataModule)
     return -1;
   TbfwDataModule &Dest = DestinationDataModule ? *DestinationDataModule : *SourceDataModule;
@@ -603,8 +663,41 @@ int TCopyCalculation::Execute()
     } catch (const std::exception &) {
       // The failure that brought us here is the one to report.
     }
+    // Which quote, in words; the database's reason follows.
+    const QString Headline =
+        Options.contains(ccoReplaceExistingData)
+            ? QStringLiteral("Die Daten der Vorlage %1 konnten nicht in die Kalkulation %2 übernommen werden.")
+                  .arg(QuoteText(*SourceDataModule, SourceObjektVertragID),
+                       QuoteText(Dest, DestinationObjektVertragID))
+            : QStringLiteral("Die Kalkulation %1 konnte nicht kopiert werden.")
+                  .arg(QuoteText(*SourceDataModule, SourceObjektVertragID));
+    LastErrorDetail = LastError;
+    LastError = LastError.isEmpty() ? Headline : Headline + QLatin1Char('\n') + LastError;
     return Result;
   }
   DestinationObjektVertragID = NewContract;
   return 0;
+}
+
+QString TCopyCalculation::QuoteText(TbfwDataModule &AData, int AObjektVertragID)
+{
+  try {
+    auto Q = AData.CreateQuery(QStringLiteral("SELECT ObjektVertragNr, Adresse, PLZOrt FROM tObjektVertrag INNER JOIN "
+                                              "tObjekt ON FkObjekt = ObjektID WHERE ObjektVertragID = ?"),
+                               {AObjektVertragID});
+    if (Q->Active() && !Q->Eof()) {
+      QStringList Site;
+      for (int I : {1, 2})
+        if (const QString Part = Q->Fields(I).AsString().trimmed(); !Part.isEmpty())
+          Site << Part;
+      const QString Nr = Q->Fields(0).AsString().trimmed();
+      const QString Where = Site.join(QStringLiteral(", "));
+      if (Nr.isEmpty())
+        return Where.isEmpty() ? QString::number(AObjektVertragID) : Where;
+      return Where.isEmpty() ? Nr : QStringLiteral("%1 (%2)").arg(Nr, Where);
+    }
+  } catch (const std::exception &) {
+    // A module that cannot answer still gets its quote named by its key.
+  }
+  return QString::number(AObjektVertragID);
 }

@@ -56,6 +56,10 @@ public:
 
   static TCopyCalculationDataItems AllDataItems();
 
+  // A quote as messages name it: its number with the site's address and
+  // town in brackets; its key when it cannot be read.
+  static QString QuoteText(TbfwDataModule &AData, int AObjektVertragID);
+
   // The columns of a copied scheme position that name other rows of its
   // contract - the plan, the hourly rate and, for basis type 4, the
   // addition type - mapped through the logs of those rows' copies. A null
@@ -76,8 +80,13 @@ public:
   int Options_FkVerwaltung = 0;
   int Options_FkVerwalter = 0;
   TCopyCalculationDataItems DataItems;
-  // Why the last Execute failed.
+  // Why the last Execute failed: which quote could not be copied (or taken
+  // over), then on the next line the part that failed and the database's
+  // reason.
   QString LastError;
+  // The part that failed and the reason alone, for callers that name the
+  // quote themselves.
+  QString LastErrorDetail;
   // Between two SQLite databases (or within one) the child tables are
   // copied set-wise, with the same result; false: always row by row.
   bool AllowSetWise = true;
@@ -90,7 +99,10 @@ public:
 
   // 0 committed; -1 refused before writing (no such contract, columns in
   // another order, replace mode with the room book); -3 a failure during
-  // the copy. Anything but 0 leaves the destination as it was.
+  // the copy. Anything but 0 leaves the destination as it was. Result rows
+  // of the scheme whose position is gone are not copied. In replace mode
+  // with the schemes, the target's results of its former positions go and
+  // its figures are marked out of date (TSchemeResults).
   int Execute();
 
 private:

@@ -65,11 +65,14 @@ void TCopyRecordsSQLite::Finish()
   FSchema = QStringLiteral("main");
 }
 
-QString TCopyRecordsSQLite::SourceRows(const QString &AColumn, const QString &AParent, const QString &AOn) const
+QString TCopyRecordsSQLite::SourceRows(const QString &AColumn, const QString &AParent, const QString &AOn,
+                                      const QString &AAlso, const QString &AAlsoOn) const
 {
   if (AParent.isEmpty())
     return QStringLiteral("WHERE x.%1 = ?").arg(AColumn);
-  return QStringLiteral("INNER JOIN %1.%2 ON %3 WHERE %4 = ?").arg(FSchema, AParent, AOn, AColumn);
+  const QString Required =
+      AAlso.isEmpty() ? QString() : QStringLiteral(" INNER JOIN %1.%2 ON %3").arg(FSchema, AAlso, AAlsoOn);
+  return QStringLiteral("INNER JOIN %1.%2 ON %3%4 WHERE %5 = ?").arg(FSchema, AParent, AOn, Required, AColumn);
 }
 
 QList<TCopyRecordsSQLite::TColumnInfo> TCopyRecordsSQLite::Columns(const QString &ASchema, const QString &ATable)

@@ -47,9 +47,11 @@ public:
   QString SourceSchema() const { return FSchema; }
 
   // The rows of ATable whose AColumn equals a bound value, or, with
-  // AParent, whose row of AParent (joined ON AOn) does: the text after
-  // "SELECT ... FROM <source>.ATable AS x" for Copy.
-  QString SourceRows(const QString &AColumn, const QString &AParent = QString(), const QString &AOn = QString()) const;
+  // AParent, whose row of AParent (joined ON AOn) does - with AAlso only
+  // those that have a row of AAlso (joined ON AAlsoOn, at most one): the
+  // text after "SELECT ... FROM <source>.ATable AS x" for Copy.
+  QString SourceRows(const QString &AColumn, const QString &AParent = QString(), const QString &AOn = QString(),
+                     const QString &AAlso = QString(), const QString &AAlsoOn = QString()) const;
   // The column names of ATable in the source and in the destination.
   QStringList SourceColumns(const QString &ATable);
   QStringList DestinationColumns(const QString &ATable);

@@ -2,6 +2,7 @@
 
 #include "database/uCopyCalculation.h"
 #include "database/uCopyRecords.h"
+#include "database/uSchemeResults.h"
 #include "database/ubfwDataModule.h"
 #include "framework/ubfwMessages.h"
 #include "platform/data/dataSet.h"
@@ -53,7 +54,7 @@ int TImportDataObjekt::Import(int ASourceObjektVertragID, int ADestinationVertra
         C.SetLog(&Schemes);
         C.AddChange(QStringLiteral("obsFkObjektVertrag"), ADestinationVertragID);
         if (const int r = C.Execute(); r != 0) {
-          LastError = C.LastError;
+          LastError = QStringLiteral("Berechnungsschemas: ") + C.LastError;
           return r;
         }
       }
@@ -71,9 +72,17 @@ int TImportDataObjekt::Import(int ASourceObjektVertragID, int ADestinationVertra
       // Only the schemes come along: the target keeps its own plans, rates
       // and additions, and nothing names the source's.
       TCopyCalculation::SchemePositionKeys(C, nullptr, nullptr, nullptr);
-      const int r = C.Execute();
-      LastError = C.LastError;
-      return r;
+      if (const int r = C.Execute(); r != 0) {
+        LastError = QStringLiteral("Positionen der Berechnungsschemas: ") + C.LastError;
+        return r;
+      }
+      // The results of the deleted standard scheme name positions that are
+      // gone; the figures wait for the next calculation.
+      if (!TSchemeResults::PositionsReplaced(FData, ADestinationVertragID)) {
+        LastError = FData.LastErrorMsg();
+        return -3;
+      }
+      return 0;
     }();
     if (Result == 0 && !FData.TransCommit()) {
       LastError = FData.LastErrorMsg();
@@ -90,6 +99,13 @@ int TImportDataObjekt::Import(int ASourceObjektVertragID, int ADestinationVertra
     } catch (const std::exception &) {
       // The failure that brought us here is the one to report.
     }
+    // Which quotes, in words; the database's reason follows.
+    const QString Headline =
+        QStringLiteral("Die Berechnungsschemas der Kalkulation %1 konnten nicht in die Kalkulation %2 importiert "
+                       "werden.")
+            .arg(TCopyCalculation::QuoteText(FData, ASourceObjektVertragID),
+                 TCopyCalculation::QuoteText(FData, ADestinationVertragID));
+    LastError = LastError.isEmpty() ? Headline : Headline + QLatin1Char('\n') + LastError;
   }
   return Result;
 }

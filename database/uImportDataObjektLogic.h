@@ -1,7 +1,8 @@
 #pragma once
 // What the dialog "Daten aus anderem Objekt importieren" does without its
 // window: the calculation schemes of another calculation replace the open
-// one's standard scheme, all in one transaction.
+// one's standard scheme, all in one transaction; the results of the replaced
+// positions go with it and the figures are marked out of date.
 //
 //   TImportDataObjekt Logic(Data);
 //   if (Logic.Confirm(Chosen, OpenContract, {idoiBerechnungsschema})) accept();
@@ -24,7 +25,7 @@ public:
   static QString SpinnerFilter(int ADestinationObjektVertragID);
 
   // 0 done; -1 refused (no source, the target itself); -3 failed, nothing
-  // changed (LastError says why).
+  // changed (LastError names both quotes, then the reason).
   int Import(int ASourceObjektVertragID, int ADestinationVertragID, const TDlgImportDataObjektItems &AData);
 
   // The OK handler: confirmation, then the checked items (none: a notice),

@@ -153,7 +153,7 @@ TImportExportResult TImportExportLogic::Copy(TbfwDataModule &ASource, TbfwDataMo
       R.Rc = -1;
       const QString Name = Item.ObjektVertragNr.isEmpty() ? Item.Caption : Item.ObjektVertragNr;
       R.Message = QStringLiteral("Die Kalkulation %1 konnte nicht kopiert werden.").arg(Name);
-      R.Details = C.LastError;
+      R.Details = C.LastErrorDetail;
       if (R.Copied > 0)
         R.Details += QStringLiteral("\n%1 Kalkulation(en) wurden vorher kopiert.").arg(R.Copied);
       continue;

@@ -180,6 +180,8 @@ bool TbfwADODataModule::RunConnectSteps(const TbfwDBConnectionString &AConnectio
     }
     if (ok)
       ok = CheckSecurity();
+    if (ok)
+      RemoveOrphanedSchemeResults();
   } catch (const std::exception &E) {
     SetLastError(errEngine, ErrorText(E));
     ok = false;

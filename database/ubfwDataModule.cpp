@@ -2,10 +2,12 @@
 
 #include "database/sqlxDocumenterMSSQL.h"
 #include "database/uCalcDatabase.h"
+#include "database/uSchemeResults.h"
 #include "database/ubfwOptionsStorageDB.h"
 #include "database/ubfwXMLDataset.h"
 #include "framework/ubfwApplication.h"
 #include "framework/ubfwCompression.h"
+#include "framework/ubfwDebug.h"
 #include "framework/ubfwProgress.h"
 #include "framework/ubfwWindows.h"
 #include "platform/sql/sqlQueryBase.h"
@@ -415,6 +417,19 @@ QString TbfwDataModule::VersionMismatchText()
   }
   return QStringLiteral("DB: ") + QString::number(D) + QStringLiteral(" - App:") +
          QString::number(GetProgramDatabaseVersion()) + QLatin1Char('\r') + FLastErrorMsg;
+}
+
+void TbfwDataModule::RemoveOrphanedSchemeResults()
+{
+  if (FStructure != dsTraloCalculation)
+    return;
+  QString Error;
+  if (TSchemeResults::RemoveOrphans(*this, Error) >= 0)
+    return;
+  // A copy leaves such rows out as well; the file stays usable.
+  bfwDebug().Write(dlWarning, QStringLiteral("Berechnungsschema-Resultate nicht bereinigt: ") + Error,
+                   QStringLiteral("db"));
+  SetLastError(errNone, QString());
 }
 
 bool TbfwDataModule::CheckSecurity()

@@ -170,6 +170,10 @@ protected:
   void StepProgress(int AIndex, int ACount);
   // The message of error 2.
   QString VersionMismatchText();
+  // After connecting to a calculation database: scheme results that name a
+  // position no longer there are removed (TSchemeResults). A failure is
+  // logged and the connection stands.
+  void RemoveOrphanedSchemeResults();
 
 private:
   std::vector<TDataSet *> FDatasetList;

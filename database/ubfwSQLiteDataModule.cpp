@@ -239,6 +239,9 @@ bool TbfwSQLiteDataModule::Connect(const QString &AConnectionString)
       Ok = CheckSecurity();
     if (Ok)
       AddForeignKeyIndexes();
+    // A file we may only read keeps them.
+    if (Ok && !FDB.ReadOnly())
+      RemoveOrphanedSchemeResults();
   } catch (const std::exception &E) {
     SetLastError(errEngine, ErrorText(E));
     Ok = false;

@@ -1205,8 +1205,11 @@ void TOfferteEintrag::mbDatenAusVorlageUebernehmenClick()
     Reread(FSession.qVariable());
   if (Items.contains(ccdBerechnungsschema) && FSession.Hooks.CalculateScheme)
     FSession.Hooks.CalculateScheme(false);
-  if (Items.contains(ccdObjektVertragWegleitung))
+  // The copy marked the contract's figures out of date with the new scheme.
+  if (Items.contains(ccdObjektVertragWegleitung) || Items.contains(ccdBerechnungsschema))
     Reread(FSession.qObjektVertrag());
+  if (Items.contains(ccdBerechnungsschema))
+    FSession.SetCalculationDirty(true, false);
   if (Items.contains(ccdObjektNotizen))
     Reread(FSession.qObjekt());
 }

@@ -71,7 +71,13 @@ int main(int argc, char **argv)
                            "SELECT %1, 15, 0, 0, 0, 0, i, 0, 0, 0, 0, 'Raum ' || i, 20 + i % 50 FROM n;")
                 .arg(V)
                 .arg(Nodes);
-  Fill << QStringLiteral("INSERT INTO tArbeitspositionBerechnung (apbFkArbeitsposition, "
+  // The results name a position of the first contract's scheme: a result
+  // without its position is removed when the file is opened.
+  Fill << QStringLiteral("INSERT INTO tObjektVertragBerechnungsschema (obsID, obsName, obsFkObjektVertrag, "
+                         "obsStandardSchema) VALUES (1, 'Standard', 1, 1);"
+                         "INSERT INTO tObjektVertragBerechnungsschemaPos (obspID, obspPosition, obspFkBerechnungsschema) "
+                         "VALUES (1, 10, 1);"
+                         "INSERT INTO tArbeitspositionBerechnung (apbFkArbeitsposition, "
                          "apbFkObjektVertragBerechnungsschemaPos) SELECT ArbeitspositionID, 1 FROM tArbeitsposition;"
                          "INSERT INTO tObjektVertragRaumZusatz (orzFkArbeitsposition, orzFkObjektVertrag, orzFkTyp, "
                          "orzMenge) SELECT ArbeitspositionID, FkObjektvertrag, FkObjektvertrag, 1 FROM tArbeitsposition;");
