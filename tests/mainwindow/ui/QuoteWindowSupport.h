@@ -4,6 +4,8 @@
 // argument.
 #include "tests/mainwindow/OfferteTestSupport.h"
 
+#include "database/ui/uTransferDialog.h"
+
 #include "framework/ubfwStyleManager.h"
 #include "framework/ui/ubfwStyleManagerUI.h"
 #include "mainwindow/uOfferteSession.h"
@@ -86,5 +88,27 @@ inline QModelIndex FirstAdditionCell(QAbstractItemModel *AModel, const QString &
     Row = AModel->index(0, 0, Row);
   return Column >= 0 && Row.isValid() ? Row.siblingAtColumn(Column) : QModelIndex();
 }
+
+// The transfer wizard's file dialog answers AFile and the folder is not
+// shown while it lives; the hooks go back as they were however a test ends.
+struct TTransferFileHooks
+{
+  explicit TTransferFileHooks(const QString &AFile)
+  {
+    TDlgTransfer::ShowFolderHook() = [](const QString &) {};
+    TDlgTransfer::FileDialogHook() = [AFile](QWidget *, bool, const QString &, const QString &) { return AFile; };
+  }
+  ~TTransferFileHooks()
+  {
+    TDlgTransfer::FileDialogHook() = Dialog;
+    TDlgTransfer::ShowFolderHook() = Folder;
+  }
+  TTransferFileHooks(const TTransferFileHooks &) = delete;
+  TTransferFileHooks &operator=(const TTransferFileHooks &) = delete;
+
+private:
+  TDlgTransfer::TFileDialog Dialog = TDlgTransfer::FileDialogHook();
+  std::function<void(const QString &)> Folder = TDlgTransfer::ShowFolderHook();
+};
 
 } // namespace OfferteTest
