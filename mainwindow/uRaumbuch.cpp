@@ -41,6 +41,8 @@ const QString STreeParent = QStringLiteral("treeParent");
 const QString SPosition = QStringLiteral("Position");
 const QString SFkArt = QStringLiteral("FkArt");
 const QString SFkArbeitsposition = QStringLiteral("orzFkArbeitsposition");
+// A node doing the same work as another names that node's tree id.
+const QString SFkGleicheArbeitenWie = QStringLiteral("FkGleicheArbeitenWie");
 
 // A key cell: 0 for null.
 qint64 KeyOf(const TDataSet &ADataSet, TBookmark ARecord, int AField)
@@ -245,7 +247,8 @@ private:
 struct TRaumbuch::TSnapshot
 {
   std::vector<TBookmark> Rows;
-  std::vector<std::array<QVariant, 4>> Values; // ArbeitspositionID, Position, treeID, treeParent
+  // ArbeitspositionID, Position, treeID, treeParent, FkGleicheArbeitenWie
+  std::vector<std::array<QVariant, 5>> Values;
   TBCSyncDataset::TSnapshot Zusatz;
   bool HasZusatz = false;
   QString TreeState; // the window's tree before the walk
@@ -467,13 +470,16 @@ void TRaumbuch::SaveRoomBook()
   FSnapshot = std::make_unique<TSnapshot>();
   FSnapshot->TreeState = TreeState.State();
   {
-    const int Fields[4] = {T.FieldByName(SArbeitspositionID).Index(), T.FieldByName(SPosition).Index(),
-                           T.FieldByName(STreeID).Index(), T.FieldByName(STreeParent).Index()};
+    const TField *Same = T.FindField(SFkGleicheArbeitenWie);
+    const int Fields[5] = {T.FieldByName(SArbeitspositionID).Index(), T.FieldByName(SPosition).Index(),
+                           T.FieldByName(STreeID).Index(), T.FieldByName(STreeParent).Index(),
+                           Same ? Same->Index() : -1};
     FSnapshot->Rows = T.AllRecords();
     FSnapshot->Values.reserve(FSnapshot->Rows.size());
     for (TBookmark R : FSnapshot->Rows)
       FSnapshot->Values.push_back({T.RecordValue(R, Fields[0]), T.RecordValue(R, Fields[1]),
-                                   T.RecordValue(R, Fields[2]), T.RecordValue(R, Fields[3])});
+                                   T.RecordValue(R, Fields[2]), T.RecordValue(R, Fields[3]),
+                                   Fields[4] >= 0 ? T.RecordValue(R, Fields[4]) : QVariant()});
     if (Zusatz) {
       FSnapshot->Zusatz = Zusatz->Snapshot();
       FSnapshot->HasZusatz = true;
@@ -568,6 +574,7 @@ void TRaumbuch::SaveRoomBook()
   std::vector<QVariant> Target(size_t(Stored->FieldCount()));
 
   std::vector<qint64> NewKey(Tree.Rows.size(), 0); // the stored key of each row
+  QHash<qint64, qint64> Inserted;                    // temporary tree id -> stored key
   int Position = 0, Gruppe = 0;
   bool PreviousGroupKind = false;
   std::vector<int> ParentOf(Tree.Rows.size(), -1);
@@ -647,8 +654,10 @@ void TRaumbuch::SaveRoomBook()
     }
     const qint64 Key = StoredKey.AsLargeInt();
     NewKey[size_t(AIndex)] = Key;
-    if (OldKey == 0)
+    if (OldKey == 0) {
       Log.RegisterKey(FTreeId.AsString(), QString::number(Key));
+      Inserted.insert(FTreeId.AsLargeInt(), Key);
+    }
     if (OldKey != Key || FPosition.IsNull() || FPosition.AsInteger() != Position) {
       T.Edit();
       FId.SetAsLargeInt(Key);
@@ -656,6 +665,27 @@ void TRaumbuch::SaveRoomBook()
       T.Post();
     }
   });
+
+  // A node doing the same work as a node stored just now names its tree
+  // id, which was temporary: now that every new node has its key (the one
+  // named may come later in the walk), the reference follows it, in the
+  // file and in memory. Codes of 0 and below and other nodes stay.
+  if (TField *MSame = T.FindField(SFkGleicheArbeitenWie); MSame && !Inserted.isEmpty()) {
+    const QString Update = QStringLiteral("UPDATE tArbeitsposition SET %1 = ? WHERE ArbeitspositionID = ?")
+                               .arg(SFkGleicheArbeitenWie);
+    for (size_t I = 0; I < Tree.Rows.size(); ++I) {
+      const qint64 Named = KeyOf(T, Tree.Rows[I], MSame->Index());
+      const auto It = Named > 0 ? Inserted.constFind(Named) : Inserted.constEnd();
+      if (It == Inserted.constEnd() || *It == Named)
+        continue;
+      if (StoredField("FkGleicheArbeitenWie") && !Data->RunCommand(Update, {*It, NewKey[I]}))
+        throw Exception(Data->LastErrorMsg());
+      T.GotoBookmark(Tree.Rows[I]);
+      T.Edit();
+      MSame->SetAsLargeInt(*It);
+      T.Post();
+    }
+  }
 
   // 6. The additions follow their nodes' new keys, then go back to the file;
   // the stored rows that went follow them.
@@ -732,18 +762,19 @@ void TRaumbuch::RollbackSave()
   TreeState.SetState(S->TreeState);
   {
     TQuietTable Quiet(FSession, T);
-    TField *Fields[4] = {&T.FieldByName(SArbeitspositionID), &T.FieldByName(SPosition), &T.FieldByName(STreeID),
-                         &T.FieldByName(STreeParent)};
+    TField *Fields[5] = {&T.FieldByName(SArbeitspositionID), &T.FieldByName(SPosition), &T.FieldByName(STreeID),
+                         &T.FieldByName(STreeParent), T.FindField(SFkGleicheArbeitenWie)};
+    const int Count = Fields[4] ? 5 : 4;
     for (size_t I = 0; I < S->Rows.size(); ++I) {
       if (!T.GotoBookmark(S->Rows[I]))
         continue;
       bool Same = true;
-      for (int F = 0; F < 4 && Same; ++F)
+      for (int F = 0; F < Count && Same; ++F)
         Same = T.RecordValue(S->Rows[I], Fields[F]->Index()) == S->Values[I][size_t(F)];
       if (Same)
         continue;
       T.Edit();
-      for (int F = 0; F < 4; ++F)
+      for (int F = 0; F < Count; ++F)
         Fields[F]->SetValue(S->Values[I][size_t(F)]);
       T.Post();
     }

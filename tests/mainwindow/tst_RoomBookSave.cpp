@@ -251,6 +251,92 @@ private Q_SLOTS:
     QCOMPARE(S.qRaumZusatzSync()->RecordCount(), 0);
   }
 
+  // A node doing "the same work as" another names its tree id. Among nodes
+  // stored together the file and the memory table read the stored key of
+  // the node named, whichever the walk stores first; a reference to a
+  // stored node stays. A save the file refuses after the walk puts the
+  // memory's references back; the next one maps them.
+  void SameWorkAs_data()
+  {
+    QTest::addColumn<QString>("referrer"); // "A", "B" (new) or a stored key
+    QTest::addColumn<QString>("named");
+    QTest::addColumn<bool>("refused"); // the file refuses the additions at first
+    QTest::newRow("second new node names the first") << "B" << "A" << false;
+    QTest::newRow("first new node names the second") << "A" << "B" << false;
+    QTest::newRow("new node names a stored one") << "A" << "103" << false;
+    QTest::newRow("stored node names a new one") << "103" << "B" << false;
+    QTest::newRow("refused after the walk, then saved") << "B" << "A" << true;
+  }
+  void SameWorkAs()
+  {
+    QFETCH(QString, referrer);
+    QFETCH(QString, named);
+    QFETCH(bool, refused);
+    if (refused)
+      QCOMPARE(Sql(FFile, QStringLiteral("CREATE TRIGGER kaputt BEFORE INSERT ON tObjektVertragRaumZusatz "
+                                         "BEGIN SELECT RAISE(ABORT, 'kaputt'); END;")),
+               QString());
+    TQuote Q(FFile);
+    TRaumbuch R(Q.S);
+    TOfferteBerechnung B(Q.S);
+    QCOMPARE(Q.S.OpenQuote(12), 0);
+    TOfferteSession &S = Q.S;
+    const int A = AddNode(S, 102, 15, 3, QStringLiteral("A"));
+    const int Bn = AddNode(S, 102, 15, 4, QStringLiteral("B"));
+    auto TreeOf = [&](const QString &AName) {
+      return AName == QLatin1String("A") ? A : AName == QLatin1String("B") ? Bn : AName.toInt();
+    };
+    TMemTable &T = S.qRaumdaten();
+    const QString Same = QStringLiteral("FkGleicheArbeitenWie");
+    QVERIFY(T.Locate(QStringLiteral("treeID"), TreeOf(referrer)));
+    T.Edit();
+    T.FieldByName(QStringLiteral("FkDetailTyp")).SetAsInteger(2);
+    T.FieldByName(Same).SetAsInteger(TreeOf(named));
+    T.Post();
+    AddAddition(S, A);
+    if (refused) {
+      const QStringList Dump0 = Dump(FFile);
+      Q.Messages.AddAnswer(mrOk);
+      QVERIFY(!S.SaveRecord());
+      QVERIFY2(Q.Messages.Questions.value(0).Details.contains(QStringLiteral("kaputt")),
+               qPrintable(Q.Messages.Questions.value(0).Details));
+      QCOMPARE(Cell(T, QStringLiteral("treeID"), TreeOf(referrer), Same).toInt(), TreeOf(named));
+      QVERIFY(T.Locate(QStringLiteral("treeID"), TreeOf(named)));
+      const QStringList Change = DumpChange(Dump0, Dump(FFile));
+      QVERIFY2(Change.isEmpty(), qPrintable(Change.join(QLatin1Char('\n'))));
+      QCOMPARE(Sql(FFile, QStringLiteral("DROP TRIGGER kaputt;")), QString());
+      Q.Messages.Questions.clear();
+    }
+    QVERIFY(S.SaveRecord());
+    QVERIFY2(Q.Messages.Questions.isEmpty(), qPrintable(Q.Messages.Questions.value(0).Details));
+
+    auto KeyOf = [&](const QString &AName) {
+      return AName.size() == 1 ? Sql(FFile, QStringLiteral("SELECT ArbeitspositionID FROM tArbeitsposition WHERE "
+                                                           "Bezeichnung = '%1';")
+                                                .arg(AName))
+                               : AName;
+    };
+    const QString Referrer = KeyOf(referrer), Named = KeyOf(named);
+    QVERIFY(Referrer.toInt() > 0 && Named.toInt() > 0);
+    QCOMPARE(Sql(FFile, QStringLiteral("SELECT FkGleicheArbeitenWie FROM tArbeitsposition WHERE "
+                                       "ArbeitspositionID = %1;")
+                            .arg(Referrer)),
+             Named);
+    // The key names a row of this quote.
+    QCOMPARE(Sql(FFile, QStringLiteral("SELECT FkObjektVertrag FROM tArbeitsposition WHERE ArbeitspositionID = %1;")
+                            .arg(Named)),
+             QStringLiteral("12"));
+    QCOMPARE(Cell(T, QStringLiteral("treeID"), Referrer.toInt(), Same).toString(), Named);
+    QVERIFY(T.Locate(QStringLiteral("treeID"), Named.toInt()));
+
+    // Saved again, nothing changes.
+    const QStringList Before = Dump(FFile);
+    Q.C.SetModifications(Q.C.Modifications() | miRaumbuch);
+    QVERIFY(S.SaveRecord());
+    const QStringList Change = DumpChange(Before, Dump(FFile));
+    QVERIFY2(Change.isEmpty(), qPrintable(Change.join(QLatin1Char('\n'))));
+  }
+
   // The third new row is refused: the message names the error and the row's
   // fields, the file, the memory table and the additions copy stay as they
   // were, every bit stays; once the file accepts, each node is stored once.
