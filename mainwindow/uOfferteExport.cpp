@@ -1,5 +1,6 @@
 #include "mainwindow/uOfferteExport.h"
 
+#include "database/uCopyCalculation.h"
 #include "database/ubfwDataModule.h"
 #include "framework/ubfwStrings.h"
 #include "platform/data/dataSet.h"
@@ -181,7 +182,10 @@ bool TOfferteExport::Execute(TOfferteExportFormat AFormat, TOfferteExportOptions
     Check(workbook_close(Book));
     OK = true;
   } catch (const std::exception &E) {
-    FLastErrorMsg = ErrorText(E);
+    // Which quote, in words; the database's reason follows.
+    FLastErrorMsg = Tr("Die Kalkulation %1 konnte nicht in die Arbeitsmappe exportiert werden.")
+                        .arg(TCopyCalculation::QuoteText(FData, FObjektVertragID)) +
+                    QLatin1Char('\n') + ErrorText(E);
   }
   CloseQueries();
   if (FExcelWorkbook) {

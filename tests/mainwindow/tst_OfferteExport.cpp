@@ -426,6 +426,10 @@ private Q_SLOTS:
     E.SetFileName(Target);
     E.SetExportItems(OfferteExportItem(eiDispo) | OfferteExportItem(eiBodenbelaege));
     QVERIFY(!E.Execute(oefExcel, 0));
+    // The quote first, in words, then the database's reason.
+    QVERIFY2(E.LastErrorMsg().startsWith(QStringLiteral("Die Kalkulation 240501-10 (Bahnhofstrasse 1, 8001 Zürich) "
+                                                        "konnte nicht in die Arbeitsmappe exportiert werden.\n")),
+             qPrintable(E.LastErrorMsg()));
     QVERIFY2(E.LastErrorMsg().contains(QStringLiteral("tObjektVertragBodenbelag")), qPrintable(E.LastErrorMsg()));
     QCOMPARE(TraloTest::ReadFile(Target), QByteArray("alt"));
     QCOMPARE(OtherFiles(Dir, {QStringLiteral("Kalkulation.xlsx")}), QStringList());
