@@ -4,6 +4,8 @@
 
 #include <QList>
 #include <algorithm>
+#include <charconv>
+#include <functional>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -60,7 +62,8 @@ void AppendQuoted(QString &AOut, const QString &AFormat, qsizetype &APos, QChar 
     ++APos;
 }
 
-constexpr int kMaxDigits = 18; // significant digits of the extended type
+constexpr int kMaxDigits = 18;     // significant digits of the extended type
+constexpr int kMaxCurrDigits = 19; // digits of the largest amount
 
 // A value as decimal digits: 0.d1d2d3... * 10^Exponent. No digits means zero.
 struct TFloatRec
@@ -70,30 +73,15 @@ struct TFloatRec
   QByteArray Digits;
 };
 
-// The value's first 18 significant digits, then rounded half away from zero to
-// at most APrecision digits and ADecimals places after the point. A value that
-// rounds to zero has no digits and no sign.
-TFloatRec FloatToDecimal(double AValue, int APrecision, int ADecimals)
+// Rounds AValue's digits half away from zero to at most APrecision digits
+// and ADecimals places after the point. A value that rounds to zero has no
+// digits and no sign.
+TFloatRec RoundDecimal(TFloatRec r, int APrecision, int ADecimals)
 {
-  TFloatRec r;
-  if (AValue == 0)
-    return r;
-  r.Negative = AValue < 0;
-  // glibc prints the exact binary value correctly rounded.
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%.*e", kMaxDigits - 1, std::fabs(AValue));
-  const char *e = std::strchr(buf, 'e');
-  QByteArray digits;
-  for (const char *p = buf; p < e; ++p)
-    if (*p >= '0' && *p <= '9')
-      digits += *p;
-  r.Exponent = std::atoi(e + 1) + 1;
-
-  int keep = std::min(std::min(APrecision, kMaxDigits), r.Exponent + ADecimals);
-  if (keep < 0) {
-    r = TFloatRec();
-    return r;
-  }
+  QByteArray &digits = r.Digits;
+  const int keep = std::min(APrecision, r.Exponent + ADecimals);
+  if (keep < 0)
+    return TFloatRec();
   if (keep < digits.size()) {
     const bool up = digits.at(keep) >= '5';
     digits.truncate(keep);
@@ -116,8 +104,40 @@ TFloatRec FloatToDecimal(double AValue, int APrecision, int ADecimals)
     digits.chop(1);
   if (digits.isEmpty())
     return TFloatRec();
-  r.Digits = digits;
   return r;
+}
+
+// The value's first 18 significant digits, rounded as RoundDecimal does.
+TFloatRec FloatToDecimal(double AValue, int APrecision, int ADecimals)
+{
+  TFloatRec r;
+  if (AValue == 0)
+    return r;
+  r.Negative = AValue < 0;
+  // glibc prints the exact binary value correctly rounded.
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.*e", kMaxDigits - 1, std::fabs(AValue));
+  const char *e = std::strchr(buf, 'e');
+  for (const char *p = buf; p < e; ++p)
+    if (*p >= '0' && *p <= '9')
+      r.Digits += *p;
+  r.Exponent = std::atoi(e + 1) + 1;
+  return RoundDecimal(r, std::min(APrecision, kMaxDigits), ADecimals);
+}
+
+// An amount's exact digits (the scaled integer with four places), rounded
+// as RoundDecimal does.
+TFloatRec CurrToDecimal(Currency AValue, int APrecision, int ADecimals)
+{
+  TFloatRec r;
+  const qint64 scaled = AValue.Scaled();
+  if (scaled == 0)
+    return r;
+  r.Negative = scaled < 0;
+  // The magnitude of the smallest amount does not fit a qint64.
+  r.Digits = QByteArray::number(quint64(scaled < 0 ? -(scaled + 1) : scaled) + (scaled < 0 ? 1u : 0u));
+  r.Exponent = int(r.Digits.size()) - 4;
+  return RoundDecimal(r, std::min(APrecision, kMaxCurrDigits), ADecimals);
 }
 
 // FloatToStrF(ffGeneral, 15, 0): the shortest fixed form, or scientific when
@@ -248,10 +268,12 @@ TSectionInfo ScanSection(const QString &AFormat, qsizetype APos, const TFormatSe
   return s;
 }
 
-TFloatRec RoundForSection(double AValue, const TSectionInfo &AInfo)
+// The value's digits for a section: ARound(precision, decimals).
+using TRound = std::function<TFloatRec(int, int)>;
+
+TFloatRec RoundForSection(const TRound &ARound, const TSectionInfo &AInfo)
 {
-  return AInfo.Scientific ? FloatToDecimal(AValue, AInfo.DigitCount, 9999)
-                          : FloatToDecimal(AValue, kMaxDigits, AInfo.DigitCount - AInfo.DecimalIndex);
+  return AInfo.Scientific ? ARound(AInfo.DigitCount, 9999) : ARound(kMaxDigits + 1, AInfo.DigitCount - AInfo.DecimalIndex);
 }
 
 QString ApplyFormat(const QString &AFormat, qsizetype APos, int ASection, const TSectionInfo &AInfo,
@@ -350,20 +372,19 @@ QString ApplyFormat(const QString &AFormat, qsizetype APos, int ASection, const 
   return out;
 }
 
-} // namespace
-
-QString FormatFloat(const QString &AFormat, double AValue, const TFormatSettings &AFormatSettings)
+// FormatFloat and FormatCurr: the sections of AFormat applied to a value
+// whose digits ARound gives; AGeneral is the form without a pattern.
+QString FormatNumber(const QString &AFormat, const TRound &ARound, int AMaxDigits,
+                     const std::function<QString()> &AGeneral, const TFormatSettings &AFormatSettings)
 {
-  if (!std::isfinite(AValue))
-    return FormatGeneral(AValue, AFormatSettings);
   int section = 0;
   qsizetype pos = FindSection(AFormat, 0);
   if (pos < 0)
-    return FormatGeneral(AValue, AFormatSettings);
+    return AGeneral();
   TSectionInfo info = ScanSection(AFormat, pos, AFormatSettings);
-  TFloatRec value = RoundForSection(AValue, info);
-  if (!info.Scientific && value.Exponent >= kMaxDigits)
-    return FormatGeneral(AValue, AFormatSettings);
+  TFloatRec value = RoundForSection(ARound, info);
+  if (!info.Scientific && value.Exponent >= AMaxDigits)
+    return AGeneral();
 
   // The section follows the value as rounded for the first section, so an
   // amount that shows as zero takes the zero section.
@@ -380,10 +401,67 @@ QString FormatFloat(const QString &AFormat, double AValue, const TFormatSettings
       section = 1;
       pos = negative;
       info = ScanSection(AFormat, pos, AFormatSettings);
-      value = RoundForSection(AValue, info);
+      value = RoundForSection(ARound, info);
     }
   }
   return ApplyFormat(AFormat, pos, section, info, value, AFormatSettings);
+}
+
+} // namespace
+
+QString FormatFloat(const QString &AFormat, double AValue, const TFormatSettings &AFormatSettings)
+{
+  if (!std::isfinite(AValue))
+    return FormatGeneral(AValue, AFormatSettings);
+  return FormatNumber(
+      AFormat, [AValue](int APrecision, int ADecimals) { return FloatToDecimal(AValue, APrecision, ADecimals); },
+      kMaxDigits, [&] { return FormatGeneral(AValue, AFormatSettings); }, AFormatSettings);
+}
+
+QString FormatCurr(const QString &AFormat, Currency AValue, const TFormatSettings &AFormatSettings)
+{
+  return FormatNumber(
+      AFormat, [AValue](int APrecision, int ADecimals) { return CurrToDecimal(AValue, APrecision, ADecimals); },
+      kMaxCurrDigits, [&] { return FormatGeneral(AValue.ToDouble(), AFormatSettings); }, AFormatSettings);
+}
+
+namespace {
+
+// How many places after the point AText (plain, shortest) has.
+int PlacesOf(const QString &AText)
+{
+  const qsizetype dot = AText.indexOf(QLatin1Char('.'));
+  return dot < 0 ? 0 : int(AText.size() - dot - 1);
+}
+
+} // namespace
+
+QString FloatToEditText(double AValue)
+{
+  if (!std::isfinite(AValue))
+    return FormatGeneral(AValue, DefaultFormatSettings());
+  char buf[400];
+  const auto r = std::to_chars(buf, buf + sizeof buf, AValue, std::chars_format::fixed);
+  return QString::fromLatin1(buf, int(r.ptr - buf));
+}
+
+QString FormatFloatForEdit(const QString &AFormat, double AValue, const TFormatSettings &AFormatSettings)
+{
+  if (AFormat.isEmpty() || !std::isfinite(AValue))
+    return FloatToEditText(AValue);
+  const QString shown = FormatFloat(AFormat, AValue, AFormatSettings);
+  double read = 0;
+  if (TypedTextToFloat(shown, read, AFormatSettings) && read == AValue)
+    return shown;
+  // The places the value needs, grouped as the pattern groups.
+  QString plain = FloatToEditText(AValue);
+  const qsizetype first = FindSection(AFormat, 0);
+  const TSectionInfo info = ScanSection(AFormat, first < 0 ? 0 : first, AFormatSettings);
+  if (!info.ThousandSep)
+    return plain;
+  const QString decimals = QStringLiteral("#,0.") + QString(PlacesOf(plain), QLatin1Char('0'));
+  const QString grouped = FormatFloat(PlacesOf(plain) > 0 ? decimals : QStringLiteral("#,0"), AValue, AFormatSettings);
+  return TypedTextToFloat(grouped, read, AFormatSettings) && read == AValue ? grouped : plain;
 }
 
 // ---------------------------------------------------------------------------
@@ -625,25 +703,41 @@ QString FormatDateTime(const QString &AFormat, TDateTime AValue,
 
 namespace {
 
-// The digit groups of an integer part written with AMark between them: the
-// first group one to three digits and not a lone zero, the others three.
-bool GroupedDigits(QStringView AText, QChar AMark, QString &ADigits)
-{
-  const QList<QStringView> Groups = AText.split(AMark);
-  for (qsizetype i = 0; i < Groups.size(); ++i) {
-    const QStringView G = Groups.at(i);
-    if (i == 0 ? (G.isEmpty() || G.size() > 3 || (G.size() == 1 && G.at(0) == QLatin1Char('0'))) : G.size() != 3)
-      return false;
-    ADigits += G;
-  }
-  return true;
-}
-
 bool AllDigits(QStringView AText)
 {
   for (QChar c : AText)
     if (c < QLatin1Char('0') || c > QLatin1Char('9'))
       return false;
+  return true;
+}
+
+// "'", "’", a blank, a no-break space or the settings' own separator.
+bool IsGroupMark(QChar AChar, const TFormatSettings &AFs)
+{
+  return AChar == QLatin1Char('\'') || AChar == QChar(0x2019) || AChar == QLatin1Char(' ') ||
+         AChar == QChar(0x00A0) || AChar == AFs.ThousandSeparator;
+}
+
+// The digits of an integer part whose groups are split by marks AIsMark
+// accepts: the first group one to three digits and no lone zero, each
+// further group three.
+template <class TIsMark>
+bool GroupedDigits(QStringView AText, TIsMark AIsMark, QString &ADigits)
+{
+  qsizetype start = 0;
+  bool first = true;
+  for (qsizetype i = 0; i <= AText.size(); ++i) {
+    if (i < AText.size() && !AIsMark(AText.at(i)))
+      continue;
+    const QStringView g = AText.mid(start, i - start);
+    if (!AllDigits(g))
+      return false;
+    if (first ? (g.isEmpty() || g.size() > 3 || g == QLatin1String("0")) : g.size() != 3)
+      return false;
+    ADigits += g;
+    first = false;
+    start = i + 1;
+  }
   return true;
 }
 
@@ -657,36 +751,50 @@ bool TypedNumberText(const QString &AText, QString &APlain, const TFormatSetting
     negative = s.at(0) == QLatin1Char('-');
     s = s.mid(1);
   }
-  const QChar thousands = AFormatSettings.ThousandSeparator;
-  for (QChar c : s)
-    if (!(c.isDigit() && c.unicode() < 128) && c != QLatin1Char('.') && c != QLatin1Char(',') &&
-        c != QLatin1Char('\'') && c != thousands)
+  const auto groupMark = [&AFormatSettings](QChar c) { return IsGroupMark(c, AFormatSettings); };
+  qsizetype points = 0, commas = 0;
+  bool groups = false;
+  for (QChar c : s) {
+    if (c == QLatin1Char('.'))
+      ++points;
+    else if (c == QLatin1Char(','))
+      ++commas;
+    else if (groupMark(c))
+      groups = true;
+    else if (!(c.isDigit() && c.unicode() < 128))
       return false;
-  // The last mark is the decimal mark when one or two digits follow it.
+  }
+  // The decimal mark: "." always; "," when it stands alone; with both, the
+  // last one, and the other groups thousands.
+  QChar decimal, grouping;
+  if (points > 0 && commas > 0) {
+    const bool commaLast = s.lastIndexOf(QLatin1Char(',')) > s.lastIndexOf(QLatin1Char('.'));
+    decimal = commaLast ? QLatin1Char(',') : QLatin1Char('.');
+    grouping = commaLast ? QLatin1Char('.') : QLatin1Char(',');
+  } else if (points > 0 || commas > 0) {
+    decimal = points > 0 ? QLatin1Char('.') : QLatin1Char(',');
+  }
   QStringView integerPart = s;
   QStringView decimals;
-  const qsizetype last = std::max(s.lastIndexOf(QLatin1Char('.')), s.lastIndexOf(QLatin1Char(',')));
-  if (last >= 0 && AllDigits(s.mid(last + 1)) && (s.size() - last - 1 == 1 || s.size() - last - 1 == 2)) {
-    integerPart = s.left(last);
-    decimals = s.mid(last + 1);
+  if (!decimal.isNull()) {
+    if ((decimal == QLatin1Char('.') ? points : commas) != 1)
+      return false;
+    const qsizetype at = s.indexOf(decimal);
+    integerPart = s.left(at);
+    decimals = s.mid(at + 1);
+    if (decimals.isEmpty() || !AllDigits(decimals))
+      return false;
   }
-  // What stands before it is digits, grouped by one kind of mark at most;
-  // a comma never groups, and a point groups only beside a decimal comma.
   QString digits;
-  if (AllDigits(integerPart))
+  if (!grouping.isNull()) {
+    // One kind of thousands mark in a number.
+    if (groups || !GroupedDigits(integerPart, [grouping](QChar c) { return c == grouping; }, digits))
+      return false;
+  } else if (groups) {
+    if (!GroupedDigits(integerPart, groupMark, digits))
+      return false;
+  } else {
     digits = integerPart.toString();
-  else {
-    const bool point = integerPart.contains(QLatin1Char('.'));
-    const bool quote = integerPart.contains(QLatin1Char('\'')) || integerPart.contains(thousands);
-    if (integerPart.contains(QLatin1Char(',')) || (point && quote))
-      return false;
-    if (point && (!decimals.isEmpty() && s.at(last) == QLatin1Char('.')))
-      return false;
-    QString grouped = integerPart.toString();
-    if (quote)
-      grouped.replace(thousands, QLatin1Char('\''));
-    if (!GroupedDigits(grouped, point ? QLatin1Char('.') : QLatin1Char('\''), digits))
-      return false;
   }
   if (digits.isEmpty() && decimals.isEmpty())
     return false;
@@ -701,3 +809,4 @@ bool TypedTextToFloat(const QString &AText, double &AValue, const TFormatSetting
   QString plain;
   return TypedNumberText(AText, plain, AFormatSettings) && TryStrToFloat(plain, AValue);
 }
+

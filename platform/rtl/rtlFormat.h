@@ -1,6 +1,7 @@
 #pragma once
 // Number and date formatting with the run-time library's format patterns
 // (FormatFloat, FormatDateTime) over one explicit format-settings record.
+#include "rtlCurrency.h"
 #include "rtlDateTime.h"
 
 #include <QString>
@@ -44,18 +45,37 @@ const TFormatSettings &DefaultFormatSettings();
 QString FormatFloat(const QString &AFormat, double AValue,
                     const TFormatSettings &AFormatSettings = DefaultFormatSettings());
 
+// FormatCurr: FormatFloat's patterns for an amount, rounded half away from
+// zero from its exact four places, never through a binary double: 166.075
+// with "#,0.00" gives "166.08" (FormatFloat of the double 166.075, which lies
+// just below the half, gives "166.07").
+QString FormatCurr(const QString &AFormat, Currency AValue,
+                   const TFormatSettings &AFormatSettings = DefaultFormatSettings());
+
+// A number as an editor shows it to be typed over: the shortest plain text
+// that TypedTextToFloat reads back as the same double, without an exponent
+// ("1.125", "0.00001", "1234.5678").
+QString FloatToEditText(double AValue);
+// An edit pattern ("0.00", "#,0.00") applied where its text reads back as
+// the same value; otherwise the value with the places it needs, grouped when
+// the pattern groups ("1'234.5678" for "#,0.00"). An editor never shows a
+// value rounded, so a text left as it was means the value as it was.
+QString FormatFloatForEdit(const QString &AFormat, double AValue,
+                           const TFormatSettings &AFormatSettings = DefaultFormatSettings());
+
 // FormatDateTime with the run-time library's specifiers (c, d..dddddd, m..mmmm,
 // yy, yyyy, h, hh, n, nn, s, ss, z, zzz, t, tt, am/pm, a/p, ampm, /, :,
 // quoted literals).
 QString FormatDateTime(const QString &AFormat, TDateTime AValue,
                        const TFormatSettings &AFormatSettings = DefaultFormatSettings());
 
-// A number as the user types it into a number box, whichever decimal mark
-// the keyboard or the habit gives: a single "," or "." followed by one or
-// two digits is the decimal mark; "'" (the settings' thousands separator)
-// and a "." before three digits group thousands ("1'234.50", "1.234,50",
-// "38,5", "-,5"). A text that could be read two ways ("1,234", "1.234.5",
-// "0.125", "1'234.567,8") is no number. APlain gets the number in plain
+// A number as the user types it into a number box. "." is always the
+// decimal mark; "'", "’", a blank and a no-break space group thousands
+// ("1'234.567", "1 234.50"); "," alone is the decimal mark ("38,50",
+// "1,125"); where "." and "," both appear, the last one is the decimal mark
+// and the other groups thousands in threes ("1.234,50", "1,234.50"). Two
+// decimal marks, a group not of three, letters or anything else ("1.2.3",
+// "1,234,567", "38,5 CHF") are no number. APlain gets the number in plain
 // form ("-1234.50"), as StrToFloat and StrToCurr read it.
 bool TypedNumberText(const QString &AText, QString &APlain,
                      const TFormatSettings &AFormatSettings = DefaultFormatSettings());

@@ -87,6 +87,36 @@ const std::vector<TFloatCase> kFloatCases = {
     {"fraction digits", "0.0000000000", 0.1 + 0.2},
 };
 
+struct TCurrCase
+{
+  const char *Name;
+  const char *Pattern;
+  qint64 Scaled; // the amount times 10,000
+};
+
+// Amounts at the half, whose nearest double lies below it (166.075 is
+// 166.07499999999998863...): FormatCurr rounds the exact four places.
+// Left out: amounts of more than 18 digits (Free Pascal formats a Currency
+// through its extended type, which keeps 18 of them; Delphi keeps all 19)
+// and a negative amount that rounds to zero (see formatFloatAgainstFpc).
+const std::vector<TCurrCase> kCurrCases = {
+    {"half cent", "#,0.00", 50},
+    {"room amount", "#,0.00", 1660750},
+    {"thousands at the half", "#,0.00", 12345650},
+    {"negative half", "#,0.00", -1250},
+    {"negative section", "#,0.00;-#,0.00;#", -1250},
+    {"zero section", "#,0.00;-#,0.00;\"-\"", 0},
+    {"four places", "#,0.0000", 12345678},
+    {"optional places", "0.##", 1660750},
+    {"whole", "#,0", 25000},
+    {"whole negative half", "0", -25000},
+    {"carry", "#,0.00", 99999950},
+    {"literal", "\"CHF \"#,0.00", 1660750},
+    {"exponent", "0.00E+00", 1660750},
+    {"large", "#,0.00", 999999999999995},
+    {"general", "", 1660750},
+};
+
 struct TDateCase
 {
   const char *Name;
@@ -192,6 +222,7 @@ class FormatFloatDateTime : public QObject
 private:
   QStringList FFpcFloat;
   QStringList FFpcDate;
+  QStringList FFpcCurr;
   QString FFpcError;
 
 private Q_SLOTS:
@@ -205,15 +236,69 @@ private Q_SLOTS:
     for (const TDateCase &c : kDateCases)
       body += QStringLiteral("WriteLn(FormatDateTime(%1, %2));\n")
                   .arg(PasStr(QString::fromUtf8(c.Pattern)), PasDouble(c.Value));
+    for (const TCurrCase &c : kCurrCases)
+      body += QStringLiteral("WriteLn(FormatCurr(%1, C(%2)));\n").arg(PasStr(QString::fromUtf8(c.Pattern))).arg(c.Scaled);
     QStringList lines;
-    if (!Run(QStringLiteral("SysUtils"), QString(), body, lines, FFpcError))
+    if (!Run(QStringLiteral("SysUtils"),
+             QStringLiteral("function C(const S: Int64): Currency;\nbegin Move(S, Result, SizeOf(Result)); end;"), body,
+             lines, FFpcError))
       return;
-    if (lines.size() != qsizetype(kFloatCases.size() + kDateCases.size())) {
+    if (lines.size() != qsizetype(kFloatCases.size() + kDateCases.size() + kCurrCases.size())) {
       FFpcError = QStringLiteral("unexpected output: ") + lines.join(QLatin1Char('|'));
       return;
     }
     FFpcFloat = lines.mid(0, qsizetype(kFloatCases.size()));
-    FFpcDate = lines.mid(qsizetype(kFloatCases.size()));
+    FFpcDate = lines.mid(qsizetype(kFloatCases.size()), qsizetype(kDateCases.size()));
+    FFpcCurr = lines.mid(qsizetype(kFloatCases.size() + kDateCases.size()));
+  }
+
+  void formatCurrAgainstFpc_data()
+  {
+    QTest::addColumn<int>("index");
+    for (int i = 0; i < int(kCurrCases.size()); ++i)
+      QTest::newRow(kCurrCases[i].Name) << i;
+  }
+
+  void formatCurrAgainstFpc()
+  {
+    QFETCH(int, index);
+    QVERIFY2(FFpcError.isEmpty(), qPrintable(FFpcError));
+    const TCurrCase &c = kCurrCases[index];
+    QCOMPARE(FormatCurr(QString::fromUtf8(c.Pattern), Currency::FromScaled(c.Scaled)), FFpcCurr.at(index));
+  }
+
+  // The amounts of the room book as the double the file holds and as the
+  // amount it stands for: FormatFloat shows the binary value, FormatCurr the
+  // amount; all 19 digits of the largest amount count.
+  void formatCurrFromTheExactAmount_data()
+  {
+    QTest::addColumn<double>("stored");
+    QTest::addColumn<QString>("asFloat");
+    QTest::addColumn<QString>("asAmount");
+    QTest::newRow("0.005") << 0.005 << "0.01" << "0.01";
+    QTest::newRow("166.075") << 166.075 << "166.07" << "166.08";
+    QTest::newRow("1234.565") << 1234.565 << "1'234.57" << "1'234.57";
+    QTest::newRow("-0.125") << -0.125 << "-0.13" << "-0.13";
+    QTest::newRow("2.675") << 2.675 << "2.67" << "2.68";
+    QTest::newRow("1.005") << 1.005 << "1.00" << "1.01";
+  }
+
+  void formatCurrFromTheExactAmount()
+  {
+    QFETCH(double, stored);
+    QFETCH(QString, asFloat);
+    QFETCH(QString, asAmount);
+    QCOMPARE(FormatFloat(QStringLiteral("#,0.00"), stored), asFloat);
+    QCOMPARE(FormatCurr(QStringLiteral("#,0.00"), Currency::FromDouble(stored)), asAmount);
+  }
+
+  void formatCurrAllDigits()
+  {
+    const Currency Largest = Currency::FromScaled(std::numeric_limits<qint64>::max());
+    const Currency Smallest = Currency::FromScaled(std::numeric_limits<qint64>::min());
+    QCOMPARE(FormatCurr(QStringLiteral("#,0.0000"), Largest), QStringLiteral("922'337'203'685'477.5807"));
+    QCOMPARE(FormatCurr(QStringLiteral("#,0.0000"), Smallest), QStringLiteral("-922'337'203'685'477.5808"));
+    QCOMPARE(FormatCurr(QStringLiteral("0.00;-0.00;\"null\""), Currency::FromScaled(-40)), QStringLiteral("null"));
   }
 
   void formatFloatAgainstFpc_data()
