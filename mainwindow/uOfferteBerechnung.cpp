@@ -290,9 +290,11 @@ bool VariableStoredValue(int ADatentyp, const QVariant &AEntry, QVariant &AValue
     AValue = QVariant();
     return true;
   }
+  // Numbers are read as every number box reads them.
   if (ADatentyp == 3) {
+    QString Plain;
     int I = 0;
-    if (!TryStrToInt(Text, I))
+    if (!TypedNumberText(Text, Plain) || Plain.contains(QLatin1Char('.')) || !TryStrToInt(Plain, I))
       return false;
     AValue = I;
     return true;
@@ -312,10 +314,7 @@ bool VariableStoredValue(int ADatentyp, const QVariant &AEntry, QVariant &AValue
     return true;
   }
   double F = 0;
-  const QChar Sep = DefaultFormatSettings().DecimalSeparator;
-  QString Plain = Text;
-  Plain.remove(DefaultFormatSettings().ThousandSeparator);
-  if (!TryStrToFloat(Plain, F, Sep) && !TryStrToFloat(Plain, F, QLatin1Char('.')))
+  if (!TypedTextToFloat(Text, F))
     return false;
   AValue = F;
   return true;
@@ -343,7 +342,7 @@ std::vector<TVariableChoice> VariableChoices(int AFunktion, int ADatentyp, const
     for (TBookmark R : D->VisibleRecords()) {
       const QString N = Value(R, Name).toString();
       const double Amount = Value(R, Rate).toDouble();
-      const QString Shown = FormatFloat(QStringLiteral("#,0.00"), Amount);
+      const QString Shown = FormatCurr(QStringLiteral("#,0.00"), Currency::FromDouble(Amount));
       QVariant V = Text ? QVariant(N) : ADatentyp == 3 ? QVariant(qRound(Amount)) : QVariant(Amount);
       Result.push_back({N.isEmpty() ? Shown : N + QStringLiteral(" (") + Shown + QLatin1Char(')'), V});
     }
@@ -733,14 +732,16 @@ void TOfferteBerechnung::VariableDoubleClick()
       else if (Typ == 4)
         Value = F.AsInteger() == 1;
       else if (Typ == 6 || Typ == 7)
-        Value = FormatFloat(QStringLiteral("0.##########"), F.AsFloat());
+        Value = FloatToEditText(F.AsFloat());
       else
         Value = F.AsString();
     }
+    const QVariant Shown = Value;
     const TbfwInputKind Kind = VariableInputKind(Typ);
     const bool Ok = Hooks.InputDialog ? Hooks.InputDialog(Title, Value, Kind)
                                       : ShowInputDialog(Title, QString(), Value, Tr("Wert eingeben:"), Kind);
-    if (!Ok)
+    // A number left as it was shown is not written again.
+    if (!Ok || ((Typ == 3 || Typ == 6 || Typ == 7) && Value == Shown))
       return;
     Valid = VariableStoredValue(Typ, Value, Stored);
   }

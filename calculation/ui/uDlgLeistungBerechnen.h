@@ -1,9 +1,9 @@
 #pragma once
 // "Leistung": a guideline performance or the effort in the sample room of
 // 20 m2, opened from a cell button of the activity grid.
+#include "framework/ui/ubcxNumberEdit.h"
 #include "framework/ui/ubfwDialog.h"
 
-class QDoubleSpinBox;
 class QLabel;
 class QLineEdit;
 class QRadioButton;
@@ -18,7 +18,7 @@ public:
   int Execute() { return ShowModal(); }
 
   QRadioButton *rbRichtleistung;
-  QDoubleSpinBox *eRichtleistung;
+  TbcxNumberSpinBox *eRichtleistung;
   QRadioButton *rbMusteraufwand;
   QLineEdit *eAnzahl;
   QLabel *lAnzahl;

@@ -8,6 +8,7 @@
 #include "platform/rtl/rtlFormat.h"
 #include "framework/ui/ubfwAcceleratorManagerUI.h"
 #include "framework/ui/ubfwGridStyle.h"
+#include "platform/widgets/wdgGrid.h"
 #include "platform/widgets/wdgSmallImages.h"
 
 #include <QAbstractItemModel>
@@ -23,7 +24,6 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QTreeView>
@@ -232,16 +232,18 @@ private:
 
 namespace {
 
-// The "Disposition" cells choose from the plan items.
-class TDispoDelegate : public QStyledItemDelegate
+// The "Disposition" cells choose from the plan items; the other cells are
+// the grid's own (its number editor for "Menge" and "Betrag"). A grid
+// delegate, so that the grid styles keep it.
+class TDispoDelegate : public TGridItemDelegate
 {
 public:
-  TDispoDelegate(TRaumDetails &APresenter, QObject *AParent) : QStyledItemDelegate(AParent), FPresenter(APresenter) {}
+  TDispoDelegate(TRaumDetails &APresenter, QAbstractItemView *AView) : TGridItemDelegate(AView), FPresenter(APresenter) {}
 
   QWidget *createEditor(QWidget *AParent, const QStyleOptionViewItem &AOption, const QModelIndex &AIndex) const override
   {
     if (AIndex.column() != TRaumZusatzModel::colDisposition)
-      return QStyledItemDelegate::createEditor(AParent, AOption, AIndex);
+      return TGridItemDelegate::createEditor(AParent, AOption, AIndex);
     auto *C = new QComboBox(AParent);
     C->addItem(QString(), QVariant());
     for (const auto &I : FPresenter.DispositionItems)
@@ -255,7 +257,7 @@ public:
       C->setCurrentIndex(V.isValid() ? std::max(0, C->findData(V.toInt())) : 0);
       return;
     }
-    QStyledItemDelegate::setEditorData(AEditor, AIndex);
+    TGridItemDelegate::setEditorData(AEditor, AIndex);
   }
   void setModelData(QWidget *AEditor, QAbstractItemModel *AModel, const QModelIndex &AIndex) const override
   {
@@ -263,7 +265,7 @@ public:
       AModel->setData(AIndex, C->currentData(), Qt::EditRole);
       return;
     }
-    QStyledItemDelegate::setModelData(AEditor, AModel, AIndex);
+    TGridItemDelegate::setModelData(AEditor, AModel, AIndex);
   }
 
 private:
@@ -473,7 +475,9 @@ void TDlgRaumDetails::BuildProperties()
     auto *E = new QLineEdit(gbEigenschaften);
     E->setObjectName(QStringLiteral("eEigenschaft%1").arg(P.TypID));
     E->setValidator(new TbcxNumberValidator(E));
-    E->setText(P.Value.isValid() ? QString::number(P.Value.toDouble(), 'g', 15) : QString());
+    E->setText(P.Value.isValid() ? FloatToEditText(P.Value.toDouble()) : QString());
+    // What was shown, to tell a field left alone from one typed in.
+    E->setProperty("shownText", E->text());
     Form->addRow(P.Caption, E);
     Eigenschaften << E;
   }
@@ -557,6 +561,8 @@ bool TDlgRaumDetails::CommitEditors()
   if (FBerechnungBinding && !FBerechnungBinding->Commit())
     return false;
   for (int i = 0; i < Eigenschaften.size() && i < int(FPresenter.Properties.size()); ++i) {
+    if (Eigenschaften[i]->text() == Eigenschaften[i]->property("shownText").toString())
+      continue;
     const QString Text = Eigenschaften[i]->text().trimmed();
     double Value = 0;
     if (!Text.isEmpty() && !TypedTextToFloat(Text, Value)) {

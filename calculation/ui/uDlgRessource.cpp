@@ -217,15 +217,14 @@ void TDlgRessource::btnProductClick()
 
 bool TDlgRessource::Validate()
 {
-  const QChar Decimal = DefaultFormatSettings().DecimalSeparator;
   for (const TNumber &N : FNumbers) {
-    QString Text = N.Edit->text().trimmed();
-    Text.remove(QLatin1Char('\''));
+    const QString Text = N.Edit->text().trimmed();
     if (Text.isEmpty())
       continue;
+    // Read as every number box reads a typed number.
+    QString Plain;
     int I;
-    double F;
-    if (N.Integer ? TryStrToInt(Text, I) : TryStrToFloat(Text, F, Decimal))
+    if (TypedNumberText(Text, Plain) && (!N.Integer || TryStrToInt(Plain, I)))
       continue;
     pages->setCurrentIndex(0);
     N.Edit->setFocus();

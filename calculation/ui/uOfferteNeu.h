@@ -13,7 +13,6 @@
 
 class QCheckBox;
 class QDateEdit;
-class QDoubleSpinBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -62,9 +61,9 @@ public:
   QCheckBox *chkKontrollreinigung;
   QRadioButton *rbRaumbuch;
   QRadioButton *rbPauschalbetrag;
-  QDoubleSpinBox *ePauschalbetrag;
+  TbcxNumberSpinBox *ePauschalbetrag;
   QRadioButton *rbPauschalstunden;
-  QDoubleSpinBox *ePauschalstunden;
+  TbcxNumberSpinBox *ePauschalstunden;
   QPlainTextEdit *mSummary;
   QTimer *tmLoad;
 

@@ -6,10 +6,10 @@
 // control-cleaning factor (FaktorKR). Works on CurrentOfferteDaten().
 //
 //   bfwOptionsFrames()->RegisterFrame<TfraOptionsRichtleistung>(ofoDocumentOpen, -1, 11);
+#include "framework/ui/ubcxNumberEdit.h"
 #include "framework/ui/ubfwOptionsFrame.h"
 
 class QCheckBox;
-class QDoubleSpinBox;
 class QGroupBox;
 class QLabel;
 
@@ -26,7 +26,7 @@ public:
   QCheckBox *chkAktiv;
   QCheckBox *chkAktivKR;
   QGroupBox *lgEinstellungen;
-  QDoubleSpinBox *eKontrollreinigungsfaktor;
+  TbcxNumberSpinBox *eKontrollreinigungsfaktor;
   QLabel *lKontrollreinigungsfaktorInfo;
 
 public Q_SLOTS:

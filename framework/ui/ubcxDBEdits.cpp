@@ -100,8 +100,8 @@ void TbcxDBEditBinding::Show()
   } else if (!FPending) {
     FFormatted = !FDisplayFormat.isEmpty() && F && !F->IsNull() && !FEdit->hasFocus();
     const bool EditForm = !FFormatted && !FEditFormat.isEmpty() && F && !F->IsNull();
-    const QString Text = FFormatted  ? FormatFloat(FDisplayFormat, F->AsFloat())
-                         : EditForm ? FormatFloat(FEditFormat, F->AsFloat())
+    const QString Text = FFormatted  ? F->FormatValue(FDisplayFormat, F->Value())
+                         : EditForm ? FormatFloatForEdit(FEditFormat, F->AsFloat())
                          : F        ? F->Text()
                                     : QString();
     FEditShown = EditForm ? Text : QString();

@@ -6,18 +6,21 @@
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <algorithm>
+#include <cfloat>
 
 namespace {
 
-bool NumberCharacters(const QString &AText)
+// QDoubleSpinBox rounds every value to its decimals; this many keep a
+// double as it is.
+constexpr int kExactDecimals = DBL_MAX_10_EXP + DBL_DIG;
+
+// The places after the point of AValue's shortest text.
+int PlacesOf(double AValue)
 {
-  const QChar Thousands = DefaultFormatSettings().ThousandSeparator;
-  for (QChar C : AText)
-    if (!(C.isDigit() && C.unicode() < 128) && C != QLatin1Char('.') && C != QLatin1Char(',') &&
-        C != QLatin1Char('\'') && C != Thousands && C != QLatin1Char('-') && C != QLatin1Char('+') &&
-        C != QLatin1Char(' '))
-      return false;
-  return true;
+  const QString Text = FloatToEditText(AValue);
+  const qsizetype Dot = Text.indexOf(QLatin1Char('.'));
+  return Dot < 0 ? 0 : int(Text.size() - Dot - 1);
 }
 
 } // namespace
@@ -35,10 +38,12 @@ TbcxNumberValidator::TbcxNumberValidator(QObject *AParent) : QValidator(AParent)
 QValidator::State TbcxNumberValidator::validate(QString &AInput, int &APos) const
 {
   Q_UNUSED(APos);
+  // Any text may be typed; one that is no number is refused, with the
+  // program's message, when the box is left.
   double Value;
   if (AInput.trimmed().isEmpty() || TypedTextToFloat(AInput, Value))
     return Acceptable;
-  return NumberCharacters(AInput) ? Intermediate : Invalid;
+  return Intermediate;
 }
 
 TbcxNumberSpinBox::TbcxNumberSpinBox(QWidget *AParent) : QDoubleSpinBox(AParent)
@@ -47,6 +52,7 @@ TbcxNumberSpinBox::TbcxNumberSpinBox(QWidget *AParent) : QDoubleSpinBox(AParent)
   // are the program's own (textFromValue, valueFromText).
   setLocale(QLocale::c());
   setGroupSeparatorShown(false);
+  QDoubleSpinBox::setDecimals(kExactDecimals);
   // A text refused at the end gives back the value the box had before the
   // typing (each number on the way was taken).
   connect(this, &QDoubleSpinBox::valueChanged, this, [this] {
@@ -63,13 +69,30 @@ void TbcxNumberSpinBox::SetEmptyForZero(bool AValue)
   lineEdit()->setText(prefix() + textFromValue(value()) + suffix());
 }
 
+void TbcxNumberSpinBox::setDecimals(int APlaces)
+{
+  FPlaces = qMax(0, APlaces);
+  lineEdit()->setText(prefix() + textFromValue(value()) + suffix());
+}
+
 QString TbcxNumberSpinBox::textFromValue(double AValue) const
 {
   if (FEmptyForZero && AValue == 0)
     return QString();
-  return FormatFloat(decimals() > 0 ? QStringLiteral("#,0.") + QString(decimals(), QLatin1Char('0'))
-                                    : QStringLiteral("#,0"),
-                     AValue);
+  return FormatFloatForEdit(FPlaces > 0 ? QStringLiteral("#,0.") + QString(FPlaces, QLatin1Char('0'))
+                                        : QStringLiteral("#,0"),
+                            AValue);
+}
+
+void TbcxNumberSpinBox::stepBy(int ASteps)
+{
+  // A step keeps the places of the value and the step: 12.345 and one more
+  // is 13.345, not the binary sum's 13.344999999999999.
+  const int Places = std::max({FPlaces, PlacesOf(value()), PlacesOf(singleStep())});
+  QDoubleSpinBox::stepBy(ASteps);
+  const double Stepped = QString::number(value(), 'f', Places).toDouble();
+  if (Stepped != value())
+    setValue(Stepped);
 }
 
 QString TbcxNumberSpinBox::Bare(const QString &AText) const
@@ -100,7 +123,7 @@ QValidator::State TbcxNumberSpinBox::validate(QString &AInput, int &APos) const
   double Value;
   if (TypedTextToFloat(Text, Value))
     return Value >= minimum() && Value <= maximum() ? QValidator::Acceptable : QValidator::Intermediate;
-  return NumberCharacters(Text) ? QValidator::Intermediate : QValidator::Invalid;
+  return QValidator::Intermediate;
 }
 
 void TbcxNumberSpinBox::fixup(QString &AInput) const

@@ -632,12 +632,21 @@ bool TField::FormatCanonical(const QString &AFormat, const QVariant &C, QString 
     return true;
   }
   switch (StorageKindOf(FDataType)) {
-  case TStorageKind::skFloat: AText = FormatFloat(AFormat, C.toDouble()); return true;
-  case TStorageKind::skCurrency: AText = FormatFloat(AFormat, double(C.toLongLong()) / 10000.0); return true;
+  case TStorageKind::skFloat: AText = FormatValue(AFormat, C.toDouble()); return true;
+  case TStorageKind::skCurrency: AText = FormatCurr(AFormat, Currency::FromScaled(C.toLongLong())); return true;
   case TStorageKind::skInt32:
   case TStorageKind::skInt64: AText = FormatFloat(AFormat, double(C.toLongLong())); return true;
   default: return false;
   }
+}
+
+QString TField::FormatValue(const QString &AFormat, const QVariant &AValue) const
+{
+  const double d = AValue.toDouble();
+  // An amount beyond Currency's range is no amount of this program.
+  if (IsAmount() && std::isfinite(d) && std::fabs(d) < 9.0e14)
+    return FormatCurr(AFormat, Currency::FromDouble(d));
+  return FormatFloat(AFormat, d);
 }
 
 QString TField::DisplayTextOf(const QVariant &C) const
@@ -656,6 +665,10 @@ QString TField::EditTextOf(const QVariant &C) const
 {
   if (!C.isValid())
     return QString();
+  // A number to be typed over shows all its places.
+  const TStorageKind k = StorageKindOf(FDataType);
+  if ((k == TStorageKind::skFloat && !IsDateType(FDataType)) || (k == TStorageKind::skCurrency && !EditFormat.isEmpty()))
+    return FormatFloatForEdit(EditFormat, FromCanonical(C).toDouble());
   QString text;
   if (!EditFormat.isEmpty() && FormatCanonical(EditFormat, C, text))
     return text;

@@ -121,7 +121,16 @@ public:
   int Tag = 0;
   int DisplayWidth = 0;
   QString DisplayFormat; // FormatFloat/FormatDateTime pattern for showing
-  QString EditFormat;    // the same for editing; falls back to plain text
+  // The same for editing; falls back to plain text. A number is never shown
+  // rounded for editing: where the pattern would drop places, the value
+  // shows all it has (FormatFloatForEdit).
+  QString EditFormat;
+  // A float field that holds an amount (a Currency value kept as a double,
+  // as the room book keeps its totals). Amounts, and Currency fields, are
+  // formatted from their exact four places (FormatCurr), so 166.075 shows
+  // as 166.08 where the double would show 166.07.
+  bool Amount = false;
+  bool IsAmount() const { return Amount || FDataType == ftCurrency; }
   QString DisplayLabel() const { return FDisplayLabel.isEmpty() ? FFieldName : FDisplayLabel; }
   void SetDisplayLabel(const QString &ALabel) { FDisplayLabel = ALabel; }
 
@@ -167,6 +176,9 @@ public:
   QString DisplayTextOf(const QVariant &ACanonical) const;
   QString EditTextOf(const QVariant &ACanonical) const;
   bool FormatCanonical(const QString &AFormat, const QVariant &ACanonical, QString &AText) const;
+  // A value of this field (Value() form) in a pattern: amounts through
+  // FormatCurr, other numbers through FormatFloat.
+  QString FormatValue(const QString &AFormat, const QVariant &AValue) const;
 
   // Called after a value was set (also through Clear).
   std::function<void(TField &)> OnChange;

@@ -327,7 +327,10 @@ void TGridItemDelegate::setEditorData(QWidget *AEditor, const QModelIndex &AInde
     return;
   }
   if (auto *line = qobject_cast<QLineEdit *>(AEditor); line && line->property("gridNumberEditor").toBool()) {
-    line->setText(v.isValid() && !v.isNull() ? QString::number(v.toDouble(), 'g', 15) : QString());
+    // The whole value in a form the typed-number rule reads back as it is.
+    const QString text = v.isValid() && !v.isNull() ? FloatToEditText(v.toDouble()) : QString();
+    line->setText(text);
+    line->setProperty("gridNumberShown", text);
     return;
   }
   QStyledItemDelegate::setEditorData(AEditor, AIndex);
@@ -345,6 +348,9 @@ void TGridItemDelegate::setModelData(QWidget *AEditor, QAbstractItemModel *AMode
     return;
   }
   if (auto *line = qobject_cast<QLineEdit *>(AEditor); line && line->property("gridNumberEditor").toBool()) {
+    // An editor left as it was shown writes nothing.
+    if (line->text() == line->property("gridNumberShown").toString())
+      return;
     const QString text = line->text().trimmed();
     double value = 0;
     if (text.isEmpty())

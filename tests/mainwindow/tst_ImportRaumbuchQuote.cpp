@@ -78,7 +78,7 @@ private Q_SLOTS:
     const QString File = Text("Gebäude;Stockwerk;Raum;Fläche;Bodenbelag;Intervall/Dispositionsplan;Reinigungsgruppe\n"
                               "Haus A;EG;Büro;12.5;Teppich;Täglich;Büro\n"
                               "Haus A;EG;Gang;30;Plättli;Monatlich;Reinigung Neu\n"
-                              "Haus B;EG;Lager;7;plättli;monatlich;reinigung neu\n"
+                              "Haus B;EG;Lager;23.456;plättli;monatlich;reinigung neu\n"
                               "Haus B;EG;Keller;;;;\n");
     QCOMPARE(I.ReadFile(File), irOK);
     QVERIFY(I.AnalyseData());
@@ -113,7 +113,8 @@ private Q_SLOTS:
     QCOMPARE(Book.FieldByName(QStringLiteral("FkObjektVertragReinigungsgruppe")).AsInteger(), NewGroup);
     QCOMPARE(Book.FieldByName(QStringLiteral("FkObjektDispositionsplan")).AsInteger(), NewPlan);
     QCOMPARE(Book.FieldByName(QStringLiteral("FkObjektVertragBodenbelag")).AsInteger(), NewBelag);
-    QCOMPARE(Book.FieldByName(QStringLiteral("Flaeche")).AsFloat(), 7.0);
+    // Three decimals are an area's decimals.
+    QCOMPARE(Book.FieldByName(QStringLiteral("Flaeche")).AsFloat(), 23.456);
     QCOMPARE(Book.FieldByName(QStringLiteral("Position")).AsInteger(), 3);
     QCOMPARE(Book.FieldByName(QStringLiteral("FkObjektVertrag")).AsInteger(), 12);
     QVERIFY(Book.Locate(QStringLiteral("Bezeichnung"), QStringLiteral("Büro")));

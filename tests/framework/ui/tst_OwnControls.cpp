@@ -216,11 +216,14 @@ private Q_SLOTS:
     QCOMPARE(t.FieldByName(QStringLiteral("Preis")).AsFloat(), 12.5);
     QVERIFY(bFlag.Commit());
     QVERIFY(t.FieldByName(QStringLiteral("Flag")).IsNull());
-    // The edit form rounds what is shown, never the value unless typed over.
-    t.FieldByName(QStringLiteral("Preis")).SetAsFloat(1.2345);
+    // The edit form pads what is shown but never drops places: what the
+    // editor shows reads back as the value.
+    t.FieldByName(QStringLiteral("Preis")).SetAsFloat(1.5);
     bPreis.SetDisplayFormat(QString());
     bPreis.SetEditFormat(QStringLiteral("#0.00"));
-    QCOMPARE(Preis.text(), QStringLiteral("1.23"));
+    QCOMPARE(Preis.text(), QStringLiteral("1.50"));
+    t.FieldByName(QStringLiteral("Preis")).SetAsFloat(1.2345);
+    QCOMPARE(Preis.text(), QStringLiteral("1.2345"));
     QVERIFY(bPreis.Commit());
     QCOMPARE(t.FieldByName(QStringLiteral("Preis")).AsFloat(), 1.2345);
     Preis.selectAll();

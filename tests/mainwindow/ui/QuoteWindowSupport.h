@@ -12,9 +12,11 @@
 #include "mainwindow/ui/uOfferte.h"
 
 #include <QAbstractItemModel>
+#include <QAction>
 #include <QLineEdit>
 #include <QPointer>
 #include <QTimer>
+#include <QToolButton>
 
 namespace OfferteTest {
 
@@ -62,6 +64,18 @@ inline void DiscardAndClose(QPointer<TChldOfferteUH> &AWindow)
     delete AWindow;
   }
   SetArguments({});
+}
+
+// The ribbon button of command AName that AWindow shows, clicked with the
+// mouse.
+inline void ClickRibbon(QWidget *AWindow, const QString &AName)
+{
+  for (QToolButton *B : AWindow->findChildren<QToolButton *>())
+    if (B->defaultAction() && B->defaultAction()->objectName() == AName && B->isVisible()) {
+      QTest::mouseClick(B, Qt::LeftButton);
+      return;
+    }
+  QFAIL(qPrintable(QStringLiteral("no ribbon button ") + AName));
 }
 
 // Types AText over the box's text and leaves the box, which hands the text
