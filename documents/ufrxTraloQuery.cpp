@@ -1,5 +1,6 @@
 #include "ufrxTraloQuery.h"
 
+#include "calculation/uBetragFelder.h"
 #include "database/uSIQuery.h"
 #include "database/ubfwDataModule.h"
 #include "documents/ubfwPrintSystem.h"
@@ -65,6 +66,9 @@ void TfrxTraloQuery::RefreshData()
   try {
     // A template comes from outside: its SQL may only read.
     FFreeDataset = GData->CreateReadOnlyQuery(sql);
+    // The room book's amounts print from their four places, as Currency
+    // columns do.
+    MarkBetragFelder(*FFreeDataset);
     FCurrent = FFreeDataset.get();
   } catch (const std::exception &e) {
     // The report prints without rows; the cause is for the debug channel,

@@ -1,5 +1,6 @@
 #include "mainwindow/uOfferteSession.h"
 
+#include "calculation/uBetragFelder.h"
 #include "calculation/uEingabeGrenzen.h"
 #include "calculation/uObjektProgrammCalculator.h"
 #include "database/uObjektVertragBL.h"
@@ -321,6 +322,7 @@ bool TOfferteSession::LoadRecord()
       SetFormat(V, QStringLiteral("StundensatzBasis"), QStringLiteral("#,0.00"));
       SetFormat(V, QStringLiteral("PauschalBetrag"), QStringLiteral("#,0.00"), QStringLiteral("0.00"));
       SetFormat(V, QStringLiteral("PauschalAufwandStd"), QStringLiteral("#,0.00 \"Std.\""), QStringLiteral("0.00"));
+      MarkBetragFelder(V);
       const int ObjektID = V.FieldByName(QStringLiteral("FkObjekt")).AsInteger();
       FController.SetQuoteKeys(FKey, ObjektID);
       // Figures the user enters are checked against what a quote can mean.
@@ -456,6 +458,7 @@ void TOfferteSession::LoadRaumdaten()
       continue;
     T.AddField(F.FieldName(), F.DataType() == ftAutoInc ? ftInteger : F.DataType(), F.Size());
   }
+  MarkBetragFelder(T);
   T.Open();
   InstallEingabeGrenzen(T, etRaumbuch);
   // The query is freed next: its rows move over instead of being copied.

@@ -70,7 +70,8 @@ const TSpalte SSpalten[] = {{"Bezeichnung", "Bezeichnung"},
 QColor DirtyBackground() { return bfwSkinColor(QStringLiteral("ContentDirty"), QColor(0xfd, 0xe4, 0xe1)); }
 QColor DirtyText() { return bfwSkinColor(QStringLiteral("ContentDirtyText"), QColor(0x9b, 0x1c, 0x1c)); }
 
-bool IsBetrag(const QString &AField)
+// Columns shown with two places: areas, the guideline and the amount.
+bool IsZweiStellen(const QString &AField)
 {
   return AField == QLatin1String("Flaeche") || AField == QLatin1String("JahrTotalBetrag") ||
          AField == QLatin1String("GFlaeche") || AField == QLatin1String("RichtleistungFlaecheProStd");
@@ -265,7 +266,7 @@ public:
       return QSortFilterProxyModel::data(AIndex, ARole);
     const QVariant Value = QSortFilterProxyModel::data(AIndex, Qt::EditRole);
     if (ARole == Qt::TextAlignmentRole) {
-      if (IsBetrag(Name) || Name == QLatin1String("AufwandMinuten") || Name == QLatin1String("JahrTotalMinuten"))
+      if (IsZweiStellen(Name) || Name == QLatin1String("AufwandMinuten") || Name == QLatin1String("JahrTotalMinuten"))
         return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
       return QSortFilterProxyModel::data(AIndex, ARole);
     }
@@ -276,8 +277,11 @@ public:
     }
     if (ARole == Qt::ToolTipRole)
       return QSortFilterProxyModel::data(AIndex, ARole);
-    if (IsBetrag(Name))
-      return Value.isNull() || !Value.isValid() ? QString() : FormatFloat(QStringLiteral("#,0.00"), Value.toDouble());
+    // An amount shows from its exact four places (the field knows it is one).
+    if (IsZweiStellen(Name))
+      return Value.isNull() || !Value.isValid()
+                 ? QString()
+                 : Model()->FieldOfColumn(AIndex.column())->FormatValue(QStringLiteral("#,0.00"), Value);
     if (Name == QLatin1String("AufwandMinuten"))
       return TRaumbuch::AufwandMinutenText(Value);
     if (Name == QLatin1String("JahrTotalMinuten"))

@@ -87,6 +87,7 @@ void TBCSyncDataset::LoadFromDataset(TDataSet &ADataset, const QString &AKeyFiel
       f.Visible = s.Visible;
       f.DisplayFormat = s.DisplayFormat;
       f.EditFormat = s.EditFormat;
+      f.Amount = s.Amount;
       if (autoInc) {
         f.Tag = 1;
         f.ReadOnly = true;

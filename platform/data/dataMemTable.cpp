@@ -67,6 +67,7 @@ void TMemTable::LoadFromDataSet(TDataSet &ASource, bool ACopyStructure)
       f.Visible = s.Visible;
       f.DisplayFormat = s.DisplayFormat;
       f.EditFormat = s.EditFormat;
+      f.Amount = s.Amount;
       f.SetDisplayLabel(s.DisplayLabel() == s.FieldName() ? QString() : s.DisplayLabel());
     }
   }

@@ -193,6 +193,12 @@ QString CheckedFormatFloat(const QString &AFormat, double AValue, const TFormatS
   return FormatFloat(AFormat, AValue, F);
 }
 
+QString CheckedFormatCurr(const QString &AFormat, const Currency &AValue, const TFormatSettings &F)
+{
+  CheckTextLength(AFormat.size() + kNumberFormatSlack);
+  return FormatCurr(AFormat, AValue, F);
+}
+
 QString CheckedFormatDateTime(const QString &AFormat, double AValue, const TFormatSettings &F)
 {
   CheckTextLength(AFormat.size() * kDateFormatExpansion);
@@ -739,7 +745,7 @@ TReportValue TReportExprNode::CallBuiltIn(TReportExprContext &C) const
   if (Aggregate) {
     if (Aggregate->IsCount)
       return TReportValue::Integer(Aggregate->Count);
-    return TReportValue::Float(Aggregate->Sum);
+    return Aggregate->Total();
   }
   if (Name == QLatin1String("iif")) {
     CheckArgs(Name, n, 3, 3);
@@ -755,6 +761,8 @@ TReportValue TReportExprNode::CallBuiltIn(TReportExprContext &C) const
   }
   if (Name == QLatin1String("formatfloat")) {
     CheckArgs(Name, n, 2, 2);
+    if (v[1].IsCurrency)
+      return TReportValue::String(CheckedFormatCurr(v[0].AsString(F), v[1].AsCurrency(), F));
     return TReportValue::String(CheckedFormatFloat(v[0].AsString(F), v[1].AsFloat(), F));
   }
   if (Name == QLatin1String("formatdatetime")) {
@@ -801,8 +809,30 @@ TReportValue TReportExprNode::CallBuiltIn(TReportExprContext &C) const
 void TReportAggregate::Add(TReportExprContext &AContext)
 {
   ++Count;
-  if (Argument)
-    Sum += Argument->Eval(AContext).AsFloat();
+  if (!Argument)
+    return;
+  const TReportValue v = Argument->Eval(AContext);
+  Sum += v.AsFloat();
+  if (!OnlyCurrency)
+    return;
+  try {
+    if (v.IsCurrency) {
+      CurrencySum += v.AsCurrency();
+      AnyCurrency = true;
+    } else if (v.Kind == TReportValue::vkInteger || v.Kind == TReportValue::vkNull) {
+      CurrencySum += Currency::FromInteger(v.Kind == TReportValue::vkNull ? 0 : v.AsInteger());
+    } else {
+      OnlyCurrency = false;
+    }
+  } catch (const EConvertError &) {
+    // Beyond an amount's range: the plain sum goes on.
+    OnlyCurrency = false;
+  }
+}
+
+TReportValue TReportAggregate::Total() const
+{
+  return AnyCurrency && OnlyCurrency ? TReportValue::FromCurrency(CurrencySum) : TReportValue::Float(Sum);
 }
 
 // --- TReportExpression ------------------------------------------------------
@@ -958,6 +988,8 @@ QString TReportMemoText::FormatValue(const TReportValue &AValue, QChar AKind, co
 {
   if (AValue.IsNull())
     return QString();
+  if (AKind == QLatin1Char('n') && AValue.IsCurrency)
+    return CheckedFormatCurr(AFormat, AValue.AsCurrency(), ASettings);
   if (AKind == QLatin1Char('n') && (AValue.IsNumeric() || AValue.Kind == TReportValue::vkFloat))
     return CheckedFormatFloat(AFormat, AValue.AsFloat(), ASettings);
   if (AKind == QLatin1Char('n') && AValue.Kind == TReportValue::vkString) {

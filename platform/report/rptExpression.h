@@ -14,6 +14,7 @@
 //   TReportMemoText M;
 //   if (!M.Parse(Text, &Error)) ...
 //   QString Shown = M.Evaluate(Context);
+#include "platform/rtl/rtlCurrency.h"
 #include "platform/rtl/rtlDateTime.h"
 #include "platform/rtl/rtlSysUtils.h"
 
@@ -45,11 +46,15 @@ struct TReportValue
   TKind Kind = vkNull;
   double Number = 0;
   QString Text;
+  // A float that is an amount: Number is the double nearest its four
+  // places, and a number format shows it from those (FormatCurr).
+  bool IsCurrency = false;
 
   static TReportValue Null() { return {}; }
   static TReportValue Bool(bool A) { return {vkBool, A ? 1.0 : 0.0, {}}; }
   static TReportValue Integer(qint64 A) { return {vkInteger, double(A), {}}; }
   static TReportValue Float(double A) { return {vkFloat, A, {}}; }
+  static TReportValue FromCurrency(Currency A) { return {vkFloat, A.ToDouble(), {}, true}; }
   static TReportValue Date(TDateTime A) { return {vkDate, A, {}}; }
   static TReportValue String(const QString &A) { return {vkString, 0, A}; }
 
@@ -57,6 +62,8 @@ struct TReportValue
   bool IsNumeric() const { return Kind == vkInteger || Kind == vkFloat || Kind == vkBool; }
   // Text reads as a number when it is one ("12.5"), else 0.
   double AsFloat() const;
+  // An amount's exact value (IsCurrency).
+  Currency AsCurrency() const { return Currency::FromDouble(Number); }
   // The whole number, cut towards zero and held within 64 bits.
   qint64 AsInteger() const;
   bool AsBoolean() const;
@@ -93,7 +100,21 @@ struct TReportAggregate
   const TReportExprNode *Argument = nullptr;
   double Sum = 0;
   qint64 Count = 0;
-  void Reset() { Sum = 0; Count = 0; }
+  // Amounts (and whole numbers beside them) add up exactly; one other
+  // number makes the sum a plain one.
+  Currency CurrencySum;
+  bool AnyCurrency = false;
+  bool OnlyCurrency = true;
+  void Reset()
+  {
+    Sum = 0;
+    Count = 0;
+    CurrencySum = Currency();
+    AnyCurrency = false;
+    OnlyCurrency = true;
+  }
+  // The sum: an amount when every value added was one (or a whole number).
+  TReportValue Total() const;
   // Adds the current row (SUM evaluates its argument in AContext).
   void Add(TReportExprContext &AContext);
 };

@@ -61,6 +61,9 @@ TReportValue FieldValue(const TField &F)
   case ftExtended:
   case ftCurrency:
   case ftBCD:
+    // An amount keeps its four places for its format and for sums.
+    if (F.IsAmount() && std::fabs(F.AsFloat()) < 9.0e14)
+      return TReportValue::FromCurrency(F.AsCurrency());
     return TReportValue::Float(F.AsFloat());
   case ftDate:
   case ftTime:
