@@ -1,11 +1,13 @@
 // The room dialog offscreen on the room "Büro" (103) of the open quote
 // (quote.sql with room-details.sql): what it shows, a value typed into a
-// property field and OK pressed at once, a new grid row, and Cancel.
+// property field and OK pressed at once, a new grid row, a plan chosen in
+// the grid, and Cancel.
 #include "tests/mainwindow/QuoteTestSupport.h"
 
 #include "calculation/ui/uDlgRaumDetails.h"
 #include "framework/ui/ubcxControls.h"
 
+#include <QComboBox>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QMenu>
@@ -94,6 +96,37 @@ private Q_SLOTS:
     QCOMPARE(Nodes().State(), dsBrowse);
     QCOMPARE(Nodes().FieldByName(QStringLiteral("HatDetails")).AsInteger(), 1);
     QVERIFY(!Copy().Filtered());
+  }
+
+  // The "Disposition" cell of an addition row chooses from the quote's
+  // plans; the choice left with Tab is the addition's plan.
+  void planCellChoosesAPlan()
+  {
+    TDlgRaumDetails Dlg(Q->S);
+    Open(Dlg, 103);
+    Dlg.pages->setCurrentWidget(Dlg.tabRaumzusaetze);
+    QTreeView *Z = Dlg.gridZusatz;
+    QAbstractItemModel *M = Z->model();
+    int Column = -1;
+    for (int C = 0; C < M->columnCount(); ++C)
+      if (M->headerData(C, Qt::Horizontal).toString() == QLatin1String("Disposition"))
+        Column = C;
+    const QModelIndex Cell = M->index(0, Column, M->index(0, 0, QModelIndex()));
+    QVERIFY(Cell.isValid());
+    Z->scrollTo(Cell);
+    QTest::mouseClick(Z->viewport(), Qt::LeftButton, {}, Z->visualRect(Cell).center());
+    QTest::mouseDClick(Z->viewport(), Qt::LeftButton, {}, Z->visualRect(Cell).center());
+    auto *Combo = Z->viewport()->findChild<QComboBox *>();
+    QVERIFY(Combo);
+    QVERIFY(Combo->findData(22) > 0);
+    QTRY_VERIFY(Combo->hasFocus());
+    while (Combo->currentData().toInt() != 22 && Combo->currentIndex() < Combo->count() - 1)
+      QTest::keyClick(Combo, Qt::Key_Down);
+    QTest::keyClick(Combo, Qt::Key_Tab);
+    QCOMPARE(Cell.data(Qt::EditRole).toInt(), 22);
+    QTest::mouseClick(Dlg.btnOK, Qt::LeftButton);
+    QCOMPARE(Dlg.ModalResult(), int(mrOk));
+    QCOMPARE(Addition(103, 61, "orzFkIntervall").toInt(), 22);
   }
 
   void floorAndCancel()
