@@ -114,6 +114,8 @@ void RegisterTraloReportClasses()
        variableText, [](TReportExprContext &C, const std::vector<TReportValue> &A) {
          const TReportValue v = VariableValue(C, A);
          const QString format = A.size() > 1 ? A[1].AsString(C.FormatSettings()) : QString();
+         if (!format.isEmpty() && v.IsCurrency)
+           return TReportValue::String(FormatCurr(format, v.AsCurrency(), C.FormatSettings()));
          if (!format.isEmpty() && (v.IsNumeric() || v.Kind == TReportValue::vkFloat))
            return TReportValue::String(FormatFloat(format, v.AsFloat(), C.FormatSettings()));
          return TReportValue::String(v.AsString(C.FormatSettings()));

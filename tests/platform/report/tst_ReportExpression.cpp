@@ -50,6 +50,8 @@ TContext MakeContext()
   c.Fields.insert(QStringLiteral("ds.betrag"), TReportValue::Float(12345.678));
   c.Fields.insert(QStringLiteral("ds.datum"), TReportValue::Date(EncodeDate(2024, 3, 5)));
   c.Fields.insert(QStringLiteral("ds.leer"), TReportValue::Null());
+  // An amount whose double lies just below the half.
+  c.Fields.insert(QStringLiteral("ds.amount"), TReportValue::FromCurrency(Currency::FromScaled(1660750)));
   return c;
 }
 
@@ -92,6 +94,10 @@ private Q_SLOTS:
     QTest::newRow("unclosed bracket stays text") << "a [b" << "a [b";
     QTest::newRow("unclosed quote stays text") << "[ 'abc ]" << "[ 'abc ]";
     QTest::newRow("float default text") << "[0.1 + 0.2]" << "0.3";
+    QTest::newRow("amount inline format") << "[ds.\"Amount\" #n#,0.00]" << "166.08";
+    QTest::newRow("amount in FormatFloat") << "[FormatFloat('#,0.00', ds.Amount)]" << "166.08";
+    QTest::newRow("amount through IIF") << "[IIF(n > 5, ds.Amount, 0) #n#,0.00]" << "166.08";
+    QTest::newRow("amount default text") << "[ds.Amount]" << "166.075";
   }
   void memoText()
   {
@@ -308,6 +314,29 @@ private Q_SLOTS:
     QString err;
     QVERIFY(!e.Parse(QStringLiteral("SUM(1, 'x')"), &err));
     QVERIFY(err.contains(QStringLiteral("Datenbandes")));
+  }
+
+  // Amounts (and whole numbers beside them) add up exactly: 166.00 and
+  // 0.075 are 166.075, shown 166.08, where the sum of the doubles lies
+  // below the half; one plain number makes the sum a plain one.
+  void amountsAddUpExactly()
+  {
+    TReportMemoText m;
+    QVERIFY(m.Parse(QStringLiteral("[SUM(ds.\"Amount\", bndData) #n#,0.00]")));
+    TReportAggregate *a = m.Parts().front().Expression->Aggregates().front();
+    TContext c = MakeContext();
+    for (const TReportValue &V : {TReportValue::FromCurrency(Currency::FromScaled(1660000)),
+                                  TReportValue::FromCurrency(Currency::FromScaled(750)), TReportValue::Integer(0)}) {
+      c.Fields.insert(QStringLiteral("ds.amount"), V);
+      a->Add(c);
+    }
+    QCOMPARE(166.0 + 0.075, 166.075);
+    QCOMPARE(m.Evaluate(c), QStringLiteral("166.08"));
+    c.Fields.insert(QStringLiteral("ds.amount"), TReportValue::Float(0.5));
+    a->Add(c);
+    QCOMPARE(m.Evaluate(c), QStringLiteral("166.57"));
+    a->Reset();
+    QCOMPARE(m.Evaluate(c), QStringLiteral("0.00"));
   }
 
   void registeredFunctionsIgnoreCase()
