@@ -27,6 +27,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *AData, size_t ASize)
   if (TextToFloat(Text, F))
     FUZZ_CHECK(std::isfinite(F));
 
+  // What a user types and what an editor shows: the value an editor shows
+  // reads back as itself, so an untouched editor writes nothing new.
+  double Typed = 0;
+  if (TypedTextToFloat(Text, Typed) && std::isfinite(Typed)) {
+    double Back = 0;
+    FUZZ_CHECK(TypedTextToFloat(FloatToEditText(Typed), Back) && Back == Typed);
+    FUZZ_CHECK(TypedTextToFloat(FormatFloatForEdit(QStringLiteral("#,0.00"), Typed), Back) && Back == Typed);
+  }
+
   int I = 0;
   if (TryStrToInt(Text, I)) {
     int Back = 0;
