@@ -1,5 +1,6 @@
 #include "uBerechnungsschemaCalculator.h"
 
+#include "uBerechnungsEingaben.h"
 #include "uDispositionsplan.h"
 
 #include "platform/data/dataSet.h"
@@ -48,6 +49,26 @@ private:
 };
 
 QVariant Field(const QVariant &ALookup, int AIndex) { return ALookup.toList().value(AIndex); }
+
+// A column as declared; the calculator reads no other.
+QString Feld(const char *ATabelle, const char *AFeld)
+{
+  return TBerechnungsschemaCalculator::Eingaben().Feld(ATabelle, AFeld);
+}
+
+// Declared columns of one table joined by ";", as Lookup takes them.
+QString Felder(const char *ATabelle, std::initializer_list<const char *> AFelder)
+{
+  QStringList L;
+  for (const char *F : AFelder)
+    L << Feld(ATabelle, F);
+  return L.join(QLatin1Char(';'));
+}
+
+const TField &PosFeld(const TDataSet &APos, const char *AFeld)
+{
+  return APos.FieldByName(Feld(KTabelleSchemaPos, AFeld));
+}
 
 } // namespace
 
@@ -218,15 +239,15 @@ void TBerechnungsschemaCalculatorIndex::BuildIndex()
 
   QHash<int, QStringList> own; // orzFkArbeitsposition -> GridRecID values
   if (FZusatz && FZusatz->Active()) {
-    const TField &fKnoten = FZusatz->FieldByName(QStringLiteral("orzFkArbeitsposition"));
-    const TField &fRecID = FZusatz->FieldByName(QStringLiteral("GridRecID"));
+    const TField &fKnoten = FZusatz->FieldByName(Feld(KTabelleZusatz, "orzFkArbeitsposition"));
+    const TField &fRecID = FZusatz->FieldByName(Feld(KTabelleZusatz, "GridRecID"));
     for (TBookmark b : FZusatz->AllRecords())
       own[FZusatz->RecordValue(b, fKnoten.Index()).toInt()]
           << fRecID.CanonicalToText(FZusatz->RecordCell(b, fRecID.Index()));
   }
 
-  const TField &fTree = FRaumbuch->FieldByName(QStringLiteral("treeID"));
-  const TField &fParent = FRaumbuch->FieldByName(QStringLiteral("treeParent"));
+  const TField &fTree = FRaumbuch->FieldByName(Feld(KTabelleRaumbuch, "treeID"));
+  const TField &fParent = FRaumbuch->FieldByName(Feld(KTabelleRaumbuch, "treeParent"));
   const std::vector<TBookmark> rows = FRaumbuch->AllRecords();
   FItems.resize(rows.size());
   for (size_t i = 0; i < rows.size(); ++i) {
@@ -271,6 +292,45 @@ void TBerechnungsschemaCalculatorIndex::Clear()
 // ---------------------------------------------------------------------------
 // The calculator
 
+const TBerechnungsEingaben &TBerechnungsschemaCalculator::Eingaben()
+{
+  static const TBerechnungsEingaben E = [] {
+    TBerechnungsEingaben R;
+    R.Add(KTabelleSchema, eaSchluessel, {"obsID"})
+        .Add(KTabelleSchema, eaZahl, {"obsStandardSchema", "obsFkObjektVertrag"})
+        .Add(KTabelleSchemaPos, eaSchluessel, {"obspID"})
+        .Add(KTabelleSchemaPos, eaZahl,
+             {"obspFkBerechnungsschema", "obspPosition", "obspPosTyp", "obspAuswerten", "obspFelderBerechnen",
+              "obspBasisTyp", "obspBasisID", "obspBasisParam", "obspMenge", "obspFaktorArt", "obspFaktor",
+              "obspFkIntervall", "obspRichtleistungProStd"})
+        .Add(KTabelleVertrag, eaZahl, {"FkBerechnungsmethode", "PauschalAufwandStd"})
+        .Add(KTabelleRaumbuch, eaSchluessel, {"treeID"})
+        .Add(KTabelleRaumbuch, eaZahl, {"treeParent"})
+        // The room-book calculation's totals of the node.
+        .Add(KTabelleRaumbuch, eaErgebnis,
+             {"JahrTotalMinuten", "JahrTotalMinutenWerktag", "JahrTotalMinutenSamstag", "JahrTotalMinutenSonntag",
+              "GFlaeche"})
+        .Add(KTabelleDispo, eaSchluessel, {"ObjektDispositionsplanID"})
+        .Add(KTabelleDispo, eaZahl, {"Eigenreinigung"})
+        // The plan's name and the type's name are lines of description.
+        .Add(KTabelleDispo, eaText, {"Bezeichnung"})
+        .Nachschlagen(KTabelleDispo)
+        // The copy's row number: the room book's additions are found by it.
+        .Add(KTabelleZusatz, eaSchluessel, {"GridRecID"})
+        .Add(KTabelleZusatz, eaZahl, {"orzFkArbeitsposition", "orzFkTyp", "orzMenge"})
+        .Add(KTabelleZusatzTyp, eaSchluessel, {"orztID"})
+        .Add(KTabelleZusatzTyp, eaZahl, {"orztFkArt"})
+        .Add(KTabelleZusatzTyp, eaText, {"orztBezeichnung"})
+        .Nachschlagen(KTabelleZusatzTyp);
+    for (const QString &F : TDispositionsplan::AnzahlProJahrFelder().split(QLatin1Char(';'))) {
+      const QByteArray Name = F.toLatin1();
+      R.Add(KTabelleDispo, eaZahl, {Name.constData()});
+    }
+    return R;
+  }();
+  return E;
+}
+
 TBerechnungsschemaCalculator::TBerechnungsschemaCalculator(int ABerechnungsschemaID, TCalcDataAccess *AData,
                                                            TDataSet *AObjektVertrag, TDataSet *ARaumbuch,
                                                            TDataSet *AIntervall, TDataSet *ARaumzusatz,
@@ -292,7 +352,7 @@ TBerechnungsschemaCalculator::TBerechnungsschemaCalculator(int ABerechnungsschem
   TKeepPosition keep(FRaumbuch);
   // Only the node's own row will do: values of whatever row happens to be
   // current would be evaluated as if they were the node's.
-  if (!FRaumbuch->Locate(QStringLiteral("treeID"), AArbeitspositionID))
+  if (!FRaumbuch->Locate(Feld(KTabelleRaumbuch, "treeID"), AArbeitspositionID))
     return;
   FKnotenGefunden = true;
   for (int i = 0; i < FRaumbuch->FieldCount(); ++i) {
@@ -310,8 +370,9 @@ int TBerechnungsschemaCalculator::Calc()
   if (!FDatamodule)
     throw Exception(QStringLiteral("Keine Datenbankverbindung für das Berechnungsschema."));
   std::unique_ptr<TDataSet> q = FDatamodule->CreateQuery(
-      QStringLiteral("SELECT * FROM tObjektVertragBerechnungsschemaPos WHERE obspFkBerechnungsschema = ? "
-                     "ORDER BY obspPosition, obspID"),
+      QStringLiteral("SELECT * FROM %1 WHERE %2 = ? ORDER BY %3, %4")
+          .arg(QLatin1String(KTabelleSchemaPos), Feld(KTabelleSchemaPos, "obspFkBerechnungsschema"), Feld(KTabelleSchemaPos, "obspPosition"),
+               Feld(KTabelleSchemaPos, "obspID")),
       {FBerechnungsschemaID});
   return CalcPositionen(*q);
 }
@@ -338,9 +399,9 @@ int TBerechnungsschemaCalculator::CalcPositionen(TDataSet &APositionen)
 void TBerechnungsschemaCalculator::HandlePosition(TDataSet &APos)
 {
   TBerechnungsschemaCalculatorResultItem &item = FResult->Add();
-  item.obspID = APos.FieldByName(QStringLiteral("obspID")).AsInteger();
-  item.Typ = APos.FieldByName(QStringLiteral("obspPosTyp")).AsInteger();
-  item.obspAuswerten = APos.FieldByName(QStringLiteral("obspAuswerten")).AsInteger();
+  item.obspID = PosFeld(APos, "obspID").AsInteger();
+  item.Typ = PosFeld(APos, "obspPosTyp").AsInteger();
+  item.obspAuswerten = PosFeld(APos, "obspAuswerten").AsInteger();
 
   TBerechnungsschemaCalculatorVariables &v = *FVars;
   switch (item.Typ) {
@@ -410,13 +471,13 @@ void TBerechnungsschemaCalculator::HandlePosition(TDataSet &APos)
 
 double TBerechnungsschemaCalculator::Menge(TDataSet &APos, TBerechnungsschemaCalculatorResultItem &AItem)
 {
-  const int felder = APos.FieldByName(QStringLiteral("obspFelderBerechnen")).AsInteger();
+  const int felder = PosFeld(APos, "obspFelderBerechnen").AsInteger();
   double B = 0, M = 0, I = 1, F = 100;
   QString D;
 
   if (felder & bsfbBasis) {
-    const int basisTyp = APos.FieldByName(QStringLiteral("obspBasisTyp")).AsInteger();
-    const int basisID = APos.FieldByName(QStringLiteral("obspBasisID")).AsInteger();
+    const int basisTyp = PosFeld(APos, "obspBasisTyp").AsInteger();
+    const int basisID = PosFeld(APos, "obspBasisID").AsInteger();
     switch (basisTyp) {
     case 1: {
       const char *wort = nullptr;
@@ -430,16 +491,17 @@ double TBerechnungsschemaCalculator::Menge(TDataSet &APos, TBerechnungsschemaCal
       }
       if (wort)
         D = QStringLiteral("Std/Jahr ") + QString::fromUtf8(wort);
-      const int methode = FObjektVertrag ? FObjektVertrag->FieldByName(QStringLiteral("FkBerechnungsmethode")).AsInteger() : 0;
+      const int methode =
+          FObjektVertrag ? FObjektVertrag->FieldByName(Feld(KTabelleVertrag, "FkBerechnungsmethode")).AsInteger() : 0;
       if (methode == 0) {
         if (spalte)
-          B = StrToFloatDef(FArbeitspositionValues->Values(QLatin1String(spalte)), 0) / 60;
+          B = StrToFloatDef(FArbeitspositionValues->Values(Feld(KTabelleRaumbuch, spalte)), 0) / 60;
       } else if (basisID == 1 || basisID == 2)
-        B = FObjektVertrag->FieldByName(QStringLiteral("PauschalAufwandStd")).AsFloat() * 12;
+        B = FObjektVertrag->FieldByName(Feld(KTabelleVertrag, "PauschalAufwandStd")).AsFloat() * 12;
       break;
     }
     case 2:
-      B = StrToFloat(FArbeitspositionValues->Values(QStringLiteral("GFlaeche")));
+      B = StrToFloat(FArbeitspositionValues->Values(Feld(KTabelleRaumbuch, "GFlaeche")));
       D = QStringLiteral("Gesamtfläche");
       break;
     case 3:
@@ -458,7 +520,7 @@ double TBerechnungsschemaCalculator::Menge(TDataSet &APos, TBerechnungsschemaCal
   }
 
   if (felder & bsfbMenge)
-    M = APos.FieldByName(QStringLiteral("obspMenge")).AsFloat();
+    M = PosFeld(APos, "obspMenge").AsFloat();
 
   // Stored schemes rely on a bare quantity standing for itself.
   if (M != 0 && B == 0)
@@ -467,8 +529,8 @@ double TBerechnungsschemaCalculator::Menge(TDataSet &APos, TBerechnungsschemaCal
     M = 1;
 
   if (felder & bsfbFaktor) {
-    const int art = APos.FieldByName(QStringLiteral("obspFaktorArt")).AsInteger();
-    const double faktor = APos.FieldByName(QStringLiteral("obspFaktor")).AsFloat();
+    const int art = PosFeld(APos, "obspFaktorArt").AsInteger();
+    const double faktor = PosFeld(APos, "obspFaktor").AsFloat();
     if (art == 0)
       F = faktor;
     else if (art == 1)
@@ -482,12 +544,13 @@ double TBerechnungsschemaCalculator::Menge(TDataSet &APos, TBerechnungsschemaCal
     AItem.AddBeschreibung(D);
 
   if ((felder & bsfbIntervall) && FIntervall && FIntervall->Active()) {
-    const TField &fPlan = APos.FieldByName(QStringLiteral("obspFkIntervall"));
+    const TField &fPlan = PosFeld(APos, "obspFkIntervall");
+    QStringList felderPlan{Feld(KTabelleDispo, "Eigenreinigung"), Feld(KTabelleDispo, "Bezeichnung")};
+    for (const QString &f : TDispositionsplan::AnzahlProJahrFelder().split(QLatin1Char(';')))
+      felderPlan << Feld(KTabelleDispo, f.toLatin1().constData());
     const QVariant plan = fPlan.IsNull() ? QVariant()
-                                         : FIntervall->Lookup(QStringLiteral("ObjektDispositionsplanID"),
-                                                              fPlan.AsInteger(),
-                                                              QStringLiteral("Eigenreinigung;Bezeichnung;") +
-                                                                  TDispositionsplan::AnzahlProJahrFelder());
+                                         : FIntervall->Lookup(Feld(KTabelleDispo, "ObjektDispositionsplanID"),
+                                                              fPlan.AsInteger(), felderPlan.join(QLatin1Char(';')));
     if (plan.isValid()) {
       if (Field(plan, 0).toInt() == 1)
         I = 0;
@@ -501,7 +564,7 @@ double TBerechnungsschemaCalculator::Menge(TDataSet &APos, TBerechnungsschemaCal
   double Q = B * M * I * F / 100;
 
   if (felder & bsfbRichtleistung) {
-    const double R = APos.FieldByName(QStringLiteral("obspRichtleistungProStd")).AsFloat();
+    const double R = PosFeld(APos, "obspRichtleistungProStd").AsFloat();
     Q = R != 0 ? Q / R : 0;
     AItem.AddBeschreibung(FormatFloat(QStringLiteral("#,0.0\"m²/h\""), R));
   }
@@ -522,8 +585,8 @@ double TBerechnungsschemaCalculator::Zusatzmenge(TDataSet &APos, int ABasisTyp, 
   for (const QString &entry : node->ZusatzAllChildrenList()) {
     if (entry.isEmpty())
       continue;
-    const QVariant z = FRaumZusatz->Lookup(QStringLiteral("GridRecID"), StrToIntDef(entry, 0),
-                                           QStringLiteral("orzFkTyp;orzMenge"));
+    const QVariant z = FRaumZusatz->Lookup(Feld(KTabelleZusatz, "GridRecID"), StrToIntDef(entry, 0),
+                                           Felder(KTabelleZusatz, {"orzFkTyp", "orzMenge"}));
     if (!z.isValid())
       continue;
     const int typ = Field(z, 0).toInt();
@@ -531,7 +594,7 @@ double TBerechnungsschemaCalculator::Zusatzmenge(TDataSet &APos, int ABasisTyp, 
     bool nehmen = false;
     if (ABasisTyp == 3) {
       if (typTabelle) {
-        const QVariant art = FRaumZusatzTyp->Lookup(QStringLiteral("orztID"), typ, QStringLiteral("orztFkArt"));
+        const QVariant art = FRaumZusatzTyp->Lookup(Feld(KTabelleZusatzTyp, "orztID"), typ, Feld(KTabelleZusatzTyp, "orztFkArt"));
         nehmen = art.isValid() && art.toInt() == ABasisID;
       }
     } else
@@ -546,15 +609,16 @@ double TBerechnungsschemaCalculator::Zusatzmenge(TDataSet &APos, int ABasisTyp, 
     }
   }
 
-  if (ABasisTyp == 3 && APos.FieldByName(QStringLiteral("obspBasisParam")).AsInteger() == 2) {
-    const int id = APos.FieldByName(QStringLiteral("obspID")).AsInteger();
-    const int auswerten = APos.FieldByName(QStringLiteral("obspAuswerten")).AsInteger();
+  if (ABasisTyp == 3 && PosFeld(APos, "obspBasisParam").AsInteger() == 2) {
+    const int id = PosFeld(APos, "obspID").AsInteger();
+    const int auswerten = PosFeld(APos, "obspAuswerten").AsInteger();
     for (int typ : typen) {
       TBerechnungsschemaCalculatorResultItem &k = FResult->Add();
       k.obspID = id;
       k.obspAuswerten = auswerten;
       k.Typ = bsptKommentar;
-      k.Beschreibung = FRaumZusatzTyp->Lookup(QStringLiteral("orztID"), typ, QStringLiteral("orztBezeichnung")).toString();
+      k.Beschreibung =
+          FRaumZusatzTyp->Lookup(Feld(KTabelleZusatzTyp, "orztID"), typ, Feld(KTabelleZusatzTyp, "orztBezeichnung")).toString();
       k.AufwandStdProJahr = summen.value(typ);
     }
   }
@@ -570,12 +634,13 @@ TBerechnungsschemaLauf BerechneStandardschema(TCalcDataAccess &AData, int AObjek
   int schema = 0;
   {
     std::unique_ptr<TDataSet> q = AData.CreateQuery(
-        QStringLiteral("SELECT obsID FROM tObjektVertragBerechnungsschema WHERE obsStandardSchema = 1 AND "
-                       "obsFkObjektVertrag = ?"),
+        QStringLiteral("SELECT %2 FROM %1 WHERE %3 = 1 AND %4 = ?")
+            .arg(QLatin1String(KTabelleSchema), Feld(KTabelleSchema, "obsID"), Feld(KTabelleSchema, "obsStandardSchema"),
+                 Feld(KTabelleSchema, "obsFkObjektVertrag")),
         {AObjektVertragID});
     q->First();
     if (!q->Eof())
-      schema = q->FieldByName(QStringLiteral("obsID")).AsInteger();
+      schema = q->FieldByName(Feld(KTabelleSchema, "obsID")).AsInteger();
   }
   if (schema == 0)
     return bslKeinSchema;

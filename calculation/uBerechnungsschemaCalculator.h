@@ -20,6 +20,7 @@
 #include <memory>
 #include <vector>
 
+class TBerechnungsEingaben;
 class TDataSet;
 
 // Position types (obspPosTyp).
@@ -218,6 +219,10 @@ public:
   int Calc();
   // The same over positions the caller already holds, in their order.
   int CalcPositionen(TDataSet &APositionen);
+
+  // Every column a run reads, by table (BerechneStandardschema's included);
+  // a run reads no other.
+  static const TBerechnungsEingaben &Eingaben();
 
   TBerechnungsschemaCalculatorResultItems &Result() const { return *FResult; }
   TBerechnungsschemaCalculatorVariables &Vars() const { return *FVars; }

@@ -1,5 +1,6 @@
 #include "uObjektProgrammCalculator.h"
 
+#include "uBerechnungsEingaben.h"
 #include "uDispositionsplan.h"
 #include "uRichtleistungskorrektur.h"
 
@@ -57,8 +58,8 @@ class TColumn
 {
 public:
   TColumn() = default;
-  TColumn(const TDataSet &ADataSet, const char *AName)
-      : FDataSet(&ADataSet), FField(&ADataSet.FieldByName(QLatin1String(AName))), FIndex(FField->Index()),
+  TColumn(const TDataSet &ADataSet, const QString &AName)
+      : FDataSet(&ADataSet), FField(&ADataSet.FieldByName(AName)), FIndex(FField->Index()),
         FKind(StorageKindOf(FField->DataType()))
   {
   }
@@ -159,8 +160,9 @@ QHash<QString, QString> ReadFaktorTabelle(TDataSet *ATable)
   QHash<QString, QString> map;
   if (!ATable)
     return map;
-  const TColumn id(*ATable, "ArbeitspositionFaktorID");
-  const TColumn prozent(*ATable, "FaktorProzent");
+  const TBerechnungsEingaben &E = TObjektProgrammCalculator::Eingaben();
+  const TColumn id(*ATable, E.Feld(KTabelleFaktor, "ArbeitspositionFaktorID"));
+  const TColumn prozent(*ATable, E.Feld(KTabelleFaktor, "FaktorProzent"));
   for (TBookmark row : ATable->VisibleRecords()) {
     const QString key = id.Text(row);
     const QString value = prozent.Text(row);
@@ -976,6 +978,7 @@ void TObjektProgrammCalculatorDataset::LoadFromDataset(TDataSet &ADataset, TData
   Clear();
   FTopNode = -1;
   FStundensatz = FGlobalerStundensatz;
+  const TBerechnungsEingaben &E = TObjektProgrammCalculator::Eingaben();
   // A pending edit of the room book belongs to what is calculated.
   ADataset.CheckBrowseMode();
 
@@ -986,11 +989,12 @@ void TObjektProgrammCalculatorDataset::LoadFromDataset(TDataSet &ADataset, TData
   // first row of an id, as a locate would.
   if (AObjektDispo) {
     const TDataSet &ds = *AObjektDispo;
-    const TColumn id(ds, "ObjektDispositionsplanID"), proWoche(ds, "ProWoche"), proMonat(ds, "ProMonat"),
-        proJahr(ds, "ProJahr"), intervall(ds, "Intervall"), eigen(ds, "Eigenreinigung");
+    auto col = [&](const char *AName) { return TColumn(ds, E.Feld(KTabelleDispo, AName)); };
+    const TColumn id = col("ObjektDispositionsplanID"), proWoche = col("ProWoche"), proMonat = col("ProMonat"),
+                  proJahr = col("ProJahr"), intervall = col("Intervall"), eigen = col("Eigenreinigung");
     TColumn anzahl[5];
     for (int d = 0; d < 5; ++d)
-      anzahl[d] = TColumn(ds, TDispositionsplan::AnzahlFelder[d]);
+      anzahl[d] = col(TDispositionsplan::AnzahlFelder[d]);
     for (TBookmark row : ds.VisibleRecords()) {
       if (id.IsNull(row))
         continue;
@@ -1010,7 +1014,8 @@ void TObjektProgrammCalculatorDataset::LoadFromDataset(TDataSet &ADataset, TData
 
   QHash<int, int> belagstyp;
   if (AObjektBodenbelag) {
-    const TColumn id(*AObjektBodenbelag, "obtID"), typ(*AObjektBodenbelag, "obtFkBelagstyp");
+    const TColumn id(*AObjektBodenbelag, E.Feld(KTabelleBelag, "obtID")),
+        typ(*AObjektBodenbelag, E.Feld(KTabelleBelag, "obtFkBelagstyp"));
     for (TBookmark row : AObjektBodenbelag->VisibleRecords())
       if (!id.IsNull(row) && !belagstyp.contains(id.Int(row)))
         belagstyp.insert(id.Int(row), typ.Int(row));
@@ -1020,13 +1025,13 @@ void TObjektProgrammCalculatorDataset::LoadFromDataset(TDataSet &ADataset, TData
   QHash<int, int> gruppeIndex;
   if (AReinigungsgruppen) {
     const TDataSet &ds = *AReinigungsgruppen;
-    const TColumn id(ds, "orgID"), rlk(ds, "orgRLK"), f2(ds, "orgDispoplanGruppeFaktor2"), f3(ds, "orgDispoplanGruppeFaktor3");
-    const TColumn rl[5] = {TColumn(ds, "orgRichtleistungBelag1"), TColumn(ds, "orgRichtleistungBelag2"),
-                           TColumn(ds, "orgRichtleistungBelag3"), TColumn(ds, "orgRichtleistungBelag4"),
-                           TColumn(ds, "orgRichtleistungBelag5")};
-    const TColumn s[8] = {TColumn(ds, "orgRLKD2Flaeche"), TColumn(ds, "orgRLKD2Faktor"), TColumn(ds, "orgRLKD1Flaeche"),
-                          TColumn(ds, "orgRLKD1Faktor"),  TColumn(ds, "orgRLKU2Flaeche"), TColumn(ds, "orgRLKU2Faktor"),
-                          TColumn(ds, "orgRLKU1Flaeche"), TColumn(ds, "orgRLKU1Faktor")};
+    auto col = [&](const char *AName) { return TColumn(ds, E.Feld(KTabelleGruppe, AName)); };
+    const TColumn id = col("orgID"), rlk = col("orgRLK"), f2 = col("orgDispoplanGruppeFaktor2"),
+                  f3 = col("orgDispoplanGruppeFaktor3");
+    const TColumn rl[5] = {col("orgRichtleistungBelag1"), col("orgRichtleistungBelag2"), col("orgRichtleistungBelag3"),
+                           col("orgRichtleistungBelag4"), col("orgRichtleistungBelag5")};
+    const TColumn s[8] = {col("orgRLKD2Flaeche"), col("orgRLKD2Faktor"), col("orgRLKD1Flaeche"), col("orgRLKD1Faktor"),
+                          col("orgRLKU2Flaeche"), col("orgRLKU2Faktor"), col("orgRLKU1Flaeche"), col("orgRLKU1Faktor")};
     auto pair = [&](int k, TBookmark row) {
       TRichtleistungskorrektur::TSchwelle r;
       if (!s[k].IsNull(row))
@@ -1064,8 +1069,9 @@ void TObjektProgrammCalculatorDataset::LoadFromDataset(TDataSet &ADataset, TData
     QHash<int, int> typIndex;
     if (ARaumZusatzTyp) {
       const TDataSet &ds = *ARaumZusatzTyp;
-      const TColumn id(ds, "orztID"), stufe(ds, "orztBerechnungsstufe"), berechnung(ds, "orztBerechnung"),
-          preis(ds, "orztEinzelpreis");
+      auto col = [&](const char *AName) { return TColumn(ds, E.Feld(KTabelleZusatzTyp, AName)); };
+      const TColumn id = col("orztID"), stufe = col("orztBerechnungsstufe"), berechnung = col("orztBerechnung"),
+                    preis = col("orztEinzelpreis");
       for (TBookmark row : ds.VisibleRecords()) {
         if (id.IsNull(row) || typIndex.contains(id.Int(row)))
           continue;
@@ -1078,8 +1084,9 @@ void TObjektProgrammCalculatorDataset::LoadFromDataset(TDataSet &ADataset, TData
       }
     }
     const TDataSet &ds = *ARaumZusatz;
-    const TColumn node(ds, "orzFkArbeitsposition"), typ(ds, "orzFkTyp"), menge(ds, "orzMenge"), preis(ds, "orzEinzelpreis"),
-        intervall(ds, "orzFkIntervall");
+    auto col = [&](const char *AName) { return TColumn(ds, E.Feld(KTabelleZusatz, AName)); };
+    const TColumn node = col("orzFkArbeitsposition"), typ = col("orzFkTyp"), menge = col("orzMenge"),
+                  preis = col("orzEinzelpreis"), intervall = col("orzFkIntervall");
     // The additions and their nodes side by side; a table kept in node
     // order (the usual case) needs no sort and no second copy.
     TLargeVector<int> nodes;
@@ -1124,16 +1131,17 @@ void TObjektProgrammCalculatorDataset::LoadFromDataset(TDataSet &ADataset, TData
     }
   }
 
-  const TColumn cTreeParent(ADataset, "treeParent"), cTreeID(ADataset, "treeID"), cFkArt(ADataset, "FkArt"),
-      cAnzahl(ADataset, "Anzahl"), cFlaeche(ADataset, "Flaeche"), cBrutto(ADataset, "AufwandMinutenBrutto"),
-      cRichtleistung(ADataset, "RichtleistungFlaecheProStd"), cMethode(ADataset, "FkAufwandBerechnungsart"),
-      cInaktiv(ADataset, "Inaktiv"), cDetailTyp(ADataset, "FkDetailTyp"), cGleich(ADataset, "FkGleicheArbeitenWie"),
-      cPlanOfferte(ADataset, "FkDispositionsplanOfferte"), cPlan1(ADataset, "FkObjektDispositionsplan"),
-      cPlan2(ADataset, "FkObjektDispositionsplan2"), cPlan3(ADataset, "FkObjektDispositionsplan3"),
-      cGruppe(ADataset, "FkObjektVertragReinigungsgruppe"), cBelag(ADataset, "FkObjektVertragBodenbelag"),
-      cVerschmutzung(ADataset, "FkFaktorVerschmutzung"), cSchwierigkeit(ADataset, "FkFaktorSchwierigkeit"),
-      cWochen(ADataset, "Betriebswochen"), cBezeichnung(ADataset, "Bezeichnung"),
-      cNutzung(ADataset, "FkRaumnutzungsart"), cLVNr(ADataset, "LVNr");
+  auto col = [&](const char *AName) { return TColumn(ADataset, E.Feld(KTabelleRaumbuch, AName)); };
+  const TColumn cTreeParent = col("treeParent"), cTreeID = col("treeID"), cFkArt = col("FkArt"),
+                cAnzahl = col("Anzahl"), cFlaeche = col("Flaeche"), cBrutto = col("AufwandMinutenBrutto"),
+                cRichtleistung = col("RichtleistungFlaecheProStd"), cMethode = col("FkAufwandBerechnungsart"),
+                cInaktiv = col("Inaktiv"), cDetailTyp = col("FkDetailTyp"), cGleich = col("FkGleicheArbeitenWie"),
+                cPlanOfferte = col("FkDispositionsplanOfferte"), cPlan1 = col("FkObjektDispositionsplan"),
+                cPlan2 = col("FkObjektDispositionsplan2"), cPlan3 = col("FkObjektDispositionsplan3"),
+                cGruppe = col("FkObjektVertragReinigungsgruppe"), cBelag = col("FkObjektVertragBodenbelag"),
+                cVerschmutzung = col("FkFaktorVerschmutzung"), cSchwierigkeit = col("FkFaktorSchwierigkeit"),
+                cWochen = col("Betriebswochen"), cBezeichnung = col("Bezeichnung"),
+                cNutzung = col("FkRaumnutzungsart"), cLVNr = col("LVNr");
   const TColumn *planSpalten[3] = {&cPlan1, &cPlan2, &cPlan3};
   // The names stay in the table; Step1 reads them from there.
   FNamen = &ADataset;
@@ -1306,6 +1314,58 @@ void TObjektProgrammCalculatorDataset::SaveToDataset(TDataSet &ADataset)
 
 // ---------------------------------------------------------------------------
 // Calculator
+
+const TBerechnungsEingaben &TObjektProgrammCalculator::Eingaben()
+{
+  static const TBerechnungsEingaben E = [] {
+    TBerechnungsEingaben R;
+    R.Add(KTabelleRaumbuch, eaSchluessel, {"treeID"})
+        .Add(KTabelleRaumbuch, eaZahl,
+             {"treeParent", "FkArt", "Anzahl", "Flaeche", "AufwandMinutenBrutto", "RichtleistungFlaecheProStd",
+              "FkAufwandBerechnungsart", "Inaktiv", "FkDetailTyp", "FkGleicheArbeitenWie",
+              "FkDispositionsplanOfferte", "FkObjektDispositionsplan", "FkObjektDispositionsplan2",
+              "FkObjektDispositionsplan3", "FkObjektVertragReinigungsgruppe", "FkObjektVertragBodenbelag",
+              "FkFaktorVerschmutzung", "FkFaktorSchwierigkeit", "Betriebswochen", "FkRaumnutzungsart"})
+        // The name only tells where a calculation failed.
+        .Add(KTabelleRaumbuch, eaText, {"Bezeichnung"})
+        .Add(KTabelleRaumbuch, eaErgebnis, {"LVNr"})
+        .Add(KTabelleVertrag, eaZahl, {"StundensatzBasis", "Betriebswochen"})
+        .Add(KTabelleDispo, eaSchluessel, {"ObjektDispositionsplanID"})
+        .Add(KTabelleDispo, eaZahl, {"ProWoche", "ProMonat", "ProJahr", "Intervall", "Eigenreinigung"})
+        .Nachschlagen(KTabelleDispo)
+        .Add(KTabelleBelag, eaSchluessel, {"obtID"})
+        .Add(KTabelleBelag, eaZahl, {"obtFkBelagstyp"})
+        .Nachschlagen(KTabelleBelag)
+        .Add(KTabelleGruppe, eaSchluessel, {"orgID"})
+        .Add(KTabelleGruppe, eaZahl,
+             {"orgRLK", "orgDispoplanGruppeFaktor2", "orgDispoplanGruppeFaktor3", "orgRichtleistungBelag1",
+              "orgRichtleistungBelag2", "orgRichtleistungBelag3", "orgRichtleistungBelag4", "orgRichtleistungBelag5",
+              "orgRLKD2Flaeche", "orgRLKD2Faktor", "orgRLKD1Flaeche", "orgRLKD1Faktor", "orgRLKU2Flaeche",
+              "orgRLKU2Faktor", "orgRLKU1Flaeche", "orgRLKU1Faktor"})
+        .Nachschlagen(KTabelleGruppe)
+        .Add(KTabelleZusatzTyp, eaSchluessel, {"orztID"})
+        .Add(KTabelleZusatzTyp, eaZahl, {"orztBerechnungsstufe", "orztBerechnung", "orztEinzelpreis"})
+        .Nachschlagen(KTabelleZusatzTyp)
+        .Add(KTabelleZusatz, eaZahl, {"orzFkArbeitsposition", "orzFkTyp", "orzMenge", "orzEinzelpreis", "orzFkIntervall"})
+        .Add(KTabelleFaktor, eaSchluessel, {"ArbeitspositionFaktorID"})
+        .Add(KTabelleFaktor, eaZahl, {"FaktorProzent"})
+        .Nachschlagen(KTabelleFaktor);
+    for (const char *Feld : TDispositionsplan::AnzahlFelder)
+      R.Add(KTabelleDispo, eaZahl, {Feld});
+    return R;
+  }();
+  return E;
+}
+
+void TObjektProgrammCalculator::EinstellungenAusVertrag(const TDataSet &AVertrag)
+{
+  const TBerechnungsEingaben &E = Eingaben();
+  // The rate as the field shows it: four decimals.
+  SetGlobalerStundensatz(Currency::FromDouble(AVertrag.FieldByName(E.Feld(KTabelleVertrag, "StundensatzBasis")).AsFloat()));
+  const int Wochen = AVertrag.FieldByName(E.Feld(KTabelleVertrag, "Betriebswochen")).AsInteger();
+  SetBetriebswochen(Wochen);
+  SetBetriebswochenAktiv(qint16(Wochen) != 0);
+}
 
 TObjektProgrammCalculator::TObjektProgrammCalculator(TDataSet *APosDataset)
     : FPosDataset(APosDataset), FCalcDataset(std::make_unique<TObjektProgrammCalculatorDataset>())

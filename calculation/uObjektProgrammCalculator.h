@@ -30,6 +30,7 @@
 #include <unordered_map>
 #include <vector>
 
+class TBerechnungsEingaben;
 class TDataSet;
 class TObjektProgrammCalculatorRecordList;
 
@@ -414,6 +415,14 @@ public:
   void SetBetriebswochen(int AValue) { FBetriebswochen = qint16(AValue); }
   bool BetriebswochenAktiv() const { return FBetriebswochenAktiv; }
   void SetBetriebswochenAktiv(bool AValue) { FBetriebswochenAktiv = AValue; }
+  // The three settings above from a contract row (tObjektVertrag): its
+  // StundensatzBasis at four decimals and its Betriebswochen (active when
+  // not 0).
+  void EinstellungenAusVertrag(const TDataSet &AVertrag);
+
+  // Every column a run reads, by table (the contract's for
+  // EinstellungenAusVertrag); a run reads no other.
+  static const TBerechnungsEingaben &Eingaben();
 
   // Progress of a run: (0, max) at its start, then every tenth of its
   // 4 x rows steps. Optional.

@@ -45,6 +45,13 @@ public:
   virtual TDataSet *Bodenbelaege() const { return nullptr; }
   virtual TDataSet *Reinigungsgruppen() const { return nullptr; }
 
+  // A page or dialog wrote, past the datasets above, a value that goes into
+  // a figure (KalkulationsEingaben): the quote's figures are out of date.
+  virtual void MarkCalculationDirty() {}
+  // Types were deleted and their additions with them in the file: the
+  // quote reads its room additions again.
+  virtual void ReloadRaumZusatz() {}
+
   // The contract id (ObjektVertragID of the contract row); 0 without one.
   int ObjektVertragID() const;
 

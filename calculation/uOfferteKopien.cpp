@@ -1,11 +1,14 @@
 #include "calculation/uOfferteKopien.h"
 
+#include "calculation/uBerechnungsEingaben.h"
 #include "calculation/uOfferteDaten.h"
 #include "database/uObjektVertragBL.h"
 #include "database/ubfwDataModule.h"
 #include "platform/data/dataBCSyncDataset.h"
+#include "platform/sql/sqlQueryBase.h"
 
 #include <QCoreApplication>
+#include <memory>
 
 namespace {
 
@@ -40,6 +43,12 @@ bool SaveOfferteKopien(TOfferteDaten &AOfferte, const std::vector<TOfferteKopie>
   std::vector<TBCSyncDataset::TKeys> Keys;
   for (const TOfferteKopie &K : AKopien)
     Keys.push_back(K.Kopie ? K.Kopie->Keys() : TBCSyncDataset::TKeys());
+  // Whether a written value goes into a figure of the quote.
+  bool Moved = false;
+  std::vector<std::unique_ptr<TEingabenWaechter>> Waechter;
+  for (const TOfferteKopie &K : AKopien)
+    if (const auto *Q = dynamic_cast<const TSQLQueryBase *>(K.Ziel); Q && K.Kopie)
+      Waechter.push_back(std::make_unique<TEingabenWaechter>(*K.Ziel, Q->UpdateTableName(), [&Moved] { Moved = true; }));
   const bool Ok = Data->RunInTransaction([&] {
     for (const TOfferteKopie &K : AKopien)
       if (K.Kopie && K.Ziel)
@@ -50,8 +59,12 @@ bool SaveOfferteKopien(TOfferteDaten &AOfferte, const std::vector<TOfferteKopie>
     }
     return true;
   });
-  if (Ok)
+  Waechter.clear();
+  if (Ok) {
+    if (Moved)
+      AOfferte.MarkCalculationDirty();
     return true;
+  }
   AError = Data->LastErrorMsg();
   if (AError.isEmpty())
     AError = QCoreApplication::translate("TbfwOptionsFrame", "Die Einstellungen konnten nicht gespeichert werden.");

@@ -5,6 +5,8 @@
 // file stays as it was, the queries and the contract row are read again,
 // and the copies keep the user's edits and their keys as before (a new row
 // stays new), so the next save writes each change once.
+// A written value that goes into a figure (KalkulationsEingaben) marks the
+// quote's figures out of date once the transaction is committed.
 //
 //   if (!SaveOfferteKopien(*Offerte, {{Schemes, SchemeQuery}, {Positions, PositionQuery}},
 //                          "berechnungsschema-aktiv", "1", Error)) ... Error (the engine's message)

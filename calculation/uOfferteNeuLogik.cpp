@@ -1,5 +1,6 @@
 #include "calculation/uOfferteNeuLogik.h"
 
+#include "calculation/uBerechnungsEingaben.h"
 #include "calculation/uPersonPresenter.h"
 #include "calculation/uVorlagenDateien.h"
 #include "database/uBasePersonBL.h"
@@ -734,6 +735,10 @@ void TOfferteNeuLogik::WriteNew(TDataSet &ASite, TDataSet &AContract, bool ANew,
   if (ANew) {
     AContract.FieldByName(QStringLiteral("DispoGruppe1")).SetAsString(QStringLiteral("Standard"));
     AContract.FieldByName(QStringLiteral("Belagstyp1")).SetAsString(QStringLiteral("Typ 1"));
+  } else if (AendertBerechnung(KalkulationsEingaben(), QStringLiteral("tObjektVertrag"), AContract)) {
+    // The copy carries the template's figures; a rate or method given here
+    // moves them, so the new quote shows them as out of date.
+    AContract.FieldByName(QStringLiteral("KalkulationDirty")).SetAsInteger(1);
   }
   FBLObjektVertrag->Save();
 }

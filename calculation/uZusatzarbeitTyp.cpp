@@ -112,12 +112,18 @@ bool SaveZusatzarbeiten(TOfferteDaten &AOfferte, TBCSyncDataset &AZusatzarbeiten
   if (!Data || !Typen)
     return true;
   AOfferte.InstallRaumZusatzTypDeleteHook();
+  const bool Deletes = !AZusatzarbeiten.DeletedKeys().isEmpty();
   const bool Ok = Data->RunInTransaction([&] {
     AZusatzarbeiten.SaveToDataset(*Typen);
     return true;
   });
-  if (Ok)
+  if (Ok) {
+    // The deleted types' additions are gone from the file: the open quote
+    // must not go on calculating (and storing) them.
+    if (Deletes)
+      AOfferte.ReloadRaumZusatz();
     return true;
+  }
   AError = Data->LastErrorMsg();
   if (AError.isEmpty())
     AError = QCoreApplication::translate("TfraOptionsZusatzarbeiten", "Die Zusatzarbeiten konnten nicht gespeichert werden.");

@@ -497,12 +497,10 @@ bool TOfferteBerechnung::CalculateRoomBook(bool AForce, QString *AError)
   FSession.dsRaumdaten.SetDataSet(nullptr);
   QString Error;
   try {
-    // The rate as the field shows it: four decimals.
-    Calc->SetGlobalerStundensatz(Currency::FromDouble(V.FieldByName(QStringLiteral("StundensatzBasis")).AsFloat()));
-    const qint16 Wochen = qint16(V.FieldByName(QStringLiteral("Betriebswochen")).AsInteger());
-    Calc->SetBetriebswochen(Wochen);
-    Calc->SetBetriebswochenAktiv(Wochen != 0);
+    Calc->EinstellungenAusVertrag(V);
     TControlsOff P(FSession.qDispo()), K(&V), B(FSession.qBodenbelag()), G(FSession.qReinigungsgruppe());
+    // The results it writes are no change of the figures' inputs.
+    const TOfferteSession::TProgrammSchreibt Schreibt(FSession);
     Calc->DoCalc();
   } catch (const std::exception &E) {
     Error = ErrorText(E);
@@ -626,7 +624,9 @@ bool TOfferteBerechnung::RecalculateGuidelines(bool AWriteBack, bool AAsk)
   int Result = 0;
   {
     // The worker sees no control: nothing on the UI thread follows the job.
+    // Its writes mark nothing on the way; the figures are marked after it.
     TControlsOff GOff(G), POff(FSession.qDispo());
+    const TOfferteSession::TProgrammSchreibt Schreibt(FSession);
     G->First();
     const QString Title = Tr("Richtleistungen berechnen");
     Result = TbfwProgressDialog::Execute(

@@ -1,5 +1,6 @@
 #include "mainwindow/uOfferteSession.h"
 
+#include "calculation/uBerechnungsEingaben.h"
 #include "calculation/uBetragFelder.h"
 #include "calculation/uEingabeGrenzen.h"
 #include "calculation/uObjektProgrammCalculator.h"
@@ -42,39 +43,6 @@ void SetFormat(TDataSet &ADataSet, const QString &AField, const QString &ADispla
   }
 }
 
-// Field names (lower case) whose change moves a calculated figure: the
-// contract's rate and weeks, a node's area, count, plans, group, covering,
-// method and own effort, a plan's counts, a group's guidelines, their
-// correction and its plan weights, a covering's type, a room addition.
-const QSet<QString> &DirtyFields()
-{
-  static const QSet<QString> Names{
-      QStringLiteral("stundensatzbasis"),          QStringLiteral("betriebswochen"),
-      QStringLiteral("orgrichtleistungbelag1"),    QStringLiteral("orgrichtleistungbelag2"),
-      QStringLiteral("orgrichtleistungbelag3"),    QStringLiteral("orgrichtleistungbelag4"),
-      QStringLiteral("orgrichtleistungbelag5"),    QStringLiteral("orgrlk"),
-      QStringLiteral("orgrlku1flaeche"),           QStringLiteral("orgrlku1faktor"),
-      QStringLiteral("orgrlku2flaeche"),           QStringLiteral("orgrlku2faktor"),
-      QStringLiteral("orgrlkd1flaeche"),           QStringLiteral("orgrlkd1faktor"),
-      QStringLiteral("orgrlkd2flaeche"),           QStringLiteral("orgrlkd2faktor"),
-      QStringLiteral("orgdispoplangruppefaktor2"), QStringLiteral("orgdispoplangruppefaktor3"),
-      QStringLiteral("prowoche"),                  QStringLiteral("promonat"),
-      QStringLiteral("projahr"),                   QStringLiteral("intervall"),
-      QStringLiteral("anzahlwerktage"),            QStringLiteral("anzahlwerktageabend"),
-      QStringLiteral("anzahlwerktagenacht"),       QStringLiteral("anzahlsamstag"),
-      QStringLiteral("anzahlsonntag"),             QStringLiteral("eigenreinigung"),
-      QStringLiteral("obtfkbelagstyp"),            QStringLiteral("hatdetails"),
-      QStringLiteral("fkobjektdispositionsplan"),  QStringLiteral("fkobjektdispositionsplan2"),
-      QStringLiteral("fkobjektdispositionsplan3"), QStringLiteral("fkobjektvertragreinigungsgruppe"),
-      QStringLiteral("fkobjektvertragbodenbelag"), QStringLiteral("fkraumnutzungsplan"),
-      QStringLiteral("flaeche"),                   QStringLiteral("anzahl"),
-      QStringLiteral("fkaufwandberechnungsart"),   QStringLiteral("aufwandminutenbrutto"),
-      QStringLiteral("richtleistungflaecheprostd"), QStringLiteral("inaktiv"),
-      QStringLiteral("orzmenge"),                  QStringLiteral("orzeinzelpreis"),
-      QStringLiteral("orzfkintervall"),            QStringLiteral("orzfktyp")};
-  return Names;
-}
-
 bool SameValue(const QVariant &A, const QVariant &B)
 {
   if (A.isValid() != B.isValid())
@@ -105,7 +73,7 @@ TOfferteSession::TOfferteSession(TOfferteController &AController, QObject *APare
   for (TDataSource *S : {&dsData, &dsObjekt, &dsRaumdaten, &dsLV, &dsBodenbelag})
     S->OnStateChange = [this](TDataSource &ASource) { StateChange(ASource); };
   for (TDataSource *S : {&dsData, &dsBodenbelag, &dsReinigungsgruppe, &dsDispo, &dsLV, &dsRaumgruppen,
-                         &dsRessourcen, &dsRaumdaten, &dsRaumZusatz})
+                         &dsRessourcen, &dsRaumdaten, &dsRaumZusatz, &dsRaumZusatzTyp})
     S->OnDataChange = [this](TDataSource &ASource, TField *AField) { DataChange(ASource, AField); };
   // New room-book rows number themselves after the loaded ones.
   qRaumdaten().AfterInsert = [this](TDataSet &D) {
@@ -115,6 +83,8 @@ TOfferteSession::TOfferteSession(TOfferteController &AController, QObject *APare
       F->SetAsInteger(FKey);
     ++FRaumdatenCounter;
   };
+  FRaumdatenWaechter =
+      std::make_unique<TEingabenWaechter>(qRaumdaten(), QLatin1String(KTabelleRaumbuch), [this] { InputChanged(); });
   InstallHooks();
   RegisterCommands();
 }
@@ -129,6 +99,7 @@ TOfferteSession::~TOfferteSession()
     FController.Commands().Register(QString::fromLatin1(Name), {});
   qRaumdaten().AfterInsert = TDataSet::TDataSetNotifyEvent();
   FreeDatasets();
+  FRaumdatenWaechter.reset();
 }
 
 TMemTable &TOfferteSession::qRaumdaten() const { return FController.qRaumdaten(); }
@@ -253,7 +224,8 @@ void TOfferteSession::FreeDatasets()
     C->SetdsRaumzusatz(nullptr);
     C->SetdsRaumzusatzTyp(nullptr);
   }
-  // The logic hooks into the contract, so it goes first.
+  // The watchers and the logic hook into the datasets, so they go first.
+  FWaechter.clear();
   FBLObjektVertrag.reset();
   FRaumZusatzSync.reset();
   for (std::unique_ptr<TDataSet> *D : {&FVariable, &FTaetigkeitKat, &FStundensatz, &FDoc, &FRaumZusatzTyp,
@@ -382,10 +354,8 @@ bool TOfferteSession::LoadRecord()
       // documents, hourly rates, activity categories, variables.
       FRaumZusatz = Query(QStringLiteral("SELECT * FROM tObjektVertragRaumZusatz WHERE orzFkObjektVertrag = ?"));
       FRaumZusatzSync = std::make_unique<TBCSyncDataset>();
-      FRaumZusatzSync->LoadFromDataset(*FRaumZusatz, QStringLiteral("orzID"));
       WatchNewRecords(*FRaumZusatzSync);
-      InstallEingabeGrenzen(*FRaumZusatzSync, etRaumZusatz);
-      dsRaumZusatz.SetDataSet(FRaumZusatzSync.get());
+      LoadRaumZusatzCopy();
       FRaumZusatzTyp =
           Query(QStringLiteral("SELECT * FROM tObjektVertragRaumZusatzTyp WHERE orztFkObjektVertrag = ?"));
       WatchNewRecords(*FRaumZusatzTyp);
@@ -405,6 +375,7 @@ bool TOfferteSession::LoadRecord()
       Step();
 
       SetupCalculator();
+      WatchInputs();
       Step();
       Ok = true;
     }
@@ -624,9 +595,7 @@ void TOfferteSession::DataChange(TDataSource &ASource, TField *AField)
   if (AField) {
     const QString Name = AField->FieldName().toLower();
     CommonRules(ASource, Name, *AField);
-    if (&ASource == &dsData || &ASource == &dsBodenbelag || &ASource == &dsReinigungsgruppe ||
-        &ASource == &dsRaumdaten || &ASource == &dsDispo || &ASource == &dsRaumZusatz)
-      DirtyRule(Name);
+    DirtyRule(ASource, *AField);
   }
   if (&ASource == &dsData && Hooks.FlatRate)
     Hooks.FlatRate(false);
@@ -651,10 +620,117 @@ void TOfferteSession::CommonRules(TDataSource &ASource, const QString &AName, TF
   }
 }
 
-void TOfferteSession::DirtyRule(const QString &AName)
+QString TOfferteSession::TableOf(const TDataSource &ASource) const
 {
-  if (DirtyFields().contains(AName))
+  const std::pair<const TDataSource *, const char *> Tables[] = {
+      {&dsData, KTabelleVertrag},
+      {&dsRaumdaten, KTabelleRaumbuch},
+      {&dsDispo, KTabelleDispo},
+      {&dsBodenbelag, KTabelleBelag},
+      {&dsReinigungsgruppe, KTabelleGruppe},
+      {&dsRaumZusatz, KTabelleZusatz},
+      {&dsRaumZusatzTyp, KTabelleZusatzTyp},
+  };
+  for (const auto &[Source, Table] : Tables)
+    if (Source == &ASource)
+      return QString::fromLatin1(Table);
+  return QString();
+}
+
+// While the user types: a value that goes into a figure and differs from
+// the stored one marks the figures at once, before its row is posted.
+void TOfferteSession::DirtyRule(const TDataSource &ASource, const TField &AField)
+{
+  const QString Table = TableOf(ASource);
+  if (!Table.isEmpty() && AendertBerechnung(KalkulationsEingaben(), Table, AField))
     SetCalculationDirty(true, true);
+}
+
+void TOfferteSession::InputChanged()
+{
+  if (InternalUpdate() || FProgrammSchreibt > 0 || !Loaded())
+    return;
+  SetCalculationDirty(true, true);
+}
+
+void TOfferteSession::MarkCalculationDirty()
+{
+  if (Loaded())
+    SetCalculationDirty(true, true);
+}
+
+void TOfferteSession::ReplacedInFile(const QString &ATable, const QString &AColumn)
+{
+  const TBerechnungsEingaben &E = KalkulationsEingaben();
+  if (AColumn.isEmpty() ? E.HatZahlen(ATable) : E.Zahl(ATable, AColumn))
+    MarkCalculationDirty();
+}
+
+void TOfferteSession::TakenOver(const TCopyCalculationDataItems &AItems)
+{
+  // What each part replaces in the file.
+  const std::pair<TCopyCalculationDataItem, std::pair<const char *, const char *>> Parts[] = {
+      {ccdDokumente, {"tObjektVertragPosition", ""}},
+      {ccdBerechnungsschema, {KTabelleSchema, ""}},
+      {ccdBerechnungsschema, {KTabelleSchemaPos, ""}},
+      {ccdVariablen, {"tObjektVertragVariable", ""}},
+      {ccdObjektVertragWegleitung, {"tObjektVertrag", "Wegleitung"}},
+      {ccdObjektNotizen, {"tObjekt", "Text"}},
+  };
+  for (const auto &[Item, Where] : Parts)
+    if (AItems.contains(Item))
+      ReplacedInFile(QString::fromLatin1(Where.first), QString::fromLatin1(Where.second));
+}
+
+void TOfferteSession::WatchInputs()
+{
+  FWaechter.clear();
+  const std::pair<TDataSet *, const char *> Watched[] = {
+      {FVertrag.get(), KTabelleVertrag},
+      {FDispo.get(), KTabelleDispo},
+      {FBodenbelag.get(), KTabelleBelag},
+      {FReinigungsgruppe.get(), KTabelleGruppe},
+      {FRaumZusatzSync.get(), KTabelleZusatz},
+      {FRaumZusatzTyp.get(), KTabelleZusatzTyp},
+  };
+  for (const auto &[DataSet, Table] : Watched)
+    if (DataSet)
+      FWaechter.push_back(
+          std::make_unique<TEingabenWaechter>(*DataSet, QString::fromLatin1(Table), [this] { InputChanged(); }));
+  // A type is looked up by its key: it moves figures when it goes only
+  // where additions of the quote are of that type (they go with it).
+  if (FRaumZusatzTyp)
+    FRaumZusatzTyp->BeforeDelete.AddLink([this](const TDataSet::TDataSetEvent::THandler &ARest, TDataSet &D) {
+      const TField *Id = D.FindField(QStringLiteral("orztID"));
+      const bool Used = D.State() == dsBrowse && Id && !Id->IsNull() && FRaumZusatzSync &&
+                        FRaumZusatzSync->Active() &&
+                        FRaumZusatzSync->Lookup(QStringLiteral("orzFkTyp"), Id->Value(), QStringLiteral("orzID")).isValid();
+      ARest(D);
+      if (Used)
+        InputChanged();
+    });
+}
+
+void TOfferteSession::LoadRaumZusatzCopy()
+{
+  FRaumZusatzSync->LoadFromDataset(*FRaumZusatz, QStringLiteral("orzID"));
+  InstallEingabeGrenzen(*FRaumZusatzSync, etRaumZusatz);
+  dsRaumZusatz.SetDataSet(FRaumZusatzSync.get());
+}
+
+void TOfferteSession::ReloadRaumZusatz()
+{
+  if (!FRaumZusatz || !FRaumZusatzSync)
+    return;
+  ++FInternalUpdate;
+  try {
+    if (auto *Q = dynamic_cast<TSQLQueryBase *>(FRaumZusatz.get()))
+      Q->Refresh();
+    LoadRaumZusatzCopy();
+  } catch (const std::exception &E) {
+    Debug(QStringLiteral("room additions: ") + ErrorText(E));
+  }
+  --FInternalUpdate;
 }
 
 // ---------------------------------------------------------------- save and discard
@@ -748,6 +824,8 @@ bool TOfferteSession::SaveRecord()
   const TModificatedItems M = FController.Modifications();
   if (!Data || !Loaded() || M == 0)
     return true;
+  // Keys, positions and results a save writes are no change of the user's.
+  const TProgrammSchreibt Schreibt(*this);
 
   // What ran, to undo in memory when the transaction is rolled back.
   std::vector<std::function<void()>> Undo;

@@ -20,6 +20,7 @@
 // walk, the service-list save and the scheme run are objects with
 // Save and Rollback that run inside the save's transaction.
 #include "calculation/uOfferteDaten.h"
+#include "database/uCopyCalculation.h"
 #include "mainwindow/uOfferteState.h"
 #include "platform/data/dataSet.h"
 
@@ -35,6 +36,7 @@
 
 class TBCSyncDataset;
 class TBLObjektVertrag;
+class TEingabenWaechter;
 class TMemTable;
 class TOfferteController;
 
@@ -156,6 +158,11 @@ public:
   TDataSet *Dispositionsplaene() const override { return FDispo.get(); }
   TDataSet *Bodenbelaege() const override { return FBodenbelag.get(); }
   TDataSet *Reinigungsgruppen() const override { return FReinigungsgruppe.get(); }
+  // The figures are out of date: SetCalculationDirty(true, true).
+  void MarkCalculationDirty() override;
+  // The room additions as the file holds them now: the query read again
+  // and the copy loaded from it (no pending edit of the copy is kept).
+  void ReloadRaumZusatz() override;
 
   // --- data sources (for the session's lifetime) and their datasets
   TDataSource dsData, dsObjekt, dsDispo, dsBodenbelag, dsReinigungsgruppe, dsRessourcenTyp, dsRessourcen,
@@ -215,6 +222,29 @@ public:
   TOfferteContentStyle ContentStyle() const { return FCalculationDirty ? stDirty : stNotDirty; }
   // The room-book columns whose style follows the flag.
   static QStringList DirtyColumns();
+  // A command replaced, in the file, the quote's rows of ATable (or only
+  // the column AColumn of them): the figures are marked out of date when
+  // the calculations read a figure from there.
+  void ReplacedInFile(const QString &ATable, const QString &AColumn = QString());
+  // The same for the parts "Daten aus Vorlage übernehmen" replaced.
+  void TakenOver(const TCopyCalculationDataItems &AItems);
+  // The table of KalkulationsEingaben whose rows a data source of the
+  // session shows; empty for the others.
+  QString TableOf(const TDataSource &ASource) const;
+  // While one lives, the program writes into the quote's datasets (a save,
+  // a calculation writing its results, a job): what it writes marks no
+  // figure out of date.
+  class TProgrammSchreibt
+  {
+  public:
+    explicit TProgrammSchreibt(TOfferteSession &ASession) : FSession(ASession) { ++FSession.FProgrammSchreibt; }
+    ~TProgrammSchreibt() { --FSession.FProgrammSchreibt; }
+    TProgrammSchreibt(const TProgrammSchreibt &) = delete;
+    TProgrammSchreibt &operator=(const TProgrammSchreibt &) = delete;
+
+  private:
+    TOfferteSession &FSession;
+  };
 
   const TOfferteCaptions &Captions() const { return FCaptions; }
   // The site's address, ", " and the contract number; empty without a contract.
@@ -245,7 +275,13 @@ private:
   void StateChange(TDataSource &ASource);
   void DataChange(TDataSource &ASource, TField *AField);
   void CommonRules(TDataSource &ASource, const QString &AName, TField &AField);
-  void DirtyRule(const QString &AName);
+  void DirtyRule(const TDataSource &ASource, const TField &AField);
+  // A write into a watched dataset moved a figure.
+  void InputChanged();
+  // Watches the quote's datasets of the tables the calculations read.
+  void WatchInputs();
+  // The copy of the room additions from FRaumZusatz, with its rules.
+  void LoadRaumZusatzCopy();
   // The quote's datasets as a save finds them, watched until released.
   std::vector<TKept> KeepDatasets();
   void ReleaseDatasets(std::vector<TKept> &AKept);
@@ -256,6 +292,7 @@ private:
   TOfferteController &FController;
   int FKey = 0; // the contract key to load
   int FInternalUpdate = 0;
+  int FProgrammSchreibt = 0;
   int FRaumdatenCounter = 0;
   bool FCalculationDirty = false;
   bool FCalculationDirtyKnown = false;
@@ -266,4 +303,7 @@ private:
       FRessourcen, FRaumZusatz, FRaumZusatzTyp, FDoc, FStundensatz, FTaetigkeitKat, FVariable;
   std::unique_ptr<TBCSyncDataset> FRaumZusatzSync;
   std::unique_ptr<TBLObjektVertrag> FBLObjektVertrag;
+  // The room book is the controller's and lives as long as the session.
+  std::unique_ptr<TEingabenWaechter> FRaumdatenWaechter;
+  std::vector<std::unique_ptr<TEingabenWaechter>> FWaechter;
 };

@@ -2,6 +2,7 @@
 
 #include "calculation/ui/uOfferteNeu.h"
 #include "calculation/ui/uDlgImportRaumbuch.h"
+#include "calculation/uBerechnungsEingaben.h"
 #include "database/uAppClient.h"
 #include "database/uBasePersonBL.h"
 #include "database/ui/uDatenUebernehmen.h"
@@ -368,6 +369,7 @@ bool TChldOfferteUH::DatenAusVorlageUebernehmen()
   if (!Dlg.Execute(Key))
     return false;
   FSession->OpenQuote(Key);
+  FSession->TakenOver(Dlg.DataItems());
   return true;
 }
 
@@ -381,6 +383,9 @@ bool TChldOfferteUH::DatenAusAnderemObjektImportieren()
   if (!Dlg.Execute(Key, {}))
     return false;
   FSession->OpenQuote(Key);
+  // The import replaces the quote's calculation schemes.
+  for (const char *Table : {KTabelleSchema, KTabelleSchemaPos})
+    FSession->ReplacedInFile(QString::fromLatin1(Table));
   return true;
 }
 

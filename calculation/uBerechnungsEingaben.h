@@ -1,0 +1,122 @@
+#pragma once
+// What the calculations read: every table column whose value goes into a
+// figure of "Berechnen". Each calculator declares its own columns and reads
+// a column only through its declaration (Feld raises for one it lacks), so
+// the declaration cannot fall behind the code; KalkulationsEingaben joins
+// the declarations of the room-book and the scheme calculator. The open
+// quote marks its figures out of date from this list, and the tests take
+// their cases from it.
+//
+//   const TBerechnungsEingaben &E = KalkulationsEingaben();
+//   if (E.Zahl(QStringLiteral("tObjektVertrag"), QStringLiteral("StundensatzBasis"))) ...
+//   TEingabenWaechter W(Plans, QStringLiteral("tObjektDispositionsplan"), [&] { MarkOutOfDate(); });
+//   if (AendertBerechnung(E, QStringLiteral("tObjektVertrag"), Contract)) ...   // its pending edit
+#include <QHash>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <initializer_list>
+#include <vector>
+
+class TDataSet;
+class TField;
+
+// The tables the calculations read.
+inline constexpr char KTabelleRaumbuch[] = "tArbeitsposition";
+inline constexpr char KTabelleVertrag[] = "tObjektVertrag";
+inline constexpr char KTabelleDispo[] = "tObjektDispositionsplan";
+inline constexpr char KTabelleBelag[] = "tObjektVertragBodenbelag";
+inline constexpr char KTabelleGruppe[] = "tObjektVertragReinigungsgruppe";
+inline constexpr char KTabelleZusatz[] = "tObjektVertragRaumZusatz";
+inline constexpr char KTabelleZusatzTyp[] = "tObjektVertragRaumZusatzTyp";
+inline constexpr char KTabelleFaktor[] = "tArbeitspositionFaktor";
+inline constexpr char KTabelleSchema[] = "tObjektVertragBerechnungsschema";
+inline constexpr char KTabelleSchemaPos[] = "tObjektVertragBerechnungsschemaPos";
+
+// Why a calculation reads a column.
+enum TEingabeArt {
+  eaZahl,       // its value goes into a figure
+  eaSchluessel, // it names a row (a key, a tree link): the program sets it, no user edits it
+  eaText,       // only for a message or a line of description: a new text moves no figure
+  eaErgebnis,   // a result of the room-book calculation, read back by it or by the scheme
+};
+
+struct TBerechnungsEingabe
+{
+  QString Tabelle;
+  QString Feld;
+  TEingabeArt Art;
+};
+
+class TBerechnungsEingaben
+{
+public:
+  // Declares columns of a table (a table may be declared in several calls).
+  TBerechnungsEingaben &Add(const char *ATabelle, TEingabeArt AArt, std::initializer_list<const char *> AFelder);
+  // Takes over every declaration of AOther.
+  TBerechnungsEingaben &Add(const TBerechnungsEingaben &AOther);
+  // The calculation finds the rows of ATabelle by their key: a new row moves
+  // nothing until a row that is read refers to it, and a row that goes
+  // takes its references along (which move the figures where there were
+  // any). The rows of every other table count each.
+  TBerechnungsEingaben &Nachschlagen(const char *ATabelle);
+
+  const std::vector<TBerechnungsEingabe> &Items() const { return FItems; }
+  // Tables and columns are compared without regard to case.
+  const TBerechnungsEingabe *Find(const QString &ATabelle, const QString &AFeld) const;
+  // The column's name as a calculator reads it; raises when it is not
+  // declared, so that no calculator reads what the list does not name.
+  QString Feld(const char *ATabelle, const char *AFeld) const;
+  // A column whose value goes into a figure.
+  bool Zahl(const QString &ATabelle, const QString &AFeld) const;
+  bool HatZahlen(const QString &ATabelle) const;
+  bool Nachgeschlagen(const QString &ATabelle) const;
+  // The tables, in the order of their first declaration.
+  QStringList Tabellen() const;
+
+private:
+  static QString Key(const QString &ATabelle, const QString &AFeld);
+  std::vector<TBerechnungsEingabe> FItems;
+  QHash<QString, int> FIndex; // Key -> FItems
+  QSet<QString> FZahlTabellen;
+  QSet<QString> FNachschlagen;
+};
+
+// What "Berechnen" reads: the room-book calculator's and the scheme
+// calculator's declarations.
+const TBerechnungsEingaben &KalkulationsEingaben();
+
+// Whether a value as a calculation reads it is the same: Null reads as 0
+// or as an empty text.
+bool GleicheEingabe(const QVariant &A, const QVariant &B);
+
+// Whether the pending edit of AField (its dataset in edit or insert state)
+// moves a figure: a column with a figure whose value differs from the
+// stored one; in a new row, a figure of a table whose rows count each.
+bool AendertBerechnung(const TBerechnungsEingaben &AEingaben, const QString &ATabelle, const TField &AField);
+// The same for every field of the dataset's pending edit.
+bool AendertBerechnung(const TBerechnungsEingaben &AEingaben, const QString &ATabelle, const TDataSet &ADataset);
+
+// Watches a dataset of one table of KalkulationsEingaben (whatever writes
+// to it, with its controls on or off): AGeaendert is called before a post
+// that moves a figure and after a stored row of a table whose rows count
+// each was deleted. The links go with the watcher.
+class TEingabenWaechter
+{
+public:
+  TEingabenWaechter(TDataSet &ADataset, const QString &ATabelle, std::function<void()> AGeaendert);
+  ~TEingabenWaechter();
+  TEingabenWaechter(const TEingabenWaechter &) = delete;
+  TEingabenWaechter &operator=(const TEingabenWaechter &) = delete;
+
+  TDataSet &DataSet() const { return FDataSet; }
+  const QString &Tabelle() const { return FTabelle; }
+
+private:
+  TDataSet &FDataSet;
+  QString FTabelle;
+  std::function<void()> FGeaendert;
+  bool FStoredRowDeleted = false;
+  quint64 FPostLink = 0, FBeforeDeleteLink = 0, FAfterDeleteLink = 0;
+};
