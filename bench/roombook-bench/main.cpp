@@ -578,11 +578,7 @@ int RunDatabase(const QString &AFile, int AContract, bool AScheme, bool AGuideli
   calc.SetdsReinigungsgruppen(groups.get());
   calc.SetdsRaumzusatz(additions.get());
   calc.SetdsRaumzusatzTyp(additionTypes.get());
-  // The base rate as Currency: the float rounded to four decimals.
-  calc.SetGlobalerStundensatz(Currency::FromDouble(contract->FieldByName(QStringLiteral("StundensatzBasis")).AsFloat()));
-  const int weeks = qint16(contract->FieldByName(QStringLiteral("Betriebswochen")).AsInteger());
-  calc.SetBetriebswochen(weeks);
-  calc.SetBetriebswochenAktiv(weeks != 0);
+  calc.EinstellungenAusVertrag(*contract);
   calc.DoCalc();
 
   const int top = calc.CalcDataset().TopNode();
