@@ -140,34 +140,55 @@ bool AendertBerechnung(const TBerechnungsEingaben &AEingaben, const QString &ATa
   return !GleicheEingabe(AField.Value(), AField.OldValue());
 }
 
+namespace {
+
+// A new row of a table whose rows count each counts, whatever it holds.
+bool NeueZeileZaehlt(const TBerechnungsEingaben &AEingaben, const QString &ATabelle)
+{
+  return AEingaben.HatZahlen(ATabelle) && !AEingaben.Nachgeschlagen(ATabelle);
+}
+
+} // namespace
+
 bool AendertBerechnung(const TBerechnungsEingaben &AEingaben, const QString &ATabelle, const TDataSet &ADataset)
 {
   if (!Editing(ADataset) || !AEingaben.HatZahlen(ATabelle))
     return false;
-  // A new row of a table whose rows count each counts, whatever it holds.
   if (ADataset.State() == dsInsert)
-    return !AEingaben.Nachgeschlagen(ATabelle);
+    return NeueZeileZaehlt(AEingaben, ATabelle);
   for (int I = 0; I < ADataset.FieldCount(); ++I)
     if (AendertBerechnung(AEingaben, ATabelle, ADataset.Fields(I)))
       return true;
   return false;
 }
 
-TEingabenWaechter::TEingabenWaechter(TDataSet &ADataset, const QString &ATabelle, std::function<void()> AGeaendert)
-    : FDataSet(ADataset), FTabelle(ATabelle), FGeaendert(std::move(AGeaendert))
+TEingabenWaechter::TEingabenWaechter(TDataSet &ADataset, const QString &ATabelle, std::function<void()> AGeaendert,
+                                     std::function<bool()> AAktiv)
+    : FDataSet(ADataset), FTabelle(ATabelle), FGeaendert(std::move(AGeaendert)), FAktiv(std::move(AAktiv))
 {
   using TEvent = TDataSet::TDataSetEvent;
   // After the rest of the chain: a handler there may turn the post into a cancel.
   FPostLink = FDataSet.BeforePost.AddLink([this](const TEvent::THandler &ARest, TDataSet &D) {
     ARest(D);
-    if (FGeaendert && AendertBerechnung(KalkulationsEingaben(), FTabelle, D))
+    if (!FGeaendert || !Aktiv() || (D.State() != dsEdit && D.State() != dsInsert))
+      return;
+    bool Moved = false;
+    if (D.State() == dsInsert)
+      Moved = NeueZeileZaehlt(KalkulationsEingaben(), FTabelle);
+    else
+      for (int I : D.EditedFields())
+        if (Zahl(I) && !GleicheEingabe(D.Fields(I).Value(), D.Fields(I).OldValue())) {
+          Moved = true;
+          break;
+        }
+    if (Moved)
       FGeaendert();
   });
   // Deleting an insert only cancels it; a stored row of a table whose rows
   // count each takes its figures along.
   FBeforeDeleteLink = FDataSet.BeforeDelete.AddLink([this](const TEvent::THandler &ARest, TDataSet &D) {
-    FStoredRowDeleted = D.State() == dsBrowse && !D.IsEmpty() && KalkulationsEingaben().HatZahlen(FTabelle) &&
-                        !KalkulationsEingaben().Nachgeschlagen(FTabelle);
+    FStoredRowDeleted =
+        Aktiv() && D.State() == dsBrowse && !D.IsEmpty() && NeueZeileZaehlt(KalkulationsEingaben(), FTabelle);
     ARest(D);
   });
   FAfterDeleteLink = FDataSet.AfterDelete.AddLink([this](const TEvent::THandler &ARest, TDataSet &D) {
@@ -177,6 +198,10 @@ TEingabenWaechter::TEingabenWaechter(TDataSet &ADataset, const QString &ATabelle
     if (Report && FGeaendert)
       FGeaendert();
   });
+  FOpenLink = FDataSet.AfterOpen.AddLink([this](const TEvent::THandler &ARest, TDataSet &D) {
+    FZahl.clear();
+    ARest(D);
+  });
 }
 
 TEingabenWaechter::~TEingabenWaechter()
@@ -184,4 +209,16 @@ TEingabenWaechter::~TEingabenWaechter()
   FDataSet.BeforePost.RemoveLink(FPostLink);
   FDataSet.BeforeDelete.RemoveLink(FBeforeDeleteLink);
   FDataSet.AfterDelete.RemoveLink(FAfterDeleteLink);
+  FDataSet.AfterOpen.RemoveLink(FOpenLink);
+}
+
+bool TEingabenWaechter::Zahl(int AIndex)
+{
+  if (FZahl.size() != size_t(FDataSet.FieldCount())) {
+    const TBerechnungsEingaben &E = KalkulationsEingaben();
+    FZahl.assign(size_t(FDataSet.FieldCount()), 0);
+    for (int I = 0; I < FDataSet.FieldCount(); ++I)
+      FZahl[size_t(I)] = E.Zahl(FTabelle, FDataSet.Fields(I).FieldName()) ? 1 : 0;
+  }
+  return AIndex >= 0 && AIndex < int(FZahl.size()) && FZahl[size_t(AIndex)];
 }

@@ -101,11 +101,13 @@ bool AendertBerechnung(const TBerechnungsEingaben &AEingaben, const QString &ATa
 // Watches a dataset of one table of KalkulationsEingaben (whatever writes
 // to it, with its controls on or off): AGeaendert is called before a post
 // that moves a figure and after a stored row of a table whose rows count
-// each was deleted. The links go with the watcher.
+// each was deleted. Only the fields a post sets are looked at, and nothing
+// while AAktiv says no. The links go with the watcher.
 class TEingabenWaechter
 {
 public:
-  TEingabenWaechter(TDataSet &ADataset, const QString &ATabelle, std::function<void()> AGeaendert);
+  TEingabenWaechter(TDataSet &ADataset, const QString &ATabelle, std::function<void()> AGeaendert,
+                    std::function<bool()> AAktiv = {});
   ~TEingabenWaechter();
   TEingabenWaechter(const TEingabenWaechter &) = delete;
   TEingabenWaechter &operator=(const TEingabenWaechter &) = delete;
@@ -114,9 +116,16 @@ public:
   const QString &Tabelle() const { return FTabelle; }
 
 private:
+  bool Aktiv() const { return !FAktiv || FAktiv(); }
+  // Whether the dataset's field AIndex holds a figure; found once per
+  // structure (an open may bring new fields).
+  bool Zahl(int AIndex);
+
   TDataSet &FDataSet;
   QString FTabelle;
   std::function<void()> FGeaendert;
+  std::function<bool()> FAktiv;
+  std::vector<char> FZahl; // by field index; empty until asked
   bool FStoredRowDeleted = false;
-  quint64 FPostLink = 0, FBeforeDeleteLink = 0, FAfterDeleteLink = 0;
+  quint64 FPostLink = 0, FBeforeDeleteLink = 0, FAfterDeleteLink = 0, FOpenLink = 0;
 };

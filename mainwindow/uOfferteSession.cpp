@@ -83,8 +83,8 @@ TOfferteSession::TOfferteSession(TOfferteController &AController, QObject *APare
       F->SetAsInteger(FKey);
     ++FRaumdatenCounter;
   };
-  FRaumdatenWaechter =
-      std::make_unique<TEingabenWaechter>(qRaumdaten(), QLatin1String(KTabelleRaumbuch), [this] { InputChanged(); });
+  FRaumdatenWaechter = std::make_unique<TEingabenWaechter>(
+      qRaumdaten(), QLatin1String(KTabelleRaumbuch), [this] { InputChanged(); }, [this] { return WatchingInputs(); });
   InstallHooks();
   RegisterCommands();
 }
@@ -648,9 +648,8 @@ void TOfferteSession::DirtyRule(const TDataSource &ASource, const TField &AField
 
 void TOfferteSession::InputChanged()
 {
-  if (InternalUpdate() || FProgrammSchreibt > 0 || !Loaded())
-    return;
-  SetCalculationDirty(true, true);
+  if (WatchingInputs())
+    SetCalculationDirty(true, true);
 }
 
 void TOfferteSession::MarkCalculationDirty()
@@ -695,8 +694,8 @@ void TOfferteSession::WatchInputs()
   };
   for (const auto &[DataSet, Table] : Watched)
     if (DataSet)
-      FWaechter.push_back(
-          std::make_unique<TEingabenWaechter>(*DataSet, QString::fromLatin1(Table), [this] { InputChanged(); }));
+      FWaechter.push_back(std::make_unique<TEingabenWaechter>(
+          *DataSet, QString::fromLatin1(Table), [this] { InputChanged(); }, [this] { return WatchingInputs(); }));
   // A type is looked up by its key: it moves figures when it goes only
   // where additions of the quote are of that type (they go with it).
   if (FRaumZusatzTyp)

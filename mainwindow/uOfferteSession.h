@@ -278,6 +278,9 @@ private:
   void DirtyRule(const TDataSource &ASource, const TField &AField);
   // A write into a watched dataset moved a figure.
   void InputChanged();
+  // Whether writes into the watched datasets are the user's (not a load, a
+  // save, a calculation or a job of the program's).
+  bool WatchingInputs() const { return !InternalUpdate() && FProgrammSchreibt == 0 && Loaded(); }
   // Watches the quote's datasets of the tables the calculations read.
   void WatchInputs();
   // The copy of the room additions from FRaumZusatz, with its rules.

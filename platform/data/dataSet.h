@@ -322,6 +322,9 @@ public:
   void Delete();
   void CheckBrowseMode(); // posts a pending edit
   bool Modified() const { return FModified; }
+  // The fields set since Edit, Insert or Append (indexes, in the order first
+  // set); the others hold what the record had (Null for a new one).
+  const std::vector<int> &EditedFields() const { return FBufDirty; }
   // Appends one record with the values in field order (Null for missing).
   void AppendRecord(const QVariantList &AValues);
 
@@ -479,9 +482,6 @@ protected:
   // Writes a canonical value into the buffer bypassing ReadOnly.
   void SetBufferValue(int AFieldIndex, const QVariant &ACanonical);
   int CurrentSlot() const;
-  // The fields set since Edit, Insert or Append, in the order first set;
-  // the others hold what the record had (Null for a new one).
-  const std::vector<int> &EditedFields() const { return FBufDirty; }
   void NotifyDataSetChanged();
   void ResetCursorAfterLoad();
 
