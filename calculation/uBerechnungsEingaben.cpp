@@ -69,7 +69,10 @@ bool TBerechnungsEingaben::Zahl(const QString &ATabelle, const QString &AFeld) c
   return E && E->Art == eaZahl;
 }
 
-bool TBerechnungsEingaben::HatZahlen(const QString &ATabelle) const { return FZahlTabellen.contains(ATabelle.toLower()); }
+bool TBerechnungsEingaben::HatZahlen(const QString &ATabelle) const
+{
+  return FZahlTabellen.contains(ATabelle.toLower());
+}
 
 bool TBerechnungsEingaben::Nachgeschlagen(const QString &ATabelle) const
 {

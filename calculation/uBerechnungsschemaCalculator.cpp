@@ -371,8 +371,8 @@ int TBerechnungsschemaCalculator::Calc()
     throw Exception(QStringLiteral("Keine Datenbankverbindung für das Berechnungsschema."));
   std::unique_ptr<TDataSet> q = FDatamodule->CreateQuery(
       QStringLiteral("SELECT * FROM %1 WHERE %2 = ? ORDER BY %3, %4")
-          .arg(QLatin1String(KTabelleSchemaPos), Feld(KTabelleSchemaPos, "obspFkBerechnungsschema"), Feld(KTabelleSchemaPos, "obspPosition"),
-               Feld(KTabelleSchemaPos, "obspID")),
+          .arg(QLatin1String(KTabelleSchemaPos), Feld(KTabelleSchemaPos, "obspFkBerechnungsschema"),
+               Feld(KTabelleSchemaPos, "obspPosition"), Feld(KTabelleSchemaPos, "obspID")),
       {FBerechnungsschemaID});
   return CalcPositionen(*q);
 }
@@ -594,7 +594,8 @@ double TBerechnungsschemaCalculator::Zusatzmenge(TDataSet &APos, int ABasisTyp, 
     bool nehmen = false;
     if (ABasisTyp == 3) {
       if (typTabelle) {
-        const QVariant art = FRaumZusatzTyp->Lookup(Feld(KTabelleZusatzTyp, "orztID"), typ, Feld(KTabelleZusatzTyp, "orztFkArt"));
+        const QVariant art =
+            FRaumZusatzTyp->Lookup(Feld(KTabelleZusatzTyp, "orztID"), typ, Feld(KTabelleZusatzTyp, "orztFkArt"));
         nehmen = art.isValid() && art.toInt() == ABasisID;
       }
     } else
@@ -617,8 +618,9 @@ double TBerechnungsschemaCalculator::Zusatzmenge(TDataSet &APos, int ABasisTyp, 
       k.obspID = id;
       k.obspAuswerten = auswerten;
       k.Typ = bsptKommentar;
-      k.Beschreibung =
-          FRaumZusatzTyp->Lookup(Feld(KTabelleZusatzTyp, "orztID"), typ, Feld(KTabelleZusatzTyp, "orztBezeichnung")).toString();
+      k.Beschreibung = FRaumZusatzTyp
+                           ->Lookup(Feld(KTabelleZusatzTyp, "orztID"), typ, Feld(KTabelleZusatzTyp, "orztBezeichnung"))
+                           .toString();
       k.AufwandStdProJahr = summen.value(typ);
     }
   }
@@ -635,8 +637,8 @@ TBerechnungsschemaLauf BerechneStandardschema(TCalcDataAccess &AData, int AObjek
   {
     std::unique_ptr<TDataSet> q = AData.CreateQuery(
         QStringLiteral("SELECT %2 FROM %1 WHERE %3 = 1 AND %4 = ?")
-            .arg(QLatin1String(KTabelleSchema), Feld(KTabelleSchema, "obsID"), Feld(KTabelleSchema, "obsStandardSchema"),
-                 Feld(KTabelleSchema, "obsFkObjektVertrag")),
+            .arg(QLatin1String(KTabelleSchema), Feld(KTabelleSchema, "obsID"),
+                 Feld(KTabelleSchema, "obsStandardSchema"), Feld(KTabelleSchema, "obsFkObjektVertrag")),
         {AObjektVertragID});
     q->First();
     if (!q->Eof())

@@ -701,9 +701,10 @@ void TOfferteSession::WatchInputs()
   if (FRaumZusatzTyp)
     FRaumZusatzTyp->BeforeDelete.AddLink([this](const TDataSet::TDataSetEvent::THandler &ARest, TDataSet &D) {
       const TField *Id = D.FindField(QStringLiteral("orztID"));
-      const bool Used = D.State() == dsBrowse && Id && !Id->IsNull() && FRaumZusatzSync &&
-                        FRaumZusatzSync->Active() &&
-                        FRaumZusatzSync->Lookup(QStringLiteral("orzFkTyp"), Id->Value(), QStringLiteral("orzID")).isValid();
+      TBCSyncDataset *Zusatz = FRaumZusatzSync.get();
+      const bool Used =
+          D.State() == dsBrowse && Id && !Id->IsNull() && Zusatz && Zusatz->Active() &&
+          Zusatz->Lookup(QStringLiteral("orzFkTyp"), Id->Value(), QStringLiteral("orzID")).isValid();
       ARest(D);
       if (Used)
         InputChanged();

@@ -515,7 +515,8 @@ private Q_SLOTS:
     // What there is to save goes into the file.
     if (W->Controller().Modifications() != 0)
       ClickRibbon(W, QStringLiteral("mbSpeichern"));
-    QVERIFY2(W->Controller().Modifications() == 0, qPrintable(FMessages->Questions.value(0).Describe() + FMessages->Questions.value(0).Content + FMessages->Questions.value(0).Details));
+    QVERIFY2(W->Controller().Modifications() == 0,
+             qPrintable(FMessages->Questions.value(0).Content + FMessages->Questions.value(0).Details));
     ClickRibbon(W, QStringLiteral("mbRaumbuch"));
     QCOMPARE(W->Session().CalculationDirty(), moves);
     QTRY_COMPARE(BarOnPage(W), moves);
@@ -524,6 +525,9 @@ private Q_SLOTS:
       QCOMPARE(Bar(W)->findChild<QLabel *>()->text(), QStringLiteral("Die Beträge sind nicht aktuell."));
       const QStringList Stale = StoredFigures(File, Contract);
       QVERIFY(CalculatedFigures(File, Contract) != Stale);
+      // The new object still holds the template's amount at 40.00/h.
+      if (change == QString::fromUtf8("Neues Objekt aus Vorlage"))
+        QCOMPARE(Stale.value(1), QStringLiteral("4160"));
       Click(Bar(W)->findChild<QPushButton *>(QStringLiteral("btnNichtAktuellBerechnen")));
       QTRY_VERIFY(!BarOnPage(W));
       QVERIFY(!W->Session().CalculationDirty());
