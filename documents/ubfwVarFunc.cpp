@@ -60,7 +60,10 @@ QString TbfwCustomVarFunction::GetText(const QString &AFormat, int AOptions, con
     return QString();
   QString text;
   bool converted = true;
-  if (VarIsOrdinal(Value)) {
+  if (VarIsCurrency(Value)) {
+    // An amount is shown from its four places, not from a nearby double.
+    text = AFormat.isEmpty() ? VarToStr(Value) : FormatCurr(AFormat, VarToCurrency(Value));
+  } else if (VarIsOrdinal(Value)) {
     text = AFormat.isEmpty() ? Value.toString() : FormatFloat(AFormat, Value.toDouble());
   } else if (VarIsFloat(Value)) {
     text = AFormat.isEmpty() ? VarToStr(Value) : FormatFloat(AFormat, VarToDouble(Value));

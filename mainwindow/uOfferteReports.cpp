@@ -734,6 +734,10 @@ void TOfferteReports::GetDocumentVariableValue(TbfwCustomVarFunction *ASender, c
       const int Kunde = FieldValue(O, QStringLiteral("FkVerwaltung")).toInt();
       const int Kontakt = FieldValue(O, QStringLiteral("FkVerwalter")).toInt();
       auto Float = [&](const QVariant &AV) { return Null(AV) ? QVariant() : QVariant(AV.toDouble()); };
+      // Amounts travel as Currency, so a letter shows 166.075 as 166.08.
+      auto Amount = [&](const QVariant &AV) {
+        return Null(AV) ? QVariant() : VarFromCurrency(Currency::FromDouble(AV.toDouble()));
+      };
       if (SameKey(K, Key::Nummer))
         AValue = FieldValue(V, QStringLiteral("ObjektVertragNr"));
       else if (SameKey(K, Key::Dienstleistung))
@@ -743,13 +747,14 @@ void TOfferteReports::GetDocumentVariableValue(TbfwCustomVarFunction *ASender, c
         AValue = Null(D) ? QVariant() : VarFromDateTime(D.toDouble());
       } else if (SameKey(K, Key::Stundensatz))
         // The contract keeps its rate as the base rate.
-        AValue = Float(FieldValue(V, QStringLiteral("StundensatzBasis")));
+        AValue = Amount(FieldValue(V, QStringLiteral("StundensatzBasis")));
       else if (SameKey(K, Key::TotalBetrag)) {
         if (Pauschal)
-          AValue = Float(FieldValue(V, QStringLiteral("PauschalBetrag")));
+          AValue = Amount(FieldValue(V, QStringLiteral("PauschalBetrag")));
         else {
+          // A month is the year's amount divided in Currency, to four places.
           const QVariant T = RoomBookTop(QStringLiteral("JahrTotalBetrag"));
-          AValue = Null(T) ? QVariant() : QVariant(T.toDouble() / 12);
+          AValue = Null(T) ? QVariant() : VarFromCurrency(Currency::FromDouble(T.toDouble()) / 12.0);
         }
       } else if (SameKey(K, Key::TotalAufwand)) {
         if (Pauschal)

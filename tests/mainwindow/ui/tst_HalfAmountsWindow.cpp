@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QFile>
 #include <QPointer>
+#include <QPushButton>
 #include <QTreeView>
 
 using namespace OfferteTest;
@@ -154,6 +155,48 @@ private Q_SLOTS:
         QVERIFY2(!Shown.contains(binary), qPrintable(Shown));
     }
     QVERIFY2(Messages.Questions.size() <= 1, qPrintable(Messages.Questions.value(0).Describe()));
+  }
+
+  // A letter's amount fields ("Stundensatz", "Betrag pro Monat") go the
+  // same way: a yearly 121.74 is 10.145 a month, shown 10.15, and a rate of
+  // 38.525 shows 38.53, in the letter's PDF (both doubles lie just below
+  // the half).
+  void LetterShowsAmountsFromTheirFourPlaces()
+  {
+    TbfwRecordingMessageHandler Messages;
+    const char *Field = "<field data=\"0={EB490E3E-4CF1-4D18-8420-635DBD0D5631},2=0.00,10=%1\" display=\"{Field}\"/>";
+    const QByteArray Letter =
+        QStringLiteral("UPDATE tArbeitsposition SET JahrTotalBetrag = 121.74 WHERE ArbeitspositionID = 101;"
+                       "UPDATE tObjektVertrag SET StundensatzBasis = 38.525, KalkulationDirty = 0 "
+                       "WHERE ObjektVertragID = 12;"
+                       "INSERT INTO tObjektVertragPosition (ovpID, ovpFkObjektVertrag, ovpFkTyp, ovpBezeichnung, "
+                       "ovpSortierung, ovpBlob) VALUES (89, 12, 1, 'Betrag', 90, CAST('<?xml version=\"1.0\" "
+                       "encoding=\"UTF-8\"?><richtext version=\"1\"><body><p><r>Betrag pro Monat: </r>%1</p>"
+                       "<p><r>Stundensatz: </r>%2</p></body></richtext>' AS BLOB));")
+            .arg(QString::fromLatin1(Field).arg(QStringLiteral("{9F49F687-1B56-4DBE-AFED-48E0807A6CF8}")),
+                 QString::fromLatin1(Field).arg(QStringLiteral("{7E19CE72-2C1B-4A29-BF3C-0411F196C554}")))
+            .toUtf8();
+    const QString File =
+        QuoteTest::AddFixtures(NewDocumentsDatabase(Folder(), QStringLiteral("brief.qldb")), {}, Letter);
+    QVERIFY(!File.isEmpty());
+    W = StartQuoteWindow(File);
+    QVERIFY(W);
+    QVERIFY(UseDeliveredReports(Folder()));
+    ClickRibbon(W, QStringLiteral("mbUnterlagen"));
+    QVERIFY(W->Session().qDoc()->Locate(QStringLiteral("ovpID"), 89));
+    const QString Pdf = TraloTest::SandboxFolder(Folder()) + QStringLiteral("/Brief.pdf");
+    QFile::remove(Pdf);
+    TbfwPrintPreview::SetSaveDialogHook([&](const QString &, const QString &, const QString &) { return Pdf; });
+    TbfwPrintPreview::SetOpenDocumentHook([](const QString &) { return true; });
+    QTRY_VERIFY(W->PageDokumente()->btnDocPreview->isVisible());
+    QTest::mouseClick(W->PageDokumente()->btnDocPreview, Qt::LeftButton);
+    TbfwPrintPreview *Host = W->ReportRunner()->GetPrintPreview();
+    QTRY_VERIFY(Host->Active());
+    ClickRibbon(W, QStringLiteral("actPDF"));
+    QTRY_VERIFY(!Host->Active());
+    const QString Text = Run(QStringLiteral("pdftotext"), {Pdf, QStringLiteral("-")}).simplified();
+    QVERIFY2(Text.contains(QStringLiteral("Betrag pro Monat: 10.15")), qPrintable(Text));
+    QVERIFY2(Text.contains(QStringLiteral("Stundensatz: 38.53")), qPrintable(Text));
   }
 };
 
