@@ -10,13 +10,18 @@
 #include "framework/ui/ubfwStyleManagerUI.h"
 #include "mainwindow/uOfferteSession.h"
 #include "mainwindow/ui/uOfferte.h"
+#include "platform/widgets/wdgRibbon.h"
 
 #include <QAbstractItemModel>
 #include <QAction>
+#include <QApplication>
 #include <QLineEdit>
 #include <QPointer>
+#include <QTabBar>
 #include <QTimer>
 #include <QToolButton>
+
+#include <type_traits>
 
 namespace OfferteTest {
 
@@ -66,6 +71,30 @@ inline void DiscardAndClose(QPointer<TChldOfferteUH> &AWindow)
   SetArguments({});
 }
 
+// Runs AStep (taking the window as T & or T *) on the next modal window of
+// class T once it shows; polled, so a step may open it from a nested event
+// loop. A step that returned early (a failed check) leaves the window
+// open, and it is closed here so that nothing waits for a click.
+template <class T, class F> void OnModal(F AStep)
+{
+  auto *Poll = new QTimer(qApp);
+  Poll->setInterval(20);
+  QObject::connect(Poll, &QTimer::timeout, qApp, [Poll, AStep] {
+    auto *D = qobject_cast<T *>(QApplication::activeModalWidget());
+    if (!D || !D->isVisible())
+      return;
+    Poll->stop();
+    Poll->deleteLater();
+    if constexpr (std::is_invocable_v<F, T *>)
+      AStep(D);
+    else
+      AStep(*D);
+    if (D->isVisible())
+      D->close();
+  });
+  Poll->start();
+}
+
 // The ribbon button of command AName that AWindow shows, clicked with the
 // mouse.
 inline void ClickRibbon(QWidget *AWindow, const QString &AName)
@@ -76,6 +105,28 @@ inline void ClickRibbon(QWidget *AWindow, const QString &AName)
       return;
     }
   QFAIL(qPrintable(QStringLiteral("no ribbon button ") + AName));
+}
+
+// The user's way to a ribbon command wherever it is: a click on the tab
+// that holds its button (not a menu entry), then on the button once it
+// shows and is enabled; false when there is no such button.
+inline bool ClickRibbonCommand(TChldOfferteUH *AWindow, const QString &AName)
+{
+  TRibbon *R = AWindow->rbMain;
+  for (TRibbonTab *Tab : R->Tabs())
+    for (TRibbonGroup *G : R->IsTabVisible(Tab) ? Tab->Groups() : QList<TRibbonGroup *>())
+      for (QToolButton *B : G->Buttons())
+        if (B->defaultAction() && B->defaultAction()->objectName() == AName && !B->isHidden()) {
+          QTabBar *Bar = R->TabBar();
+          for (int T = 0; T < Bar->count(); ++T)
+            if (Bar->isTabVisible(T) && Bar->tabText(T).remove(u'&') == Tab->Caption())
+              QTest::mouseClick(Bar, Qt::LeftButton, {}, Bar->tabRect(T).center());
+          if (!QTest::qWaitFor([B] { return B->isVisible() && B->isEnabled(); }, 5000))
+            return false;
+          QTest::mouseClick(B, Qt::LeftButton);
+          return true;
+        }
+  return false;
 }
 
 // Types AText over the box's text and leaves the box, which hands the text

@@ -73,25 +73,6 @@ QString StoredFlag(const QString &AFile, int AContract)
   return Sql(AFile, QStringLiteral("SELECT KalkulationDirty FROM tObjektVertrag WHERE ObjektVertragID = %1;").arg(AContract));
 }
 
-// Runs AStep on the next modal window of class T once it shows.
-template <class T> void OnModal(std::function<void(T &)> AStep)
-{
-  auto *Poll = new QTimer(qApp);
-  Poll->setInterval(20);
-  QObject::connect(Poll, &QTimer::timeout, qApp, [Poll, AStep] {
-    auto *D = qobject_cast<T *>(QApplication::activeModalWidget());
-    if (!D || !D->isVisible())
-      return;
-    Poll->stop();
-    Poll->deleteLater();
-    AStep(*D);
-    // A failed check returns early: the window must not wait for a click.
-    if (D->isVisible())
-      D->close();
-  });
-  Poll->start();
-}
-
 void Click(QWidget *AWidget)
 {
   QVERIFY(AWidget);
@@ -378,7 +359,11 @@ class FiguresOutOfDateWindow : public QObject
       QTest::mouseClick(Tabs, Qt::LeftButton, {}, Tabs->tabRect(Details->indexOf(Details->tabBerechnungsschema)).center());
       QTableView *Grid = Details->gridBerechnungResultView;
       QTRY_VERIFY(Grid->isVisible());
+      // The ribbon's command follows the focus, which needs an active window.
+      QApplication::setActiveWindow(W);
+      QVERIFY(QTest::qWaitForWindowActive(W));
       ClickCell(Grid, Grid->model()->index(0, 0));
+      QTRY_COMPARE(QApplication::focusWidget(), Grid);
       bool Done = false;
       OnModal<TDlgImportDataObjekt>([&](TDlgImportDataObjekt &D) {
         // The number typed completes to the contract.
@@ -389,9 +374,9 @@ class FiguresOutOfDateWindow : public QObject
         Click(D.btnOK);
         Done = true;
       });
-      // The command of the focused grid, as its ribbon button runs it.
-      W->DatenAusAnderemObjektImportieren();
-      QVERIFY(Done);
+      // "Raumdaten importieren" in the scheme-result grid imports schemes.
+      QVERIFY(ClickRibbonCommand(W, QStringLiteral("mbRaumdatenImportieren")));
+      QTRY_VERIFY(Done);
     } else if (AChange == QString::fromUtf8("Neues Objekt aus Vorlage")) {
       // The quote calculated at 40.00/h is an own template.
       QCOMPARE(Sql(File, QStringLiteral("UPDATE tObjekt SET FkObjektArt = -1 WHERE ObjektID = 7;")), QString());

@@ -45,26 +45,6 @@ const char *const SRefused = "refused";
 
 QString Invalid() { return QStringLiteral("Der eingegebene Wert ist ungültig. Bitte geben Sie einen gültigen Wert an."); }
 
-// Runs AStep once the modal dialog of type T is shown (polled), and closes
-// it when the step returned early.
-template <class T>
-void WhenModal(std::function<void(T *)> AStep)
-{
-  auto *Poll = new QTimer(qApp);
-  Poll->setInterval(20);
-  QObject::connect(Poll, &QTimer::timeout, qApp, [Poll, AStep] {
-    auto *D = qobject_cast<T *>(QApplication::activeModalWidget());
-    if (!D || !D->isVisible())
-      return;
-    Poll->stop();
-    Poll->deleteLater();
-    AStep(D);
-    if (D->isVisible())
-      D->close();
-  });
-  Poll->start();
-}
-
 // Keys for AText; a character beyond ASCII ("ü", "’") as the keyboard
 // sends it, a key event with its text.
 void KeyClicks(QWidget *AWidget, const QString &AText)
@@ -193,7 +173,7 @@ private Q_SLOTS:
       // "Neues Objekt" without a template; the rate is typed, then "Weiter".
       bool Done = false;
       QString Shown;
-      WhenModal<TDlgOfferteNeu>([&](TDlgOfferteNeu *D) {
+      OnModal<TDlgOfferteNeu>([&](TDlgOfferteNeu *D) {
         QTRY_VERIFY(D->Logik().ListLoaded());
         D->chkKeineVorlage->setChecked(true);
         D->btnNext->click();
@@ -238,7 +218,7 @@ private Q_SLOTS:
       P->tlRaumdaten->setFocus();
       P->tlRaumdaten->setCurrentIndex(P->IndexOfNode(103));
       bool Done = false;
-      WhenModal<TDlgRaumDetails>([&](TDlgRaumDetails *D) {
+      OnModal<TDlgRaumDetails>([&](TDlgRaumDetails *D) {
         Type(D->eFlaeche, typed);
         QTest::mouseClick(D->btnOK, Qt::LeftButton);
         Done = true;
@@ -339,7 +319,7 @@ private Q_SLOTS:
             Row = G->model()->index(R, C);
       QVERIFY(Row.isValid());
       QTest::mouseClick(G->viewport(), Qt::LeftButton, {}, G->visualRect(Row).center());
-      WhenModal<TDlgReinigungsgruppe>([&](TDlgReinigungsgruppe *D) {
+      OnModal<TDlgReinigungsgruppe>([&](TDlgReinigungsgruppe *D) {
         QTreeWidget *L = D->lvRichtleistungskorrektur;
         QTRY_VERIFY(L->isVisible());
         // The rule's row (the first row is the plain guideline).
@@ -350,7 +330,7 @@ private Q_SLOTS:
         QVERIFY(Rule);
         QTest::mouseClick(L->viewport(), Qt::LeftButton, {}, L->visualItemRect(Rule).center());
         bool RuleDone = false;
-        WhenModal<TDlgRichtleistungskorrektur>([&](TDlgRichtleistungskorrektur *K) {
+        OnModal<TDlgRichtleistungskorrektur>([&](TDlgRichtleistungskorrektur *K) {
           // Into the area and out again, then OK.
           QTest::mouseClick(K->eFlaeche, Qt::LeftButton);
           QTRY_VERIFY(K->eFlaeche->hasFocus());
@@ -400,7 +380,7 @@ private Q_SLOTS:
         QTRY_VERIFY(!GridDelegate(V)->ActiveEditor());
         Done = true;
       } else {
-        WhenModal<TDlgRaumDetails>([&](TDlgRaumDetails *D) {
+        OnModal<TDlgRaumDetails>([&](TDlgRaumDetails *D) {
           if (editor == QLatin1String("grid")) {
             ClickTab(D->pages, D->tabRaumzusaetze);
             QTreeView *Z = D->gridZusatz;

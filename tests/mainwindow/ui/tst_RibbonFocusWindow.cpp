@@ -36,36 +36,6 @@ using namespace OfferteTest;
 
 namespace {
 
-// The ribbon button (not a menu entry) of the command AName.
-QToolButton *RibbonButton(TChldOfferteUH *AWindow, const QString &AName)
-{
-  for (TRibbonTab *T : AWindow->rbMain->Tabs())
-    for (TRibbonGroup *G : T->Groups())
-      for (QToolButton *B : G->Buttons())
-        if (B->defaultAction() && B->defaultAction()->objectName() == AName && !B->isHidden())
-          return B;
-  return nullptr;
-}
-
-// The user's way to a ribbon command: a click on the tab that holds the
-// button, then on the button.
-bool ClickRibbon(TChldOfferteUH *AWindow, const QString &AName)
-{
-  QToolButton *B = RibbonButton(AWindow, AName);
-  if (!B || !B->isEnabled())
-    return false;
-  TRibbon *R = AWindow->rbMain;
-  for (int I = 0; I < R->Tabs().size(); ++I)
-    if (R->Tabs().at(I)->isAncestorOf(B)) {
-      QTabBar *Bar = R->TabBar();
-      QTest::mouseClick(Bar, Qt::LeftButton, {}, Bar->tabRect(I).center());
-    }
-  if (!QTest::qWaitFor([B] { return B->isVisible(); }))
-    return false;
-  QTest::mouseClick(B, Qt::LeftButton);
-  return true;
-}
-
 // A mouse click into the cell AIndex (or, when invalid, the empty part)
 // of a grid or tree.
 void ClickInto(QAbstractItemView *AView, const QModelIndex &AIndex = QModelIndex())
@@ -134,7 +104,7 @@ private Q_SLOTS:
     QTRY_VERIFY(Grid->isVisible());
     ClickInto(Grid);
     QTRY_COMPARE(QApplication::focusWidget(), Grid);
-    QVERIFY(ClickRibbon(W, QStringLiteral("mbRaumdatenImportieren")));
+    QVERIFY(ClickRibbonCommand(W, QStringLiteral("mbRaumdatenImportieren")));
     QTRY_COMPARE(Seen.size(), 1);
     // The dialog gave the window back.
     QVERIFY(Activate());
@@ -144,7 +114,7 @@ private Q_SLOTS:
     QTRY_VERIFY(Tree->isVisible());
     ClickInto(Tree, Tree->model()->index(0, 0));
     QTRY_COMPARE(QApplication::focusWidget(), Tree);
-    QVERIFY(ClickRibbon(W, QStringLiteral("mbRaumdatenImportieren")));
+    QVERIFY(ClickRibbonCommand(W, QStringLiteral("mbRaumdatenImportieren")));
     QTRY_COMPARE(Seen.size(), 2);
     Driver.stop();
     QCOMPARE(Seen, (QStringList{"Daten aus anderem Objekt importieren", "Raumdaten importieren"}));
@@ -173,7 +143,7 @@ private Q_SLOTS:
     QTRY_VERIFY(Tree->isVisible());
     TMemTable &T = W->Session().qRaumdaten();
     auto Minutes = [&T] { return T.Lookup(QStringLiteral("treeID"), 103, QStringLiteral("JahrTotalMinuten")).toDouble(); };
-    QVERIFY(ClickRibbon(W, QStringLiteral("mbBerechnen")));
+    QVERIFY(ClickRibbonCommand(W, QStringLiteral("mbBerechnen")));
     const double Before = Minutes();
     QVERIFY(Before > 0);
 
@@ -186,12 +156,12 @@ private Q_SLOTS:
     QVERIFY(Editor);
     Editor->selectAll();
     QTest::keyClicks(Editor, QStringLiteral("80"));
-    QVERIFY(ClickRibbon(W, QStringLiteral("mbBerechnen")));
+    QVERIFY(ClickRibbonCommand(W, QStringLiteral("mbBerechnen")));
     QCOMPARE(T.Lookup(QStringLiteral("treeID"), 103, QStringLiteral("Flaeche")).toDouble(), 80.0);
     const double After = Minutes();
     QVERIFY2(After > Before, qPrintable(QStringLiteral("%1 / %2").arg(Before).arg(After)));
     QCOMPARE(QApplication::focusWidget(), Tree);
-    QVERIFY(ClickRibbon(W, QStringLiteral("mbBerechnen")));
+    QVERIFY(ClickRibbonCommand(W, QStringLiteral("mbBerechnen")));
     QCOMPARE(Minutes(), After);
     QVERIFY2(Messages.Questions.isEmpty(), qPrintable(Messages.Questions.value(0).Describe()));
   }
@@ -207,14 +177,14 @@ private Q_SLOTS:
     QVERIFY(W);
     QVERIFY(Activate());
     QGuiApplication::clipboard()->setText(QStringLiteral("fremder Text"));
-    QVERIFY(ClickRibbon(W, QStringLiteral("mbUnterlagen")));
+    QVERIFY(ClickRibbonCommand(W, QStringLiteral("mbUnterlagen")));
     QTRY_COMPARE(W->Controller().ActivePage(), int(pgiUnterlagen));
     QTableWidget *Grid = W->PageDokumente()->gridDocsView;
     QTRY_VERIFY(Grid->isVisible() && Grid->rowCount() > 0);
     ClickInto(Grid, Grid->model()->index(0, 1));
     QTRY_COMPARE(QApplication::focusWidget(), Grid);
     const QString Name = Grid->item(0, 1)->text();
-    QVERIFY(ClickRibbon(W, QStringLiteral("mbEintragKopieren")));
+    QVERIFY(ClickRibbonCommand(W, QStringLiteral("mbEintragKopieren")));
     QVERIFY(bfwClipboard().HasTraloFormat());
     bfwClipboard().LoadFromClipboard();
     QVERIFY(bfwClipboard().Data().IsDataID(TOfferteClipboard::DocumentPositionID));
@@ -242,7 +212,7 @@ private Q_SLOTS:
     QTRY_VERIFY(P->gvTaetigkeiten->model() && P->gvTaetigkeiten->model()->rowCount() == 4);
     ClickInto(P->gvTaetigkeiten, P->gvTaetigkeiten->model()->index(1, 0));
     QTRY_COMPARE(QApplication::focusWidget(), P->gvTaetigkeiten);
-    QVERIFY(ClickRibbon(W, QStringLiteral("mbEintragNeu")));
+    QVERIFY(ClickRibbonCommand(W, QStringLiteral("mbEintragNeu")));
     QTRY_COMPARE(P->gvTaetigkeiten->model()->rowCount(), 5);
     QCOMPARE(P->gvTaetigkeitenKat->model()->rowCount(), 2);
     QVERIFY2(Messages.Questions.isEmpty(), qPrintable(Messages.Questions.value(0).Describe()));

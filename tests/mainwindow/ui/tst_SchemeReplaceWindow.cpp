@@ -51,34 +51,6 @@ QString Flag(const QString &AFile)
   return Sql(AFile, QStringLiteral("SELECT KalkulationDirty FROM tObjektVertrag WHERE ObjektVertragID = 12;"));
 }
 
-// The ribbon button of the command AName on a tab the ribbon shows, the
-// tab brought up by a click on it; null when there is none.
-QToolButton *ShowButton(TChldOfferteUH *W, const QString &AName)
-{
-  const QList<TRibbonTab *> Tabs = W->rbMain->Tabs();
-  for (int I = 0; I < Tabs.size(); ++I)
-    for (TRibbonGroup *G : W->rbMain->IsTabVisible(Tabs[I]) ? Tabs[I]->Groups() : QList<TRibbonGroup *>())
-      for (QToolButton *B : G->Buttons())
-        if (B->defaultAction() && B->defaultAction()->objectName() == AName) {
-          QTabBar *Bar = W->rbMain->TabBar();
-          for (int T = 0; T < Bar->count(); ++T)
-            if (Bar->isTabVisible(T) && Bar->tabText(T).remove(u'&') == Tabs[I]->Caption())
-              QTest::mouseClick(Bar, Qt::LeftButton, {}, Bar->tabRect(T).center());
-          return B;
-        }
-  return nullptr;
-}
-
-// Clicks the ribbon button of AName once it shows; false when it does not.
-bool ClickCommand(TChldOfferteUH *W, const QString &AName)
-{
-  QToolButton *B = ShowButton(W, AName);
-  if (!B || !QTest::qWaitFor([B] { return B->isVisible() && B->isEnabled(); }, 5000))
-    return false;
-  QTest::mouseClick(B, Qt::LeftButton);
-  return true;
-}
-
 // The check box of the list entry AText ticked as a user does: the entry
 // clicked, then Space.
 bool Tick(QListWidget *AList, const QString &AText)
@@ -128,7 +100,7 @@ class SchemeReplaceWindow : public QObject
       Busy = false;
     });
     Driver.start(20);
-    const bool Clicked = ClickCommand(W, QStringLiteral("mbTransfer"));
+    const bool Clicked = ClickRibbonCommand(W, QStringLiteral("mbTransfer"));
     Driver.stop();
     return Clicked && QFile::exists(FTransfer);
   }
@@ -152,12 +124,12 @@ class SchemeReplaceWindow : public QObject
   // exported quote imported into another database calculates as it does.
   void CalculateAndCompare(const QString &AName)
   {
-    QVERIFY(ClickCommand(W, QStringLiteral("mbStammdaten")));
+    QVERIFY(ClickRibbonCommand(W, QStringLiteral("mbStammdaten")));
     QTRY_COMPARE(W->Controller().ActivePage(), int(pgiAllgemein));
-    QVERIFY(ClickCommand(W, QStringLiteral("mbBerechnen")));
+    QVERIFY(ClickRibbonCommand(W, QStringLiteral("mbBerechnen")));
     // The figures may come out as stored: then there is nothing to save.
     if (W->Action(QStringLiteral("mbSpeichern"))->isEnabled())
-      QVERIFY(ClickCommand(W, QStringLiteral("mbSpeichern")));
+      QVERIFY(ClickRibbonCommand(W, QStringLiteral("mbSpeichern")));
     QCOMPARE(W->Controller().Modifications(), 0);
     QCOMPARE(Flag(FFile), QStringLiteral("0"));
     QVERIFY(!W->Session().CalculationDirty());
@@ -242,7 +214,7 @@ private Q_SLOTS:
     Driver.start(20);
 
     // The template's scheme, by the ribbon.
-    QVERIFY(ClickCommand(W, QStringLiteral("mbDatenAusVorlageUebernehmen")));
+    QVERIFY(ClickRibbonCommand(W, QStringLiteral("mbDatenAusVorlageUebernehmen")));
     QCOMPARE(FSeen, (QStringList{"240502-11, Vorlage Büro, Mustertal", "Berechnungsschema"}));
     CheckReplaced(QStringLiteral("Vorlagenschema"));
     if (QTest::currentTestFailed())
