@@ -14,6 +14,7 @@
 #include "framework/ubfwDebug.h"
 #include "framework/ubfwStrings.h"
 #include "framework/ubfwHTMLHelp.h"
+#include "framework/ubfwMessages.h"
 #include "framework/ubfwWindows.h"
 #include "framework/ubfwlocApp.h"
 #include "framework/ubfwStyleManager.h"
@@ -87,6 +88,38 @@ void CloseOnTerminationSignal()
   ::sigaction(SIGTERM, &Action, nullptr);
 }
 
+// An update stopped midway in the program folder and this user may not roll
+// it back (root's install in a package's folder): the folder may hold files
+// of two builds, so none of them runs. The user is told what to do, or, for
+// the installation check, the report says so. Returns the exit code.
+int RefuseInterruptedInstall(int &argc, char **argv, const QStringList &AStagingFolders, bool ACheckInstallation)
+{
+  QApplication app(argc, argv);
+  bfwInstallTaskDialogHandler();
+  // German, as built: a language module of the half-replaced folder is not
+  // loaded.
+  FillIdentity();
+  std::unique_ptr<TInstallationCheck> Check;
+  if (ACheckInstallation)
+    Check = std::make_unique<TInstallationCheck>();
+  ShowMessageDialog(
+      QCoreApplication::translate("TraloCalculation", "Ein Update von Tralo Kalkulation wurde unterbrochen. Das "
+                                                      "Programm wird nicht gestartet, weil seine Dateien nur zum "
+                                                      "Teil ersetzt sind.") +
+          QLatin1Char('\n') +
+          QCoreApplication::translate("TraloCalculation", "Bitte starten Sie \"Tralo Updates\" als Administrator, "
+                                                          "damit es die Installation wiederherstellt."),
+      mtError, mbOK);
+  if (Check) {
+    std::fputs(TInstallationCheck::Format(Check->RunInterrupted(AStagingFolders)).toLocal8Bit().constData(), stdout);
+    std::fflush(stdout);
+    Check.reset();
+  }
+  TbfwApplication::ReleaseInstanceLocks();
+  bfwApplicationFree();
+  return 1;
+}
+
 // What the program does after its message loop, in this order.
 void ShutDown()
 {
@@ -123,9 +156,11 @@ int main(int argc, char **argv)
   TbfwApplication::HoldRunningLock(kModuleID);
   // An update killed midway is rolled back before any of its files is used;
   // one that runs holds this module's lock, so it has ended by now.
-  RecoverInterruptedInstalls(QFileInfo(TbfwWindows::GetMyFilename()).absolutePath());
+  const TInstallRecovery Recovery = RecoverInterruptedInstalls(QFileInfo(TbfwWindows::GetMyFilename()).absolutePath());
   // The installation check runs beside a running instance, as "m" does.
   const bool CheckInstallation = TInstallationCheck::Requested();
+  if (!Recovery.Interrupted.isEmpty())
+    return RefuseInterruptedInstall(argc, argv, Recovery.Interrupted, CheckInstallation);
   if (!CheckInstallation && TbfwApplication::CheckOtherInstance(kModuleID)) {
     // The entry lives in the program's key, which the identity names.
     FillIdentity();

@@ -56,8 +56,9 @@ int main(int argc, char **argv)
       bfwApplicationFree();
       return 0;
     }
-    bfwStyleManager()->SetSkin(
-        bfwApplication().RegistryCurrentUser().ReadString(QStringLiteral("Theme"), QString()));
+    if (UpdaterMayReadSettings(HKEY_CURRENT_USER))
+      bfwStyleManager()->SetSkin(
+          bfwApplication().RegistryCurrentUser().ReadString(QStringLiteral("Theme"), QString()));
     {
       TFrmMain Frm(TUpdaterEnvironment::FromCommandLine());
       Frm.show();

@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QUrl>
+#include <unistd.h>
 
 namespace {
 
@@ -24,9 +25,13 @@ TModuleDownloadRunner &Runner()
 
 } // namespace
 
+bool UpdaterMayReadSettings(TRegistryRoot ARoot) { return ::geteuid() != 0 || TRegistry::OnlyRootCanWrite(ARoot); }
+
 bool ReadUpdaterSetting(const QString &AName, QString &AValue)
 {
   for (const TRegistryRoot Root : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE}) {
+    if (!UpdaterMayReadSettings(Root))
+      continue;
     try {
       TRegistry Reg(Root);
       if (!Reg.OpenKeyReadOnly(bfwApplication().RegistryKeyPath()) || !Reg.ValueExists(AName))
@@ -157,7 +162,7 @@ QByteArray THTTPConnection::GetModuleSignature(const QString &AModuleID)
   try {
     QBuffer Answer;
     Answer.open(QIODevice::ReadWrite);
-    if (Get(QStringLiteral("module.sig") + ModuleQuery(AModuleID, FEdition), &Answer, TUpdateSignature::SignatureSize,
+    if (Get(QStringLiteral("module.sig") + ModuleQuery(AModuleID, FEdition), &Answer, TUpdateSignature::MaxSignatureFile,
             FCatalogueDeadline) != 0)
       return QByteArray();
     return Answer.data();

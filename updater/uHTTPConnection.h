@@ -18,14 +18,22 @@
 // the installer's work (uUpdateSignature.h).
 // GetModule runs the module download runner: the program installs one that
 // shows the download dialog; without one the download runs without a window.
+#include "platform/os/osRegistry.h"
+
 #include <QString>
 #include <functional>
 
 class QIODevice;
 
-// A value of the updater's registry key: the user's, else the machine's;
-// false when neither is set or it is empty. Numbers may be stored as DWORD
-// or as text.
+// Whether the updater takes its settings from the file of ARoot: always,
+// unless it runs as root, and then only from a file that root alone can
+// have written (TRegistry::OnlyRootCanWrite), so a user's own file under
+// "sudo -E" never names the service, the key or plain http.
+bool UpdaterMayReadSettings(TRegistryRoot ARoot);
+
+// A value of the updater's registry key: the user's, else the machine's
+// (each only where UpdaterMayReadSettings); false when neither is set or it
+// is empty. Numbers may be stored as DWORD or as text.
 bool ReadUpdaterSetting(const QString &AName, QString &AValue);
 
 // Where the update service is: values of the updater's registry key, per
@@ -88,9 +96,9 @@ public:
   // "Modul konnte nicht heruntergeladen werden. Fehler: ...") on failure.
   bool GetModule(const QString &AModuleID, const QString &ALocalFilename, const QString &ATitle);
 
-  // The detached signature of a module archive: the archive's address with
+  // The signature file of a module archive: the archive's address with
   // ".sig" added to its path ("module.sig?moduleid=..."). Empty when the
-  // service has none or the answer is longer than a signature.
+  // service has none or the answer is longer than a signature file.
   QByteArray GetModuleSignature(const QString &AModuleID);
 
   int LastErrorID() const { return FLastErrorID; }

@@ -1,7 +1,9 @@
 #include "updater/uUpdateSignature.h"
 
+#include "platform/rtl/rtlGuid.h"
 #include "updater/uHTTPConnection.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <memory>
 #include <openssl/bio.h>
@@ -11,6 +13,8 @@
 static void InitUpdateKeyResource() { Q_INIT_RESOURCE(uUpdateKey); }
 
 namespace {
+
+const char kSignatureMagic[] = "tralo-update-signature 1";
 
 struct TPKeyFree
 {
@@ -62,10 +66,9 @@ QByteArray TUpdateSignature::PublicKey()
   return BuiltInPublicKey();
 }
 
-bool TUpdateSignature::Verify(const char *AData, qint64 ASize, const QByteArray &ASignature,
-                              const QByteArray &APublicKey)
+bool TUpdateSignature::Verify(const QByteArray &AData, const QByteArray &ASignature, const QByteArray &APublicKey)
 {
-  if (ASignature.size() != SignatureSize || APublicKey.size() != KeySize || ASize < 0 || (!AData && ASize > 0))
+  if (ASignature.size() != SignatureSize || APublicKey.size() != KeySize)
     return false;
   const TPKey Key(EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr,
                                               reinterpret_cast<const unsigned char *>(APublicKey.constData()),
@@ -78,28 +81,76 @@ bool TUpdateSignature::Verify(const char *AData, qint64 ASize, const QByteArray 
   return EVP_DigestVerifyInit(Ctx.get(), nullptr, nullptr, nullptr, Key.get()) == 1 &&
          EVP_DigestVerify(Ctx.get(), reinterpret_cast<const unsigned char *>(ASignature.constData()),
                           size_t(ASignature.size()),
-                          ASize > 0 ? reinterpret_cast<const unsigned char *>(AData) : &Empty, size_t(ASize)) == 1;
+                          AData.isEmpty() ? &Empty : reinterpret_cast<const unsigned char *>(AData.constData()),
+                          size_t(AData.size())) == 1;
 }
 
-bool TUpdateSignature::Verify(const QByteArray &AData, const QByteArray &ASignature, const QByteArray &APublicKey)
-{
-  return Verify(AData.constData(), AData.size(), ASignature, APublicKey);
-}
-
-bool TUpdateSignature::VerifyFile(const QString &AFile, const QByteArray &ASignature, const QByteArray &APublicKey)
+QByteArray TUpdateSignature::FileSha256(const QString &AFile)
 {
   QFile File(AFile);
-  if (!File.open(QIODevice::ReadOnly))
+  QCryptographicHash Hash(QCryptographicHash::Sha256);
+  // Read in pieces: archives may be large.
+  if (!File.open(QIODevice::ReadOnly) || !Hash.addData(&File) || File.error() != QFileDevice::NoError)
+    return QByteArray();
+  return Hash.result();
+}
+
+QByteArray TUpdateSignature::SignedText(const QString &AModuleID, int ABuild, const QByteArray &ASha256)
+{
+  const QUuid Module = StringToGUID(AModuleID);
+  if (Module.isNull() || ABuild < 1 || ASha256.size() != 32)
+    return QByteArray();
+  return QByteArray(kSignatureMagic) + "\nmodule " + GUIDToString(Module).toLatin1() + "\nbuild " +
+         QByteArray::number(ABuild) + "\nsha256 " + ASha256.toHex() + '\n';
+}
+
+QByteArray TUpdateSignature::SignatureFile(const QByteArray &ASignedText, const QByteArray &ASignature)
+{
+  return ASignedText + "signature " + ASignature.toBase64() + '\n';
+}
+
+bool TUpdateSignature::ReadSignatureFile(const QByteArray &AFile, const QByteArray &APublicKey,
+                                         TSignedModule &ASigned)
+{
+  if (AFile.size() > MaxSignatureFile || !AFile.endsWith('\n'))
     return false;
-  const qint64 Size = File.size();
-  if (Size == 0)
-    return Verify(nullptr, 0, ASignature, APublicKey);
-  const uchar *Data = File.map(0, Size);
-  if (!Data)
+  const QList<QByteArray> Lines = AFile.chopped(1).split('\n');
+  if (Lines.size() != 5 || Lines[0] != kSignatureMagic || !Lines[1].startsWith("module ") ||
+      !Lines[2].startsWith("build ") || !Lines[3].startsWith("sha256 ") || !Lines[4].startsWith("signature "))
     return false;
-  const bool Ok = Verify(reinterpret_cast<const char *>(Data), Size, ASignature, APublicKey);
-  File.unmap(const_cast<uchar *>(Data));
-  return Ok;
+  const auto Signature =
+      QByteArray::fromBase64Encoding(Lines[4].mid(10), QByteArray::AbortOnBase64DecodingErrors);
+  const QByteArray Text = AFile.left(AFile.size() - Lines[4].size() - 1);
+  if (!Signature || !Verify(Text, Signature.decoded, APublicKey))
+    return false;
+  bool Ok = false;
+  TSignedModule Signed;
+  Signed.ModuleID = QString::fromLatin1(Lines[1].mid(7));
+  Signed.Build = Lines[2].mid(6).toInt(&Ok);
+  Signed.Sha256 = QByteArray::fromHex(Lines[3].mid(7));
+  // Only the one spelling the signing tool writes counts.
+  if (!Ok || SignedText(Signed.ModuleID, Signed.Build, Signed.Sha256) != Text)
+    return false;
+  ASigned = Signed;
+  return true;
+}
+
+TSignatureCheck TUpdateSignature::CheckArchive(const QString &AArchive, const QByteArray &ASignatureFile,
+                                               const QString &AModuleID, int ABuild, const QByteArray &APublicKey,
+                                               TSignedModule *ASigned)
+{
+  TSignedModule Signed;
+  if (!ReadSignatureFile(ASignatureFile, APublicKey, Signed))
+    return scNotSigned;
+  if (ASigned)
+    *ASigned = Signed;
+  if (StringToGUID(Signed.ModuleID) != StringToGUID(AModuleID) || StringToGUID(AModuleID).isNull())
+    return scOtherModule;
+  if (Signed.Build != ABuild)
+    return scOtherBuild;
+  // The bytes that are about to be unpacked are the bytes that were signed.
+  const QByteArray Sha256 = FileSha256(AArchive);
+  return !Sha256.isEmpty() && Sha256 == Signed.Sha256 ? scOk : scNotSigned;
 }
 
 QByteArray TUpdateSignature::ReadPrivateKey(const QByteArray &AKeyFile, QString &AError)

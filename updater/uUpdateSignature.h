@@ -1,17 +1,44 @@
 #pragma once
 // TUpdateSignature: module archives are installed only when they carry the
-// publisher's Ed25519 signature. The service serves the detached signature
-// (64 bytes over the archive's bytes) beside each archive; the updater
-// checks it against the public key before anything is unpacked.
+// publisher's Ed25519 signature for that module and that build. The service
+// serves a signature file beside each archive: the signed text, which names
+// the module id, the build and the archive's SHA-256, and the signature over
+// that text. The updater checks it against the public key and against what
+// it was about to install before anything is unpacked, so a genuine archive
+// of an older build, or of another module, is refused like a forged one.
 //
 //   const QByteArray Key = TUpdateSignature::PublicKey(); // setting, else built in
-//   if (!TUpdateSignature::VerifyFile(Archive, Signature, Key))
+//   TSignedModule Signed;
+//   if (TUpdateSignature::CheckArchive(Archive, SigFile, ModuleID, Build, Key, &Signed) != scOk)
 //     ... refuse the module ...
+//
+// The signature file, line by line, each ending in LF:
+//   tralo-update-signature 1
+//   module {0F7DEB73-2F4B-4490-880C-5B13EFA2CABC}     (registry form: upper case, braces)
+//   build 7                                           (decimal, no sign, no leading zero)
+//   sha256 <64 lower-case hex digits of the archive>
+//   signature <base64 of the 64-byte signature over the four lines above>
 //
 // The publisher signs with tools/update-sign (Sign below); the private key
 // never enters the repository.
 #include <QByteArray>
 #include <QString>
+
+// What a signature file says, once its signature holds.
+struct TSignedModule
+{
+  QString ModuleID;
+  int Build = 0;
+  QByteArray Sha256; // raw 32 bytes
+};
+
+// Results of CheckArchive.
+enum TSignatureCheck {
+  scOk,
+  scNotSigned,   // no signature file, a damaged one, another key, or another archive's bytes
+  scOtherModule, // a genuine signature, for another module
+  scOtherBuild   // a genuine signature, for another build of this module
+};
 
 class TUpdateSignature
 {
@@ -29,11 +56,27 @@ public:
   // Base64 text of a raw key; empty when it is not exactly KeySize bytes.
   static QByteArray DecodeKey(const QByteArray &ABase64);
 
+  // A signature file is a few lines; an answer longer than this is none.
+  static constexpr int MaxSignatureFile = 1024;
+
   // True when ASignature is APublicKey's Ed25519 signature over the bytes.
-  static bool Verify(const char *AData, qint64 ASize, const QByteArray &ASignature, const QByteArray &APublicKey);
   static bool Verify(const QByteArray &AData, const QByteArray &ASignature, const QByteArray &APublicKey);
-  // The same over a file's bytes (mapped, not copied, as archives may be large).
-  static bool VerifyFile(const QString &AFile, const QByteArray &ASignature, const QByteArray &APublicKey);
+
+  // The SHA-256 of a file's bytes (raw 32 bytes); empty when it cannot be read.
+  static QByteArray FileSha256(const QString &AFile);
+  // The signed text for a module, a build and an archive's SHA-256 (raw);
+  // empty when the module id is no GUID or the build is below 1.
+  static QByteArray SignedText(const QString &AModuleID, int ABuild, const QByteArray &ASha256);
+  // The signature file: the signed text and its signature line.
+  static QByteArray SignatureFile(const QByteArray &ASignedText, const QByteArray &ASignature);
+  // Reads a signature file whose signature holds for APublicKey; false
+  // when it is damaged, not in the form above, or signed by another key.
+  static bool ReadSignatureFile(const QByteArray &AFile, const QByteArray &APublicKey, TSignedModule &ASigned);
+  // Whether AArchive may be installed as build ABuild of AModuleID. With
+  // ASigned, what a genuine signature file says (for the messages).
+  static TSignatureCheck CheckArchive(const QString &AArchive, const QByteArray &ASignatureFile,
+                                      const QString &AModuleID, int ABuild, const QByteArray &APublicKey,
+                                      TSignedModule *ASigned = nullptr);
 
   // The private key of a key file: PEM ("BEGIN PRIVATE KEY", as
   // "openssl genpkey -algorithm ed25519" writes it) or the raw 32 bytes.

@@ -8,6 +8,7 @@
 #include "framework/ubfwXMLDoc.h"
 #include "platform/os/osInstallTransaction.h"
 #include "platform/os/osInstanceLock.h"
+#include "platform/os/osProcess.h"
 #include "platform/os/osRegistry.h"
 #include "platform/rtl/rtlGuid.h"
 #include "updater/uHTTPConnection.h"
@@ -19,6 +20,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QProcessEnvironment>
 #include <QSet>
 #include <cstdio>
 #include <pwd.h>
@@ -168,6 +170,8 @@ QString TUpdaterController::GetUpdateServerHost() const { return TUpdateServerSe
 
 QString TUpdaterController::Edition() const
 {
+  if (!UpdaterMayReadSettings(HKEY_CURRENT_USER))
+    return QString();
   try {
     TRegistry Reg(HKEY_CURRENT_USER);
     if (Reg.OpenKeyReadOnly(bfwApplication().RegistryKeyPath()))
@@ -324,6 +328,7 @@ void TUpdaterController::FillUpdateList()
   FUpdateMyOwn = false;
   FUpdateAppRestart = false;
   FUpdateCount = 0;
+  FReinstall.clear();
   FUpdates.DisableControls();
   try {
     FUpdates.EmptyTable();
@@ -390,6 +395,7 @@ void TUpdaterController::ReinstallCurrent()
 {
   if (!CanReinstallCurrent())
     return;
+  FReinstall.insert(FUpdates.FieldByName(QStringLiteral("ModuleID")).AsString().toUpper());
   FUpdates.Edit();
   FUpdates.FieldByName(QStringLiteral("Aktion")).SetAsInteger(2);
   FUpdates.Post();
@@ -612,6 +618,16 @@ bool TUpdaterController::InstallCurrentModule(const std::function<bool(const QSt
 
 int TUpdaterController::DownloadAndUnzipModule()
 {
+  const QString ModuleID = FUpdates.FieldByName(QStringLiteral("ModuleID")).AsString();
+  const QString Title = FUpdates.FieldByName(QStringLiteral("Bezeichnung")).AsString();
+  const int Build = FUpdates.FieldByName(QStringLiteral("VersionVerfuegbar")).AsInteger();
+  // The register as it is now: another run may have installed a newer
+  // build since the list was filled.
+  const int Installed = FInstallationXML->GetModuleBuildInstalled(ModuleID);
+  if (Build < Installed && !FReinstall.contains(ModuleID.toUpper())) {
+    FRowReason = OlderBuildText(Title, Build, Installed);
+    return dumOlderBuild;
+  }
   const QString TempFile = TTempFile::GetTempFileName(QStringLiteral("upd"));
   if (TempFile.isEmpty())
     return -1;
@@ -622,17 +638,28 @@ int TUpdaterController::DownloadAndUnzipModule()
     Own->SetEdition(Edition());
     Connection = Own.get();
   }
-  const QString ModuleID = FUpdates.FieldByName(QStringLiteral("ModuleID")).AsString();
   int Result = dumDownloadFailed;
-  if (Connection->GetModule(ModuleID, TempFile, FUpdates.FieldByName(QStringLiteral("Bezeichnung")).AsString())) {
+  if (Connection->GetModule(ModuleID, TempFile, Title)) {
     // The archive lies in the private temporary folder, so the bytes checked
     // are the bytes unpacked.
-    const QByteArray Signature = Connection->GetModuleSignature(ModuleID);
-    if (TUpdateSignature::VerifyFile(TempFile, Signature, TUpdateSignature::PublicKey())) {
+    TSignedModule Signed;
+    switch (TUpdateSignature::CheckArchive(TempFile, Connection->GetModuleSignature(ModuleID), ModuleID, Build,
+                                           TUpdateSignature::PublicKey(), &Signed)) {
+    case scOk:
       Result = UnzipUpdateArchive(TempFile);
-    } else {
+      break;
+    case scOtherModule:
       Result = dumNotSigned;
-      FRowReason = NotSignedText(FUpdates.FieldByName(QStringLiteral("Bezeichnung")).AsString());
+      FRowReason = OtherModuleText(Title);
+      break;
+    case scOtherBuild:
+      Result = dumNotSigned;
+      FRowReason = OtherBuildText(Title, Signed.Build, Build);
+      break;
+    case scNotSigned:
+      Result = dumNotSigned;
+      FRowReason = NotSignedText(Title);
+      break;
     }
   }
   QFile::remove(TempFile);
@@ -691,23 +718,73 @@ QString TUpdaterController::NotSignedText(const QString &ATitle)
   return tr("Das Update %1 ist nicht signiert oder die Signatur ist ungültig.").arg(ATitle);
 }
 
-QStringList TUpdaterController::StartCommand(const QString &AProgram, uint AEuid, const QByteArray &APkexecUid)
+QString TUpdaterController::OtherModuleText(const QString &ATitle)
 {
+  return tr("Das Update %1 ist für ein anderes Modul signiert und wird nicht installiert.").arg(ATitle);
+}
+
+QString TUpdaterController::OtherBuildText(const QString &ATitle, int ASigned, int AOffered)
+{
+  return tr("Das Update %1 ist für Build %2 signiert, angeboten wird Build %3. Es wird nicht installiert.")
+      .arg(ATitle)
+      .arg(ASigned)
+      .arg(AOffered);
+}
+
+QString TUpdaterController::OlderBuildText(const QString &ATitle, int AOffered, int AInstalled)
+{
+  return tr("Das Update %1 (Build %2) ist älter als der installierte Build %3 und wird nicht installiert.")
+      .arg(ATitle)
+      .arg(AOffered)
+      .arg(AInstalled);
+}
+
+TUpdaterController::TStartCommand TUpdaterController::StartCommand(const QString &AProgram, uint AEuid,
+                                                                   const QByteArray &APkexecUid,
+                                                                   const QStringList &ASession)
+{
+  TStartCommand Start;
   if (AProgram.isEmpty())
-    return {};
-  if (AEuid != 0)
-    return {AProgram};
+    return Start;
+  if (AEuid != 0) {
+    Start.Command = QStringList{AProgram};
+    return Start;
+  }
   // Never a program of the user as root: run it as the user pkexec came
   // from, or not at all.
   bool Ok = false;
   const uint Uid = APkexecUid.trimmed().toUInt(&Ok);
   if (!Ok || Uid == 0)
-    return {};
+    return Start;
   const struct passwd *Pw = ::getpwuid(Uid);
   if (!Pw)
-    return {};
-  return {QStringLiteral("setpriv"), QStringLiteral("--reuid=%1").arg(Uid), QStringLiteral("--regid=%1").arg(Pw->pw_gid),
-          QStringLiteral("--init-groups"), QStringLiteral("--"), AProgram};
+    return Start;
+  const QString Home = QFile::decodeName(Pw->pw_dir);
+  const QString Name = QFile::decodeName(Pw->pw_name);
+  // By its full path: as root, nothing of the PATH decides what runs.
+  Start.Command = QStringList{QStringLiteral("/usr/bin/setpriv"), QStringLiteral("--reuid=%1").arg(Uid),
+                              QStringLiteral("--regid=%1").arg(Pw->pw_gid), QStringLiteral("--init-groups"),
+                              QStringLiteral("--"), AProgram};
+  Start.Environment = QStringList{QStringLiteral("HOME=") + Home, QStringLiteral("USER=") + Name,
+                                  QStringLiteral("LOGNAME=") + Name,
+                                  QStringLiteral("PATH=/usr/local/bin:/usr/bin:/bin")};
+  if (Pw->pw_shell && *Pw->pw_shell)
+    Start.Environment << QStringLiteral("SHELL=") + QFile::decodeName(Pw->pw_shell);
+  // The user's own runtime folder (session bus, Wayland), when the system
+  // made one for this user.
+  const QString Runtime = QStringLiteral("/run/user/%1").arg(Uid);
+  struct stat St;
+  if (::lstat(QFile::encodeName(Runtime).constData(), &St) == 0 && S_ISDIR(St.st_mode) && St.st_uid == Uid)
+    Start.Environment << QStringLiteral("XDG_RUNTIME_DIR=") + Runtime;
+  for (const QString &Item : ASession) {
+    const QString Var = Item.section(QLatin1Char('='), 0, 0);
+    if (Var == QLatin1String("DISPLAY") || Var == QLatin1String("WAYLAND_DISPLAY") ||
+        Var == QLatin1String("XAUTHORITY") || Var == QLatin1String("LANG") || Var == QLatin1String("LANGUAGE") ||
+        Var.startsWith(QLatin1String("LC_")))
+      Start.Environment << Item;
+  }
+  Start.WorkingFolder = QFileInfo(Home).isDir() ? Home : QStringLiteral("/");
+  return Start;
 }
 
 void TUpdaterController::FormDestroy()
@@ -715,11 +792,12 @@ void TUpdaterController::FormDestroy()
   if (!FUpdateAppRestart) {
     const QString Program = StartProgram();
     if (!Program.isEmpty()) {
-      const QStringList Command = StartCommand(Program, ::geteuid(), qgetenv("PKEXEC_UID"));
-      if (Command.isEmpty())
+      const TStartCommand Start =
+          StartCommand(Program, ::geteuid(), qgetenv("PKEXEC_UID"), QProcessEnvironment::systemEnvironment().toStringList());
+      if (Start.Command.isEmpty())
         ShowMessageDialog(StartSkippedText(), mtInformation, mbOK);
       else
-        TbfwWindows::Run(Command.first(), Command.mid(1));
+        StartDetached(Start.Command.first(), Start.Command.mid(1), Start.WorkingFolder, nullptr, Start.Environment);
     }
   }
   QFile::remove(FEnv.ProgramPath + QStringLiteral(".save"));

@@ -24,6 +24,7 @@
 #include "platform/data/dataMemTable.h"
 
 #include <QHash>
+#include <QSet>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -56,8 +57,9 @@ void SetTraloUpdatesIdentity();
 // Results of UnzipUpdateArchive.
 constexpr int uzrOk = 0, uzrFailed = 247, uzrException = 248;
 // Results of DownloadAndUnzipModule besides those: the download failed; the
-// archive is not signed by the publisher's key.
-constexpr int dumDownloadFailed = -1, dumNotSigned = -2;
+// archive is not signed by the publisher's key for this module and build;
+// the build is older than the installed one and no reinstall was chosen.
+constexpr int dumDownloadFailed = -1, dumNotSigned = -2, dumOlderBuild = -3;
 
 class TUpdaterController : public QObject
 {
@@ -97,7 +99,10 @@ public:
   // in) before any of them moves into place.
   bool InstallCurrentModule(const std::function<bool(const QString &AStaged)> &AStaged = {});
   // Downloads the current row's archive and its signature; unpacks it only
-  // when the signature holds (else dumNotSigned, nothing unpacked).
+  // when the signature holds for the row's module and available build (else
+  // dumNotSigned, nothing unpacked). A build below the registered one is
+  // not even fetched unless the user chose to reinstall the row
+  // (dumOlderBuild).
   int DownloadAndUnzipModule();
   // Extracts into a staging folder inside the target and swaps the files
   // in as one install (TInstallTransaction: journal, rollback): 0, else 247
@@ -117,7 +122,8 @@ public:
   QString CurrentRowStatusText() const;
 
   // "Diese Modul erneut installieren": a module row that is up to date (or
-  // not part of a run) is flagged again.
+  // not part of a run) is flagged again; this also allows its build to be
+  // older than the installed one.
   bool CanReinstallCurrent() const;
   void ReinstallCurrent();
 
@@ -133,9 +139,21 @@ public:
   // The program of the switch "start", one pair of enclosing double quotes
   // removed; empty when the switch is missing.
   QString StartProgram() const;
-  // How "start" is run: the program itself, or, for the root user, through
-  // setpriv as the user in APkexecUid; empty when it must not run.
-  static QStringList StartCommand(const QString &AProgram, uint AEuid, const QByteArray &APkexecUid);
+  // How "start" is run.
+  struct TStartCommand
+  {
+    QStringList Command;     // the program first; empty when it must not run
+    QStringList Environment; // "NAME=value" items; empty keeps the updater's own
+    QString WorkingFolder;   // empty keeps the updater's own
+  };
+  // The program itself, or, for the root user, through setpriv as the user
+  // in APkexecUid, in that user's environment: HOME, USER, LOGNAME, SHELL
+  // from the account, a plain PATH, the user's runtime folder, and of
+  // ASession ("NAME=value", the updater's environment) only what the
+  // desktop session needs (display, X authority, language), never root's
+  // folders.
+  static TStartCommand StartCommand(const QString &AProgram, uint AEuid, const QByteArray &APkexecUid,
+                                    const QStringList &ASession = {});
 
   // Lock folders locked besides the own one while a run installs: every
   // user's when run as root (below UserRuntimeRoot).
@@ -145,6 +163,10 @@ public:
   static QString StartSkippedText();
   // Why a module was refused for its signature (ATitle as the list shows it).
   static QString NotSignedText(const QString &ATitle);
+  static QString OtherModuleText(const QString &ATitle);
+  static QString OtherBuildText(const QString &ATitle, int ASigned, int AOffered);
+  // Why an older build than the installed one was not installed.
+  static QString OlderBuildText(const QString &ATitle, int AOffered, int AInstalled);
   // Why nothing is installed into AFolder.
   static QString NoWriteAccessText(const QString &AFolder);
 
@@ -193,4 +215,7 @@ private:
   // reason of a refusal that its row shows.
   std::function<bool(const QString &AStaged)> FStagedCheck;
   QString FRowReason;
+  // Modules the user chose to install again (upper-case ids); reset with
+  // the list.
+  QSet<QString> FReinstall;
 };

@@ -81,18 +81,30 @@ QList<TInstallationCheckItem> TInstallationCheck::Run(TChldOfferteUH &AWindow, c
 
   L << Item("updater", TTraloUpdates::ExistsUpdateApplication(), TTraloUpdates::UpdateApplicationFilename());
 
+  L << Messages();
+  return L;
+}
+
+TInstallationCheckItem TInstallationCheck::Messages() const
+{
   QStringList Asked;
   for (const TbfwQuestion &Q : FMessages.Questions)
     Asked << Q.Describe();
-  L << Item("messages", Asked.isEmpty(), Asked.join(QStringLiteral(" | ")));
-  return L;
+  return Item("messages", Asked.isEmpty(), Asked.join(QStringLiteral(" | ")));
+}
+
+QList<TInstallationCheckItem> TInstallationCheck::RunInterrupted(const QStringList &AStagingFolders) const
+{
+  TInstallationCheckItem Update = Item("update", false, AStagingFolders.join(QLatin1Char(' ')));
+  Update.Failure = QStringLiteral("interrupted");
+  return {Update, Messages()};
 }
 
 QString TInstallationCheck::Format(const QList<TInstallationCheckItem> &AItems)
 {
   QString Text;
   for (const TInstallationCheckItem &I : AItems)
-    Text += I.Name + (I.Ok ? QStringLiteral(": ok") : QStringLiteral(": missing")) +
+    Text += I.Name + QStringLiteral(": ") + (I.Ok ? QStringLiteral("ok") : I.Failure) +
             (I.Detail.isEmpty() ? QString() : QLatin1Char(' ') + I.Detail) + QLatin1Char('\n');
   return Text;
 }

@@ -29,6 +29,7 @@ struct TInstallationCheckItem
   QString Name;   // "database", "quickhelp", ...
   bool Ok = false;
   QString Detail; // the file or folder looked at, or what went wrong
+  QString Failure = QStringLiteral("missing"); // the word printed when not Ok
 };
 
 class TInstallationCheck
@@ -40,12 +41,18 @@ public:
 
   // Looks at the started window and the files it uses.
   QList<TInstallationCheckItem> Run(TChldOfferteUH &AWindow, const TbfwHTMLHelp &AHelp) const;
+  // A start that ended before its window, as an update stopped midway in
+  // the program folder: "update: interrupted" with the staging folders,
+  // and the questions the start asked.
+  QList<TInstallationCheckItem> RunInterrupted(const QStringList &AStagingFolders) const;
 
-  // "<name>: ok <detail>" or "<name>: missing <detail>", one line each.
+  // "<name>: ok <detail>" or "<name>: missing <detail>" (or the item's own
+  // failure word), one line each.
   static QString Format(const QList<TInstallationCheckItem> &AItems);
   static bool AllOk(const QList<TInstallationCheckItem> &AItems);
 
 private:
+  TInstallationCheckItem Messages() const;
   // Installed while the check lives: questions are kept, not shown.
   TbfwRecordingMessageHandler FMessages;
 };

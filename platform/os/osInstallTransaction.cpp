@@ -71,10 +71,19 @@ struct TJournal
 
 bool ReadJournal(const QString &AFile, TJournal &AJournal)
 {
-  QFile file(AFile);
-  if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxJournal)
+  // Another user's journal may be anything: never a link, never a pipe
+  // that would hang the start.
+  const int fd = ::open(Native(AFile).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0)
     return false;
-  const QList<QByteArray> lines = file.readAll().split('\n');
+  QFile file;
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kMaxJournal ||
+      !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+    ::close(fd);
+    return false;
+  }
+  const QList<QByteArray> lines = file.read(kMaxJournal + 1).split('\n');
   if (lines.size() < 3 || lines[0] != kMagic || !lines[1].startsWith("state "))
     return false;
   AJournal.State = lines[1].mid(6);
@@ -201,6 +210,8 @@ bool TInstallTransaction::Begin()
   if (!::mkdtemp(templ.data()))
     return Fail(ifStaging, FTarget);
   FStaging = QFile::decodeName(templ);
+  // Everyone may see the journal's state; only the owner writes here.
+  ::chmod(templ.constData(), 0755);
   if (::mkdir(Native(NewFolder()).constData(), 0700) != 0 ||
       ::mkdir(Native(FStaging + QStringLiteral("/old")).constData(), 0700) != 0 ||
       !FLock.LockFolder(FStaging, LOCK_EX | LOCK_NB))
@@ -295,9 +306,10 @@ bool TInstallTransaction::WriteJournal(const char *AState) const
     text += QByteArray(e.HadOld ? "file 1 " : "file 0 ") + Encode(e.Path) + '\n';
   text += "end\n";
   const QByteArray temp = Native(FStaging + QStringLiteral("/journal.tmp"));
-  const int fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+  const int fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
   if (fd < 0)
     return false;
+  ::fchmod(fd, 0644);
   qsizetype done = 0;
   while (done < text.size()) {
     const ssize_t n = ::write(fd, text.constData() + done, size_t(text.size() - done));
@@ -370,13 +382,13 @@ bool TInstallTransaction::Commit()
   return true;
 }
 
-int RecoverInterruptedInstalls(const QString &AFolder)
+TInstallRecovery RecoverInterruptedInstalls(const QString &AFolder)
 {
-  int handled = 0;
+  TInstallRecovery result;
   const QByteArray folder = Native(AFolder);
   DIR *dir = ::opendir(folder.constData());
   if (!dir)
-    return 0;
+    return result;
   QStringList names;
   while (const dirent *d = ::readdir(dir)) {
     const QByteArray name(d->d_name);
@@ -384,27 +396,41 @@ int RecoverInterruptedInstalls(const QString &AFolder)
       names << QFile::decodeName(name);
   }
   ::closedir(dir);
+  names.sort();
   for (const QString &name : names) {
     const QString staging = AFolder + QLatin1Char('/') + name;
     struct stat st;
-    // Only our own folders: never a link, never another user's.
-    if (::lstat(Native(staging).constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid())
+    if (::lstat(Native(staging).constData(), &st) != 0 || !S_ISDIR(st.st_mode))
       continue;
+    const QString journalFile = staging + QStringLiteral("/journal");
+    // Another user's install (root's, in a package's folder) is never
+    // touched: its journal only tells whether it stopped midway. Without
+    // a journal nothing was swapped; one that cannot be read (a folder
+    // only its owner may enter) may hide anything.
+    if (st.st_uid != ::geteuid()) {
+      struct stat js;
+      TJournal journal;
+      if (::lstat(Native(journalFile).constData(), &js) != 0 && errno == ENOENT)
+        continue;
+      if (!ReadJournal(journalFile, journal) || journal.State != "committed")
+        result.Interrupted << staging;
+      continue;
+    }
     TFileLock lock;
     // A running install holds it.
     if (!lock.LockFolder(staging, LOCK_EX | LOCK_NB))
       continue;
-    const QString journalFile = staging + QStringLiteral("/journal");
     if (Exists(journalFile)) {
       TJournal journal;
-      if (!ReadJournal(journalFile, journal))
+      if (!ReadJournal(journalFile, journal) ||
+          (journal.State == "swapping" &&
+           !RollBack(AFolder, staging, journal.Folders, journal.Files, journal.HadOld))) {
+        result.Interrupted << staging;
         continue;
-      if (journal.State == "swapping" &&
-          !RollBack(AFolder, staging, journal.Folders, journal.Files, journal.HadOld))
-        continue;
+      }
     }
     if (QDir(staging).removeRecursively())
-      ++handled;
+      ++result.Finished;
   }
-  return handled;
+  return result;
 }

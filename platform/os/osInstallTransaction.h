@@ -20,7 +20,9 @@
 // back. A process killed meanwhile leaves its journal behind;
 // RecoverInterruptedInstalls, which both programs call early at start-up,
 // rolls such an install back, or, when it had been committed, only clears
-// its staging folder.
+// its staging folder. The staging folder and its journal may be read by
+// everyone (the files in it may not), so a user who may not roll back an
+// install of root's still learns whether it stopped midway.
 #include "platform/os/osFileLock.h"
 
 #include <QString>
@@ -94,9 +96,23 @@ private:
   QString FFailedPath;
 };
 
+// What RecoverInterruptedInstalls found in a folder.
+struct TInstallRecovery
+{
+  // Staging folders rolled back or cleared away.
+  int Finished = 0;
+  // Staging folders of installs that stopped midway and are still there:
+  // the folder may hold files of two builds. Those of another user (root's,
+  // in a package's program folder), those whose journal cannot be read, and
+  // those whose rollback could not finish.
+  QStringList Interrupted;
+};
+
 // Finishes what killed installs left in AFolder: every staging folder
 // ".tralo-update-*" of this user that nobody holds is rolled back from its
 // journal (or only removed when the journal says it was committed, or when
-// there is none, as nothing was swapped then). A journal that cannot be
-// read leaves its folder alone. Returns how many staging folders went.
-int RecoverInterruptedInstalls(const QString &AFolder);
+// there is none, as nothing was swapped then). Another user's staging
+// folder is never touched; its journal only tells whether the install
+// stopped midway. A program must not run from a folder whose result has
+// Interrupted installs.
+TInstallRecovery RecoverInterruptedInstalls(const QString &AFolder);

@@ -2,13 +2,16 @@
 
 #include <QProcess>
 
-bool StartDetached(const QString &AProgram, const QStringList &AArgs, const QString &AWorkDir, qint64 *APid)
+bool StartDetached(const QString &AProgram, const QStringList &AArgs, const QString &AWorkDir, qint64 *APid,
+                   const QStringList &AEnvironment)
 {
   if (AProgram.isEmpty())
     return false;
   QProcess p;
   p.setProgram(AProgram);
   p.setArguments(AArgs);
+  if (!AEnvironment.isEmpty())
+    p.setEnvironment(AEnvironment);
   if (!AWorkDir.isEmpty())
     p.setWorkingDirectory(AWorkDir);
   p.setStandardInputFile(QProcess::nullDevice());

@@ -5,10 +5,12 @@
 #include <QString>
 #include <QStringList>
 
-// Starts AProgram detached with AArgs, in AWorkDir when not empty. The new
-// process's id goes to APid when given. False when it cannot be started.
+// Starts AProgram detached with AArgs, in AWorkDir when not empty, with
+// exactly the variables of AEnvironment ("NAME=value") when not empty, else
+// with this process's. The new process's id goes to APid when given. False
+// when it cannot be started.
 bool StartDetached(const QString &AProgram, const QStringList &AArgs, const QString &AWorkDir = {},
-                   qint64 *APid = nullptr);
+                   qint64 *APid = nullptr, const QStringList &AEnvironment = {});
 
 struct TProcessResult
 {

@@ -16,6 +16,7 @@
 #include <cmath>
 #include <optional>
 #include <sys/file.h>
+#include <sys/stat.h>
 
 // Hive file layout (JSON, readable and editable by hand):
 //   { "format": "tralo-registry", "version": 1,
@@ -215,6 +216,26 @@ void TRegistry::SetRootKey(TRegistryRoot ARoot)
 {
   CloseKey();
   FRoot = ARoot;
+}
+
+bool TRegistry::OnlyRootCanWrite(TRegistryRoot ARoot)
+{
+  QString path = QFileInfo(RootFileName(ARoot)).canonicalFilePath();
+  if (path.isEmpty())
+    return false;
+  struct stat st;
+  if (::lstat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != 0 ||
+      (st.st_mode & (S_IWGRP | S_IWOTH)))
+    return false;
+  // The canonical path has no links left; each folder above must be root's.
+  while (path != QLatin1String("/")) {
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    path = slash <= 0 ? QStringLiteral("/") : path.left(slash);
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != 0 ||
+        ((st.st_mode & (S_IWGRP | S_IWOTH)) && !(st.st_mode & S_ISVTX)))
+      return false;
+  }
+  return true;
 }
 
 QString TRegistry::RootFileName(TRegistryRoot ARoot)

@@ -71,6 +71,13 @@ public:
 
   // The file that holds a root (for tests and diagnostics).
   static QString RootFileName(TRegistryRoot ARoot);
+  // True when no one but root can have written the file that holds ARoot:
+  // a regular file of root that no one else may write, in folders of root
+  // that no one else may write (a folder with the sticky bit, as /tmp,
+  // excepted) all the way up. A program running as root reads values that
+  // decide what it trusts only from such a file: with "sudo -E" the
+  // per-user root is the calling user's file.
+  static bool OnlyRootCanWrite(TRegistryRoot ARoot);
 
 private:
   struct TValue;

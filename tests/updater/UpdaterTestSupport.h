@@ -2,7 +2,8 @@
 // What the updater's tests share: an installation folder with a stand-in
 // program file, the updater's settings, the tests' own publisher key (made
 // by openssl), module archives made by Python's zipfile and signed by
-// openssl, catalogues, and a dump of the update list.
+// openssl for a module and a build, catalogues, and a dump of the update
+// list.
 #include "framework/ubfwApplication.h"
 #include "framework/ubfwWindows.h"
 #include "platform/os/osRegistry.h"
@@ -18,6 +19,7 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QProcess>
 #include <QSignalSpy>
 
 namespace UpdaterTest {
@@ -103,15 +105,37 @@ inline const TTestKey &TestKey()
   return Key;
 }
 
-// Signs AFile with openssl into ASignature (AFile + ".sig" when empty).
-inline bool SignFile(const QString &AFile, const TTestKey &AKey = TestKey(), const QString &ASignature = QString())
+// The text a module archive's signature covers, written here as the README
+// gives it, with the hash from sha256sum.
+inline QByteArray SignedText(const QString &AArchive, const QString &AModule, int ABuild)
 {
-  if (AKey.PrivateFile.isEmpty())
+  QByteArray Sum;
+  if (TraloTest::RunProgram(QStringLiteral("sha256sum"), {AArchive}, &Sum) != 0 || Sum.size() < 64)
+    return QByteArray();
+  return "tralo-update-signature 1\nmodule " + AModule.toLatin1() + "\nbuild " + QByteArray::number(ABuild) +
+         "\nsha256 " + Sum.left(64) + "\n";
+}
+
+// ASignedText signed by openssl, as the signature file AOut.
+inline bool WriteSignatureFile(const QByteArray &ASignedText, const QString &AOut, const TTestKey &AKey = TestKey())
+{
+  const QString Text = AOut + QStringLiteral(".text"), Raw = AOut + QStringLiteral(".raw");
+  if (AKey.PrivateFile.isEmpty() || ASignedText.isEmpty() || !TraloTest::WriteFile(Text, ASignedText) ||
+      TraloTest::RunProgram(QStringLiteral("openssl"), {"pkeyutl", "-sign", "-rawin", "-inkey", AKey.PrivateFile,
+                                                        "-in", Text, "-out", Raw}) != 0)
     return false;
-  const QString Out = ASignature.isEmpty() ? AFile + QStringLiteral(".sig") : ASignature;
-  return TraloTest::RunProgram(QStringLiteral("openssl"), {"pkeyutl", "-sign", "-rawin", "-inkey", AKey.PrivateFile,
-                                                           "-in", AFile, "-out", Out}) == 0 &&
-         QFileInfo(Out).size() == 64;
+  const QByteArray Signature = TraloTest::ReadFile(Raw);
+  return Signature.size() == 64 &&
+         TraloTest::WriteFile(AOut, ASignedText + "signature " + Signature.toBase64() + "\n");
+}
+
+// Signs AArchive as build ABuild of AModule into ASignature (AArchive +
+// ".sig" when empty), the signature file the fixture server serves.
+inline bool SignArchive(const QString &AArchive, const QString &AModule, int ABuild, const TTestKey &AKey = TestKey(),
+                        const QString &ASignature = QString())
+{
+  return WriteSignatureFile(SignedText(AArchive, AModule, ABuild),
+                            ASignature.isEmpty() ? AArchive + QStringLiteral(".sig") : ASignature, AKey);
 }
 
 // The service on the fixture server (plain http, so unencrypted
@@ -138,8 +162,7 @@ inline TUpdateServerSettings PlainServer(const TWebServiceFixture &AWeb)
   return S;
 }
 
-// Makes an archive with Python's zipfile: AEntries "name" -> bytes; signs
-// it with the test run's key (AOut + ".sig").
+// Makes an archive with Python's zipfile: AEntries "name" -> bytes.
 inline bool MakeZip(const QString &AOut, const QList<QPair<QString, QByteArray>> &AEntries,
                     const QStringList &AFlags = {})
 {
@@ -156,13 +179,52 @@ inline bool MakeZip(const QString &AOut, const QList<QPair<QString, QByteArray>>
   const int Rc = TraloTest::RunProgram(TraloTest::Python3(), Args, nullptr, &Err);
   if (Rc != 0)
     qWarning("%s", Err.constData());
-  return Rc == 0 && SignFile(AOut);
+  return Rc == 0;
 }
 
 inline bool ExtractWithPython(const QString &AZip, const QString &ADir)
 {
   return TraloTest::RunProgram(TraloTest::Python3(), {TraloTest::Fixture(QStringLiteral("update_zip.py")),
                                                       QStringLiteral("extract"), AZip, ADir}) == 0;
+}
+
+// The environment of a user whose HOME, XDG folders and TMPDIR all are AHome.
+inline QProcessEnvironment HomeEnvironment(const QString &AHome)
+{
+  QProcessEnvironment Env = QProcessEnvironment::systemEnvironment();
+  for (const char *Var : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME",
+                          "XDG_RUNTIME_DIR", "TMPDIR"})
+    Env.insert(QString::fromLatin1(Var), AHome);
+  Env.remove(QStringLiteral("XDG_CONFIG_DIRS"));
+  return Env;
+}
+
+// Runs AProgram in AEnv, as the unprivileged user nobody (setpriv) when
+// AAsNobody; its exit code, -1 when it crashed or did not end within two
+// minutes. AOut gets what it printed.
+inline int RunProgramAs(bool AAsNobody, const QString &AProgram, const QStringList &AArgs,
+                        const QProcessEnvironment &AEnv, QByteArray *AOut = nullptr)
+{
+  QProcess P;
+  P.setProcessEnvironment(AEnv);
+  if (AAsNobody)
+    P.start(QStringLiteral("setpriv"), QStringList{QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                                                   QStringLiteral("--clear-groups"), QStringLiteral("--"), AProgram} +
+                                           AArgs);
+  else
+    P.start(AProgram, AArgs);
+  if (!P.waitForFinished(120000)) {
+    P.kill();
+    P.waitForFinished();
+    return -1;
+  }
+  if (AOut)
+    *AOut = P.readAllStandardOutput();
+  if (P.exitStatus() != QProcess::NormalExit)
+    return -1;
+  if (P.exitCode() != 0)
+    qWarning("%s", P.readAllStandardError().constData());
+  return P.exitCode();
 }
 
 // Every file below AFolder: relative path -> bytes.

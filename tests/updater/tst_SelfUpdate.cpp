@@ -32,6 +32,7 @@ private Q_SLOTS:
     const QString Zip = Dir + QStringLiteral("/../selfupdate.zip");
     QVERIFY(MakeZip(Zip, {{QStringLiteral("TraloUpdates"), Script}}, {QStringLiteral("--host0")}));
     const QString OwnP = TUpdaterController::OwnProductID, OwnM = TUpdaterController::OwnModuleID;
+    QVERIFY(SignArchive(Zip, OwnM, 50));
     QVERIFY(Web.SetPlan(QJsonObject{{"catalogue", Catalogue(Product(OwnP, "Tralo Updates", {OwnM}), {OwnM + "|50|Updater"})},
                                     {"modules", QJsonObject{{OwnM, QJsonObject{{"file", Zip}}}}}}));
 

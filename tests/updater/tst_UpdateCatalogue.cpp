@@ -203,19 +203,21 @@ private Q_SLOTS:
     TInstallation Inst(QStringLiteral("start"), {QStringLiteral("/start=") + value});
     TUpdaterController C(Inst.Environment());
     QCOMPARE(C.StartProgram(), program);
-    QCOMPARE(TUpdaterController::StartCommand(program, 1000, QByteArray()), QStringList{program});
+    const TUpdaterController::TStartCommand Start = TUpdaterController::StartCommand(program, 1000, QByteArray());
+    QCOMPARE(Start.Command, QStringList{program});
+    QCOMPARE(Start.Environment, QStringList());
   }
 
   // As root, the program runs as the user pkexec came from, never as root.
   void startCommandAsRoot()
   {
     const QString P = QStringLiteral("/opt/tralo/TraloCalculation");
-    QCOMPARE(TUpdaterController::StartCommand(P, 0, QByteArray()), QStringList());
-    QCOMPARE(TUpdaterController::StartCommand(P, 0, QByteArray("0")), QStringList());
-    QCOMPARE(TUpdaterController::StartCommand(P, 0, QByteArray("abc")), QStringList());
+    QCOMPARE(TUpdaterController::StartCommand(P, 0, QByteArray()).Command, QStringList());
+    QCOMPARE(TUpdaterController::StartCommand(P, 0, QByteArray("0")).Command, QStringList());
+    QCOMPARE(TUpdaterController::StartCommand(P, 0, QByteArray("abc")).Command, QStringList());
     const uint Uid = ::getuid() == 0 ? 65534 : ::getuid();
-    const QStringList Cmd = TUpdaterController::StartCommand(P, 0, QByteArray::number(Uid));
-    QCOMPARE(Cmd.value(0), QStringLiteral("setpriv"));
+    const QStringList Cmd = TUpdaterController::StartCommand(P, 0, QByteArray::number(Uid)).Command;
+    QCOMPARE(Cmd.value(0), QStringLiteral("/usr/bin/setpriv"));
     QCOMPARE(Cmd.value(1), QStringLiteral("--reuid=%1").arg(Uid));
     QCOMPARE(Cmd.mid(Cmd.size() - 2), (QStringList{QStringLiteral("--"), P}));
   }

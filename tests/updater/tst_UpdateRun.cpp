@@ -12,6 +12,7 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QScopeGuard>
+#include <QTemporaryDir>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -97,7 +98,6 @@ private Q_SLOTS:
         GoodZip = Zip;
       } else if (M.ZipFlags == QLatin1String("notzip")) {
         QVERIFY(TraloTest::WriteFile(Zip, QByteArray("<html>Dies ist kein Archiv.</html>")));
-        QVERIFY(SignFile(Zip));
       } else if (M.ZipFlags == QLatin1String("dotdot")) {
         QVERIFY(MakeZip(Zip, {{Own, QByteArray("neu")}, {QStringLiteral("../x"), QByteArray("draussen")}}));
       } else if (M.ZipFlags == QLatin1String("big")) {
@@ -106,6 +106,7 @@ private Q_SLOTS:
         QVERIFY(MakeZip(Zip, {{Own, QByteArray("neu, aber kaputt") + Noise(300)}},
                         M.ZipFlags.isEmpty() ? QStringList() : QStringList{M.ZipFlags}));
       }
+      QVERIFY(SignArchive(Zip, Id, 7));
       if (!M.Good) {
         // What the failed module would have replaced.
         QVERIFY(TraloTest::WriteFile(Inst.Target + QLatin1Char('/') + Own, QByteArray("alt")));
@@ -181,6 +182,7 @@ private Q_SLOTS:
     const QString Zip = Inst.Folder + QStringLiteral("/m.zip");
     QVERIFY(MakeZip(Zip, {{QStringLiteral("a.txt"), QByteArray("neu")}}));
     const QString M = Id(61);
+    QVERIFY(SignArchive(Zip, M, 3));
     QVERIFY(Web.SetPlan(QJsonObject{{"catalogue", Catalogue(Product(Id(1), "Produkt", {M}), {M + "|3|Modul"})},
                                     {"modules", QJsonObject{{M, QJsonObject{{"file", Zip}}}}}}));
     TbfwRecordingMessageHandler Messages;
@@ -273,6 +275,7 @@ private Q_SLOTS:
       const QString M = Id(81 + i);
       const QString Zip = Inst.Folder + QStringLiteral("/m%1.zip").arg(i);
       QVERIFY(MakeZip(Zip, {{QStringLiteral("m%1.txt").arg(i), QByteArray("neu")}}));
+      QVERIFY(SignArchive(Zip, M, 2));
       Entries << M;
       Details << M + QStringLiteral("|2|") + Titles[i];
       Modules.insert(M, QJsonObject{{"file", Zip}});
@@ -341,6 +344,60 @@ private Q_SLOTS:
     QVERIFY(Pipe.exists() && !Pipe.isFile() && !Pipe.isSymLink());
   }
 
+  // As root the updater takes its settings only from a file that root alone
+  // can have written: with "sudo -E" HOME and the XDG folders are the
+  // user's, and the user's file (here the fixture service over plain http,
+  // switched on, and the tests' key) must not decide what root installs.
+  // The same file counts for the user, and root's own file for root.
+  void rootTakesOnlyRootsSettings_data()
+  {
+    QTest::addColumn<bool>("userWrites");
+    QTest::addColumn<bool>("rootRuns");
+    QTest::addColumn<bool>("asks");
+    QTest::newRow("the user's file, the user's run") << true << false << true;
+    QTest::newRow("the user's file, root's run with the user's environment") << true << true << false;
+    QTest::newRow("root's file, root's run") << false << true << true;
+  }
+
+  void rootTakesOnlyRootsSettings()
+  {
+    QFETCH(bool, userWrites);
+    QFETCH(bool, rootRuns);
+    QFETCH(bool, asks);
+    if (::geteuid() != 0)
+      QSKIP("needs root to run as root and as another user");
+    TWebServiceFixture Web;
+    QVERIFY(Web.Start());
+    QTemporaryDir Shared(QStringLiteral("/tmp/tralo-sudo-XXXXXX"));
+    QVERIFY(Shared.isValid());
+    QVERIFY(::chmod(QFile::encodeName(Shared.path()).constData(), 0755) == 0);
+    const QString Home = Shared.path() + QStringLiteral("/home");
+    const QString Target = Shared.path() + QStringLiteral("/install");
+    QVERIFY(QDir().mkpath(Home) && QDir().mkpath(Target));
+    if (userWrites)
+      QCOMPARE(::chown(QFile::encodeName(Home).constData(), 65534, 65534), 0);
+    const QString M = Id(91);
+    QVERIFY(Web.SetPlan(QJsonObject{{"catalogue", Catalogue(Product(Id(1), "Produkt", {M}), {M + "|3|Modul"})}}));
+    {
+      TTraloInstallationXML Reg(Target);
+      Reg.RegisterProduct(Id(1));
+    }
+
+    const QProcessEnvironment Env = HomeEnvironment(Home);
+    const auto Run = [&](bool AAsUser, const QStringList &AArgs) {
+      return RunProgramAs(AAsUser, QStringLiteral(TRALO_UPDATER_TEST_HELPER), AArgs, Env);
+    };
+    QCOMPARE(Run(userWrites, {QStringLiteral("settings"), QString::number(Web.Port()),
+                              QString::fromLatin1(TestKey().PublicBase64)}),
+             0);
+    QVERIFY(QFileInfo::exists(Home + QStringLiteral("/tralo/registry-user.json")));
+    QCOMPARE(Run(!rootRuns, {QStringLiteral("install"), Shared.path() + QStringLiteral("/app/TraloUpdates"), Target}), 0);
+    int Catalogues = 0;
+    for (const TWebServiceRequest &R : Web.Requests())
+      Catalogues += R.Path.startsWith(QLatin1String("/traloupdates")) ? 1 : 0;
+    QCOMPARE(Catalogues > 0, asks);
+  }
+
   // While a download stalls, no program of a module of the run can start
   // (its shared lock is refused); afterwards it can.
   void locksHeldDuringRun()
@@ -352,6 +409,7 @@ private Q_SLOTS:
     const QString Zip = Inst.Folder + QStringLiteral("/m.zip");
     QVERIFY(MakeZip(Zip, {{QStringLiteral("a.txt"), Noise(4000)}}));
     const QString M = Id(31);
+    QVERIFY(SignArchive(Zip, M, 3));
     QVERIFY(Web.SetPlan(QJsonObject{{"catalogue", Catalogue(Product(Id(1), "Produkt", {M}), {M + "|3|Modul"})},
                                     {"modules", QJsonObject{{M, QJsonObject{{"file", Zip}, {"fail", "stall"}}}}}}));
     TbfwRecordingMessageHandler Messages;
@@ -404,6 +462,7 @@ private Q_SLOTS:
       QVERIFY(MakeZip(Zip, {{QStringLiteral("TraloUpdates"), NewProgram}},
                       kind == QLatin1String("flip") ? QStringList{"--host0", "--flip"} : QStringList{"--host0"}));
     const QString OwnP = TUpdaterController::OwnProductID, OwnM = TUpdaterController::OwnModuleID;
+    QVERIFY(SignArchive(Zip, OwnM, 12));
     const QString Other = Id(41);
     QVERIFY(Web.SetPlan(QJsonObject{
         {"catalogue", Catalogue(Product(OwnP, "Tralo Updates", {OwnM, Other}), {OwnM + "|12|Updater", Other + "|3|Anderes"})},

@@ -1,5 +1,6 @@
-// Signed updates: only an archive signed by the publisher's key is
-// unpacked; any other leaves the installation byte for byte as it was. The
+// Signed updates: only an archive signed by the publisher's key for its
+// module and build is unpacked; any other, a genuine one of another build or
+// module included, leaves the installation byte for byte as it was. The
 // tests sign with their own key pair made by openssl, and the signing tool's
 // signatures are checked by openssl.
 #include "framework/ubfwInternet.h"
@@ -28,53 +29,77 @@ private Q_SLOTS:
     TbfwWindows::SetMyFilename(QString());
   }
 
+  // Each row serves the module's archive with another signature file; only
+  // a genuine signature for this module, this build and these bytes lets it
+  // in, and a refused one leaves every file's hash as it was.
   void onlySignedArchivesInstall_data()
   {
     QTest::addColumn<QString>("signature");
-    QTest::addColumn<bool>("installs");
-    QTest::newRow("signed") << "signed" << true;
-    QTest::newRow("unsigned") << "none" << false;
-    QTest::newRow("another key") << "other key" << false;
-    QTest::newRow("signature over other bytes") << "other bytes" << false;
-    QTest::newRow("signature cut short") << "short" << false;
-    QTest::newRow("signature too long") << "long" << false;
-    QTest::newRow("no key setting: the built-in key") << "built-in" << false;
-    QTest::newRow("a key setting that is no key") << "bad setting" << false;
+    QTest::addColumn<QString>("reason"); // empty: installs
+    const QString NotSigned = QStringLiteral("Das Update Modul A ist nicht signiert oder die Signatur ist ungültig.");
+    QTest::newRow("signed") << "signed" << "";
+    QTest::newRow("signed by update-sign") << "tool" << "";
+    QTest::newRow("unsigned") << "none" << NotSigned;
+    QTest::newRow("another key") << "other key" << NotSigned;
+    QTest::newRow("another archive of the same build") << "other bytes" << NotSigned;
+    QTest::newRow("signature cut short") << "short" << NotSigned;
+    QTest::newRow("a line too many") << "long" << NotSigned;
+    QTest::newRow("text changed to the offered build") << "altered" << NotSigned;
+    QTest::newRow("module id in lower case") << "lower case" << NotSigned;
+    QTest::newRow("no key setting: the built-in key") << "built-in" << NotSigned;
+    QTest::newRow("a key setting that is no key") << "bad setting" << NotSigned;
+    QTest::newRow("old build offered as newer")
+        << "build 3" << "Das Update Modul A ist für Build 3 signiert, angeboten wird Build 7. Es wird nicht installiert.";
+    QTest::newRow("another module's archive")
+        << "other module" << "Das Update Modul A ist für ein anderes Modul signiert und wird nicht installiert.";
   }
 
   void onlySignedArchivesInstall()
   {
     QFETCH(QString, signature);
-    QFETCH(bool, installs);
+    QFETCH(QString, reason);
     TWebServiceFixture Web;
     QVERIFY(Web.Start());
     UseServer(Web);
-    TInstallation Inst(QStringLiteral("sign-") + QString::fromLatin1(QTest::currentDataTag()));
+    TInstallation Inst(QStringLiteral("sign-") + QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('-')));
     QVERIFY(TraloTest::WriteFile(Inst.Target + QStringLiteral("/TraloCalculation"), QByteArray("#!/bin/sh\necho alt\n")));
     QVERIFY(TraloTest::WriteFile(Inst.Target + QStringLiteral("/lib/daten.txt"), QByteArray("alte Daten")));
     QVERIFY(TraloTest::WriteFile(Inst.Target + QStringLiteral("/liesmich.txt"), QByteArray("bleibt")));
 
+    const QString M = Id(51);
     const QString Zip = Inst.Folder + QStringLiteral("/modul.zip");
+    const QString Sig = Zip + QStringLiteral(".sig");
     const QByteArray Script("#!/bin/sh\necho fremd\n");
     QVERIFY(MakeZip(Zip, {{QStringLiteral("TraloCalculation"), Script},
                           {QStringLiteral("lib/daten.txt"), QByteArray("neue Daten")},
                           {QStringLiteral("neu.txt"), QByteArray("dazu")}},
                     {QStringLiteral("--deflate")}));
-    const QString Sig = Zip + QStringLiteral(".sig");
-    if (signature == QLatin1String("none")) {
-      QVERIFY(QFile::remove(Sig));
+    if (signature == QLatin1String("tool")) {
+      QCOMPARE(TraloTest::RunProgram(QStringLiteral(TRALO_UPDATE_SIGN), {TestKey().PrivateFile, M, "7", Zip}), 0);
+    } else if (signature == QLatin1String("build 3")) {
+      QVERIFY(SignArchive(Zip, M, 3));
+    } else if (signature == QLatin1String("other module")) {
+      QVERIFY(SignArchive(Zip, Id(52), 7));
     } else if (signature == QLatin1String("other key")) {
-      const TTestKey Other = MakeKey(QStringLiteral("other"));
-      QVERIFY(SignFile(Zip, Other));
+      QVERIFY(SignArchive(Zip, M, 7, MakeKey(QStringLiteral("other"))));
     } else if (signature == QLatin1String("other bytes")) {
       const QString Elsewhere = Inst.Folder + QStringLiteral("/anderes.zip");
       QVERIFY(MakeZip(Elsewhere, {{QStringLiteral("TraloCalculation"), QByteArray("#!/bin/sh\necho anders\n")}}));
-      QVERIFY(QFile::remove(Sig));
-      QVERIFY(QFile::copy(Elsewhere + QStringLiteral(".sig"), Sig));
-    } else if (signature == QLatin1String("short")) {
-      QVERIFY(TraloTest::WriteFile(Sig, TraloTest::ReadFile(Sig).left(63)));
+      QVERIFY(SignArchive(Elsewhere, M, 7, TestKey(), Sig));
+    } else if (signature == QLatin1String("lower case")) {
+      QByteArray Text = SignedText(Zip, M, 7);
+      Text.replace(M.toLatin1(), M.toLower().toLatin1());
+      QVERIFY(WriteSignatureFile(Text, Sig));
+    } else if (signature != QLatin1String("none")) {
+      QVERIFY(SignArchive(Zip, M, signature == QLatin1String("altered") ? 3 : 7));
+    }
+    if (signature == QLatin1String("short")) {
+      QByteArray File = TraloTest::ReadFile(Sig);
+      QVERIFY(TraloTest::WriteFile(Sig, File.left(File.size() - 5) + "\n"));
     } else if (signature == QLatin1String("long")) {
-      QVERIFY(TraloTest::WriteFile(Sig, TraloTest::ReadFile(Sig) + QByteArray(1, '\0')));
+      QVERIFY(TraloTest::WriteFile(Sig, TraloTest::ReadFile(Sig) + "build 7\n"));
+    } else if (signature == QLatin1String("altered")) {
+      QVERIFY(TraloTest::WriteFile(Sig, TraloTest::ReadFile(Sig).replace("\nbuild 3\n", "\nbuild 7\n")));
     } else if (signature == QLatin1String("built-in")) {
       DeleteSetting(QStringLiteral("UpdatePublicKey"));
       QCOMPARE(TUpdateSignature::PublicKey(), TUpdateSignature::BuiltInPublicKey());
@@ -82,7 +107,6 @@ private Q_SLOTS:
     } else if (signature == QLatin1String("bad setting")) {
       WriteSetting(QStringLiteral("UpdatePublicKey"), QString::fromLatin1(TestKey().PublicBase64.left(40)));
     }
-    const QString M = Id(51);
     QVERIFY(Web.SetPlan(QJsonObject{{"catalogue", Catalogue(Product(Id(1), "Produkt", {M}), {M + "|7|Modul A"})},
                                     {"modules", QJsonObject{{M, QJsonObject{{"file", Zip}}}}}}));
 
@@ -100,7 +124,7 @@ private Q_SLOTS:
       Boxes << Q.Content;
     TMemTable &Q = C.qUpdates();
     QVERIFY(Q.Locate(QStringLiteral("ModuleID"), M, loCaseInsensitive));
-    if (installs) {
+    if (reason.isEmpty()) {
       QCOMPARE(Q.FieldByName(QStringLiteral("Aktion")).AsInteger(), 100);
       QCOMPARE(C.InstallationXML().GetModuleBuildInstalled(M), 7);
       QCOMPARE(TraloTest::ReadFile(Inst.Target + QStringLiteral("/TraloCalculation")), Script);
@@ -108,11 +132,10 @@ private Q_SLOTS:
       QCOMPARE(Boxes, QStringList{QStringLiteral("Alle Updates wurden erfolgreich installiert")});
       return;
     }
-    const QString Reason = QStringLiteral("Das Update Modul A ist nicht signiert oder die Signatur ist ungültig.");
     QCOMPARE(Q.FieldByName(QStringLiteral("Aktion")).AsInteger(), 200);
-    QCOMPARE(Q.FieldByName(QStringLiteral("Fehler")).AsString(), Reason);
+    QCOMPARE(Q.FieldByName(QStringLiteral("Fehler")).AsString(), reason);
     QCOMPARE(C.InstallationXML().GetModuleBuildInstalled(M), 5);
-    QCOMPARE(Boxes, (QStringList{Reason, QStringLiteral("Beim Update sind 1 Fehler aufgetreten")}));
+    QCOMPARE(Boxes, (QStringList{reason, QStringLiteral("Beim Update sind 1 Fehler aufgetreten")}));
     QCOMPARE(Messages.Questions[0].DlgType, mtError);
     QCOMPARE(C.StatusCaption(), QStringLiteral("             Beim Update sind 1 Fehler aufgetreten"));
     // The archive came, was refused, and nothing of it is in the folder.
@@ -121,9 +144,68 @@ private Q_SLOTS:
     QCOMPARE(After, Before);
   }
 
+  // A build older than the registered one: refused before it is fetched
+  // when the register moved on after the check (another run installed a
+  // newer build), installed when the user chose to reinstall the module.
+  void olderBuildOnlyOnReinstall_data()
+  {
+    QTest::addColumn<bool>("reinstall");
+    QTest::newRow("newer build registered after the check") << false;
+    QTest::newRow("reinstall chosen") << true;
+  }
+
+  void olderBuildOnlyOnReinstall()
+  {
+    QFETCH(bool, reinstall);
+    TWebServiceFixture Web;
+    QVERIFY(Web.Start());
+    UseServer(Web);
+    TInstallation Inst(reinstall ? QStringLiteral("older-reinstall") : QStringLiteral("older-refused"));
+    QVERIFY(TraloTest::WriteFile(Inst.Target + QStringLiteral("/a.txt"), QByteArray("Build 9")));
+    const QString M = Id(53);
+    const QString Zip = Inst.Folder + QStringLiteral("/modul.zip");
+    QVERIFY(MakeZip(Zip, {{QStringLiteral("a.txt"), QByteArray("Build 7")}}));
+    QVERIFY(SignArchive(Zip, M, 7));
+    QVERIFY(Web.SetPlan(QJsonObject{{"catalogue", Catalogue(Product(Id(1), "Produkt", {M}), {M + "|7|Modul B"})},
+                                    {"modules", QJsonObject{{M, QJsonObject{{"file", Zip}}}}}}));
+
+    TbfwRecordingMessageHandler Messages;
+    TUpdaterController C(Inst.Environment());
+    C.InstallationXML().RegisterProduct(Id(1));
+    C.InstallationXML().RegisterModule(M, reinstall ? 9 : 5);
+    C.CheckForUpdates();
+    if (reinstall) {
+      QCOMPARE(C.UpdateCount(), 0);
+      QVERIFY(C.qUpdates().Locate(QStringLiteral("ModuleID"), M, loCaseInsensitive));
+      QVERIFY(C.CanReinstallCurrent());
+      C.ReinstallCurrent();
+    } else {
+      QCOMPARE(C.UpdateCount(), 1);
+      TTraloInstallationXML(Inst.Target).RegisterModule(M, 9);
+    }
+    const QMap<QString, QString> Before = Hashes(Inst.Target);
+    C.InstallUpdates();
+
+    if (reinstall) {
+      QCOMPARE(AktionOf(C, QStringLiteral("Modul B")), 100);
+      QCOMPARE(C.InstallationXML().GetModuleBuildInstalled(M), 7);
+      QCOMPARE(TraloTest::ReadFile(Inst.Target + QStringLiteral("/a.txt")), QByteArray("Build 7"));
+      return;
+    }
+    const QString Reason =
+        QStringLiteral("Das Update Modul B (Build 7) ist älter als der installierte Build 9 und wird nicht installiert.");
+    QCOMPARE(AktionOf(C, QStringLiteral("Modul B")), 200);
+    QCOMPARE(C.qUpdates().FieldByName(QStringLiteral("Fehler")).AsString(), Reason);
+    QCOMPARE(Messages.Questions.first().Content, Reason);
+    QCOMPARE(C.InstallationXML().GetModuleBuildInstalled(M), 9);
+    QCOMPARE(ModuleRequests(Web), 0);
+    QCOMPARE(Hashes(Inst.Target), Before);
+  }
+
   // The signing tool, with a PEM key as openssl writes it and with the raw
-  // 32 bytes: openssl accepts its signatures, and so does the updater's
-  // check with the key "--public" prints.
+  // 32 bytes: its file is the text the README describes and the signature
+  // line, openssl accepts the signature over that text, and the key
+  // "--public" prints is the one that checks it.
   void signingTool_data()
   {
     QTest::addColumn<bool>("raw");
@@ -145,31 +227,50 @@ private Q_SLOTS:
       QVERIFY(TraloTest::WriteFile(KeyFile, Der.right(32)));
     }
     const QString Archive = TraloTest::NewSandboxFile(QStringLiteral("update-sign"), QStringLiteral("a.zip"));
+    const QString SigFile = Archive + QStringLiteral(".sig");
     QVERIFY(MakeZip(Archive, {{QStringLiteral("a.txt"), QByteArray("Inhalt")}}));
-    QVERIFY(QFile::remove(Archive + QStringLiteral(".sig")));
+    QFile::remove(SigFile);
+    const QString M = Id(54);
 
     QByteArray Out, Err;
-    QCOMPARE(TraloTest::RunProgram(QStringLiteral(TRALO_UPDATE_SIGN), {KeyFile, Archive}, &Out, &Err), 0);
-    const QByteArray Signature = TraloTest::ReadFile(Archive + QStringLiteral(".sig"));
+    // The module id as the catalogue may spell it: the file has the registry form.
+    QCOMPARE(TraloTest::RunProgram(QStringLiteral(TRALO_UPDATE_SIGN), {KeyFile, M.toLower(), "12", Archive}, &Out, &Err), 0);
+    const QByteArray File = TraloTest::ReadFile(SigFile);
+    const QByteArray Text = SignedText(Archive, M, 12);
+    QVERIFY(File.startsWith(Text));
+    QVERIFY(File.mid(Text.size()).startsWith("signature ") && File.endsWith('\n'));
+    const QByteArray Signature = QByteArray::fromBase64(File.mid(Text.size() + 10).chopped(1));
     QCOMPARE(Signature.size(), 64);
-    const QString Pub = TraloTest::NewSandboxFile(QStringLiteral("update-sign"), QStringLiteral("pub.pem"));
+    const QString Dir = QFileInfo(Archive).absolutePath();
+    QVERIFY(TraloTest::WriteFile(Dir + QStringLiteral("/signed.txt"), Text));
+    QVERIFY(TraloTest::WriteFile(Dir + QStringLiteral("/signature.bin"), Signature));
+    const QString Pub = Dir + QStringLiteral("/pub.pem");
     QCOMPARE(TraloTest::RunProgram(QStringLiteral("openssl"), {"pkey", "-in", Key.PrivateFile, "-pubout", "-out", Pub}), 0);
     QCOMPARE(TraloTest::RunProgram(QStringLiteral("openssl"), {"pkeyutl", "-verify", "-pubin", "-inkey", Pub, "-rawin",
-                                                               "-in", Archive, "-sigfile", Archive + QStringLiteral(".sig")}),
+                                                               "-in", Dir + QStringLiteral("/signed.txt"), "-sigfile",
+                                                               Dir + QStringLiteral("/signature.bin")}),
              0);
     QCOMPARE(TraloTest::RunProgram(QStringLiteral(TRALO_UPDATE_SIGN), {QStringLiteral("--public"), KeyFile}, &Out), 0);
     QCOMPARE(Out.trimmed(), Key.PublicBase64);
     const QByteArray Public = TUpdateSignature::DecodeKey(Out);
-    QVERIFY(TUpdateSignature::VerifyFile(Archive, Signature, Public));
-    // One byte more and the signature no longer holds.
-    QVERIFY(!TUpdateSignature::Verify(TraloTest::ReadFile(Archive) + "x", Signature, Public));
+    QCOMPARE(TUpdateSignature::CheckArchive(Archive, File, M, 12, Public), scOk);
+    // Another build, another module, one byte more: no longer this signature.
+    QCOMPARE(TUpdateSignature::CheckArchive(Archive, File, M, 13, Public), scOtherBuild);
+    QCOMPARE(TUpdateSignature::CheckArchive(Archive, File, Id(55), 12, Public), scOtherModule);
+    QVERIFY(TraloTest::WriteFile(Archive, TraloTest::ReadFile(Archive) + "x"));
+    QCOMPARE(TUpdateSignature::CheckArchive(Archive, File, M, 12, Public), scNotSigned);
 
-    // A key file that is no key signs nothing.
+    // What is no key, no module id or no build signs nothing.
     const QString Junk = TraloTest::NewSandboxFile(QStringLiteral("update-sign"), QStringLiteral("junk.key"));
     QVERIFY(TraloTest::WriteFile(Junk, QByteArray("kein Schlüssel")));
-    QVERIFY(QFile::remove(Archive + QStringLiteral(".sig")));
-    QCOMPARE(TraloTest::RunProgram(QStringLiteral(TRALO_UPDATE_SIGN), {Junk, Archive}), 1);
-    QVERIFY(!QFile::exists(Archive + QStringLiteral(".sig")));
+    QVERIFY(QFile::remove(SigFile));
+    QCOMPARE(TraloTest::RunProgram(QStringLiteral(TRALO_UPDATE_SIGN), {Junk, M, "12", Archive}), 1);
+    for (const QStringList &Bad : {QStringList{"Modul", "12"}, QStringList{M, "0"}, QStringList{M, "012"},
+                                   QStringList{M, "-3"}, QStringList{M, "12a"}})
+      QCOMPARE(TraloTest::RunProgram(QStringLiteral(TRALO_UPDATE_SIGN), {KeyFile, Bad[0], Bad[1], Archive}), 2);
+    // The old form, key and archives only, is no longer taken.
+    QCOMPARE(TraloTest::RunProgram(QStringLiteral(TRALO_UPDATE_SIGN), {KeyFile, Archive}), 2);
+    QVERIFY(!QFile::exists(SigFile));
   }
 };
 

@@ -65,7 +65,7 @@ class WholeInstall : public QObject
     if (!TraloTest::WriteFile(AInst.Target + QStringLiteral("/liesmich.txt"), "bleibt"))
       return false;
     AZip = AInst.Folder + QStringLiteral("/modul.zip");
-    if (!MakeZip(AZip, Entries, {QStringLiteral("--deflate")}))
+    if (!MakeZip(AZip, Entries, {QStringLiteral("--deflate")}) || !SignArchive(AZip, Id(71), 7))
       return false;
     AOld = WithoutRegister(Hashes(AInst.Target));
     // The new build as zipfile unpacks it over a copy of the old one.
@@ -82,7 +82,8 @@ class WholeInstall : public QObject
     return QDir(ATarget).entryList({QStringLiteral(".tralo-update-*")}, QDir::AllEntries | QDir::Hidden);
   }
 
-  // The catalogue offers module 71 at build 7; build 5 is registered.
+  // The catalogue offers module 71 at build 7 (the build MakeBuilds signs);
+  // build 5 is registered.
   static void Offer(TWebServiceFixture &AWeb, const TInstallation &AInst, const QString &AZip)
   {
     const QString M = Id(71);
@@ -227,10 +228,95 @@ private Q_SLOTS:
     // The killed run registered nothing.
     QCOMPARE(TTraloInstallationXML(Inst.Target).GetModuleBuildInstalled(Id(71)), 5);
 
-    QCOMPARE(RecoverInterruptedInstalls(Inst.Target), 1);
+    QCOMPARE(RecoverInterruptedInstalls(Inst.Target).Finished, 1);
     QCOMPARE(WithoutRegister(Hashes(Inst.Target)), committed ? New : Old);
     QCOMPARE(StagingFolders(Inst.Target), QStringList());
-    QCOMPARE(RecoverInterruptedInstalls(Inst.Target), 0);
+    QCOMPARE(RecoverInterruptedInstalls(Inst.Target).Finished, 0);
+  }
+
+  // Root's install in a package's program folder is killed after the first
+  // of its three files; an ordinary user's start then finds root's staging
+  // folder, which it may not roll back: it says so and does not run the
+  // half-new build. Once root's start has rolled it back, the same user's
+  // start runs. The user is nobody (setpriv), the program a copy of the real
+  // TraloCalculation with the installation check, which reports instead of
+  // asking.
+  void killedAsRootThenStartedAsUser()
+  {
+    if (::geteuid() != 0)
+      QSKIP("needs root to install as root and start as another user");
+    TWebServiceFixture Web;
+    QVERIFY(Web.Start());
+    UseServer(Web);
+    QTemporaryDir Shared(QStringLiteral("/tmp/tralo-mixed-XXXXXX"));
+    QVERIFY(Shared.isValid());
+    QVERIFY(::chmod(QFile::encodeName(Shared.path()).constData(), 0755) == 0);
+    const QString Target = Shared.path() + QStringLiteral("/install");
+    const QString Home = Shared.path() + QStringLiteral("/home");
+    QVERIFY(QDir().mkpath(Target) && QDir().mkpath(Home + QStringLiteral("/Documents")));
+    QCOMPARE(::chown(QFile::encodeName(Home).constData(), 65534, 65534), 0);
+    QCOMPARE(::chown(QFile::encodeName(Home + QStringLiteral("/Documents")).constData(), 65534, 65534), 0);
+    const QString Program = Target + QStringLiteral("/TraloCalculation");
+    QVERIFY(QFile::copy(QStringLiteral(TRALO_CALCULATION_PROGRAM), Program));
+    QVERIFY(QFile::setPermissions(Program, QFile::permissions(QStringLiteral(TRALO_CALCULATION_PROGRAM))));
+    const QStringList Names{QStringLiteral("a.txt"), QStringLiteral("b.txt"), QStringLiteral("c.txt")};
+    QList<QPair<QString, QByteArray>> Entries;
+    for (const QString &N : Names) {
+      QVERIFY(TraloTest::WriteFile(Target + QLatin1Char('/') + N, "alt " + N.toUtf8()));
+      Entries.append({N, "neu " + N.toUtf8()});
+    }
+    const QString Zip = Shared.path() + QStringLiteral("/modul.zip");
+    const QString M = Id(73);
+    QVERIFY(MakeZip(Zip, Entries) && SignArchive(Zip, M, 7));
+    QVERIFY(Web.SetPlan(QJsonObject{{"catalogue", Catalogue(Product(Id(1), "Produkt", {M}), {M + "|7|Modul"})},
+                                    {"modules", QJsonObject{{M, QJsonObject{{"file", Zip}}}}}}));
+    {
+      TTraloInstallationXML Reg(Target);
+      Reg.RegisterProduct(Id(1));
+      Reg.RegisterModule(M, 5);
+    }
+    const QMap<QString, QString> Old = WithoutRegister(Hashes(Target));
+
+    QProcess Helper;
+    Helper.start(QStringLiteral(TRALO_UPDATER_TEST_HELPER),
+                 {QStringLiteral("install"), Shared.path() + QStringLiteral("/app/TraloUpdates"), Target,
+                  QStringLiteral("--kill-at=1")});
+    QVERIFY(Helper.waitForFinished(120000));
+    QCOMPARE(Helper.exitStatus(), QProcess::CrashExit);
+    QCOMPARE(TraloTest::ReadFile(Target + QStringLiteral("/a.txt")), QByteArray("neu a.txt"));
+    QCOMPARE(TraloTest::ReadFile(Target + QStringLiteral("/b.txt")), QByteArray("alt b.txt"));
+    const QStringList Left = StagingFolders(Target);
+    QCOMPARE(Left.size(), 1);
+    const QMap<QString, QString> Mixed = Hashes(Target);
+
+    QProcessEnvironment Env = HomeEnvironment(Home);
+    Env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    const auto StartAsUser = [&](QByteArray &AOut) {
+      return RunProgramAs(true, Program, {QStringLiteral("-check-installation")}, Env, &AOut);
+    };
+    QByteArray Out;
+    QCOMPARE(StartAsUser(Out), 1);
+    const QString Said = QString::fromLocal8Bit(Out);
+    QVERIFY2(Said.startsWith(QStringLiteral("update: interrupted ") + Target + QLatin1Char('/') + Left[0] +
+                             QLatin1Char('\n')),
+             qPrintable(Said));
+    QVERIFY2(Said.contains(QStringLiteral("messages: missing [")) &&
+                 Said.contains(QStringLiteral("Ein Update von Tralo Kalkulation wurde unterbrochen. Das Programm "
+                                              "wird nicht gestartet, weil seine Dateien nur zum Teil ersetzt sind.\n"
+                                              "Bitte starten Sie \"Tralo Updates\" als Administrator, damit es die "
+                                              "Installation wiederherstellt.")),
+             qPrintable(Said));
+    // The window never came: no database line, no database, the folder as
+    // root's killed install left it.
+    QVERIFY2(!Said.contains(QStringLiteral("database:")), qPrintable(Said));
+    QCOMPARE(QDir(Home + QStringLiteral("/Documents")).entryList(QDir::Files), QStringList());
+    QCOMPARE(Hashes(Target), Mixed);
+
+    // Root's next start rolls it back; then the user's start runs.
+    QCOMPARE(RecoverInterruptedInstalls(Target).Finished, 1);
+    QCOMPARE(WithoutRegister(Hashes(Target)), Old);
+    QVERIFY(StartAsUser(Out) >= 0);
+    QVERIFY2(QString::fromLocal8Bit(Out).contains(QStringLiteral("database: ok ")), Out.constData());
   }
 
   // A user who may not write the program folder, or a folder in it, gets
@@ -260,6 +346,7 @@ private Q_SLOTS:
     QVERIFY(MakeZip(Zip, {{QStringLiteral("TraloCalculation"), QByteArray("neu")},
                           {QStringLiteral("lib/modul.so"), QByteArray("neue Bibliothek")}}));
     const QString M = Id(72);
+    QVERIFY(SignArchive(Zip, M, 7));
     QVERIFY(Web.SetPlan(QJsonObject{{"catalogue", Catalogue(Product(Id(1), "Produkt", {M}), {M + "|7|Modul"})},
                                     {"modules", QJsonObject{{M, QJsonObject{{"file", Zip}}}}}}));
     {
@@ -277,25 +364,9 @@ private Q_SLOTS:
     QVERIFY(::chmod(QFile::encodeName(Locked).constData(), Root ? 0755 : 0555) == 0);
     const QMap<QString, QString> Before = Hashes(Target);
 
-    QProcessEnvironment Env = QProcessEnvironment::systemEnvironment();
-    for (const char *Var : {"HOME", "TMPDIR", "XDG_RUNTIME_DIR", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"})
-      Env.insert(QString::fromLatin1(Var), Home);
-    Env.remove(QStringLiteral("XDG_CONFIG_DIRS"));
-    const QStringList AsUser = Root ? QStringList{QStringLiteral("setpriv"), QStringLiteral("--reuid=65534"),
-                                                  QStringLiteral("--regid=65534"), QStringLiteral("--clear-groups"),
-                                                  QStringLiteral("--")}
-                                    : QStringList();
+    const QProcessEnvironment Env = HomeEnvironment(Home);
     const auto Run = [&](const QStringList &AArgs, QByteArray &AOut) {
-      QStringList Command = AsUser + QStringList{QStringLiteral(TRALO_UPDATER_TEST_HELPER)} + AArgs;
-      QProcess P;
-      P.setProcessEnvironment(Env);
-      P.start(Command.takeFirst(), Command);
-      if (!P.waitForFinished(120000))
-        return -1;
-      AOut = P.readAllStandardOutput();
-      if (P.exitCode() != 0)
-        qWarning("%s", P.readAllStandardError().constData());
-      return P.exitStatus() == QProcess::NormalExit ? P.exitCode() : -1;
+      return RunProgramAs(Root, QStringLiteral(TRALO_UPDATER_TEST_HELPER), AArgs, Env, &AOut);
     };
     QByteArray Out;
     QCOMPARE(Run({QStringLiteral("settings"), QString::number(Web.Port()), QString::fromLatin1(TestKey().PublicBase64)}, Out), 0);

@@ -1,14 +1,19 @@
-// update-sign KEYFILE ARCHIVE...: writes ARCHIVE.sig beside each archive,
-// the detached Ed25519 signature (64 bytes) the updater checks before it
-// unpacks a module. KEYFILE is the publisher's private key, PEM as
-// "openssl genpkey -algorithm ed25519" writes it, or the raw 32 bytes.
+// update-sign KEYFILE MODULEID BUILD ARCHIVE: writes ARCHIVE.sig, the
+// signature file the updater checks before it unpacks build BUILD of the
+// module MODULEID ({GUID}): the module id, the build and the archive's
+// SHA-256 as text, and the Ed25519 signature over that text (the form is
+// described in updater/uUpdateSignature.h). KEYFILE is the publisher's
+// private key, PEM as "openssl genpkey -algorithm ed25519" writes it, or the
+// raw 32 bytes.
 // update-sign --public KEYFILE: prints the public key as base64 of its raw
 // 32 bytes, the text of resources/update-key.pub and of the setting
 // "UpdatePublicKey".
+#include "platform/rtl/rtlGuid.h"
 #include "updater/uUpdateSignature.h"
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QRegularExpression>
 #include <QSaveFile>
 
 #include <cstdio>
@@ -17,7 +22,7 @@ namespace {
 
 int Usage()
 {
-  std::fprintf(stderr, "usage: update-sign KEYFILE ARCHIVE...\n       update-sign --public KEYFILE\n");
+  std::fprintf(stderr, "usage: update-sign KEYFILE MODULEID BUILD ARCHIVE\n       update-sign --public KEYFILE\n");
   return 2;
 }
 
@@ -49,32 +54,45 @@ int main(int argc, char **argv)
     std::printf("%s\n", TUpdateSignature::PublicKeyOf(Key).toBase64().constData());
     return 0;
   }
-  if (Args.size() < 3 || Args[1].startsWith(QLatin1String("--")))
+  if (Args.size() != 5 || Args[1].startsWith(QLatin1String("--")))
     return Usage();
+  const QString Module = Args[2];
+  const QString Archive = Args[4];
+  if (StringToGUID(Module).isNull()) {
+    std::fprintf(stderr, "update-sign: %s is no module id ({GUID})\n", qPrintable(Module));
+    return 2;
+  }
+  // The build as the catalogue gives it: a positive decimal number.
+  bool Ok = false;
+  const int Build = Args[3].toInt(&Ok);
+  if (!Ok || Build < 1 || !QRegularExpression(QStringLiteral("^[1-9][0-9]*$")).match(Args[3]).hasMatch()) {
+    std::fprintf(stderr, "update-sign: %s is no build number\n", qPrintable(Args[3]));
+    return 2;
+  }
   const QByteArray Key = ReadKey(Args[1]);
   if (Key.isEmpty())
     return 1;
-  const QByteArray Public = TUpdateSignature::PublicKeyOf(Key);
-  for (const QString &Archive : Args.mid(2)) {
-    QFile In(Archive);
-    if (!In.open(QIODevice::ReadOnly)) {
-      std::fprintf(stderr, "update-sign: cannot open %s\n", qPrintable(Archive));
-      return 1;
-    }
-    QString Error;
-    const QByteArray Signature = TUpdateSignature::Sign(In.readAll(), Key, Error);
-    // Checked the way the updater will check it before it is written.
-    if (Signature.isEmpty() || !TUpdateSignature::VerifyFile(Archive, Signature, Public)) {
-      std::fprintf(stderr, "update-sign: %s: %s\n", qPrintable(Archive),
-                   qPrintable(Error.isEmpty() ? QStringLiteral("the signature does not verify") : Error));
-      return 1;
-    }
-    QSaveFile Out(Archive + QStringLiteral(".sig"));
-    if (!Out.open(QIODevice::WriteOnly) || Out.write(Signature) != Signature.size() || !Out.commit()) {
-      std::fprintf(stderr, "update-sign: cannot write %s.sig\n", qPrintable(Archive));
-      return 1;
-    }
-    std::printf("%s.sig\n", qPrintable(Archive));
+  const QByteArray Sha256 = TUpdateSignature::FileSha256(Archive);
+  if (Sha256.isEmpty()) {
+    std::fprintf(stderr, "update-sign: cannot read %s\n", qPrintable(Archive));
+    return 1;
   }
+  const QByteArray Text = TUpdateSignature::SignedText(Module, Build, Sha256);
+  QString Error;
+  const QByteArray Signature = TUpdateSignature::Sign(Text, Key, Error);
+  const QByteArray SigFile = TUpdateSignature::SignatureFile(Text, Signature);
+  // Checked the way the updater will check it before it is written.
+  if (Signature.isEmpty() || TUpdateSignature::CheckArchive(Archive, SigFile, Module, Build,
+                                                            TUpdateSignature::PublicKeyOf(Key)) != scOk) {
+    std::fprintf(stderr, "update-sign: %s: %s\n", qPrintable(Archive),
+                 qPrintable(Error.isEmpty() ? QStringLiteral("the signature does not verify") : Error));
+    return 1;
+  }
+  QSaveFile Out(Archive + QStringLiteral(".sig"));
+  if (!Out.open(QIODevice::WriteOnly) || Out.write(SigFile) != SigFile.size() || !Out.commit()) {
+    std::fprintf(stderr, "update-sign: cannot write %s.sig\n", qPrintable(Archive));
+    return 1;
+  }
+  std::printf("%s.sig\n", qPrintable(Archive));
   return 0;
 }

@@ -121,7 +121,8 @@ private Q_SLOTS:
   }
 
   // The recovery touches only staging folders that nobody holds and whose
-  // journal it can read.
+  // journal it can read; what it leaves, which may hold a half install, it
+  // names.
   void recoveryLeavesWhatItMustNotTouch()
   {
     const QString target = NewTarget(QStringLiteral("recovery"));
@@ -132,7 +133,7 @@ private Q_SLOTS:
     auto running = std::make_unique<TInstallTransaction>(target);
     QVERIFY(running->Begin());
     QVERIFY(TraloTest::WriteFile(running->NewFolder() + QStringLiteral("/a.txt"), "neu"));
-    QCOMPARE(RecoverInterruptedInstalls(target), 0);
+    QCOMPARE(RecoverInterruptedInstalls(target).Finished, 0);
     QCOMPARE(Stagings(target).size(), 1);
     running.reset();
     QCOMPARE(Stagings(target), QStringList());
@@ -149,18 +150,40 @@ private Q_SLOTS:
     // A link that looks like a staging folder.
     QVERIFY(QFile::link(TraloTest::SandboxDir(), target + QStringLiteral("/.tralo-update-4-dddddd")));
 
-    QCOMPARE(RecoverInterruptedInstalls(target), 1);
+    const TInstallRecovery Recovery = RecoverInterruptedInstalls(target);
+    QCOMPARE(Recovery.Finished, 1);
+    QCOMPARE(Recovery.Interrupted, (QStringList{outside, garbage}));
     QCOMPARE(Stagings(target), (QStringList{QStringLiteral(".tralo-update-2-bbbbbb"), QStringLiteral(".tralo-update-3-cccccc"),
                                             QStringLiteral(".tralo-update-4-dddddd")}));
     QCOMPARE(TraloTest::ReadFile(target + QStringLiteral("/../outside.txt")), QByteArray("draussen"));
     QCOMPARE(TraloTest::ReadFile(target + QStringLiteral("/a.txt")), QByteArray("alt"));
     QVERIFY(QFileInfo(TraloTest::SandboxDir()).isDir());
     if (::geteuid() == 0) {
-      // Another user's staging folder stays for that user.
+      // Another user's staging folder stays for that user; only a journal
+      // that says it stopped midway, or one that cannot be read, counts as
+      // interrupted.
       const QString foreign = target + QStringLiteral("/.tralo-update-5-eeeeee");
       QVERIFY(QDir().mkpath(foreign + QStringLiteral("/new")));
       QCOMPARE(::chown(QFile::encodeName(foreign).constData(), 65534, 65534), 0);
-      QCOMPARE(RecoverInterruptedInstalls(target), 0);
+      const QString journal = foreign + QStringLiteral("/journal");
+      const QList<QPair<QByteArray, bool>> States{
+          {QByteArray(), false},
+          {"tralo-install 1\nstate committed\nfile 1 a.txt\nend\n", false},
+          {"tralo-install 1\nstate swapping\nfile 1 a.txt\nend\n", true},
+          {"tralo-install 1\nstate swa", true}};
+      for (const auto &[Text, Interrupted] : States) {
+        QFile::remove(journal);
+        if (!Text.isEmpty())
+          QVERIFY(TraloTest::WriteFile(journal, Text));
+        const TInstallRecovery Foreign = RecoverInterruptedInstalls(target);
+        QCOMPARE(Foreign.Finished, 0);
+        QCOMPARE(Foreign.Interrupted.contains(foreign), Interrupted);
+        QVERIFY(QFileInfo::exists(journal) == !Text.isEmpty());
+      }
+      // A pipe in place of the journal neither hangs nor passes.
+      QFile::remove(journal);
+      QCOMPARE(::mkfifo(QFile::encodeName(journal).constData(), 0644), 0);
+      QVERIFY(RecoverInterruptedInstalls(target).Interrupted.contains(foreign));
       QVERIFY(QFileInfo::exists(foreign));
     }
   }

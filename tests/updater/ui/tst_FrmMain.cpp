@@ -17,6 +17,7 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -29,15 +30,22 @@ using namespace UpdaterTest;
 namespace {
 
 
-QString Plan(TWebServiceFixture &AWeb, const QString &AZip, const QString &AFail = QString())
+// Serves AZip as module 11 (build 20) and module 12 (build 8), signed for
+// each unless ASigned is false.
+QString Plan(TWebServiceFixture &AWeb, const QString &AZip, const QString &AFail = QString(), bool ASigned = true)
 {
   const QString P = Id(1), M1 = Id(11), M2 = Id(12);
+  const QString Sig1 = AZip + QStringLiteral(".11.sig"), Sig2 = AZip + QStringLiteral(".12.sig");
+  QFile::remove(Sig1);
+  QFile::remove(Sig2);
+  if (ASigned && !(SignArchive(AZip, M1, 20, TestKey(), Sig1) && SignArchive(AZip, M2, 8, TestKey(), Sig2)))
+    qWarning("the archive %s could not be signed", qPrintable(AZip));
   AWeb.SetPlan(QJsonObject{
       {"catalogue", Catalogue("<category><title>Tralo Kalkulation</title>" + Product(P, "Kalkulation 4", {M1, M2}) +
                                   "</category>",
                               {M1 + "|20|Programm", M2 + "|8|Berichte"})},
-      {"modules", QJsonObject{{M1, QJsonObject{{"file", AZip}, {"fail", AFail}}},
-                              {M2, QJsonObject{{"file", AZip}, {"fail", AFail}}}}}});
+      {"modules", QJsonObject{{M1, QJsonObject{{"file", AZip}, {"fail", AFail}, {"sig", Sig1}}},
+                              {M2, QJsonObject{{"file", AZip}, {"fail", AFail}, {"sig", Sig2}}}}}});
   return P;
 }
 
@@ -161,8 +169,7 @@ private Q_SLOTS:
     Register(Inst);
     const QString Unsigned = TraloTest::SandboxFolder(QStringLiteral("frm")) + QStringLiteral("/unsigned.zip");
     QVERIFY(MakeZip(Unsigned, {{QStringLiteral("programm.txt"), QByteArray("fremd")}}));
-    QVERIFY(QFile::remove(Unsigned + QStringLiteral(".sig")));
-    Plan(*FWeb, Unsigned);
+    Plan(*FWeb, Unsigned, QString(), false);
     TbfwRecordingMessageHandler Messages;
     TFrmMain Frm(Inst.Environment());
     Frm.show();
@@ -255,7 +262,9 @@ private Q_SLOTS:
 
   // The window stays while it installs; with "start" it closes after the
   // summary and runs that program: as the user who called pkexec when the
-  // updater runs as root, never as root.
+  // updater runs as root, never as root, and then in that user's own
+  // environment, not in root's (here the tests' private HOME and XDG
+  // folders stand for root's).
   void closingAndStart()
   {
     const bool Root = ::geteuid() == 0;
@@ -264,7 +273,19 @@ private Q_SLOTS:
     QVERIFY(::chmod(QFile::encodeName(Shared.path()).constData(), 0777) == 0);
     const QString Marker = Shared.path() + QStringLiteral("/started.txt");
     const QString Script = Shared.path() + QStringLiteral("/Tralo Start.sh");
-    QVERIFY(TraloTest::WriteFile(Script, "#!/bin/sh\nid -u > '" + Marker.toUtf8() + "'\n"));
+    const QString Env = Shared.path() + QStringLiteral("/environment.txt");
+    QVERIFY(TraloTest::WriteFile(Script, "#!/bin/sh\nenv > '" + Env.toUtf8() + "'\npwd >> '" + Env.toUtf8() +
+                                             "'\nid -u > '" + Marker.toUtf8() + "'\n"));
+    const QByteArray Lang = qgetenv("LANG");
+    qputenv("DISPLAY", ":73");
+    qputenv("LANG", "de_CH.UTF-8");
+    const auto Restore = qScopeGuard([&Lang] {
+      qunsetenv("DISPLAY");
+      if (Lang.isEmpty())
+        qunsetenv("LANG");
+      else
+        qputenv("LANG", Lang);
+    });
     QVERIFY(::chmod(QFile::encodeName(Script).constData(), 0755) == 0);
     const uint Nobody = 65534;
     if (Root)
@@ -292,6 +313,26 @@ private Q_SLOTS:
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(Marker) && TraloTest::ReadFile(Marker).endsWith('\n'), 30000);
     QCOMPARE(TraloTest::ReadFile(Marker).trimmed().toUInt(), Root ? Nobody : uint(::getuid()));
     qunsetenv("PKEXEC_UID");
+    QMap<QString, QString> Seen;
+    const QStringList Lines = QString::fromUtf8(TraloTest::ReadFile(Env)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    for (const QString &Line : Lines)
+      Seen.insert(Line.section(QLatin1Char('='), 0, 0), Line.section(QLatin1Char('='), 1));
+    QCOMPARE(Seen.value(QStringLiteral("DISPLAY")), QStringLiteral(":73"));
+    QCOMPARE(Seen.value(QStringLiteral("LANG")), QStringLiteral("de_CH.UTF-8"));
+    if (Root) {
+      QCOMPARE(Seen.value(QStringLiteral("HOME")), QStringLiteral("/nonexistent"));
+      QCOMPARE(Seen.value(QStringLiteral("USER")), QStringLiteral("nobody"));
+      QCOMPARE(Seen.value(QStringLiteral("LOGNAME")), QStringLiteral("nobody"));
+      QCOMPARE(Lines.last(), QStringLiteral("/")); // the home does not exist
+      for (const char *Var : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME",
+                              "XDG_CONFIG_DIRS", "TMPDIR", "PKEXEC_UID"})
+        QVERIFY2(!Seen.contains(QString::fromLatin1(Var)), Var);
+      // Only the user's own runtime folder, where the system made one.
+      QVERIFY(Seen.value(QStringLiteral("XDG_RUNTIME_DIR"), QStringLiteral("/run/user/65534")) ==
+              QStringLiteral("/run/user/65534"));
+    } else {
+      QCOMPARE(Seen.value(QStringLiteral("HOME")), qEnvironmentVariable("HOME"));
+    }
   }
 };
 
