@@ -36,6 +36,22 @@ foreach(_p ${_tralo_programs})
   install(FILES ${_d}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 endforeach()
 
+# The polkit action that lets `pkexec` open the updater's window, written at
+# install time for the prefix the files go to (a package's /usr), since
+# pkexec compares the program's path as it is called: the link in bin/ and
+# the program itself.
+# (cpack installs with the prefix /usr into its staging folder.)
+install(CODE "
+  set(TRALO_POLKIT_LINK \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/TraloUpdates\")
+  set(TRALO_POLKIT_PROGRAM \"\${CMAKE_INSTALL_PREFIX}/${TRALO_INSTALL_PROGRAMDIR}/TraloUpdates\")
+  configure_file(\"${PROJECT_SOURCE_DIR}/resources/desktop/ch.tralo.TraloUpdates.policy.in\"
+                 \"${CMAKE_BINARY_DIR}/install-polkit/ch.tralo.TraloUpdates.policy\" @ONLY)
+  file(INSTALL DESTINATION \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DATADIR}/polkit-1/actions\" TYPE FILE
+       FILES \"${CMAKE_BINARY_DIR}/install-polkit/ch.tralo.TraloUpdates.policy\")")
+# Debian wants the copyright file in every package.
+install(FILES ${PROJECT_SOURCE_DIR}/resources/debian/copyright
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/tralo-kalkulation)
+
 # The Debian package: `cpack -G DEB` in the build folder.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME tralo-kalkulation)

@@ -18,6 +18,7 @@ PACKAGES="
   libxlsxwriter-dev python3-openpyxl python3-pypdf libreoffice-calc-nogui
   libfreexl-dev xlsx2csv
   desktop-file-utils appstream dpkg-dev file
+  polkitd libxml2-utils python3-debian
 "
 
 missing=""

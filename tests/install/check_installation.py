@@ -5,8 +5,10 @@ program started through bin/ in a new user account makes its database and
 finds its quick help, offline template, reports, help with its pictures,
 translation memory and the installed updater, and the updater starts there;
 the desktop entries, icons and AppStream metainfo pass desktop-file-validate
-and appstreamcli; `cpack -G DEB` packages the same tree, and the programs run
-from the unpacked package too.
+and appstreamcli; the polkit action that lets pkexec open the updater's
+window is valid against polkit's DTD and names the updater where it lies;
+`cpack -G DEB` packages the same tree with Debian's copyright file (read by
+python3-debian), and the programs run from the unpacked package too.
 
 Usage: check_installation.py BUILD_FOLDER SOURCE_FOLDER CMAKE CPACK"""
 
@@ -98,6 +100,39 @@ def check_desktop_files(prefix):
     run(["appstreamcli", "validate-tree", "--no-net", prefix])
 
 
+POLICY = "share/polkit-1/actions/ch.tralo.TraloUpdates.policy"
+POLKIT_DTD = "/usr/share/polkit-1/policyconfig-1.dtd"
+
+
+def check_polkit(usr, root=""):
+    """The action under USR (the prefix, or the package's usr/ below ROOT):
+    valid for polkit, every action allows the window and names an updater
+    that exists; both the link in bin/ and the program itself are named."""
+    policy = os.path.join(root + usr, POLICY)
+    run(["xmllint", "--noout", "--nonet", "--dtdvalid", POLKIT_DTD, policy])
+    named = set()
+    for action in ET.parse(policy).getroot().findall("action"):
+        notes = {a.get("key"): a.text for a in action.findall("annotate")}
+        check(notes.get("org.freedesktop.policykit.exec.allow_gui") == "true",
+              f"{policy}: {action.get('id')} does not allow the window")
+        path = notes.get("org.freedesktop.policykit.exec.path", "")
+        check(os.path.isfile(root + path), f"{policy}: {action.get('id')} names {path}, which is missing")
+        named.add(path)
+    wanted = {os.path.join(usr, "bin/TraloUpdates"), os.path.join(usr, PROGRAM_FOLDER, "TraloUpdates")}
+    check(named == wanted, f"{policy} names {named}, not {wanted}")
+
+
+def check_copyright(path):
+    """Debian's machine-readable copyright file, as python3-debian reads it."""
+    from debian import copyright as dep5
+    with open(path, encoding="utf-8") as f:
+        parsed = dep5.Copyright(f, strict=True)
+    check(parsed.header.upstream_name == "Tralo Kalkulation", f"{path}: {parsed.header.upstream_name}")
+    everything = parsed.find_files_paragraph("usr/lib/tralo/TraloCalculation")
+    check(everything is not None and "Tralo Software AG" in everything.copyright,
+          f"{path} does not cover the programs")
+
+
 def check_package(build, cpack, folder):
     """cpack -G DEB of the same install rules; returns the package file."""
     run([cpack, "-G", "DEB", "--config", os.path.join(build, "CPackConfig.cmake"), "-B", folder])
@@ -111,6 +146,7 @@ def check_package(build, cpack, folder):
                                                                    "TraloCalculation-ch-de/index.html",
                                                                    "TraloCalculation-ch-de/bilder/hauptfenster.png")]
     wanted += [f"./usr/bin/{p}" for p in pf.PROGRAMS]
+    wanted += [f"./usr/{POLICY}", "./usr/share/doc/tralo-kalkulation/copyright"]
     for p in pf.PROGRAMS:
         wanted += [f"./usr/share/applications/ch.tralo.{p}.desktop",
                    f"./usr/share/icons/hicolor/scalable/apps/ch.tralo.{p}.svg",
@@ -136,10 +172,13 @@ def main():
                                  pf.sandbox_env(os.path.join(root, "user")))
             check_updater_starts(prefix, pf.sandbox_env(os.path.join(root, "user")))
             check_desktop_files(prefix)
+            check_polkit(prefix)
 
             package = check_package(build, cpack, os.path.join(root, "package"))
             unpacked = os.path.join(root, "unpacked")
             run(["dpkg-deb", "-x", package, unpacked])
+            check_polkit("/usr", unpacked)
+            check_copyright(os.path.join(unpacked, "usr/share/doc/tralo-kalkulation/copyright"))
             pf.check_first_start(os.path.join(unpacked, "usr/bin/TraloCalculation"),
                                  os.path.join(unpacked, "usr", PROGRAM_FOLDER),
                                  pf.sandbox_env(os.path.join(root, "packageuser")))
