@@ -1,19 +1,22 @@
 // A new user's first steps in the real window, offscreen: the own firm is
 // asked for once before the first "Neues Objekt" and is no customer to
-// pick; the wizard asks for a rate instead of proposing 0 and its
-// "Bezeichnung" is the quote's; the offline template that ships in the
-// resource file has a floor with rooms that work the quote's weeks and a
-// standard scheme that "Berechnen" on "Kalkulation" shows. sqlite3 reads
-// what was stored.
+// pick; a customer made in the wizard shows at once and owns the quote;
+// the wizard asks for a rate instead of proposing 0 and its "Bezeichnung"
+// is the quote's; the offline template that ships in the resource file has
+// a building with a floor whose rooms work the quote's weeks, takes a
+// second floor below its building, and has a standard scheme that
+// "Berechnen" on "Kalkulation" shows. sqlite3 reads what was stored.
 #include "tests/mainwindow/QuoteTestSupport.h"
 #include "tests/mainwindow/ui/QuoteWindowSupport.h"
 
 #include "calculation/ui/uDlgPerson.h"
+#include "calculation/ui/uDlgRaumDetails.h"
 #include "calculation/ui/uOfferteNeu.h"
 #include "database/ui/uBCSpinner.h"
 #include "mainwindow/uOfferteBerechnung.h"
 #include "mainwindow/ui/uOfferteDetails.h"
 #include "mainwindow/ui/uOffertePageAllgemein.h"
+#include "mainwindow/ui/uOffertePageRaumbuch.h"
 #include "platform/os/osRegistry.h"
 
 #include <QAction>
@@ -21,10 +24,13 @@
 #include <QCheckBox>
 #include <QDoubleSpinBox>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPointer>
 #include <QPushButton>
 #include <QTableView>
 #include <QTimer>
+#include <QToolButton>
+#include <QTreeView>
 
 using namespace OfferteTest;
 
@@ -81,6 +87,64 @@ void ToRatePage(TDlgOfferteNeu *W, bool AEmpty, const QString &ABezeichnung = QS
   QCOMPARE(W->ActivePage(), W->stepStundensatz);
 }
 
+// The wizard, once its list is loaded, through the offline template to the
+// end: address, a customer made with "Neuer Kunde erfassen" (name, street,
+// place; AShown gets its number, the box's text and its info line), a rate.
+void ThroughWizardWithNewCustomer(TDlgOfferteNeu &D, const QString &AName, const QString &APlace, QStringList &AShown)
+{
+  QTRY_VERIFY(D.Logik().ListLoaded());
+  QCOMPARE(D.Logik().CurrentType(), int(TOfferteNeuLogik::vtOffline));
+  Click(D.btnNext);
+  QTRY_COMPARE(D.ActivePage(), D.stepDetails);
+  TypeOver(D.eAdresse, QStringLiteral("Neue Strasse 1"));
+  TypeOver(D.ePLZOrt, QStringLiteral("4051 Basel"));
+  bool Entered = false;
+  OnModal<TDlgPerson>([&](TDlgPerson &P) {
+    TypeOver(P.eName, AName);
+    TypeOver(P.eStrasse, QStringLiteral("Lindenweg 4"));
+    TypeOver(P.ePLZ, APlace);
+    Click(P.btnOK);
+    Entered = true;
+  });
+  Click(D.btnKundeNeu);
+  QVERIFY(Entered);
+  auto *Info = qobject_cast<TBCSpinnerInfo *>(D.spKunde->InfoControl());
+  QVERIFY(Info);
+  AShown = QStringList{D.spKunde->ID(), D.spKunde->text(), Info->Text()};
+  Click(D.btnNext);
+  QTRY_COMPARE(D.ActivePage(), D.stepStundensatz);
+  TypeOver(D.eStundensatz, QStringLiteral("45.00"));
+  Click(D.btnNext);
+  QTRY_COMPARE(D.ActivePage(), D.stepFinish);
+  Click(D.btnFinish);
+}
+
+// Opens the menu of the ribbon split button of command AButton with a
+// click on its arrow and clicks the entry of command AEntry; false when
+// the button or the entry is not there.
+bool ChooseFromRibbonMenu(TChldOfferteUH *AWindow, const QString &AButton, const QString &AEntry)
+{
+  QToolButton *Button = ShowRibbonButton(AWindow, AButton);
+  QAction *Entry = AWindow->Action(AEntry);
+  if (!Button || !Button->menu() || !Entry || !Button->menu()->actions().contains(Entry))
+    return false;
+  QMenu *Menu = Button->menu();
+  bool Chosen = false;
+  QTimer Poll;
+  Poll.setInterval(20);
+  QObject::connect(&Poll, &QTimer::timeout, [&] {
+    if (!Menu->isVisible())
+      return;
+    Poll.stop();
+    QTest::mouseClick(Menu, Qt::LeftButton, {}, Menu->actionGeometry(Entry).center());
+    Chosen = true;
+  });
+  Poll.start();
+  // The arrow is the button's right edge.
+  QTest::mouseClick(Button, Qt::LeftButton, {}, QPoint(Button->width() - 4, Button->height() / 2));
+  return QTest::qWaitFor([&Chosen] { return Chosen; }, 5000);
+}
+
 } // namespace
 
 class FirstStepsWindow : public QObject
@@ -114,6 +178,42 @@ private Q_SLOTS:
   }
 
   void cleanup() { SetArguments({}); }
+
+  // "Neuer Kunde erfassen" in the wizard: the box shows the new customer at
+  // once, with its name and place, and the quote is made for it.
+  void NewCustomerOwnsTheQuote()
+  {
+    const QString File = NewDatabase(TraloTest::NewSandboxFile(Folder(), QStringLiteral("kunde.qldb")));
+    QVERIFY(!File.isEmpty());
+    TbfwRecordingMessageHandler Messages;
+    QPointer<TChldOfferteUH> W = Open(File);
+    QVERIFY(W);
+    QStringList Shown;
+    bool Done = false;
+    OnModal<TDlgOfferteNeu>([&](TDlgOfferteNeu &D) {
+      ThroughWizardWithNewCustomer(D, QStringLiteral("Sonnenhof Immobilien AG"), QStringLiteral("3011 Bern"), Shown);
+      Done = true;
+    });
+    QVERIFY(ClickRibbonCommand(W, QStringLiteral("mbKalkulationNeu")));
+    QVERIFY(Done);
+    const QString Kunde =
+        Sqlite3Value(File, QStringLiteral("SELECT PersonID FROM tPerson WHERE Name = 'Sonnenhof Immobilien AG' AND "
+                                          "PLZOrt = '3011 Bern';"));
+    QVERIFY(Kunde.toInt() > 2);
+    QCOMPARE(Shown, (QStringList{Kunde, Kunde, QStringLiteral("Sonnenhof Immobilien AG, 3011 Bern")}));
+    QTRY_VERIFY(W->Controller().ObjektVertragID() > 0);
+    const int Key = W->Controller().ObjektVertragID();
+    QCOMPARE(Sqlite3Value(File, QStringLiteral("SELECT o.FkVerwaltung FROM tObjektVertrag v JOIN tObjekt o ON "
+                                               "o.ObjektID = v.FkObjekt WHERE v.ObjektVertragID = %1;")
+                                    .arg(Key)),
+             Kunde);
+    // The quote's page shows it as its customer.
+    QCOMPARE(qobject_cast<TBCDBSpinner *>(W->PageAllgemein()->eKunde)->ID(), Kunde);
+    QVERIFY2(Messages.Questions.isEmpty(), qPrintable(Messages.Questions.value(0).Describe()));
+    W->Controller().SetModifications(0);
+    W->close();
+    QTRY_VERIFY(W.isNull());
+  }
 
   // Before the first "Neues Objekt" of a database the person dialog asks for
   // the own firm ("MANDANT" until then); the next one does not ask again.
@@ -225,8 +325,10 @@ private Q_SLOTS:
     QTRY_VERIFY(W.isNull());
   }
 
-  // The offline template: "Erdgeschoss" is a floor, its rooms work the
-  // quote's weeks, and its standard scheme gives a result on "Kalkulation".
+  // The offline template: "Erdgeschoss" is a floor of the building
+  // "Hauptgebäude", its rooms work the quote's weeks, and its standard
+  // scheme gives a result on "Kalkulation". "Stockwerk" on a room adds a
+  // second floor below the building.
   void OfflineTemplate()
   {
     const QString File = NewDatabase(TraloTest::NewSandboxFile(Folder(), QStringLiteral("vorlage.qldb")));
@@ -252,7 +354,7 @@ private Q_SLOTS:
                                                "IFNULL(Betriebswochen, '-'), ' ') FROM (SELECT * FROM tArbeitsposition "
                                                "WHERE FkObjektvertrag = %1 ORDER BY FkArt, Position);")
                                     .arg(Key)),
-             QStringLiteral("Raumbuch:0:- Erdgeschoss:12:- Büro:15:-1 Korridor:15:-1"));
+             QStringLiteral("Raumbuch:0:- Hauptgebäude:10:- Erdgeschoss:12:- Büro:15:-1 Korridor:15:-1"));
     QCOMPARE(Sqlite3Value(File, QStringLiteral("SELECT COUNT(*) FROM tObjektVertragBerechnungsschema s JOIN "
                                                "tObjektVertragBerechnungsschemaPos p ON p.obspFkBerechnungsschema = "
                                                "s.obsID WHERE s.obsFkObjektVertrag = %1 AND s.obsStandardSchema = 1;")
@@ -274,9 +376,40 @@ private Q_SLOTS:
     const QStringList H = Hours.split(QLatin1Char(' '));
     QCOMPARE(H.size(), 4);
     QVERIFY2(H.at(1).toDouble() > 0, qPrintable(Hours));
+    // 40 m² and 25 m² at 180 and 220 m²/h, five times a week for 52 weeks.
+    QVERIFY2(qAbs(H.at(1).toDouble() - 5239.39393939394 / 60) < 1e-6, qPrintable(Hours));
     // The management is 10 % of the cleaning hours; the total adds both.
     QVERIFY2(qAbs(H.at(2).toDouble() - H.at(1).toDouble() / 10) < 1e-6, qPrintable(Hours));
     QVERIFY2(qAbs(H.at(3).toDouble() - H.at(1).toDouble() - H.at(2).toDouble()) < 1e-6, qPrintable(Hours));
+
+    // Saved; then on "Raumbuch", "Stockwerk" from the menu of "Neu" with a
+    // room focused.
+    QVERIFY(ClickRibbonCommand(W, QStringLiteral("mbSpeichern")));
+    QTRY_COMPARE(W->Controller().Modifications(), 0);
+    QVERIFY(ClickRibbonCommand(W, QStringLiteral("mbRaumbuch")));
+    TOffertePageRaumbuch *P = W->PageRaumbuch();
+    const int Room = Sqlite3Value(File, QStringLiteral("SELECT ArbeitspositionID FROM tArbeitsposition WHERE "
+                                                       "FkObjektvertrag = %1 AND Bezeichnung = 'Büro';")
+                                            .arg(Key))
+                         .toInt();
+    QTRY_VERIFY(P->tlRaumdaten->isVisible());
+    ClickCell(P->tlRaumdaten, P->IndexOfNode(Room));
+    bool Named = false;
+    OnModal<TDlgRaumDetails>([&Named](TDlgRaumDetails &D) {
+      TypeOver(D.eBezeichnung, QStringLiteral("1. Obergeschoss"));
+      Click(D.btnOK);
+      Named = true;
+    });
+    QVERIFY(ChooseFromRibbonMenu(W, QStringLiteral("mbrdNeu"), QStringLiteral("mbrdNeuStockwerk")));
+    QTRY_VERIFY(Named);
+    QVERIFY(ClickRibbonCommand(W, QStringLiteral("mbSpeichern")));
+    QTRY_COMPARE(W->Controller().Modifications(), 0);
+    QCOMPARE(Sqlite3Value(File, QStringLiteral("SELECT group_concat(c.Bezeichnung || ':' || c.FkArt, ' ') FROM "
+                                               "(SELECT * FROM tArbeitsposition WHERE FkObjektvertrag = %1 AND FkOrdner "
+                                               "= (SELECT ArbeitspositionID FROM tArbeitsposition WHERE FkObjektvertrag "
+                                               "= %1 AND FkArt = 10) ORDER BY Position) c;")
+                                    .arg(Key)),
+             QStringLiteral("Erdgeschoss:12 1. Obergeschoss:12"));
     QVERIFY2(Messages.Questions.isEmpty(), qPrintable(Messages.Questions.value(0).Describe()));
     W->Controller().SetModifications(0);
     W->close();
