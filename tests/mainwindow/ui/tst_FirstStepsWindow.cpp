@@ -1,19 +1,23 @@
 // A new user's first steps in the real window, offscreen: the own firm is
-// asked for once before the first "Neues Objekt" and is no customer to
-// pick; a customer made in the wizard shows at once and owns the quote;
-// the wizard asks for a rate instead of proposing 0 and its "Bezeichnung"
-// is the quote's; the offline template that ships in the resource file has
-// a building with a floor whose rooms work the quote's weeks, takes a
-// second floor below its building, and has a standard scheme that
-// "Berechnen" on "Kalkulation" shows. sqlite3 reads what was stored.
+// asked for before the first "Neues Objekt" and the first print while it
+// has no name, a letter never signs with its placeholder, and it is no
+// customer to pick; a customer made in the wizard shows at once and owns
+// the quote; the wizard asks for a rate instead of proposing 0 and its
+// "Bezeichnung" is the quote's; the offline template that ships in the
+// resource file has a building with a floor whose rooms work the quote's
+// weeks, takes a second floor below its building, and has a standard
+// scheme that "Berechnen" on "Kalkulation" shows. sqlite3 reads what was
+// stored, pdftotext what was printed.
 #include "tests/mainwindow/QuoteTestSupport.h"
-#include "tests/mainwindow/ui/QuoteWindowSupport.h"
+#include "tests/mainwindow/ReportsTestSupport.h"
+#include "tests/mainwindow/ui/DocumentWindowSupport.h"
 
 #include "calculation/ui/uDlgPerson.h"
 #include "calculation/ui/uDlgRaumDetails.h"
 #include "calculation/ui/uOfferteNeu.h"
 #include "database/ui/uBCSpinner.h"
 #include "mainwindow/uOfferteBerechnung.h"
+#include "mainwindow/ui/uDlgDocumentCreate.h"
 #include "mainwindow/ui/uOfferteDetails.h"
 #include "mainwindow/ui/uOffertePageAllgemein.h"
 #include "mainwindow/ui/uOffertePageRaumbuch.h"
@@ -22,11 +26,15 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
 #include <QDoubleSpinBox>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QPointer>
+#include <QPrinter>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTableView>
 #include <QTimer>
 #include <QToolButton>
@@ -145,6 +153,16 @@ bool ChooseFromRibbonMenu(TChldOfferteUH *AWindow, const QString &AButton, const
   return QTest::qWaitFor([&Chosen] { return Chosen; }, 5000);
 }
 
+QString Documents() { return QDir::homePath() + QStringLiteral("/Documents"); }
+QString DefaultFile() { return Documents() + QStringLiteral("/Meine Tralo Kalkulationen.qldb"); }
+
+QString PdfText(const QString &AFile)
+{
+  QByteArray Out, Err;
+  TraloTest::RunProgram(QStringLiteral("pdftotext"), {AFile, QStringLiteral("-")}, &Out, &Err);
+  return QString::fromUtf8(Out + Err);
+}
+
 } // namespace
 
 class FirstStepsWindow : public QObject
@@ -175,9 +193,18 @@ private Q_SLOTS:
     TRegistry Reg(HKEY_CURRENT_USER);
     Reg.OpenKey(bfwApplication().RegistryKeyPath(), true);
     Reg.DeleteValue(QStringLiteral("WebServiceURL"));
+    // Documents print as the program prints them.
+    RegisterRVFunctionItem();
+    RegisterPrintSystemWindows();
+    RegisterCalculationPrintOptions();
+    bfwApplication().Options().RegistryCurrent()->GetOption(8, 1)->SetAsBoolean(false);
   }
 
-  void cleanup() { SetArguments({}); }
+  void cleanup()
+  {
+    SetArguments({});
+    ResetDocumentDialogHooks();
+  }
 
   // "Neuer Kunde erfassen" in the wizard: the box shows the new customer at
   // once, with its name and place, and the quote is made for it.
@@ -213,6 +240,126 @@ private Q_SLOTS:
     W->Controller().SetModifications(0);
     W->close();
     QTRY_VERIFY(W.isNull());
+  }
+
+  // The first start asks for the own firm and the user presses Escape: the
+  // first "Neues Objekt" and the first "Dokumente drucken" ask again (the
+  // next ones do not). Escape there too leaves the letter's signature line
+  // empty; a name given there signs it.
+  void UnnamedFirmIsAskedAndNeverPrinted_data()
+  {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("stored");
+    QTest::newRow("Escape") << QString() << "MANDANT";
+    QTest::newRow("named at the print") << "Glanz Reinigungen AG" << "Glanz Reinigungen AG";
+  }
+
+  void UnnamedFirmIsAskedAndNeverPrinted()
+  {
+    QFETCH(QString, name);
+    QFETCH(QString, stored);
+    // A fresh home: the window creates the default database.
+    QVERIFY(QDir(Documents()).removeRecursively());
+    SetArguments({});
+    bfwApplication().RegistryCurrentUser().DeleteValue(QStringLiteral("db-mru1"));
+    bfwApplication().Options().RegistryCurrent()->GetOption(4, 2)->SetAsString(QString());
+    TbfwRecordingMessageHandler Messages;
+    auto Escape = [](QDialog *D) {
+      QCOMPARE(D->windowTitle(), QStringLiteral("Eigene Firma erfassen"));
+      QTest::keyClick(D, Qt::Key_Escape);
+    };
+    QPointer<TChldOfferteUH> W;
+    {
+      TModalSteps Steps;
+      Steps.Steps << Escape;
+      W = new TChldOfferteUH;
+      W->show();
+      QTRY_COMPARE(Steps.Seen, QStringList{QStringLiteral("TDlgPerson")});
+    }
+    QTRY_COMPARE(W->Controller().OpenState(), osDB);
+    const QString File = DefaultFile();
+    QCOMPARE(Sqlite3Value(File, QStringLiteral("SELECT Name FROM tPerson WHERE PersonID = 1;")),
+             QStringLiteral("MANDANT"));
+    QVERIFY(ReportsTest::UseDeliveredReports(Folder()));
+
+    // The first "Neues Objekt" asks again; Escape, and the wizard follows.
+    {
+      TModalSteps Steps;
+      Steps.Steps << Escape << [](QDialog *D) {
+        QStringList Shown;
+        ThroughWizardWithNewCustomer(*qobject_cast<TDlgOfferteNeu *>(D), QStringLiteral("Sonnenhof Immobilien AG"),
+                                     QStringLiteral("3011 Bern"), Shown);
+      };
+      QVERIFY(ClickRibbonCommand(W, QStringLiteral("mbKalkulationNeu")));
+      QCOMPARE(Steps.Seen, (QStringList{QStringLiteral("TDlgPerson"), QStringLiteral("TDlgOfferteNeu")}));
+    }
+    QTRY_VERIFY(W->Controller().ObjektVertragID() > 0);
+    // The next one does not.
+    {
+      TModalSteps Steps;
+      Steps.Steps << [](QDialog *D) { Click(qobject_cast<TDlgOfferteNeu *>(D)->btnCancel); };
+      QVERIFY(ClickRibbonCommand(W, QStringLiteral("mbKalkulationNeu")));
+      QCOMPARE(Steps.Seen, QStringList{QStringLiteral("TDlgOfferteNeu")});
+    }
+    QCOMPARE(Sqlite3Value(File, QStringLiteral("SELECT Name FROM tPerson WHERE PersonID = 1;")),
+             QStringLiteral("MANDANT"));
+
+    // "Dokumente drucken" asks once more; the letter alone into a PDF file.
+    const QString Pdf = TraloTest::NewSandboxFile(Folder(), QStringLiteral("brief.pdf"));
+    TDlgDocumentCreate::SetPrinterAvailableHook([] { return true; });
+    TDlgDocumentCreate::SetPrintDialogHook([Pdf](QPrinter &APrinter) {
+      APrinter.setOutputFormat(QPrinter::PdfFormat);
+      APrinter.setOutputFileName(Pdf);
+      return true;
+    });
+    auto PrintLetter = [](QDialog *ADialog) {
+      auto *D = qobject_cast<TDlgDocumentCreate *>(ADialog);
+      QVERIFY(D);
+      const QList<QListWidgetItem *> Letter = D->chksUL->findItems(QStringLiteral("Offerte"), Qt::MatchExactly);
+      QCOMPARE(Letter.size(), 1);
+      // A double click keeps only that document ticked.
+      ClickCell(D->chksUL, D->chksUL->indexFromItem(Letter.first()), true);
+      QCOMPARE(D->Ticked().size(), 1);
+      Click(D->btnOK);
+    };
+    // The figures are out of date; they are printed as they are.
+    Messages.DefaultAnswer.Result = mrNo;
+    {
+      TModalSteps Steps;
+      if (name.isEmpty())
+        Steps.Steps << Escape;
+      else
+        Steps.Steps << [&name](QDialog *D) {
+          auto *P = qobject_cast<TDlgPerson *>(D);
+          QVERIFY(P);
+          QCOMPARE(P->windowTitle(), QStringLiteral("Eigene Firma erfassen"));
+          TypeOver(P->eName, name);
+          Click(P->btnOK);
+        };
+      Steps.Steps << PrintLetter;
+      QVERIFY(ClickRibbonCommand(W, QStringLiteral("mbUnterlagenErstellen")));
+      QCOMPARE(Steps.Seen, (QStringList{QStringLiteral("TDlgPerson"), QStringLiteral("TDlgDocumentCreate")}));
+    }
+    QCOMPARE(Sqlite3Value(File, QStringLiteral("SELECT Name FROM tPerson WHERE PersonID = 1;")), stored);
+    // The letter is there, and no line of it names the placeholder; a name
+    // given signs it below the greeting.
+    const QString Text = PdfText(Pdf);
+    QVERIFY2(Text.contains(QStringLiteral("Freundliche Grüsse")), qPrintable(Text));
+    QVERIFY2(!Text.contains(QStringLiteral("mandant"), Qt::CaseInsensitive), qPrintable(Text));
+    if (!name.isEmpty())
+      QVERIFY2(Text.contains(QRegularExpression(QStringLiteral("Freundliche Grüsse\\s+") + name)), qPrintable(Text));
+
+    // The next print asks nothing.
+    {
+      TModalSteps Steps;
+      Steps.Steps << [](QDialog *D) { QTest::keyClick(D, Qt::Key_Escape); };
+      QVERIFY(ClickRibbonCommand(W, QStringLiteral("mbUnterlagenErstellen")));
+      QCOMPARE(Steps.Seen, QStringList{QStringLiteral("TDlgDocumentCreate")});
+    }
+    W->Controller().SetModifications(0);
+    W->close();
+    QTRY_VERIFY(W.isNull());
+    QDir(Documents()).removeRecursively();
   }
 
   // Before the first "Neues Objekt" of a database the person dialog asks for
