@@ -49,6 +49,12 @@ QString TBLPerson::CustomerWhere()
   return QStringLiteral("((FkAdresstyp = 0) or (FkAdressTyp = 1) or (FkAdresstyp IS NULL)) and (PersonID <> 1)");
 }
 
+bool TBLPerson::IsOwnFirmPlaceholder(const QString &AName)
+{
+  const QString Name = AName.trimmed();
+  return Name.isEmpty() || Name.compare(QLatin1String("Mandant"), Qt::CaseInsensitive) == 0;
+}
+
 int TBLPerson::PersonID() const { return Dataset()->FieldByName(QStringLiteral("PersonID")).AsInteger(); }
 
 void TBLPerson::FillDefaults()

@@ -40,6 +40,10 @@ public:
   // persons, not contact persons, and not the own firm (person 1), which
   // signs the quotes.
   static QString CustomerWhere();
+  // Whether AName is no name of the own firm yet: empty, or the initial
+  // "MANDANT" of a new database (any case; "Mandant" when the program made
+  // the row). Such a firm is asked for and never printed.
+  static bool IsOwnFirmPlaceholder(const QString &AName);
 
 protected:
   // The person's links in both directions, then the person.

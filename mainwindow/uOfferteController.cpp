@@ -362,7 +362,7 @@ void TOfferteController::StartTimer()
         this,
         [this] {
           if (FOpenState != osClosed && Services.AskOwnFirm)
-            Services.AskOwnFirm();
+            Services.AskOwnFirm(ofaStart);
         },
         Qt::QueuedConnection);
   // Option 1-2 true means the quick help is hidden.

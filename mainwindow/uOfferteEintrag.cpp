@@ -100,6 +100,7 @@ TOfferteEintrag::TOfferteEintrag(TOfferteSession &ASession, QObject *AParent)
     : QObject(AParent), FSession(ASession), FController(ASession.Controller()), FKept(pgiCount)
 {
   connect(&FController, &TOfferteController::DatabaseClosing, this, &TOfferteEintrag::FreeLists);
+  connect(&FController, &TOfferteController::DatabaseClosing, this, [this] { FOwnFirmAsked.clear(); });
   connect(&FController, &TOfferteController::PageRefresh, this, [this](int APage) {
     if (APage == pgiKalkulationen)
       LoadQuoteList();
@@ -207,7 +208,7 @@ void TOfferteEintrag::InstallCommands()
     FQuickHelpInstalled = true;
   }
   if (!FController.Services.AskOwnFirm && D.OwnFirm) {
-    FController.Services.AskOwnFirm = [this] { AskOwnFirm(); };
+    FController.Services.AskOwnFirm = [this](TOfferteOwnFirmAsk AOccasion) { AskOwnFirm(AOccasion); };
     FAskOwnFirmInstalled = true;
   }
   FController.UpdateActions();
@@ -1068,24 +1069,23 @@ TOfferteKontaktCombo TOfferteEintrag::spKundeIDChange(const QVariant &ACustomer)
   return Combo;
 }
 
-void TOfferteEintrag::AskOwnFirm()
+void TOfferteEintrag::AskOwnFirm(TOfferteOwnFirmAsk AOccasion)
 {
   TbfwDataModule *Data = FController.DataModule();
-  TbfwOptionsValuesDB *Options = FController.DatabaseOptions();
-  if (!Data || !Options || !FDialoge.OwnFirm || FController.OpenState() == osClosed)
+  if (!Data || !FDialoge.OwnFirm || FController.OpenState() == osClosed || FOwnFirmAsked.contains(AOccasion))
     return;
   try {
-    TbfwOptionValue *Asked = Options->GetOption(5, 4);
-    if (Asked->AsBoolean())
-      return;
     auto Firm = Data->CreateQuery(QStringLiteral("SELECT * FROM tPerson WHERE PersonID = 1"));
     if (!Firm || !Firm->Active() || Firm->IsEmpty())
       return;
-    Asked->SetAsBoolean(true);
-    // A firm renamed before (on the page "Benutzer & Firma") is not asked for.
-    if (Firm->FieldByName(QStringLiteral("Name")).AsString().trimmed().compare(QLatin1String("Mandant"),
-                                                                               Qt::CaseInsensitive) != 0)
+    // A named firm (here or on the page "Benutzer & Firma") is not asked for;
+    // one left unnamed is, on the next occasion: an answered question does
+    // not sign letters.
+    if (!TBLPerson::IsOwnFirmPlaceholder(Firm->FieldByName(QStringLiteral("Name")).AsString()))
       return;
+    FOwnFirmAsked.insert(AOccasion);
+    if (TbfwOptionsValuesDB *Options = FController.DatabaseOptions())
+      Options->GetOption(5, 4)->SetAsBoolean(true);
     auto Logic = TBaseRecordBusinessLogic::Create<TBLPerson>(Data, Firm.get());
     FDialoge.OwnFirm(*Firm);
   } catch (const std::exception &E) {

@@ -20,10 +20,12 @@
 // that handler instead of the built-in one. The room book's own
 // registration gives way to its node commands here.
 #include "mainwindow/uOfferteDialoge.h"
+#include "mainwindow/uOfferteHooks.h"
 #include "mainwindow/uOfferteRules.h"
 #include "platform/sql/sqlDialect.h"
 
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -134,8 +136,9 @@ public:
   void eStundensatzPropertiesButtonClick();
   // The own firm (tPerson 1) signs the quotes' letters: while it still has
   // its initial name ("MANDANT") the person dialog asks for its name and
-  // address, once per database (database option 5-4), whatever the answer.
-  void AskOwnFirm();
+  // address, once per occasion while the database is open, whatever the
+  // answer; database option 5-4 records that it was asked.
+  void AskOwnFirm(TOfferteOwnFirmAsk AOccasion);
 
   // --- other commands
   void HandleImportExport(bool AImport);
@@ -225,4 +228,6 @@ private:
   bool FInstalled = false;
   bool FQuickHelpInstalled = false;
   bool FAskOwnFirmInstalled = false;
+  // The occasions the own firm was asked for since the database opened.
+  QSet<int> FOwnFirmAsked;
 };

@@ -16,6 +16,10 @@
 class TbfwDataModule;
 class TbfwURI;
 
+// When the own firm is asked for: after the first start made the database,
+// before "Neues Objekt", before a document is printed.
+enum TOfferteOwnFirmAsk { ofaStart, ofaNewQuote, ofaPrint };
+
 // What the open quote does when the save prompt or a close asks it to.
 struct TOfferteQuoteHooks
 {
@@ -83,9 +87,9 @@ struct TOfferteServices
   // person logic. Empty: a plain query appends the row.
   std::function<void(TbfwDataModule &ADataModule, bool ACreate)> EnsureOwnFirmRecord;
   // Asks for the own firm's name and address while it still has the
-  // initial name, once per database: after the first start made the
-  // database, and before "Neues Objekt". Empty: nothing is asked.
-  std::function<void()> AskOwnFirm;
+  // initial name, at most once per occasion while a database is open.
+  // Empty: nothing is asked.
+  std::function<void(TOfferteOwnFirmAsk AOccasion)> AskOwnFirm;
 };
 
 // What the window shows that message boxes do not cover. The controller

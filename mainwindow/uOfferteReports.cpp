@@ -1,6 +1,7 @@
 #include "mainwindow/uOfferteReports.h"
 
 #include "calculation/uFormatPersonAddress.h"
+#include "database/uBasePersonBL.h"
 #include "database/uObjektVertragBL.h"
 #include "database/ubfwDataModule.h"
 #include "database/ubfwOptionsStorageDB.h"
@@ -550,6 +551,8 @@ void TOfferteReports::HandleReportClick(const QString &ACommand)
       Rq.Source != orsNone || (Ctx.ObjektVertragID > 0 && Rq.Filter == ContractFilter(Ctx.ObjektVertragID));
   if (OfQuote && !CheckCalculation())
     return;
+  if (Rq.Source == orsDocument && C.Services.AskOwnFirm)
+    C.Services.AskOwnFirm(ofaPrint);
   TPersonCache Cache(*this);
   bfwPrintSystem().SetData(C.DataModule());
   BeginBusy();
@@ -613,8 +616,12 @@ void TOfferteReports::mbUnterlagenErstellenClick()
 {
   if (!QuoteOpen())
     return;
-  if (!CheckCalculation() || !FSession.Controller().AskSaveChanges(sgPrintDocuments))
+  TOfferteController &C = FSession.Controller();
+  if (!CheckCalculation() || !C.AskSaveChanges(sgPrintDocuments))
     return;
+  // The letters are signed by the own firm.
+  if (C.Services.AskOwnFirm)
+    C.Services.AskOwnFirm(ofaPrint);
   FRunner->PrintDocumentsDialog();
 }
 
@@ -674,9 +681,20 @@ QString TOfferteReports::FormatPersonText(int APersonID, int AKind) const
     auto Q = Data->CreateQuery(PersonAddressSQL(APersonID));
     if (Q->IsEmpty())
       return QString();
+    // An own firm nobody named yet signs nothing: its lines go without the
+    // placeholder rather than print "MANDANT".
+    const QString Name = Q->FieldByName(QStringLiteral("Name")).AsString();
+    const bool Unnamed = APersonID == 1 && TBLPerson::IsOwnFirmPlaceholder(Name);
     switch (AKind) {
     case 0:
       FormatPersonAddress(4, *Q, Data, Text);
+      if (Unnamed) {
+        QStringList Lines = Text.split(QStringLiteral("\r\n"));
+        Lines.removeIf([&Name](const QString &ALine) {
+          return ALine.trimmed().compare(Name.trimmed(), Qt::CaseInsensitive) == 0;
+        });
+        Text = Lines.join(QStringLiteral("\r\n"));
+      }
       break;
     case 1:
       FormatPersonAddress(0, *Q, Data, Text);
@@ -685,9 +703,8 @@ QString TOfferteReports::FormatPersonText(int APersonID, int AKind) const
       FormatPersonAddress(5, *Q, Data, Text);
       break;
     case 20:
-      Text = QString(Q->FieldByName(QStringLiteral("Vorname")).AsString() + QLatin1Char(' ') +
-                     Q->FieldByName(QStringLiteral("Name")).AsString())
-                 .trimmed();
+      if (!Unnamed)
+        Text = QString(Q->FieldByName(QStringLiteral("Vorname")).AsString() + QLatin1Char(' ') + Name).trimmed();
       break;
     case 30: {
       Text = Q->FieldByName(QStringLiteral("PLZOrt")).AsString();

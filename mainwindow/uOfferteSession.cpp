@@ -248,7 +248,7 @@ void TOfferteSession::NewQuote()
     return;
   // The letters of the new quote are signed by the own firm.
   if (FController.Services.AskOwnFirm)
-    FController.Services.AskOwnFirm();
+    FController.Services.AskOwnFirm(ofaNewQuote);
   const int Key = Hooks.NewQuoteWizard();
   if (Key > 0)
     OpenQuote(Key);

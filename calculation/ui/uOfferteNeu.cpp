@@ -410,8 +410,10 @@ void TDlgOfferteNeu::NeuerKunde()
 {
   TDataSet *Person = FLogik.NeuerKunde();
   TDlgPerson Dlg(FLogik.Data(), this);
+  // Located, not just keyed: the box and its info line show the new row
+  // only once the spinner has read it.
   if (Dlg.Execute(Person, 0) && Dlg.PersonID() > 0)
-    spKunde->SetID(QString::number(Dlg.PersonID()));
+    spKunde->Locate(QString::number(Dlg.PersonID()));
 }
 
 void TDlgOfferteNeu::StoreDetails()
@@ -499,7 +501,10 @@ void TDlgOfferteNeu::BeforePageShow(TbfwWizardPage *APage)
     gbKunde->setVisible(L.KundeVisible);
     if (spKunde->ID().toInt() != FLogik.Kunde()) {
       FFilling = true;
-      spKunde->SetID(FLogik.Kunde() ? QString::number(FLogik.Kunde()) : QString());
+      if (FLogik.Kunde() == 0 || !spKunde->Locate(QString::number(FLogik.Kunde()))) {
+        spKunde->SetTextInternal(QString());
+        spKunde->SetID(QString());
+      }
       FFilling = false;
     }
     FillAnsprechpersonen();

@@ -42,17 +42,20 @@ VALUES (1, 1, 1, 1),
        (2, 1, 1, 1),
        (3, 1, 2, 1);
 
--- The floor "Erdgeschoss" (kind 12) with two rooms; the rooms work the
--- quote's operating weeks (-1), as rooms added in the window do.
+-- The building "Hauptgebäude" (kind 10) with the floor "Erdgeschoss" (kind
+-- 12) and its two rooms, nested as the room-book editor nests them, so that
+-- further floors go below the building; the rooms work the quote's
+-- operating weeks (-1), as rooms added in the window do.
 INSERT INTO tArbeitsposition (ArbeitspositionID, FkObjektvertrag, FkOrdner, FkArt, Bezeichnung,
                               FkAufwandBerechnungsart, FkFaktorSchwierigkeit, FkFaktorVerschmutzung, Inaktiv,
                               Position, NachAufwand, NachBedarf, NachBestellung, wMo, Flaeche,
                               FkObjektDispositionsplan, FkObjektVertragBodenbelag, FkObjektVertragReinigungsgruppe,
                               Betriebswochen)
 VALUES (1, 1, 0, 0, 'Raumbuch', -1, 0, 0, 0, 1, 0, 0, 0, 0, NULL, NULL, NULL, NULL, NULL),
-       (2, 1, 1, 12, 'Erdgeschoss', -1, 0, 0, 0, 1, 0, 0, 0, 0, NULL, NULL, NULL, NULL, NULL),
-       (3, 1, 2, 15, 'Büro', 2, 0, 0, 0, 1, 0, 0, 0, 0, 40, 1, 1, 1, -1),
-       (4, 1, 2, 15, 'Korridor', 2, 0, 0, 0, 2, 0, 0, 0, 0, 25, 1, 2, 1, -1);
+       (2, 1, 1, 10, 'Hauptgebäude', -1, 0, 0, 0, 1, 0, 0, 0, 0, NULL, NULL, NULL, NULL, NULL),
+       (3, 1, 2, 12, 'Erdgeschoss', -1, 0, 0, 0, 1, 0, 0, 0, 0, NULL, NULL, NULL, NULL, NULL),
+       (4, 1, 3, 15, 'Büro', 2, 0, 0, 0, 1, 0, 0, 0, 0, 40, 1, 1, 1, -1),
+       (5, 1, 3, 15, 'Korridor', 2, 0, 0, 0, 2, 0, 0, 0, 0, 25, 1, 2, 1, -1);
 
 -- The standard calculation scheme, so that "Berechnen" on the page
 -- "Kalkulation" shows the hours of the room book and what they lead to: the

@@ -93,9 +93,9 @@ inline void SetArguments(const QStringList &AArgs)
 inline QString FileURI(const QString &APath) { return QStringLiteral("file://") + APath; }
 
 // A fresh calculation database at APath made by a controller; empty when
-// that failed. Unless AAskOwnFirm, it is as the first start leaves it: the
-// own firm was asked for (database option 5-4), so "Neues Objekt" goes
-// straight to the wizard.
+// that failed. Unless AAskOwnFirm, it is as the first start leaves it when
+// the user named the own firm (database option 5-4 and a name), so "Neues
+// Objekt" and printing go straight on; else the firm is still "MANDANT".
 inline QString NewDatabase(const QString &APath, bool AAskOwnFirm = false)
 {
   QFile::remove(APath);
@@ -105,7 +105,9 @@ inline QString NewDatabase(const QString &APath, bool AAskOwnFirm = false)
     return QString();
   C.CloseDatabase();
   if (!AAskOwnFirm && !SQLiteTest::Sqlite3Script(APath, QStringLiteral("INSERT INTO tRegistry (regCategory, regKey, "
-                                                                       "regType, regInteger) VALUES (5, 4, 4, 1);"))
+                                                                       "regType, regInteger) VALUES (5, 4, 4, 1); "
+                                                                       "UPDATE tPerson SET Name = 'Glanz Reinigungen "
+                                                                       "AG' WHERE PersonID = 1;"))
                            .isEmpty())
     return QString();
   return APath;

@@ -220,7 +220,7 @@ private Q_SLOTS:
     Q.E.LoadCustomerList();
     QVERIFY(Q.E.Kunden());
     QCOMPARE(Q.E.Kunden()->RecNo(), 1);
-    // German order without case: "apfel", "Ärztehaus AG", "MANDANT", "Musterkunde", ...
+    // German order without case: "apfel", "Ärztehaus AG", "Glanz Reinigungen AG", "Musterkunde", ...
     QCOMPARE(Ids(Q.E.Kunden(), QStringLiteral("PersonID")), QStringLiteral("205|202|1|2|206|201"));
     QCOMPARE(Lines(Sql(File, QStringLiteral("SELECT PersonID FROM tPerson WHERE ((FkAdresstyp = 0) or (FkAdressTyp = 1) "
                                             "or (FkAdresstyp IS NULL)) ORDER BY PersonID;"))),

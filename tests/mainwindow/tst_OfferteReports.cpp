@@ -542,6 +542,31 @@ private Q_SLOTS:
     QTEST(F.Reports.FormatPersonText(1, 30), "town");
   }
 
+  // An own firm still without a name prints none: its name field is empty
+  // and its address lacks the placeholder's line; a real name that merely
+  // contains the word prints.
+  void ownFirmPlaceholder_data()
+  {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("printed");
+    QTest::addColumn<QString>("address");
+    QTest::newRow("new database") << "MANDANT" << "" << "Seestrasse 5\r\n8000 Zürich";
+    QTest::newRow("made by the program") << " Mandant " << "" << "Seestrasse 5\r\n8000 Zürich";
+    QTest::newRow("empty") << "" << "" << "Seestrasse 5\r\n8000 Zürich";
+    QTest::newRow("named") << "Mandanten-Service AG" << "Mandanten-Service AG"
+                           << "Mandanten-Service AG\r\nSeestrasse 5\r\n8000 Zürich";
+  }
+
+  void ownFirmPlaceholder()
+  {
+    QFETCH(QString, name);
+    const QString File = NewFile(QStringLiteral("placeholder.qldb"));
+    Sqlite3(File, QStringLiteral("UPDATE tPerson SET Name = '%1' WHERE PersonID = 1").arg(name));
+    TFixture F(File);
+    QTEST(FieldText(QStringLiteral("{C65F3028-945E-42B1-BB7E-B27A87706B7B}")), "printed");
+    QTEST(FieldText(QStringLiteral("{C7349F9D-3A07-4AE5-91F7-CFCD3FBA4ADA}")), "address");
+  }
+
   void documentOrder()
   {
     const QString File = NewFile(QStringLiteral("order.qldb"));

@@ -1,7 +1,8 @@
 // The room book's tree rules without widgets: the drop rule by kinds and
-// over the tree (no drop into the own branch), editable columns, display
-// texts, the model of "Neu", and new nodes: their parent, their place among
-// the siblings, the message when no parent fits.
+// over the tree (no drop into the own branch), and the shipped templates'
+// trees held to it; editable columns, display texts, the model of "Neu",
+// and new nodes: their parent, their place among the siblings, the message
+// when no parent fits.
 #include "QuoteTestSupport.h"
 
 #include "mainwindow/uOfferteCommands.h"
@@ -39,6 +40,35 @@ QStringList Children(TMemTable &T, int AParent)
   for (const auto &R : Rows)
     Result << (R.second.isEmpty() ? QStringLiteral("*") : R.second);
   return Result;
+}
+
+// The nodes of AFile's room books that the drop rule would not put below
+// their parent, as "name: kind below kind" ("-" for none): every node but a
+// root needs a parent that takes it as a child, with or without Shift.
+QStringList RefusedNodes(const QString &AFile)
+{
+  QStringList Refused;
+  const QString Rows = Sqlite3Value(AFile, QStringLiteral("SELECT c.Bezeichnung, c.FkArt, IFNULL(p.FkArt, '-') FROM "
+                                                          "tArbeitsposition c LEFT JOIN tArbeitsposition p ON "
+                                                          "p.ArbeitspositionID = c.FkOrdner AND p.FkObjektvertrag = "
+                                                          "c.FkObjektvertrag ORDER BY c.ArbeitspositionID;"));
+  for (const QString &Row : Rows.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+    const QStringList F = Row.split(QLatin1Char('|'));
+    if (F.size() != 3) {
+      Refused << QStringLiteral("unreadable: ") + Row;
+      continue;
+    }
+    const int Kind = F.at(1).toInt();
+    bool IsParent = false;
+    const int Parent = F.at(2).toInt(&IsParent);
+    const bool Fits = Kind == TRaumbuch::raRaumbuch
+                          ? !IsParent
+                          : IsParent && (TRaumbuch::CanDropKind(Kind, Parent, false) == TRaumbuch::drChild ||
+                                         TRaumbuch::CanDropKind(Kind, Parent, true) == TRaumbuch::drChild);
+    if (!Fits)
+      Refused << QStringLiteral("%1: %2 below %3").arg(F.at(0), F.at(1), F.at(2));
+  }
+  return Refused;
 }
 
 } // namespace
@@ -94,6 +124,43 @@ private Q_SLOTS:
     QFETCH(bool, shift);
     QFETCH(int, drop);
     QCOMPARE(int(TRaumbuch::CanDropKind(dragged, target, shift)), drop);
+  }
+
+  // Every template the resource file ships holds a tree the editor's drop
+  // rule allows; the check refuses a floor directly below the root.
+  void TemplatesFollowTheDropRule_data()
+  {
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QStringList>("refused");
+    const QString Res = QStringLiteral(TRALO_CALCULATION_QRES);
+    const QStringList Templates = Sqlite3Value(Res, QStringLiteral("SELECT resGID FROM tResource WHERE resCategory = 5 "
+                                                                   "AND length(resDataFile) > 0;"))
+                                      .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QVERIFY(!Templates.isEmpty());
+    for (const QString &GID : Templates) {
+      const QString File = TraloTest::NewSandboxFile(QStringLiteral("roombook-tree"), GID + QStringLiteral(".qldb"));
+      QCOMPARE(Sqlite3Value(Res, QStringLiteral("SELECT writefile('%1', resDataFile) > 0 FROM tResource WHERE resGID = "
+                                                "'%2';")
+                                     .arg(File, GID)),
+               QStringLiteral("1"));
+      QTest::newRow(qPrintable(GID)) << File << QStringList();
+    }
+    // The first template with its floors moved up to the root.
+    const QString Flat = TraloTest::NewSandboxFile(QStringLiteral("roombook-tree"), QStringLiteral("flach.qldb"));
+    QVERIFY(QFile::copy(TraloTest::SandboxFolder(QStringLiteral("roombook-tree")) + QLatin1Char('/') +
+                            Templates.first() + QStringLiteral(".qldb"),
+                        Flat));
+    QCOMPARE(Sqlite3Value(Flat, QStringLiteral("UPDATE tArbeitsposition SET FkOrdner = (SELECT r.ArbeitspositionID FROM "
+                                               "tArbeitsposition r WHERE r.FkArt = 0 AND r.FkObjektvertrag = "
+                                               "tArbeitsposition.FkObjektvertrag) WHERE FkArt = 12;")),
+             QString());
+    QTest::newRow("floor below the root") << Flat << QStringList{QStringLiteral("Erdgeschoss: 12 below 0")};
+  }
+
+  void TemplatesFollowTheDropRule()
+  {
+    QFETCH(QString, file);
+    QTEST(RefusedNodes(file), "refused");
   }
 
   // A site may go into another site with Shift, but never into its own branch.

@@ -13,6 +13,7 @@
 #include "platform/widgets/wdgRibbon.h"
 
 #include <QAbstractItemModel>
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QLineEdit>
@@ -107,10 +108,9 @@ inline void ClickRibbon(QWidget *AWindow, const QString &AName)
   QFAIL(qPrintable(QStringLiteral("no ribbon button ") + AName));
 }
 
-// The user's way to a ribbon command wherever it is: a click on the tab
-// that holds its button (not a menu entry), then on the button once it
-// shows and is enabled; false when there is no such button.
-inline bool ClickRibbonCommand(TChldOfferteUH *AWindow, const QString &AName)
+// The ribbon button of command AName (not a menu entry), shown and enabled
+// after a click on the tab that holds it; null when there is none.
+inline QToolButton *ShowRibbonButton(TChldOfferteUH *AWindow, const QString &AName)
 {
   TRibbon *R = AWindow->rbMain;
   for (TRibbonTab *Tab : R->Tabs())
@@ -121,12 +121,55 @@ inline bool ClickRibbonCommand(TChldOfferteUH *AWindow, const QString &AName)
           for (int T = 0; T < Bar->count(); ++T)
             if (Bar->isTabVisible(T) && Bar->tabText(T).remove(u'&') == Tab->Caption())
               QTest::mouseClick(Bar, Qt::LeftButton, {}, Bar->tabRect(T).center());
-          if (!QTest::qWaitFor([B] { return B->isVisible() && B->isEnabled(); }, 5000))
-            return false;
-          QTest::mouseClick(B, Qt::LeftButton);
-          return true;
+          return QTest::qWaitFor([B] { return B->isVisible() && B->isEnabled(); }, 5000) ? B : nullptr;
         }
-  return false;
+  return nullptr;
+}
+
+// The user's way to a ribbon command wherever it is: a click on the tab
+// that holds its button, then on the button once it shows and is enabled;
+// false when there is no such button.
+inline bool ClickRibbonCommand(TChldOfferteUH *AWindow, const QString &AName)
+{
+  QToolButton *B = ShowRibbonButton(AWindow, AName);
+  if (B)
+    QTest::mouseClick(B, Qt::LeftButton);
+  return B;
+}
+
+// A mouse click on a widget once it shows.
+inline void Click(QWidget *AWidget)
+{
+  QVERIFY(AWidget);
+  QTRY_VERIFY(AWidget->isVisible());
+  QTest::mouseClick(AWidget, Qt::LeftButton);
+}
+
+// A click (or a double click) on a cell of a view.
+inline void ClickCell(QAbstractItemView *AView, const QModelIndex &AIndex, bool ADouble = false)
+{
+  QVERIFY(AIndex.isValid());
+  AView->scrollTo(AIndex);
+  const QPoint At = AView->visualRect(AIndex).center();
+  QTest::mouseClick(AView->viewport(), Qt::LeftButton, {}, At);
+  if (ADouble)
+    QTest::mouseDClick(AView->viewport(), Qt::LeftButton, {}, At);
+}
+
+// Clicks into a box, selects what it holds and types AText over it.
+inline void TypeOver(QWidget *ABox, const QString &AText)
+{
+  QVERIFY(ABox);
+  // Offscreen, a window that a closed one leaves behind is not made active
+  // again by itself.
+  if (!ABox->window()->isActiveWindow()) {
+    ABox->window()->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(ABox->window()));
+  }
+  Click(ABox);
+  QTRY_VERIFY(ABox->hasFocus());
+  QTest::keyClick(ABox, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClicks(ABox, AText);
 }
 
 // Types AText over the box's text and leaves the box, which hands the text

@@ -73,24 +73,6 @@ QString StoredFlag(const QString &AFile, int AContract)
   return Sql(AFile, QStringLiteral("SELECT KalkulationDirty FROM tObjektVertrag WHERE ObjektVertragID = %1;").arg(AContract));
 }
 
-void Click(QWidget *AWidget)
-{
-  QVERIFY(AWidget);
-  QTRY_VERIFY(AWidget->isVisible());
-  QTest::mouseClick(AWidget, Qt::LeftButton);
-}
-
-// A click (or a double click) on a cell of a view.
-void ClickCell(QAbstractItemView *AView, const QModelIndex &AIndex, bool ADouble = false)
-{
-  QVERIFY(AIndex.isValid());
-  AView->scrollTo(AIndex);
-  const QPoint At = AView->visualRect(AIndex).center();
-  QTest::mouseClick(AView->viewport(), Qt::LeftButton, {}, At);
-  if (ADouble)
-    QTest::mouseDClick(AView->viewport(), Qt::LeftButton, {}, At);
-}
-
 // The first row of a view whose column captioned AColumn shows AText.
 QModelIndex RowShowing(QAbstractItemView *AView, const QString &AColumn, const QString &AText)
 {
@@ -103,22 +85,6 @@ QModelIndex RowShowing(QAbstractItemView *AView, const QString &AColumn, const Q
         return M->index(R, C);
   }
   return {};
-}
-
-// Clicks into a box, selects what it holds and types AText over it.
-void TypeOver(QWidget *ABox, const QString &AText)
-{
-  QVERIFY(ABox);
-  // Offscreen, a window that a closed one leaves behind is not made active
-  // again by itself.
-  if (!ABox->window()->isActiveWindow()) {
-    ABox->window()->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(ABox->window()));
-  }
-  Click(ABox);
-  QTRY_VERIFY(ABox->hasFocus());
-  QTest::keyClick(ABox, Qt::Key_A, Qt::ControlModifier);
-  QTest::keyClicks(ABox, AText);
 }
 
 // The tool button of AAction among AParent's children.

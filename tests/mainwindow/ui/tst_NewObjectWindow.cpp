@@ -125,7 +125,7 @@ private Q_SLOTS:
     // dispo group 1 | room-book rows | cleaning groups | documents of the new contract
     QTest::addColumn<QString>("rows");
     QTest::newRow("empty object") << true << "Standard|0|0|0";
-    QTest::newRow("offline template") << false << "Standard|4|1|3";
+    QTest::newRow("offline template") << false << "Standard|5|1|3";
   }
   void NewObjectOpens()
   {
@@ -227,7 +227,7 @@ private Q_SLOTS:
           .trimmed();
     };
     const QString Rooms = RoomBook();
-    QCOMPARE(Rooms, QStringLiteral("Raumbuch\nErdgeschoss\nBüro\nKorridor"));
+    QCOMPARE(Rooms, QStringLiteral("Raumbuch\nHauptgebäude\nErdgeschoss\nBüro\nKorridor"));
     QVERIFY(Texts() != texts);
 
     QStringList Seen;
