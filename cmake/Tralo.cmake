@@ -27,9 +27,9 @@ function(tralo_add_tests folder)
   add_executable(${_exe} ${_tests} ${_extra})
   target_link_libraries(${_exe} PRIVATE tralo_testmain ${ARG_LIBS})
   target_compile_definitions(${_exe} PRIVATE
-    TRALO_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
-    TRALO_BINARY_DIR="${PROJECT_BINARY_DIR}"
-    TRALO_FIXTURES_DIR="${PROJECT_SOURCE_DIR}/tests/fixtures"
+    TRALO_SOURCE_DIR="@source"
+    TRALO_BINARY_DIR="@build"
+    TRALO_FIXTURES_DIR="@source/tests/fixtures"
     TRALO_LRELEASE="${TRALO_LRELEASE}"
     TRALO_CMAKE_COMMAND="${CMAKE_COMMAND}")
   # A test file includes its own "tst_<Name>.moc". AUTOMOC does not notice

@@ -197,7 +197,7 @@ private Q_SLOTS:
     QFETCH(QString, error);
     QVERIFY(!file.isEmpty());
     const TraloTest::TChildRun Run =
-        TraloTest::RunMeasured(QStringLiteral(TRALO_INPUT_PROBE), {QStringLiteral("workbook"), file});
+        TraloTest::RunMeasured(TraloTest::Path(TRALO_INPUT_PROBE), {QStringLiteral("workbook"), file});
     QVERIFY2(Run.ExitCode == 0, qPrintable(QStringLiteral("exit %1, signal %2").arg(Run.ExitCode).arg(Run.Signal)));
     QCOMPARE(QString::fromUtf8(Run.Out).trimmed(), QStringLiteral("refused ") + error);
     QVERIFY2(Run.PeakKB < kMaxPeakKB, qPrintable(QStringLiteral("peak %1 KB").arg(Run.PeakKB)));

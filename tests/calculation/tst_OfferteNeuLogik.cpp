@@ -115,10 +115,10 @@ private Q_SLOTS:
     QVERIFY(TraloTest::WriteFile(Dir + QStringLiteral("/manifest.ini"),
                                  QStringLiteral("[%1]\nresCategory=5\nresDataText=titel.txt\nresDataFileSQL=%2\n"
                                                 "[{C97F7FA8-B857-4BC0-B557-6884DE418814}]\nresCategory=1\nresDataText=titel.txt\n")
-                                     .arg(kOfflineGid, QStringLiteral(TRALO_SOURCE_DIR "/resources/templates/offline.sql"))
+                                     .arg(kOfflineGid, TraloTest::Path(TRALO_SOURCE_DIR "/resources/templates/offline.sql"))
                                      .toUtf8()));
     FResourceFile = Dir + QStringLiteral("/Tralo.qres");
-    QCOMPARE(TraloTest::RunProgram(QStringLiteral(TRALO_QRES_BUILD), {Dir + QStringLiteral("/manifest.ini"), FResourceFile}), 0);
+    QCOMPARE(TraloTest::RunProgram(TraloTest::Path(TRALO_QRES_BUILD), {Dir + QStringLiteral("/manifest.ini"), FResourceFile}), 0);
     TBaseRecordBusinessLogic::SetClock([] { return EncodeDate(2026, 12, 14) + EncodeTime(9, 30, 0, 0); });
   }
 

@@ -135,7 +135,7 @@ TRun RunBench(const QString &AFile, const QString &AContract, const QStringList 
 {
   TRun r;
   QProcess p;
-  p.start(QStringLiteral(ROOMBOOK_BENCH_EXE), QStringList{AFile, AContract} + AOptions);
+  p.start(TraloTest::Path(ROOMBOOK_BENCH_EXE), QStringList{AFile, AContract} + AOptions);
   if (!p.waitForFinished(60000)) {
     p.kill();
     p.waitForFinished();

@@ -21,7 +21,7 @@ inline qint64 RunKilledHelper(const QStringList &AArgs, const QString &ATmp)
   QProcessEnvironment Env = QProcessEnvironment::systemEnvironment();
   Env.insert(QStringLiteral("TMPDIR"), ATmp);
   Helper.setProcessEnvironment(Env);
-  Helper.start(QStringLiteral(TRALO_DATABASE_TEST_HELPER), AArgs);
+  Helper.start(TraloTest::Path(TRALO_DATABASE_TEST_HELPER), AArgs);
   if (!Helper.waitForStarted(30000))
     return 0;
   const qint64 Pid = Helper.processId();

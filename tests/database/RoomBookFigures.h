@@ -18,7 +18,7 @@
 inline QStringList RoomBookFigures(const QString &AFile, int AContract, QString &AError)
 {
   QByteArray Out, Err;
-  const int Rc = TraloTest::RunProgram(QStringLiteral(ROOMBOOK_BENCH_EXE),
+  const int Rc = TraloTest::RunProgram(TraloTest::Path(ROOMBOOK_BENCH_EXE),
                                        {AFile, QString::number(AContract), QStringLiteral("--scheme"),
                                         QStringLiteral("--guidelines")},
                                        &Out, &Err);

@@ -425,7 +425,7 @@ private Q_SLOTS:
                                           "tArbeitsposition), (SELECT COUNT(*) FROM tPerson);");
     const QString Before = Value(FDestinationFile, Counts);
     QProcess Helper;
-    Helper.start(QStringLiteral(TRALO_DATABASE_TEST_HELPER),
+    Helper.start(TraloTest::Path(TRALO_DATABASE_TEST_HELPER),
                  {QStringLiteral("copy"), FSourceFile, FDestinationFile, QStringLiteral("12")});
     QVERIFY(Helper.waitForStarted(60000));
     QElapsedTimer Deadline;

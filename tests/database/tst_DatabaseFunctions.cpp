@@ -171,7 +171,7 @@ private Q_SLOTS:
     struct stat Before{};
     QCOMPARE(::stat(QFile::encodeName(File).constData(), &Before), 0);
 
-    QStringList Command{QStringLiteral(TRALO_DATABASE_TEST_HELPER), QStringLiteral("restore"), File, Backup};
+    QStringList Command{TraloTest::Path(TRALO_DATABASE_TEST_HELPER), QStringLiteral("restore"), File, Backup};
     if (Root)
       Command = QStringList{QStringLiteral("setpriv"), QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
                             QStringLiteral("--clear-groups"), QStringLiteral("--")} +

@@ -180,7 +180,7 @@ private Q_SLOTS:
     QVERIFY(Mine.Table());
     const int N = 40;
     QProcess Helper;
-    Helper.start(QStringLiteral(TRALO_DATABASE_TEST_HELPER), {QStringLiteral("option-write"), F, QStringLiteral("7"),
+    Helper.start(TraloTest::Path(TRALO_DATABASE_TEST_HELPER), {QStringLiteral("option-write"), F, QStringLiteral("7"),
                                                         QStringLiteral("1"), QStringLiteral("helper"),
                                                         QString::number(N)});
     QVERIFY(Helper.waitForStarted());

@@ -143,7 +143,7 @@ class TOtherInstance
 public:
   bool Start(const QString &AFile)
   {
-    FProcess.start(QStringLiteral(TRALO_DATABASE_TEST_HELPER), {QStringLiteral("open"), AFile});
+    FProcess.start(TraloTest::Path(TRALO_DATABASE_TEST_HELPER), {QStringLiteral("open"), AFile});
     return FProcess.waitForStarted(30000);
   }
   void Go()

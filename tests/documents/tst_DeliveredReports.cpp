@@ -90,7 +90,7 @@ private Q_SLOTS:
     RegisterTraloReportClasses();
     const QString store = TraloTest::NewSandboxFile(QStringLiteral("delivered"), QStringLiteral("TraloCalculation.qrep"));
     TbfwReportStoreBuilder b;
-    QVERIFY2(b.Build(QStringLiteral(TRALO_SOURCE_DIR "/resources/reports/store.xml"), store), qPrintable(b.LastError()));
+    QVERIFY2(b.Build(TraloTest::Path(TRALO_SOURCE_DIR "/resources/reports/store.xml"), store), qPrintable(b.LastError()));
     FSystem.SetReportDatabaseFilename(store);
     QVERIFY(FSystem.ReportDatabase()->Active());
     FSystem.SetProgramFolder(TraloTest::SandboxFolder(QStringLiteral("delivered")));

@@ -254,7 +254,7 @@ private Q_SLOTS:
   // Every delivered template's SQL passes the text check of the server module.
   void deliveredTemplatesAreReadOnlyQueries()
   {
-    const QDir dir(QStringLiteral(TRALO_SOURCE_DIR "/resources/reports"));
+    const QDir dir(TraloTest::Path(TRALO_SOURCE_DIR "/resources/reports"));
     int checked = 0;
     for (const QString &f : dir.entryList({QStringLiteral("*.qrept")}, QDir::Files)) {
       TReportTemplate t;

@@ -150,8 +150,8 @@ private Q_SLOTS:
     const QString d = Dir(QStringLiteral("tool"));
     const QString out = d + QStringLiteral("/TraloCalculation.qrep");
     QByteArray stdOut, stdErr;
-    QCOMPARE(TraloTest::RunProgram(QStringLiteral(TRALO_QREP_BUILD),
-                                   {QStringLiteral(TRALO_SOURCE_DIR "/resources/reports/store.xml"), out}, &stdOut,
+    QCOMPARE(TraloTest::RunProgram(TraloTest::Path(TRALO_QREP_BUILD),
+                                   {TraloTest::Path(TRALO_SOURCE_DIR "/resources/reports/store.xml"), out}, &stdOut,
                                    &stdErr),
              0);
     QCOMPARE(SQLiteTest::Sqlite3Script(out, QStringLiteral("SELECT itemType, count(*) FROM tItem GROUP BY itemType;")),
@@ -160,7 +160,7 @@ private Q_SLOTS:
     QVERIFY(store.Active());
     QVERIFY(store.LastError().isEmpty());
     QCOMPARE(store.Items()->RecordCount(), 13);
-    QCOMPARE(TraloTest::RunProgram(QStringLiteral(TRALO_QREP_BUILD),
+    QCOMPARE(TraloTest::RunProgram(TraloTest::Path(TRALO_QREP_BUILD),
                                    {WriteManifest(d, QStringLiteral("<report/>")), out}, &stdOut, &stdErr),
              1);
     QVERIFY2(stdErr.contains("qrep-build:"), stdErr.constData());

@@ -23,7 +23,7 @@ inline bool BuildModule(const QString &ATs, const QString &AOut)
 {
   QDir().mkpath(QFileInfo(AOut).absolutePath());
   QByteArray err;
-  const int rc = TraloTest::RunProgram(QStringLiteral(TRALO_LRELEASE),
+  const int rc = TraloTest::RunProgram(TraloTest::Path(TRALO_LRELEASE),
                                        {QStringLiteral("-silent"), TraloTest::Fixture(QStringLiteral("translations/") + ATs),
                                         QStringLiteral("-qm"), AOut},
                                        nullptr, &err);

@@ -32,7 +32,7 @@ const QByteArray kHtml = "<html><body><h3>Grüezi</h3><p>Hilfe</p></body></html>
 
 int QresBuild(const QString &AManifest, const QString &AOut, QByteArray *AErr = nullptr)
 {
-  return TraloTest::RunProgram(QStringLiteral(TRALO_QRES_BUILD), {AManifest, AOut}, nullptr, AErr);
+  return TraloTest::RunProgram(TraloTest::Path(TRALO_QRES_BUILD), {AManifest, AOut}, nullptr, AErr);
 }
 
 } // namespace

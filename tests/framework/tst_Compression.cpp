@@ -485,7 +485,7 @@ private Q_SLOTS:
   // The check tool writes our stream and reads it back.
   void Tool()
   {
-    const QString Lh5 = QStringLiteral(TRALO_BINARY_DIR "/tools/lh5/lh5");
+    const QString Lh5 = TraloTest::Path(TRALO_BINARY_DIR "/tools/lh5/lh5");
     const QString Dir = TraloTest::SandboxDir();
     const QByteArray Plain = MakeData("mixed", 90000);
     QFile In(Dir + "/tool.in");

@@ -20,7 +20,7 @@
 
 namespace {
 
-QString HelpFolder() { return QStringLiteral(TRALO_SOURCE_DIR "/resources/help/ch-de"); }
+QString HelpFolder() { return TraloTest::Path(TRALO_SOURCE_DIR "/resources/help/ch-de"); }
 
 // context -> page, as the lines of context.map give them.
 QMap<int, QString> ContextMap(QStringList &AProblems)

@@ -349,9 +349,9 @@ private Q_SLOTS:
     QVERIFY(TraloTest::WriteFile(out, "old module"));
     QByteArray err;
     const int rc = TraloTest::RunProgram(
-        QStringLiteral(TRALO_CMAKE_COMMAND),
+        TraloTest::Path(TRALO_CMAKE_COMMAND),
         {QStringLiteral("-DLRELEASE=" TRALO_LRELEASE), QStringLiteral("-DTS=") + TraloTest::Fixture(QStringLiteral("translations/") + ts),
-         QStringLiteral("-DOUT=") + out, QStringLiteral("-P"), QStringLiteral(TRALO_SOURCE_DIR "/cmake/TraloRelease.cmake")},
+         QStringLiteral("-DOUT=") + out, QStringLiteral("-P"), TraloTest::Path(TRALO_SOURCE_DIR "/cmake/TraloRelease.cmake")},
         nullptr, &err);
     QVERIFY2(rc == 0, err.constData());
     QCOMPARE(QFile::exists(out), shipped);

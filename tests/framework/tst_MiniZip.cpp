@@ -105,7 +105,7 @@ private Q_SLOTS:
     Zips = TraloTest::SandboxFolder(QStringLiteral("zips"));
     QByteArray err;
     QCOMPARE(TraloTest::RunProgram(TraloTest::Python3(),
-                                   {QStringLiteral(TRALO_FIXTURES_DIR "/make_zips.py"), Zips}, nullptr, &err),
+                                   {TraloTest::Path(TRALO_FIXTURES_DIR "/make_zips.py"), Zips}, nullptr, &err),
              0);
   }
 

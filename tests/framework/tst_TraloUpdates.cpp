@@ -227,7 +227,7 @@ private Q_SLOTS:
   void CheckStaysSmall()
   {
     QFETCH(QString, mode);
-    const TraloTest::TChildRun Run = TraloTest::RunMeasured(QStringLiteral(TRALO_INPUT_PROBE),
+    const TraloTest::TChildRun Run = TraloTest::RunMeasured(TraloTest::Path(TRALO_INPUT_PROBE),
                                                             {QStringLiteral("versioncheck"), FWeb.BaseURL(mode)});
     QVERIFY2(Run.ExitCode == 0, qPrintable(QStringLiteral("exit %1, signal %2").arg(Run.ExitCode).arg(Run.Signal)));
     QCOMPARE(QString::fromUtf8(Run.Out).trimmed(), QStringLiteral("ok 0"));

@@ -134,7 +134,7 @@ private Q_SLOTS:
   // The tool the build runs: its exit code and what it says.
   void ToolReportsCountsOrTheFault()
   {
-    const QString Tool = QStringLiteral(TRALO_QTMX_BUILD);
+    const QString Tool = TraloTest::Path(TRALO_QTMX_BUILD);
     const QString Out = Folder() + QStringLiteral("/tool.qtmx");
     QByteArray StdOut, StdErr;
     QCOMPARE(TraloTest::RunProgram(Tool, {Out, List(QStringLiteral("raeume.tsv"), kRooms)}, &StdOut, &StdErr), 0);

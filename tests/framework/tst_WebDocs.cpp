@@ -387,7 +387,7 @@ private:
   {
     const QString Plain = FServed + QStringLiteral("/plain.tmp");
     QVERIFY(TraloTest::WriteFile(Plain, APlain));
-    QCOMPARE(TraloTest::RunProgram(QStringLiteral(TRALO_LH5), {QStringLiteral("c"), Plain, FServed + QLatin1Char('/') + AName}),
+    QCOMPARE(TraloTest::RunProgram(TraloTest::Path(TRALO_LH5), {QStringLiteral("c"), Plain, FServed + QLatin1Char('/') + AName}),
              0);
     QFile::remove(Plain);
   }

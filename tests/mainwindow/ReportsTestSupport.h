@@ -33,7 +33,7 @@ inline bool UseDeliveredReports(const QString &AFolder)
   RegisterTraloReportClasses();
   const QString Store = TraloTest::NewSandboxFile(AFolder, QStringLiteral("TraloCalculation.qrep"));
   TbfwReportStoreBuilder B;
-  if (!B.Build(QStringLiteral(TRALO_SOURCE_DIR "/resources/reports/store.xml"), Store)) {
+  if (!B.Build(TraloTest::Path(TRALO_SOURCE_DIR "/resources/reports/store.xml"), Store)) {
     qWarning() << B.LastError();
     return false;
   }

@@ -1524,7 +1524,7 @@ private Q_SLOTS:
     QFETCH(bool, shown);
     const QString Db = EntryDatabase(QStringLiteral("Help.qldb"));
     QVERIFY(!Db.isEmpty());
-    QString Name = QStringLiteral(TRALO_CALCULATION_QRES);
+    QString Name = TraloTest::Path(TRALO_CALCULATION_QRES);
     const QString Dir = TraloTest::SandboxFolder(Folder());
     if (file == QLatin1String("other")) {
       Name = Dir + QStringLiteral("/other.qres");

@@ -761,7 +761,7 @@ private Q_SLOTS:
                       .arg(options));
     TFixture F(File);
     const QString Missing = TraloTest::SandboxFolder(QStringLiteral("reports")) + QStringLiteral("/missing.qres");
-    TbfwAppResourceFile Res(resources ? QStringLiteral(TRALO_CALCULATION_QRES) : Missing, false, true);
+    TbfwAppResourceFile Res(resources ? TraloTest::Path(TRALO_CALCULATION_QRES) : Missing, false, true);
     F.Reports.ResourceFile = [&] { return &Res; };
     const TOfferteTemplateInfo Info = F.Reports.ShowTemplateInfo();
     QVERIFY(Info.Known);

@@ -41,7 +41,7 @@ private Q_SLOTS:
   // sqlite3 lists the eleven quick-help rows, one per page's GUID.
   void BuiltResourceFileHoldsQuickHelp()
   {
-    const QString File = QStringLiteral(TRALO_CALCULATION_QRES);
+    const QString File = TraloTest::Path(TRALO_CALCULATION_QRES);
     QCOMPARE(Sqlite3Value(File, QStringLiteral("SELECT count(*) FROM tResource WHERE resCategory = 1;")),
              QStringLiteral("11"));
     const QStringList Listed =

@@ -86,7 +86,7 @@ namespace {
 int ListEntries()
 {
   int Count = 0;
-  const QDir Lists(QStringLiteral(TRALO_SOURCE_DIR "/resources/translations/memory"));
+  const QDir Lists(TraloTest::Path(TRALO_SOURCE_DIR "/resources/translations/memory"));
   for (const QString &Name : Lists.entryList({QStringLiteral("*.tsv")}, QDir::Files)) {
     bool Header = false;
     for (const QByteArray &Line : TraloTest::ReadFile(Lists.filePath(Name)).split('\n')) {
@@ -266,7 +266,7 @@ private Q_SLOTS:
   // memory loads it whole in both directions.
   void shippedMemoryCompleteAndLoadsWhole()
   {
-    const QString Shipped = QStringLiteral(TRALO_CALCULATION_QTMX);
+    const QString Shipped = TraloTest::Path(TRALO_CALCULATION_QTMX);
     QByteArray Out, Err;
     QCOMPARE(TraloTest::RunProgram(TraloTest::Python3(),
                                    {TraloTest::Fixture(QStringLiteral("translations/check_shipped_qtmx.py")), Shipped},

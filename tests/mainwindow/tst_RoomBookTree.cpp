@@ -132,7 +132,7 @@ private Q_SLOTS:
   {
     QTest::addColumn<QString>("file");
     QTest::addColumn<QStringList>("refused");
-    const QString Res = QStringLiteral(TRALO_CALCULATION_QRES);
+    const QString Res = TraloTest::Path(TRALO_CALCULATION_QRES);
     const QStringList Templates = Sqlite3Value(Res, QStringLiteral("SELECT resGID FROM tResource WHERE resCategory = 5 "
                                                                    "AND length(resDataFile) > 0;"))
                                       .split(QLatin1Char('\n'), Qt::SkipEmptyParts);

@@ -31,7 +31,7 @@ bool LockedFromOutside()
 bool StartProgram(QProcess &AProcess, const QStringList &AArgs)
 {
   AProcess.setProcessChannelMode(QProcess::ForwardedChannels);
-  AProcess.start(QStringLiteral(TRALO_CALCULATION_PROGRAM), AArgs);
+  AProcess.start(TraloTest::Path(TRALO_CALCULATION_PROGRAM), AArgs);
   if (!AProcess.waitForStarted(10000))
     return false;
   QElapsedTimer t;
@@ -99,7 +99,7 @@ bool StartWithDatabase(QProcess &AProcess, const QProcessEnvironment &AEnv, cons
 {
   AProcess.setProcessEnvironment(AEnv);
   AProcess.setProcessChannelMode(QProcess::ForwardedChannels);
-  AProcess.start(QStringLiteral(TRALO_CALCULATION_PROGRAM), AArgs);
+  AProcess.start(TraloTest::Path(TRALO_CALCULATION_PROGRAM), AArgs);
   if (!AProcess.waitForStarted(10000))
     return false;
   QElapsedTimer t;
@@ -137,7 +137,7 @@ private Q_SLOTS:
     QVERIFY(StartProgram(first, {}));
 
     QProcess second;
-    second.start(QStringLiteral(TRALO_CALCULATION_PROGRAM), QStringList{});
+    second.start(TraloTest::Path(TRALO_CALCULATION_PROGRAM), QStringList{});
     QVERIFY(second.waitForFinished(20000));
     QCOMPARE(second.exitStatus(), QProcess::NormalExit);
     QCOMPARE(second.exitCode(), 0);
@@ -160,7 +160,7 @@ private Q_SLOTS:
     QProcess first;
     QVERIFY(StartProgram(first, {}));
     QProcess extra;
-    extra.start(QStringLiteral(TRALO_CALCULATION_PROGRAM), QStringList{flag});
+    extra.start(TraloTest::Path(TRALO_CALCULATION_PROGRAM), QStringList{flag});
     QVERIFY(extra.waitForStarted(10000));
     QVERIFY(!extra.waitForFinished(1500));
     Stop(first);
@@ -247,7 +247,7 @@ private Q_SLOTS:
     Env.insert(QStringLiteral("TMPDIR"), Tmp);
     Program.setProcessEnvironment(Env);
     Program.setProcessChannelMode(QProcess::ForwardedChannels);
-    Program.start(QStringLiteral(TRALO_CALCULATION_PROGRAM), {QStringLiteral("-m")});
+    Program.start(TraloTest::Path(TRALO_CALCULATION_PROGRAM), {QStringLiteral("-m")});
     QVERIFY(Program.waitForStarted(10000));
     QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(Stale), 20000);
     QCOMPARE(Program.state(), QProcess::Running);
@@ -264,7 +264,7 @@ private Q_SLOTS:
     QProcess extra;
     QVERIFY(StartProgram(extra, {QStringLiteral("-m")}));
     QProcess normal;
-    normal.start(QStringLiteral(TRALO_CALCULATION_PROGRAM), QStringList{});
+    normal.start(TraloTest::Path(TRALO_CALCULATION_PROGRAM), QStringList{});
     QVERIFY(normal.waitForStarted(10000));
     QVERIFY(!normal.waitForFinished(1500));
     Stop(normal);

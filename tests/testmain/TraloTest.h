@@ -44,6 +44,12 @@ inline QString NewSandboxFile(const QString &AFolder, const QString &AName)
 // Path of a file below tests/fixtures.
 QString Fixture(const QString &ARelative);
 
+// The path macros of the test executables start with "@source" or "@build"
+// instead of this tree's folders, so their objects do not depend on where
+// the clone lies and ccache serves them to another clone of the commit.
+// Path() puts the real folder in place of the mark.
+QString Path(const char *APath);
+
 // Debian's own python3 (the one the python3-* packages serve), not one that
 // may come first on the PATH.
 QString Python3();

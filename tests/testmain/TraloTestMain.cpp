@@ -71,6 +71,16 @@ QString Fixture(const QString &ARelative)
   return QDir(QStringLiteral(TRALO_FIXTURES_DIR)).filePath(ARelative);
 }
 
+QString Path(const char *APath)
+{
+  const QString P = QString::fromUtf8(APath);
+  for (const auto &[Mark, Root] : {std::pair{QStringLiteral("@source"), QStringLiteral(TRALO_TEST_SOURCE_ROOT)},
+                                   std::pair{QStringLiteral("@build"), QStringLiteral(TRALO_TEST_BUILD_ROOT)}})
+    if (P == Mark || P.startsWith(Mark + QLatin1Char('/')))
+      return Root + P.mid(Mark.size());
+  return P;
+}
+
 QString Python3()
 {
   return QFile::exists(QStringLiteral("/usr/bin/python3")) ? QStringLiteral("/usr/bin/python3")

@@ -24,7 +24,7 @@ inline QString Marker() { return QStringLiteral("FR:"); }
 inline QString Extract(const QString &AFolder, const QString &AProgram, QString &AError)
 {
   QByteArray Out, Err;
-  const int Rc = TraloTest::RunProgram(QStringLiteral(TRALO_SOURCE_DIR "/tools/update-translations"),
+  const int Rc = TraloTest::RunProgram(TraloTest::Path(TRALO_SOURCE_DIR "/tools/update-translations"),
                                        {QStringLiteral("-d"), AFolder, QStringLiteral("FRA")}, &Out, &Err);
   const QString Ts = AFolder + QLatin1Char('/') + AProgram + QStringLiteral(".FRA.ts");
   if (Rc != 0 || !QFile::exists(Ts)) {

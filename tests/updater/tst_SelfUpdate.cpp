@@ -25,8 +25,8 @@ private Q_SLOTS:
     QDir(Dir).removeRecursively();
     QDir().mkpath(Dir);
     const QString Program = Dir + QStringLiteral("/TraloUpdates");
-    QVERIFY(QFile::copy(QStringLiteral(TRALO_UPDATES_PROGRAM), Program));
-    QVERIFY(QFile::setPermissions(Program, QFile::permissions(QStringLiteral(TRALO_UPDATES_PROGRAM))));
+    QVERIFY(QFile::copy(TraloTest::Path(TRALO_UPDATES_PROGRAM), Program));
+    QVERIFY(QFile::setPermissions(Program, QFile::permissions(TraloTest::Path(TRALO_UPDATES_PROGRAM))));
     const QString Record = Dir + QStringLiteral("/arguments.txt");
     const QByteArray Script = "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$(dirname \"$0\")/arguments.txt\"\n";
     const QString Zip = Dir + QStringLiteral("/../selfupdate.zip");

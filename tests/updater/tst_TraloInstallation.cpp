@@ -170,7 +170,7 @@ private Q_SLOTS:
     const int count = 300;
     QProcess writers[2];
     for (int w = 0; w < 2; ++w) {
-      writers[w].start(QStringLiteral(TRALO_UPDATER_TEST_HELPER),
+      writers[w].start(TraloTest::Path(TRALO_UPDATER_TEST_HELPER),
                        {QStringLiteral("/outputpath=") + dir, QStringLiteral("W%1").arg(w), QString::number(count)});
       QVERIFY(writers[w].waitForStarted());
       QVERIFY(writers[w].waitForReadyRead(30000));

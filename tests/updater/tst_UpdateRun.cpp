@@ -223,7 +223,7 @@ private Q_SLOTS:
     QProcessEnvironment Env = QProcessEnvironment::systemEnvironment();
     Env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     Calculation.setProcessEnvironment(Env);
-    Calculation.start(QStringLiteral(TRALO_CALCULATION_PROGRAM), {QStringLiteral("/m")});
+    Calculation.start(TraloTest::Path(TRALO_CALCULATION_PROGRAM), {QStringLiteral("/m")});
     QVERIFY(Calculation.waitForStarted(30000));
     QDir().mkpath(TInstanceLock::LockFolder());
     QProcess Holder;
@@ -324,7 +324,7 @@ private Q_SLOTS:
 
     const auto Install = [&] {
       QByteArray Out;
-      const int Rc = TraloTest::RunProgram(QStringLiteral(TRALO_UPDATER_TEST_HELPER),
+      const int Rc = TraloTest::RunProgram(TraloTest::Path(TRALO_UPDATER_TEST_HELPER),
                                            {QStringLiteral("install"), Inst.Program, Inst.Target,
                                             QStringLiteral("--runtime-root=") + Runtime},
                                            &Out, nullptr, {}, 60000);
@@ -385,7 +385,7 @@ private Q_SLOTS:
 
     const QProcessEnvironment Env = HomeEnvironment(Home);
     const auto Run = [&](bool AAsUser, const QStringList &AArgs) {
-      return RunProgramAs(AAsUser, QStringLiteral(TRALO_UPDATER_TEST_HELPER), AArgs, Env);
+      return RunProgramAs(AAsUser, TraloTest::Path(TRALO_UPDATER_TEST_HELPER), AArgs, Env);
     };
     QCOMPARE(Run(userWrites, {QStringLiteral("settings"), QString::number(Web.Port()),
                               QString::fromLatin1(TestKey().PublicBase64)}),

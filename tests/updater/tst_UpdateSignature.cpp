@@ -75,7 +75,7 @@ private Q_SLOTS:
                           {QStringLiteral("neu.txt"), QByteArray("dazu")}},
                     {QStringLiteral("--deflate")}));
     if (signature == QLatin1String("tool")) {
-      QCOMPARE(TraloTest::RunProgram(QStringLiteral(TRALO_UPDATE_SIGN), {TestKey().PrivateFile, M, "7", Zip}), 0);
+      QCOMPARE(TraloTest::RunProgram(TraloTest::Path(TRALO_UPDATE_SIGN), {TestKey().PrivateFile, M, "7", Zip}), 0);
     } else if (signature == QLatin1String("build 3")) {
       QVERIFY(SignArchive(Zip, M, 3));
     } else if (signature == QLatin1String("other module")) {
@@ -234,7 +234,7 @@ private Q_SLOTS:
 
     QByteArray Out, Err;
     // The module id as the catalogue may spell it: the file has the registry form.
-    QCOMPARE(TraloTest::RunProgram(QStringLiteral(TRALO_UPDATE_SIGN), {KeyFile, M.toLower(), "12", Archive}, &Out, &Err), 0);
+    QCOMPARE(TraloTest::RunProgram(TraloTest::Path(TRALO_UPDATE_SIGN), {KeyFile, M.toLower(), "12", Archive}, &Out, &Err), 0);
     const QByteArray File = TraloTest::ReadFile(SigFile);
     const QByteArray Text = SignedText(Archive, M, 12);
     QVERIFY(File.startsWith(Text));
@@ -250,7 +250,7 @@ private Q_SLOTS:
                                                                "-in", Dir + QStringLiteral("/signed.txt"), "-sigfile",
                                                                Dir + QStringLiteral("/signature.bin")}),
              0);
-    QCOMPARE(TraloTest::RunProgram(QStringLiteral(TRALO_UPDATE_SIGN), {QStringLiteral("--public"), KeyFile}, &Out), 0);
+    QCOMPARE(TraloTest::RunProgram(TraloTest::Path(TRALO_UPDATE_SIGN), {QStringLiteral("--public"), KeyFile}, &Out), 0);
     QCOMPARE(Out.trimmed(), Key.PublicBase64);
     const QByteArray Public = TUpdateSignature::DecodeKey(Out);
     QCOMPARE(TUpdateSignature::CheckArchive(Archive, File, M, 12, Public), scOk);
@@ -264,12 +264,12 @@ private Q_SLOTS:
     const QString Junk = TraloTest::NewSandboxFile(QStringLiteral("update-sign"), QStringLiteral("junk.key"));
     QVERIFY(TraloTest::WriteFile(Junk, QByteArray("kein Schlüssel")));
     QVERIFY(QFile::remove(SigFile));
-    QCOMPARE(TraloTest::RunProgram(QStringLiteral(TRALO_UPDATE_SIGN), {Junk, M, "12", Archive}), 1);
+    QCOMPARE(TraloTest::RunProgram(TraloTest::Path(TRALO_UPDATE_SIGN), {Junk, M, "12", Archive}), 1);
     for (const QStringList &Bad : {QStringList{"Modul", "12"}, QStringList{M, "0"}, QStringList{M, "012"},
                                    QStringList{M, "-3"}, QStringList{M, "12a"}})
-      QCOMPARE(TraloTest::RunProgram(QStringLiteral(TRALO_UPDATE_SIGN), {KeyFile, Bad[0], Bad[1], Archive}), 2);
+      QCOMPARE(TraloTest::RunProgram(TraloTest::Path(TRALO_UPDATE_SIGN), {KeyFile, Bad[0], Bad[1], Archive}), 2);
     // The old form, key and archives only, is no longer taken.
-    QCOMPARE(TraloTest::RunProgram(QStringLiteral(TRALO_UPDATE_SIGN), {KeyFile, Archive}), 2);
+    QCOMPARE(TraloTest::RunProgram(TraloTest::Path(TRALO_UPDATE_SIGN), {KeyFile, Archive}), 2);
     QVERIFY(!QFile::exists(SigFile));
   }
 };

@@ -215,7 +215,7 @@ private Q_SLOTS:
     Offer(Web, Inst, Zip);
 
     QProcess Helper;
-    Helper.start(QStringLiteral(TRALO_UPDATER_TEST_HELPER),
+    Helper.start(TraloTest::Path(TRALO_UPDATER_TEST_HELPER),
                  {QStringLiteral("install"), Inst.Program, Inst.Target, QStringLiteral("--kill-at=%1").arg(killAt)});
     QVERIFY(Helper.waitForFinished(120000));
     QCOMPARE(Helper.exitStatus(), QProcess::CrashExit);
@@ -257,8 +257,8 @@ private Q_SLOTS:
     QCOMPARE(::chown(QFile::encodeName(Home).constData(), 65534, 65534), 0);
     QCOMPARE(::chown(QFile::encodeName(Home + QStringLiteral("/Documents")).constData(), 65534, 65534), 0);
     const QString Program = Target + QStringLiteral("/TraloCalculation");
-    QVERIFY(QFile::copy(QStringLiteral(TRALO_CALCULATION_PROGRAM), Program));
-    QVERIFY(QFile::setPermissions(Program, QFile::permissions(QStringLiteral(TRALO_CALCULATION_PROGRAM))));
+    QVERIFY(QFile::copy(TraloTest::Path(TRALO_CALCULATION_PROGRAM), Program));
+    QVERIFY(QFile::setPermissions(Program, QFile::permissions(TraloTest::Path(TRALO_CALCULATION_PROGRAM))));
     const QStringList Names{QStringLiteral("a.txt"), QStringLiteral("b.txt"), QStringLiteral("c.txt")};
     QList<QPair<QString, QByteArray>> Entries;
     for (const QString &N : Names) {
@@ -278,7 +278,7 @@ private Q_SLOTS:
     const QMap<QString, QString> Old = WithoutRegister(Hashes(Target));
 
     QProcess Helper;
-    Helper.start(QStringLiteral(TRALO_UPDATER_TEST_HELPER),
+    Helper.start(TraloTest::Path(TRALO_UPDATER_TEST_HELPER),
                  {QStringLiteral("install"), Shared.path() + QStringLiteral("/app/TraloUpdates"), Target,
                   QStringLiteral("--kill-at=1")});
     QVERIFY(Helper.waitForFinished(120000));
@@ -366,7 +366,7 @@ private Q_SLOTS:
 
     const QProcessEnvironment Env = HomeEnvironment(Home);
     const auto Run = [&](const QStringList &AArgs, QByteArray &AOut) {
-      return RunProgramAs(Root, QStringLiteral(TRALO_UPDATER_TEST_HELPER), AArgs, Env, &AOut);
+      return RunProgramAs(Root, TraloTest::Path(TRALO_UPDATER_TEST_HELPER), AArgs, Env, &AOut);
     };
     QByteArray Out;
     QCOMPARE(Run({QStringLiteral("settings"), QString::number(Web.Port()), QString::fromLatin1(TestKey().PublicBase64)}, Out), 0);

@@ -285,7 +285,7 @@ private Q_SLOTS:
     LoadStartLanguage();
     QCOMPARE(ActiveLanguageModuleCode(), QStringLiteral("FRA"));
     const QString help = ProgramFolder() + QStringLiteral("/TraloCalculation-ch-de");
-    QVERIFY(TraloTest::CopyFolder(QStringLiteral(TRALO_SOURCE_DIR "/resources/help/ch-de"), help));
+    QVERIFY(TraloTest::CopyFolder(TraloTest::Path(TRALO_SOURCE_DIR "/resources/help/ch-de"), help));
     TbfwHTMLHelp helpObject;
     helpObject.Load(1036);
     QStringList opened;

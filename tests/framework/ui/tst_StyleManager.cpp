@@ -76,7 +76,7 @@ private Q_SLOTS:
     WriteFile(dir.filePath("kaputt.skr"), "not a skin\n[Kaputt]\n");
     TbfwStyleManager m;
     m.SetProgramFolder(dir.path());
-    m.SetResourceFolder(QStringLiteral(TRALO_SOURCE_DIR "/resources/skins"));
+    m.SetResourceFolder(TraloTest::Path(TRALO_SOURCE_DIR "/resources/skins"));
     QSignalSpy changed(&m, &TbfwStyleManager::LookAndFeelChanged);
     m.SetSkin(value);
     QCOMPARE(m.Skin(), skin);

@@ -22,7 +22,7 @@ inline bool PrepareDocumentWindowTests()
   PrepareWindowTests();
   const QString Res = TraloTest::SandboxFolder(QStringLiteral("programm")) + QStringLiteral("/TraloCalculation.qres");
   QFile::remove(Res);
-  if (!QFile::copy(QStringLiteral(TRALO_CALCULATION_QRES), Res))
+  if (!QFile::copy(TraloTest::Path(TRALO_CALCULATION_QRES), Res))
     return false;
   RegisterRVFunctionItem();
   RegisterPrintSystemWindows();

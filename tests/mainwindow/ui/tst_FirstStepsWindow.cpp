@@ -186,7 +186,7 @@ private Q_SLOTS:
     const QString Program = TraloTest::SandboxFolder(QStringLiteral("first-steps-programm")) +
                             QStringLiteral("/TraloCalculation");
     QFile::remove(Program + QStringLiteral(".qres"));
-    QVERIFY(QFile::copy(QStringLiteral(TRALO_CALCULATION_QRES), Program + QStringLiteral(".qres")));
+    QVERIFY(QFile::copy(TraloTest::Path(TRALO_CALCULATION_QRES), Program + QStringLiteral(".qres")));
     TbfwWindows::SetMyFilename(Program);
     bfwInstallSkinApplier();
     bfwStyleManager()->SetSkin(QStringLiteral("Standard"));

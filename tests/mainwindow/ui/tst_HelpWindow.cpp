@@ -73,9 +73,9 @@ private Q_SLOTS:
     // The help folder and the resource file beside the program, as the
     // build puts them there.
     const QString Program = TbfwWindows::GetMyFilename();
-    QVERIFY(TraloTest::CopyFolder(QStringLiteral(TRALO_CALCULATION_HELP), Program + QStringLiteral("-ch-de")));
+    QVERIFY(TraloTest::CopyFolder(TraloTest::Path(TRALO_CALCULATION_HELP), Program + QStringLiteral("-ch-de")));
     QFile::remove(Program + QStringLiteral(".qres"));
-    QVERIFY(QFile::copy(QStringLiteral(TRALO_CALCULATION_QRES), Program + QStringLiteral(".qres")));
+    QVERIFY(QFile::copy(TraloTest::Path(TRALO_CALCULATION_QRES), Program + QStringLiteral(".qres")));
     RegisterRVFunctionItem();
     RegisterPrintSystemWindows();
     RegisterOptionsFrames();

@@ -105,9 +105,9 @@ private Q_SLOTS:
     // memory the build made.
     const QString Program = ProgramFolder() + QStringLiteral("/TraloCalculation");
     QFile::remove(Program + QStringLiteral(".qres"));
-    QVERIFY(QFile::copy(QStringLiteral(TRALO_CALCULATION_QRES), Program + QStringLiteral(".qres")));
+    QVERIFY(QFile::copy(TraloTest::Path(TRALO_CALCULATION_QRES), Program + QStringLiteral(".qres")));
     QFile::remove(Program + QStringLiteral(".qtmx"));
-    QVERIFY(QFile::copy(QStringLiteral(TRALO_CALCULATION_QTMX), Program + QStringLiteral(".qtmx")));
+    QVERIFY(QFile::copy(TraloTest::Path(TRALO_CALCULATION_QTMX), Program + QStringLiteral(".qtmx")));
     TbfwWindows::SetMyFilename(Program);
     bfwInstallSkinApplier();
     bfwStyleManager()->SetSkin(QStringLiteral("Standard"));

@@ -281,7 +281,7 @@ private Q_SLOTS:
     const QString Before = TbfwWindows::GetMyFilename();
     const QString Program = QFileInfo(File).absolutePath() + QStringLiteral("/TraloCalculation");
     QFile::remove(Program + QStringLiteral(".qres"));
-    QVERIFY(QFile::copy(QStringLiteral(TRALO_CALCULATION_QRES), Program + QStringLiteral(".qres")));
+    QVERIFY(QFile::copy(TraloTest::Path(TRALO_CALCULATION_QRES), Program + QStringLiteral(".qres")));
     TbfwWindows::SetMyFilename(Program);
     const auto Restore = qScopeGuard([&Before] { TbfwWindows::SetMyFilename(Before); });
     TbfwRecordingMessageHandler Messages;

@@ -87,7 +87,7 @@ private Q_SLOTS:
     else
       QVERIFY(QFile::link(target, f));
     QByteArray out;
-    QCOMPARE(TraloTest::RunProgram(QStringLiteral(TRALO_OS_TEST_HELPER), {QStringLiteral("lock-file"), f}, &out, nullptr,
+    QCOMPARE(TraloTest::RunProgram(TraloTest::Path(TRALO_OS_TEST_HELPER), {QStringLiteral("lock-file"), f}, &out, nullptr,
                                    {}, 30000),
              0);
     QCOMPARE(out.trimmed(), QByteArray("locked=0 content="));

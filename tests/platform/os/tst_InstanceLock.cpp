@@ -18,7 +18,7 @@ private:
   static std::unique_ptr<QProcess> StartHelper(const QString &AMode, const QString &AGuid, QByteArray &ALine)
   {
     auto p = std::make_unique<QProcess>();
-    p->start(QStringLiteral(TRALO_OS_TEST_HELPER), {AMode, AGuid});
+    p->start(TraloTest::Path(TRALO_OS_TEST_HELPER), {AMode, AGuid});
     if (!p->waitForStarted() || !p->waitForReadyRead(60000))
       return nullptr;
     ALine = p->readLine().trimmed();
@@ -127,7 +127,7 @@ private Q_SLOTS:
     QCOMPARE(a, QByteArray("ready"));
     QCOMPARE(b, QByteArray("ready"));
     QByteArray out;
-    QCOMPARE(TraloTest::RunProgram(QStringLiteral(TRALO_OS_TEST_HELPER), {QStringLiteral("is-running"), guid}, &out), 0);
+    QCOMPARE(TraloTest::RunProgram(TraloTest::Path(TRALO_OS_TEST_HELPER), {QStringLiteral("is-running"), guid}, &out), 0);
     QCOMPARE(out.trimmed(), QByteArray("1"));
     QVERIFY(StopHelper(*first));
     QVERIFY(StopHelper(*second));
@@ -193,7 +193,7 @@ private Q_SLOTS:
                                                              QStringLiteral("true")}),
              75);
     auto waiting = std::make_unique<QProcess>();
-    waiting->start(QStringLiteral(TRALO_OS_TEST_HELPER), {QStringLiteral("hold-running"), guid});
+    waiting->start(TraloTest::Path(TRALO_OS_TEST_HELPER), {QStringLiteral("hold-running"), guid});
     QVERIFY(waiting->waitForStarted());
     QCOMPARE(waiting->bytesAvailable(), qint64(0));
     own.ReleaseRunning();
@@ -287,7 +287,7 @@ private Q_SLOTS:
       QVERIFY(holder.waitForReadyRead(30000));
     }
     QByteArray out;
-    QCOMPARE(TraloTest::RunProgram(QStringLiteral(TRALO_OS_TEST_HELPER),
+    QCOMPARE(TraloTest::RunProgram(TraloTest::Path(TRALO_OS_TEST_HELPER),
                                    {QStringLiteral("lock-probes"), own ? QStringLiteral("-") : folder, guid}, &out,
                                    nullptr, {}, 30000),
              0);

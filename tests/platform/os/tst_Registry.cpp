@@ -276,7 +276,7 @@ private Q_SLOTS:
     const QString key = QStringLiteral("\\Software\\Test\\Concurrent");
     const int n = 150;
     QProcess helper;
-    helper.start(QStringLiteral(TRALO_OS_TEST_HELPER),
+    helper.start(TraloTest::Path(TRALO_OS_TEST_HELPER),
                  {QStringLiteral("reg-write"), key, QStringLiteral("helper"), QString::number(n)});
     QVERIFY(helper.waitForStarted());
     QVERIFY(helper.waitForReadyRead(60000));

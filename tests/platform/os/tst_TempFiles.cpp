@@ -75,7 +75,7 @@ private Q_SLOTS:
   void removedWhenProcessEnds()
   {
     QByteArray out;
-    QCOMPARE(TraloTest::RunProgram(QStringLiteral(TRALO_OS_TEST_HELPER), {QStringLiteral("temp")}, &out), 0);
+    QCOMPARE(TraloTest::RunProgram(TraloTest::Path(TRALO_OS_TEST_HELPER), {QStringLiteral("temp")}, &out), 0);
     const QList<QByteArray> lines = out.trimmed().split('\n');
     QCOMPARE(lines.size(), 2);
     const QString folder = QString::fromLocal8Bit(lines.at(0));
@@ -99,7 +99,7 @@ private Q_SLOTS:
   void killedProcessLeavesFolderForTheNextStart()
   {
     QProcess p;
-    p.start(QStringLiteral(TRALO_OS_TEST_HELPER), {QStringLiteral("temp-killed")});
+    p.start(TraloTest::Path(TRALO_OS_TEST_HELPER), {QStringLiteral("temp-killed")});
     QVERIFY(p.waitForFinished(60000));
     QCOMPARE(p.exitStatus(), QProcess::CrashExit);
     const QList<QByteArray> lines = p.readAllStandardOutput().trimmed().split('\n');
@@ -127,7 +127,7 @@ private Q_SLOTS:
     const QString prefix = QStringLiteral("tralo-%1-%2-").arg(uid).arg(dead);
 
     QProcess live;
-    live.start(QStringLiteral(TRALO_OS_TEST_HELPER), {QStringLiteral("temp-hold")});
+    live.start(TraloTest::Path(TRALO_OS_TEST_HELPER), {QStringLiteral("temp-hold")});
     QVERIFY(live.waitForReadyRead(60000));
     const QString liveFolder = QString::fromLocal8Bit(live.readLine().trimmed());
     QVERIFY(QFileInfo(liveFolder).isDir());

@@ -101,7 +101,7 @@ private Q_SLOTS:
   {
     const QString File = TraloTest::NewSandboxFile(QStringLiteral("report-limits"), QStringLiteral("verdoppelt.qrept"));
     QVERIFY(TraloTest::WriteFile(File, DoublingTemplate()));
-    const TraloTest::TChildRun Run = TraloTest::RunMeasured(QStringLiteral(TRALO_INPUT_PROBE), {QStringLiteral("report"), File});
+    const TraloTest::TChildRun Run = TraloTest::RunMeasured(TraloTest::Path(TRALO_INPUT_PROBE), {QStringLiteral("report"), File});
     QVERIFY2(Run.ExitCode == 0, qPrintable(QStringLiteral("exit %1, signal %2").arg(Run.ExitCode).arg(Run.Signal)));
     const QStringList Lines = QString::fromUtf8(Run.Out).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     QCOMPARE(Lines, (QStringList{"ok 1 pages", "mDoppelt: Text zu lang", "text mDoppelt=",

@@ -113,7 +113,7 @@ private Q_SLOTS:
 
     // First in a process of its own: a reader that does not stop here ends
     // there, in its memory limit.
-    const TraloTest::TChildRun Run = TraloTest::RunMeasured(QStringLiteral(TRALO_INPUT_PROBE), {kind, File});
+    const TraloTest::TChildRun Run = TraloTest::RunMeasured(TraloTest::Path(TRALO_INPUT_PROBE), {kind, File});
     QVERIFY2(Run.ExitCode == 0, qPrintable(QStringLiteral("exit %1, signal %2").arg(Run.ExitCode).arg(Run.Signal)));
     QCOMPARE(QString::fromUtf8(Run.Out).section(QLatin1Char('\n'), 0, 0), QStringLiteral("refused ") + kRefused);
     QVERIFY2(Run.PeakKB < kMaxPeakKB, qPrintable(QStringLiteral("peak %1 KB").arg(Run.PeakKB)));
