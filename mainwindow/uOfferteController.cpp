@@ -44,6 +44,21 @@ QString ErrorText(const std::exception &E)
 
 void Debug(const QString &AText) { bfwDebug().Write(dlInfo, AText, QStringLiteral("mainwindow")); }
 
+// The page on which the user changes what an unsaved part holds.
+struct TPartPage
+{
+  TModificatedItems Items;
+  int Page;
+  const char *Where;
+};
+
+const TPartPage PartPages[] = {
+    {miObjekt | miObjektVertrag, pgiAllgemein, QT_TRANSLATE_NOOP("TOfferteController", "in der Kalkulation")},
+    {miRaumbuch | miKalkulation, pgiRaumdaten, QT_TRANSLATE_NOOP("TOfferteController", "im Raumbuch")},
+    {miLeistungsverzeichnis, pgiLeistungsverzeichnis,
+     QT_TRANSLATE_NOOP("TOfferteController", "im Leistungsverzeichnis")},
+};
+
 // A new calculation database at ATarget, built whole in a hidden file beside
 // it and renamed over it, so a failure (or another program using the old
 // file) leaves an existing file as it was. 0, or the creation code with
@@ -847,7 +862,7 @@ void TOfferteController::SwitchView(int ATag)
 {
   if (ATag < pgiLeer || ATag >= pgiCount || ATag == FPageIndex)
     return;
-  if (FModifications != 0 && !AskSaveChanges(sgViewSwitch)) {
+  if (!AskSaveChanges(sgViewSwitch)) {
     SelectCurrentViewButton();
     return;
   }
@@ -1016,14 +1031,35 @@ void TOfferteController::HandleProgress(const TbfwProgressInfo &AInfo)
 
 // ---------------------------------------------------------------- save prompt
 
+QString TOfferteController::SavePromptText() const
+{
+  const QString Question = tr("Wollen Sie die Änderungen speichern?");
+  // The page shown first: "No" throws away what the others hold as well.
+  QStringList Where;
+  for (const TPartPage &P : PartPages)
+    if (FModifications & P.Items) {
+      if (P.Page == FActivePage)
+        Where.prepend(tr(P.Where));
+      else
+        Where << tr(P.Where);
+    }
+  if (Where.size() < 2)
+    return Question;
+  const QString Last = Where.takeLast();
+  return Question + QStringLiteral("\n\n") +
+         tr("Ungespeicherte Änderungen gibt es %1 und auch %2.").arg(Where.join(QStringLiteral(", ")), Last);
+}
+
 bool TOfferteController::AskSaveChanges(TOfferteSaveGuard ACommand)
 {
+  // What is still being typed counts before the answer is decided.
+  FUserInterface->FinishEdits();
   if (FModifications == 0)
     return true;
   if (ACommand == sgTransfer && FOpenState != osKalkulation)
     return true;
   HideSplash();
-  switch (ShowMessageDialog(tr("Wollen Sie die Änderungen speichern?"), mtConfirmation, mbYesNoCancel)) {
+  switch (ShowMessageDialog(SavePromptText(), mtConfirmation, mbYesNoCancel)) {
   case mrYes:
     // A failed save keeps the changes, so the command must not go on.
     return !QuoteHooks.SaveRecord || QuoteHooks.SaveRecord();

@@ -221,8 +221,13 @@ public:
   void HandleProgress(const TbfwProgressInfo &AInfo);
 
   // The save prompt before ACommand: true when the command may go on.
-  // Without unsaved parts nothing is asked.
+  // Without unsaved parts nothing is asked. An edit still open in the
+  // window is finished first, so that what it changed is asked about too.
   bool AskSaveChanges(TOfferteSaveGuard ACommand);
+  // The prompt's text: the question, and where the unsaved parts lie when
+  // they lie on more than one page ("... und auch im Raumbuch"), since
+  // "Nein" throws all of them away.
+  QString SavePromptText() const;
   // "Tralo Updates starten...": save prompt, updater now, close. An
   // updater that is missing or does not start is told; the window stays.
   void StartTraloUpdates();

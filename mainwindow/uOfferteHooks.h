@@ -136,4 +136,7 @@ public:
   virtual void EndBusy() {}
   // Hides the splash window (again and again without harm).
   virtual void HideSplash() {}
+  // A cell still being typed into gets its value, so that the part it
+  // changes counts as unsaved before anyone asks whether there is one.
+  virtual void FinishEdits() {}
 };

@@ -4,6 +4,7 @@
 #include "database/ui/ubfwOpenDB.h"
 #include "framework/ui/ubfwSplash.h"
 #include "platform/os/osShellFolders.h"
+#include "platform/widgets/wdgGrid.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -88,3 +89,12 @@ void TOfferteWindowUserInterface::BeginBusy() { QApplication::setOverrideCursor(
 void TOfferteWindowUserInterface::EndBusy() { QApplication::restoreOverrideCursor(); }
 
 void TOfferteWindowUserInterface::HideSplash() { TbfwSplash::HideSplash(); }
+
+void TOfferteWindowUserInterface::FinishEdits()
+{
+  // A menu open over the window (the views of the title, the gallery)
+  // leaves the focus in the cell editor without ending its edit.
+  QWidget *Focus = QApplication::focusWidget();
+  if (Focus && FOwner && Focus->window() == FOwner->window())
+    GridFinishEdit(Focus);
+}

@@ -36,6 +36,7 @@ public:
   void BeginBusy() override;
   void EndBusy() override;
   void HideSplash() override;
+  void FinishEdits() override;
 
   // The filter of the database dialogs.
   static QString DatabaseFilter();

@@ -394,6 +394,30 @@ TGridItemDelegate *GridDelegate(QAbstractItemView *AView)
   return d;
 }
 
+bool GridFinishEdit(QWidget *AFocus)
+{
+  for (QWidget *w = AFocus ? AFocus->parentWidget() : nullptr; w; w = w->parentWidget()) {
+    auto *view = qobject_cast<QAbstractItemView *>(w);
+    if (!view)
+      continue;
+    if (!view->viewport()->isAncestorOf(AFocus))
+      return false;
+    QWidget *editor = AFocus;
+    while (editor->parentWidget() != view->viewport())
+      editor = editor->parentWidget();
+    // Done here rather than through a focus change, which an inactive
+    // window (a popup open over it) does not deliver.
+    QPointer<QWidget> guard(editor);
+    QMetaObject::invokeMethod(view, "commitData", Q_ARG(QWidget *, editor));
+    if (guard)
+      QMetaObject::invokeMethod(view, "closeEditor", Q_ARG(QWidget *, editor),
+                                Q_ARG(QAbstractItemDelegate::EndEditHint, QAbstractItemDelegate::NoHint));
+    view->setFocus(Qt::OtherFocusReason);
+    return true;
+  }
+  return false;
+}
+
 // ---------------------------------------------------------------------------
 // Proxy chains
 

@@ -143,6 +143,11 @@ private:
 // The view's TGridItemDelegate; installs one when it has none yet.
 TGridItemDelegate *GridDelegate(QAbstractItemView *AView);
 
+// When AFocus lies in the cell editor of a grid or tree, the cell gets the
+// editor's value now and the edit ends, as when the focus leaves it; the
+// view keeps the focus. False when AFocus edits no cell.
+bool GridFinishEdit(QWidget *AFocus);
+
 // The index of the bottom model below a chain of proxies, and back: the
 // view model's index of a bottom-model index (invalid when a proxy hides it).
 QModelIndex GridSourceIndex(const QModelIndex &AIndex);

@@ -1,8 +1,8 @@
 #include "platform/widgets/wdgRibbon.h"
 
+#include "platform/widgets/wdgGrid.h"
 #include "platform/widgets/wdgIcons.h"
 
-#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QEvent>
@@ -27,19 +27,6 @@ namespace {
 constexpr int kLargeIcon = 32;
 constexpr int kSmallIcon = 16;
 
-// A cell of a grid or tree being edited gets its value now and ends its
-// edit, as when the focus leaves it; the view keeps the focus.
-void FinishItemEdit()
-{
-  QWidget *focus = QApplication::focusWidget();
-  for (QWidget *w = focus ? focus->parentWidget() : nullptr; w; w = w->parentWidget())
-    if (auto *view = qobject_cast<QAbstractItemView *>(w)) {
-      if (view->viewport()->isAncestorOf(focus))
-        view->setFocus(Qt::MouseFocusReason);
-      return;
-    }
-}
-
 // A ribbon button never shrinks below what its caption needs; large ones keep a common width.
 class TRibbonButton : public QToolButton
 {
@@ -59,7 +46,7 @@ protected:
   // command runs ("Speichern" without the value just typed).
   void mousePressEvent(QMouseEvent *AEvent) override
   {
-    FinishItemEdit();
+    GridFinishEdit(QApplication::focusWidget());
     QToolButton::mousePressEvent(AEvent);
   }
 

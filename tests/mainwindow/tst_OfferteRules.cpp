@@ -387,6 +387,46 @@ private Q_SLOTS:
     QCOMPARE(Discarded, discarded);
   }
 
+  // "Nein" throws every unsaved part away: when they lie on more than one
+  // page, the question names the pages, the one shown first.
+  void SavePromptNamesPages_data()
+  {
+    QTest::addColumn<int>("page");
+    QTest::addColumn<int>("parts");
+    QTest::addColumn<QString>("where"); // empty: the plain question
+    QTest::newRow("one page") << int(pgiAllgemein) << int(miObjekt | miObjektVertrag) << QString();
+    QTest::newRow("room book and its figures") << int(pgiAllgemein) << int(miRaumbuch | miKalkulation) << QString();
+    QTest::newRow("rate and figures, on Kalkulation")
+        << int(pgiAllgemein) << int(miObjektVertrag | miKalkulation) << "in der Kalkulation und auch im Raumbuch";
+    QTest::newRow("rate and rooms, on Raumbuch")
+        << int(pgiRaumdaten) << int(miObjektVertrag | miRaumbuch) << "im Raumbuch und auch in der Kalkulation";
+    QTest::newRow("three pages, on Leistungsverzeichnis")
+        << int(pgiLeistungsverzeichnis) << int(miObjekt | miRaumbuch | miLeistungsverzeichnis)
+        << "im Leistungsverzeichnis, in der Kalkulation und auch im Raumbuch";
+    QTest::newRow("two pages, on Dokumente")
+        << int(pgiUnterlagen) << int(miLeistungsverzeichnis | miKalkulation)
+        << "im Raumbuch und auch im Leistungsverzeichnis";
+  }
+
+  void SavePromptNamesPages()
+  {
+    QFETCH(int, page);
+    QFETCH(int, parts);
+    QFETCH(QString, where);
+    TbfwRecordingMessageHandler Messages;
+    TOfferteController C;
+    C.FormCreate();
+    C.SwitchView(page);
+    C.SetModifications(parts);
+    Messages.AddAnswer(mrCancel);
+    QVERIFY(!C.AskSaveChanges(sgNewQuote));
+    QCOMPARE(Messages.Questions.size(), 1);
+    const QString Question = QStringLiteral("Wollen Sie die Änderungen speichern?");
+    QCOMPARE(Messages.Questions.first().Content,
+             where.isEmpty() ? Question
+                             : Question + QStringLiteral("\n\nUngespeicherte Änderungen gibt es ") + where + u'.');
+  }
+
   // A failed save keeps the changes: the command stops.
   void FailedSaveStops()
   {

@@ -535,6 +535,98 @@ private Q_SLOTS:
     QCOMPARE(StoredFigures(File, 12), Saved);
     QCOMPARE(CalculatedFigures(File, 12), Saved);
   }
+
+  // A room calculated and saved in the window, then changed in its dialog:
+  // its name, number and remark move no figure, although the dialog's OK
+  // works out the room's HatDetails anew (the additions it has); its area
+  // and the quantity of its addition mark the figures at once, on screen
+  // and in the file, and the save stores what the file calculates to.
+  void RoomDialogAfterCalculating_data()
+  {
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<bool>("moves");
+    QTest::addColumn<QString>("stored"); // the column the change goes to, and its value after the save
+    QTest::newRow("Bezeichnung") << "Bezeichnung" << false << "Bezeichnung=Chefzimmer";
+    QTest::newRow("Nr") << "Nr" << false << "Nr=1.01";
+    QTest::newRow("Bemerkung") << "Bemerkung" << false << "Text=Fenster innen";
+    QTest::newRow("Fläche") << QString::fromUtf8("Fläche") << true << "Flaeche=55.0";
+    QTest::newRow("Menge") << "Menge" << true << "";
+  }
+
+  void RoomDialogAfterCalculating()
+  {
+    QFETCH(QString, field);
+    QFETCH(bool, moves);
+    QFETCH(QString, stored);
+    File = NewFile(QStringLiteral("raumdialog-%1.qldb").arg(qHash(field)));
+    QVERIFY(!File.isEmpty());
+    W = StartQuoteWindow(File);
+    QVERIFY(W);
+    ClickRibbon(W, QStringLiteral("mbRaumbuch"));
+    ClickRibbon(W, QStringLiteral("mbBerechnen"));
+    ClickRibbon(W, QStringLiteral("mbSpeichern"));
+    QCOMPARE(W->Controller().Modifications(), 0);
+    QCOMPARE(StoredFlag(File, 12), QStringLiteral("0"));
+    const QStringList Calculated = StoredFigures(File, 12);
+    QCOMPARE(CalculatedFigures(File, 12), Calculated);
+    QCOMPARE(Sql(File, QStringLiteral("SELECT COALESCE(HatDetails, 0) FROM tArbeitsposition "
+                                      "WHERE ArbeitspositionID = 103;")),
+             QStringLiteral("0"));
+
+    TOffertePageRaumbuch *P = W->PageRaumbuch();
+    ClickCell(P->tlRaumdaten, P->IndexOfNode(103));
+    bool Done = false;
+    OnModal<TDlgRaumDetails>([&](TDlgRaumDetails &D) {
+      auto ShowTab = [&D](QWidget *APage) {
+        QTabBar *Tabs = D.pages->tabBar();
+        QTest::mouseClick(Tabs, Qt::LeftButton, {}, Tabs->tabRect(D.pages->indexOf(APage)).center());
+        QTRY_VERIFY(APage->isVisible());
+      };
+      if (field == QLatin1String("Bezeichnung"))
+        TypeOver(D.eBezeichnung, QStringLiteral("Chefzimmer"));
+      else if (field == QLatin1String("Nr"))
+        TypeOver(D.eNr, QStringLiteral("1.01"));
+      else if (field == QLatin1String("Bemerkung")) {
+        ShowTab(D.reText->parentWidget());
+        TypeOver(D.reText, QStringLiteral("Fenster innen"));
+      } else if (field == QString::fromUtf8("Fläche"))
+        TypeOver(D.eFlaeche, QStringLiteral("55"));
+      else {
+        // The addition's quantity, 1 -> 3, in its cell of "Raumzusätze".
+        ShowTab(D.tabRaumzusaetze);
+        const QModelIndex Menge = FirstAdditionCell(D.gridZusatz->model(), QStringLiteral("Menge"));
+        ClickCell(D.gridZusatz, Menge, true);
+        QTRY_VERIFY(QApplication::focusWidget() && D.gridZusatz->viewport()->isAncestorOf(QApplication::focusWidget()));
+        QWidget *Editor = QApplication::focusWidget();
+        QTest::keyClick(Editor, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(Editor, QStringLiteral("3"));
+        QTest::keyClick(Editor, Qt::Key_Return);
+      }
+      Click(D.btnOK);
+      Done = true;
+    });
+    ClickRibbon(W, QStringLiteral("mbEintragDetails"));
+    QVERIFY(Done);
+    QVERIFY2(FMessages->Questions.isEmpty(), qPrintable(FMessages->Questions.value(0).Describe()));
+    QCOMPARE(W->Session().CalculationDirty(), moves);
+    QTRY_COMPARE(BarOnPage(W), moves);
+    QCOMPARE(StoredFlag(File, 12), moves ? QStringLiteral("1") : QStringLiteral("0"));
+
+    ClickRibbon(W, QStringLiteral("mbSpeichern"));
+    QCOMPARE(W->Controller().Modifications(), 0);
+    QCOMPARE(StoredFlag(File, 12), QStringLiteral("0"));
+    QTRY_VERIFY(!BarOnPage(W));
+    const QStringList Saved = StoredFigures(File, 12);
+    QCOMPARE(CalculatedFigures(File, 12), Saved);
+    QCOMPARE(Saved != Calculated, moves);
+    if (!stored.isEmpty())
+      QCOMPARE(Sql(File, QStringLiteral("SELECT %1 FROM tArbeitsposition WHERE ArbeitspositionID = 103;")
+                             .arg(stored.section(u'=', 0, 0))),
+               stored.section(u'=', 1));
+    else
+      QCOMPARE(Sql(File, QStringLiteral("SELECT orzMenge FROM tObjektVertragRaumZusatz WHERE orzID = 71;")),
+               QStringLiteral("3.0"));
+  }
 };
 
 TRALO_TEST(FiguresOutOfDateWindow)
