@@ -4,6 +4,10 @@
 //   tralo_input_probe document FILE   a stored rich-text document (any kind Load tells)
 //   tralo_input_probe rtf FILE        RTF as the report engine reads it
 //   tralo_input_probe workbook FILE   every sheet of a room-data workbook
+//   tralo_input_probe roomimport FILE the first sheet (or the text file) read
+//                                     into the preview of "Raumdaten
+//                                     importieren"; "ok N rows" or the
+//                                     message shown
 //   tralo_input_probe report FILE     a report template laid out (without
 //                                     datasets); "ok N pages", the report's
 //                                     errors one a line, then "text NAME=TEXT"
@@ -16,7 +20,9 @@
 // The first line of output is "ok" and what was read, or "refused" and the
 // reason (a second line may give the detail). Exit code 0 either way; 2 for
 // a wrong call.
+#include "calculation/uImportRaumbuch.h"
 #include "calculation/uImportSheetReader.h"
+#include "framework/ubfwMessages.h"
 #include "framework/uTraloUpdates.h"
 #include "platform/report/rptReport.h"
 #include "platform/richtext/rtxDocumentFormat.h"
@@ -80,6 +86,19 @@ int Workbook(const QString &AFile)
   return 0;
 }
 
+int RoomImport(const QString &AFile)
+{
+  TbfwRecordingMessageHandler Messages;
+  TImportRaumbuch Import;
+  const TImportReadResult Result = Import.ReadFile(AFile);
+  if (Result == irOK)
+    Say(QStringLiteral("ok %1 rows").arg(Import.qVorschau.RecordCount()));
+  else
+    Say(QStringLiteral("refused ") +
+        (Messages.Questions.isEmpty() ? QString::number(int(Result)) : Messages.Questions.first().Content));
+  return 0;
+}
+
 int Report(const QString &AFile)
 {
   QFile F(AFile);
@@ -129,10 +148,12 @@ int main(int argc, char **argv)
     return Document(A[2], true);
   if (A.size() == 3 && A[1] == QLatin1String("workbook"))
     return Workbook(A[2]);
+  if (A.size() == 3 && A[1] == QLatin1String("roomimport"))
+    return RoomImport(A[2]);
   if (A.size() == 3 && A[1] == QLatin1String("report"))
     return Report(A[2]);
   if (A.size() == 3 && A[1] == QLatin1String("versioncheck"))
     return VersionCheck(App, A[2]);
-  std::fprintf(stderr, "usage: tralo_input_probe document|rtf|workbook|report FILE | versioncheck URL\n");
+  std::fprintf(stderr, "usage: tralo_input_probe document|rtf|workbook|roomimport|report FILE | versioncheck URL\n");
   return 2;
 }
