@@ -115,9 +115,9 @@ EReportQueryStopped::EReportQueryStopped(const QString &AMessage, bool AByUser)
 TReportQueryLimits TReportQueryLimits::Read()
 {
   TReportQueryLimits L;
+  // A day is as long as any report may take; more would overflow the timer.
   L.TimeoutSeconds = int(qMin<qint64>(bfwReadSettingNumber(QStringLiteral("report-timeout"), L.TimeoutSeconds), 86400));
   L.MaxRows = int(qMin<qint64>(bfwReadSettingNumber(QStringLiteral("report-maxrows"), L.MaxRows), INT_MAX));
-  // One value must fit the engine's own limit of a length.
   L.MaxTextBytes = bfwReadSettingNumber(QStringLiteral("report-maxtext"), L.MaxTextBytes);
   L.MaxMemoryBytes = bfwReadSettingNumber(QStringLiteral("report-maxmemory"), L.MaxMemoryBytes);
   return L;
