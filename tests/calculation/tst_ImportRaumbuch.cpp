@@ -291,7 +291,7 @@ private Q_SLOTS:
     // 98 MB of copies if every cell were trimmed by itself.
     QTest::newRow("10,000 cells of 4,900 characters, below the cap")
         << 1000 << 10 << 4900 << "ok 1000 rows" << qint64(60 * 1024);
-    // 800,000,000 characters named; the kind of file.
+    // 800,000,000 characters named from a file of about ten kilobytes.
     QTest::newRow("100,000 cells of 8,000 characters")
         << 10000 << 10 << 8000
         << "refused Beim Öffnen der Datei ist ein Fehler aufgetreten\n"
