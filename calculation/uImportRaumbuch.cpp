@@ -11,6 +11,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QLocale>
 #include <QStringDecoder>
 #include <algorithm>
@@ -326,11 +327,17 @@ TImportReadResult TImportRaumbuch::ReadWorkbook(const QString &AFileName)
 TImportReadResult TImportRaumbuch::ReadText(const QString &AFileName)
 {
   QFile F(AFileName);
-  if (!F.open(QIODevice::ReadOnly)) {
-    ShowMessageDialog(Tr("Beim Öffnen der Datei ist ein Fehler aufgetreten") + cLineBreak + F.errorString(), mtError,
-                      mbOK);
+  auto Failed = [](const QString &AReason) {
+    ShowMessageDialog(Tr("Beim Öffnen der Datei ist ein Fehler aufgetreten") + cLineBreak + AReason, mtError, mbOK);
     return irError;
-  }
+  };
+  if (!F.open(QIODevice::ReadOnly))
+    return Failed(F.errorString());
+  // A file holds at least a byte per character of its cells (UTF-16 two):
+  // one that cannot fit the text cap is not read at all.
+  QString TextError;
+  if (!TImportSheetReader::TextFits((F.size() - 2) / 2, TextError))
+    return Failed(TextError);
   TStringList Lines;
   Lines.SetText(DecodeImportText(F.readAll()));
   // Lines without any value are no rows (a blank line would become a nameless room).
@@ -363,15 +370,17 @@ TImportReadResult TImportRaumbuch::ReadText(const QString &AFileName)
   // The preview gives every line a cell per column of the first line; a
   // short file with a long first line would otherwise fill the memory.
   QString RangeError;
-  if (!TImportSheetReader::RangeFits(Used.size(), Header.size(), RangeError)) {
-    ShowMessageDialog(Tr("Beim Öffnen der Datei ist ein Fehler aufgetreten") + cLineBreak + RangeError, mtError,
-                      mbOK);
-    return irError;
-  }
+  if (!TImportSheetReader::RangeFits(Used.size(), Header.size(), RangeError))
+    return Failed(RangeError);
   QList<QStringList> Rows;
   Rows.reserve(Used.size());
-  for (const QString &L : Used)
+  qint64 Text = 0;
+  for (const QString &L : Used) {
+    Text += L.size();
+    if (!TImportSheetReader::TextFits(Text, TextError))
+      return Failed(TextError);
     Rows.append(SplitImportLine(L, Delimiter));
+  }
   BuildColumns(Rows.first(), ErsteZeileSpaltennamen);
   // The example is the value of the last line.
   const QStringList &Last = Rows.last();
@@ -423,13 +432,26 @@ void TImportRaumbuch::AppendRows(const QList<QStringList> &ARows, int AFirst)
   qVorschau.Reserve(int(ARows.size()));
   qVorschau.DisableControls();
   QVariantList Values;
+  // Cells that name one shared text of a workbook share its characters:
+  // each such text is trimmed once, and its cells keep that one copy
+  // instead of a copy each.
+  QHash<QPair<const QChar *, qsizetype>, QString> Trimmed;
+  auto TrimmedCell = [&Trimmed](const QString &ACell) {
+    if (ACell.isDetached())
+      return Trim(ACell);
+    const auto Key = qMakePair(ACell.constData(), ACell.size());
+    auto It = Trimmed.constFind(Key);
+    if (It == Trimmed.constEnd())
+      It = Trimmed.insert(Key, Trim(ACell));
+    return It.value();
+  };
   for (int R = AFirst; R < ARows.size(); ++R) {
     const QStringList &Row = ARows[R];
     Values.clear();
     Values.append(QVariant());
     bool Any = false;
     for (int C = 0; C < Columns; ++C) {
-      const QString V = C < Row.size() ? Trim(Row[C]) : QString();
+      const QString V = C < Row.size() ? TrimmedCell(Row[C]) : QString();
       Any = Any || !V.isEmpty();
       Values.append(V);
     }

@@ -34,6 +34,11 @@ QString Tr(const char *AText) { return QCoreApplication::translate("TImportSheet
 constexpr qint64 cMaxCells = 2'000'000;
 // Room lists have a few dozen columns; the old .xls format had 256.
 constexpr qint64 cMaxColumns = 1'024;
+// Characters of all cells together, each cell counted by itself: a room
+// book of 100,000 rooms with ten columns of twenty characters holds
+// 20,000,000. One shared text that thousands of cells name costs little in
+// the workbook but would be copied into every cell of the preview.
+constexpr qint64 cMaxText = 50'000'000;
 constexpr int cMaxXlsxRows = 1'048'576;
 constexpr int cMaxXlsxColumns = 16'384;
 
@@ -47,6 +52,15 @@ bool TImportSheetReader::RangeFits(qint64 ARows, qint64 AColumns, QString &AErro
   }
   if (ARows * AColumns > cMaxCells) {
     AError = Tr("Das Tabellenblatt ist zu gross: es hat mehr als %1 Zellen.").arg(cMaxCells);
+    return false;
+  }
+  return true;
+}
+
+bool TImportSheetReader::TextFits(qint64 AChars, QString &AError)
+{
+  if (AChars > cMaxText) {
+    AError = Tr("Das Tabellenblatt ist zu gross: es hat mehr als %1 Zeichen Text.").arg(cMaxText);
     return false;
   }
   return true;
@@ -85,15 +99,21 @@ QString IsoDateText(const QString &AText)
 class TCellCollector
 {
 public:
-  void Add(int ARow, int ACol, const QString &AText)
+  // False, with the reason in AError, once the cells hold more text than
+  // the import takes; counted as they come, before the range is built.
+  bool Add(int ARow, int ACol, const QString &AText, QString &AError)
   {
     if (AText.isEmpty())
-      return;
+      return true;
+    FText += AText.size();
+    if (!TImportSheetReader::TextFits(FText, AError))
+      return false;
     FSorted = FSorted && (FCells.empty() || FCells.back().Row < ARow ||
                           (FCells.back().Row == ARow && FCells.back().Col < ACol));
     FCells.push_back({ARow, ACol, AText});
     FMinCol = std::min(FMinCol, ACol);
     FMaxCol = std::max(FMaxCol, ACol);
+    return true;
   }
 
   bool Build(QList<QStringList> &ARows, QString &AError)
@@ -131,6 +151,7 @@ private:
   };
   std::vector<TCell> FCells;
   bool FSorted = true;
+  qint64 FText = 0;
   int FMinCol = INT_MAX;
   int FMaxCol = -1;
 };
@@ -449,7 +470,8 @@ struct TImportSheetReader::TXlsx
           Text = IsoDateText(CellValue);
         else if (!CellValue.isEmpty())
           Text = NumberCell(CellValue, CellStyle);
-        Cells.Add(Row, Col, Text);
+        if (!Cells.Add(Row, Col, Text, Error))
+          Bad = true;
       }
     });
     if (!Ok || Bad)
@@ -488,6 +510,7 @@ void TImportSheetReader::Close()
 {
   FXls = false;
   FXlsSheets.clear();
+  FXlsTooBig.clear();
   FXlsx.reset();
   FSheetNames.clear();
 }
@@ -617,7 +640,10 @@ QString XlsFailure() { return Tr("Die Datei ist keine lesbare Excel-Arbeitsmappe
 
 // The cells of one sheet as "row, column, length" and the UTF-8 text; FreeXL
 // has read every sheet when it opens a file, so the child sends all of them.
-QByteArray XlsSheetCells(const void *AHandle, unsigned short AIndex, bool &AOk)
+// A shared text is sent once per cell that names it: past ABytesLeft (the
+// workbook's share of the import's text cap, three bytes per character)
+// ATooBig ends the sheet.
+QByteArray XlsSheetCells(const void *AHandle, unsigned short AIndex, qint64 ABytesLeft, bool &AOk, bool &ATooBig)
 {
   QByteArray R;
   unsigned int Rows = 0;
@@ -646,6 +672,10 @@ QByteArray XlsSheetCells(const void *AHandle, unsigned short AIndex, bool &AOk)
       }
       if (Text.isEmpty())
         continue;
+      if (R.size() + Text.size() > ABytesLeft) {
+        ATooBig = true;
+        return QByteArray();
+      }
       const quint32 Cell[3] = {Row, Col, quint32(Text.size())};
       R.append(reinterpret_cast<const char *>(Cell), sizeof Cell);
       R.append(Text);
@@ -686,10 +716,12 @@ bool TImportSheetReader::OpenXls(const QString &AFileName)
           PutText(R, QByteArray::number(Names.size()));
           for (const QByteArray &N : Names)
             PutText(R, N);
+          qint64 BytesLeft = 3 * cMaxText;
           for (int I = 0; I < Names.size(); ++I) {
-            bool SheetOk = false;
-            const QByteArray Cells = XlsSheetCells(Handle, (unsigned short)I, SheetOk);
-            PutText(R, SheetOk ? QByteArrayLiteral("1") : QByteArrayLiteral("0"));
+            bool SheetOk = false, TooBig = false;
+            const QByteArray Cells = XlsSheetCells(Handle, (unsigned short)I, BytesLeft, SheetOk, TooBig);
+            BytesLeft -= Cells.size();
+            PutText(R, TooBig ? QByteArrayLiteral("2") : SheetOk ? QByteArrayLiteral("1") : QByteArrayLiteral("0"));
             PutText(R, Cells);
           }
         }
@@ -714,12 +746,15 @@ bool TImportSheetReader::OpenXls(const QString &AFileName)
     Names << QString::fromUtf8(Text);
   }
   FXlsSheets.clear();
+  FXlsTooBig.clear();
   for (int I = 0; I < Count; ++I) {
     QByteArray Status, Cells;
     if (!TakeText(Out, At, Status) || !TakeText(Out, At, Cells))
       return Fail(XlsFailure());
     // A sheet FreeXL could not read is kept as no data: null.
     FXlsSheets << (Status == "1" ? (Cells.isNull() ? QByteArray("") : Cells) : QByteArray());
+    if (Status == "2")
+      FXlsTooBig.insert(I);
   }
   FSheetNames = Names;
   FXlsFile = AFileName;
@@ -730,6 +765,9 @@ bool TImportSheetReader::OpenXls(const QString &AFileName)
 bool TImportSheetReader::ReadXls(int AIndex, QList<QStringList> &ARows)
 {
   const QByteArray Out = FXlsSheets.value(AIndex);
+  QString Error;
+  if (FXlsTooBig.contains(AIndex) && !TextFits(cMaxText + 1, Error))
+    return Fail(Error);
   if (Out.isNull())
     return Fail(Tr("Das Tabellenblatt \"%1\" kann nicht gelesen werden.").arg(FSheetNames.value(AIndex)));
   // Formula results and Booleans, which FreeXL does not deliver. A file that
@@ -745,12 +783,13 @@ bool TImportSheetReader::ReadXls(int AIndex, QList<QStringList> &ARows)
     if (At + qint64(Cell[2]) > Out.size())
       break;
     Extras.remove(Cell[0] << 16 | Cell[1]);
-    Cells.Add(int(Cell[0]), int(Cell[1]), QString::fromUtf8(Out.constData() + At, Cell[2]));
+    if (!Cells.Add(int(Cell[0]), int(Cell[1]), QString::fromUtf8(Out.constData() + At, Cell[2]), Error))
+      return Fail(Error);
     At += Cell[2];
   }
   for (auto It = Extras.cbegin(); It != Extras.cend(); ++It)
-    Cells.Add(int(It.key() >> 16), int(It.key() & 0xFFFF), It.value());
-  QString Error;
+    if (!Cells.Add(int(It.key() >> 16), int(It.key() & 0xFFFF), It.value(), Error))
+      return Fail(Error);
   if (!Cells.Build(ARows, Error))
     return Fail(Error);
   return true;

@@ -16,9 +16,11 @@
 // range: from the first to the last row and column that hold a non-empty
 // cell, every row as wide as the range. A range of more than 2,000,000
 // cells or 1,024 columns is refused ("Das Tabellenblatt ist zu gross: ..."),
-// for an .xls already by Open when a sheet declares one.
+// for an .xls already by Open when a sheet declares one; so is a sheet whose
+// cells hold more than 50,000,000 characters, counted as they are read.
 #include <QByteArray>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <memory>
@@ -50,6 +52,9 @@ public:
   // import does not take (the preview keeps every cell of it); text files
   // are held to the same range.
   static bool RangeFits(qint64 ARows, qint64 AColumns, QString &AError);
+  // The same for the characters of all cells together (each cell counted,
+  // also when several name one shared text), counted as a sheet is read.
+  static bool TextFits(qint64 AChars, QString &AError);
 
   // Number text as the reader writes it: up to 15 significant digits, "."
   // and no exponent for ordinary magnitudes.
@@ -68,6 +73,7 @@ private:
   bool FXls = false; // an .xls is open: FreeXL reads it in a child process
   QString FXlsFile;
   QList<QByteArray> FXlsSheets; // per sheet its cells as the child sent them; null: unreadable
+  QSet<int> FXlsTooBig;         // sheets whose text the child stopped sending
   std::unique_ptr<TXlsx> FXlsx;
   qint64 FMaxPartSize = qint64(256) << 20;
 };

@@ -236,9 +236,34 @@ std::unique_ptr<TDataSet> TbfwADODataModule::CreateReadOnlyQuery(const QString &
   QString Reason;
   if (!IsReadOnlySelectSQL(ASQL, &Reason))
     throw EQueryNotAllowed(Reason + QStringLiteral(" (") + ASQL.simplified().left(300) + QLatin1Char(')'));
+  const TReportQueryLimits Limits = TReportQueryLimits::Read();
   auto Q = CreateSIQuery(ASQL, {}, false);
   Q->ReadOnly = true;
-  Q->Open();
+  Q->SetReadLimits(Limits.MaxRows, Limits.MaxTextBytes, TReportQueryLimits::MaxValues);
+  Q->QueryTimeout = Limits.TimeoutSeconds;
+  // Whatever the text check let through is undone: the query runs in a
+  // transaction of its own (a savepoint inside the caller's) that is always
+  // rolled back, its rows being read whole before.
+  if (!TransBegin())
+    throw EDatabaseError(LastErrorMsg());
+  try {
+    RunReportQuery(
+        Limits,
+        [&](const TReportQueryStop &AStop) {
+          Q->StopCheck = AStop;
+          Q->Open();
+        },
+        [&Q] { Q->Cancel(); });
+  } catch (const ESQLReadLimit &E) {
+    TransRollback();
+    throw EReportQueryStopped(E.Message(), false);
+  } catch (...) {
+    TransRollback();
+    throw;
+  }
+  Q->StopCheck = nullptr;
+  if (!TransRollback())
+    throw EDatabaseError(LastErrorMsg());
   return Q;
 }
 

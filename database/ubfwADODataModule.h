@@ -67,8 +67,11 @@ public:
                                         const QString &AUniqueTableName, bool AOpen) override;
   using TbfwDataModule::CreateQuery;
   // The server cannot tell whether a statement writes, so the text is
-  // judged (IsReadOnlySelectSQL); unlike CreateQuery a failure to open
-  // raises.
+  // judged (IsReadOnlySelectSQL), and the query runs inside a transaction
+  // that is always rolled back; within TReportQueryLimits (the driver's
+  // query timeout and a check before every row for the deadline, SQLCancel
+  // when the user cancels, rows and text counted as the driver hands them
+  // over). Unlike CreateQuery a failure to open raises.
   std::unique_ptr<TDataSet> CreateReadOnlyQuery(const QString &ASQL) override;
   std::unique_ptr<TSIQuery> CreateSIQuery(const QString &ASQL, const QVariantList &AParams = {}, bool AOpen = true,
                                           const QString &AUniqueTableName = {});

@@ -12,8 +12,12 @@
 #include "framework/ubfwWindows.h"
 #include "platform/sql/sqlQueryBase.h"
 
+#include <QDeadlineTimer>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QTimer>
+#include <climits>
+#include <exception>
 
 namespace {
 
@@ -101,6 +105,78 @@ std::unique_ptr<TDataSet> TbfwDataModule::CreateQuery(const QString &, const QVa
 std::unique_ptr<TDataSet> TbfwDataModule::CreateReadOnlyQuery(const QString &)
 {
   throw EQueryNotAllowed(QStringLiteral("diese Datenbank führt keine schreibgeschützten Abfragen aus"));
+}
+
+EReportQueryStopped::EReportQueryStopped(const QString &AMessage, bool AByUser)
+    : EDatabaseError(AMessage), FByUser(AByUser)
+{
+}
+
+TReportQueryLimits TReportQueryLimits::Read()
+{
+  TReportQueryLimits L;
+  // A day is as long as any report may take; more would overflow the timer.
+  L.TimeoutSeconds = int(qMin<qint64>(bfwReadSettingNumber(QStringLiteral("report-timeout"), L.TimeoutSeconds), 86400));
+  L.MaxRows = int(qMin<qint64>(bfwReadSettingNumber(QStringLiteral("report-maxrows"), L.MaxRows), INT_MAX));
+  L.MaxTextBytes = bfwReadSettingNumber(QStringLiteral("report-maxtext"), L.MaxTextBytes);
+  L.MaxMemoryBytes = bfwReadSettingNumber(QStringLiteral("report-maxmemory"), L.MaxMemoryBytes);
+  return L;
+}
+
+QString TbfwDataModule::ReportMemoryText(const TReportQueryLimits &ALimits)
+{
+  return QStringLiteral("Die Abfrage des Berichts braucht mehr als %1 MB Arbeitsspeicher und wurde abgebrochen.")
+      .arg(ALimits.MaxMemoryBytes >> 20);
+}
+
+QString TbfwDataModule::ReportValueText(const TReportQueryLimits &ALimits)
+{
+  return QStringLiteral("Die Abfrage des Berichts liefert einen Wert von mehr als %1 MB und wurde abgebrochen.")
+      .arg(ALimits.MaxTextBytes >> 20);
+}
+
+void TbfwDataModule::RunReportQuery(const TReportQueryLimits &ALimits,
+                                    const std::function<void(const TReportQueryStop &AStop)> &AWork,
+                                    const std::function<void()> &AOnCancel)
+{
+  const QDeadlineTimer Deadline(qint64(ALimits.TimeoutSeconds) * 1000);
+  std::exception_ptr Failure;
+  TbfwProgressDialog Dialog(
+      [&](TbfwProgressDialog &D) {
+        D.Progress().Init(0, QStringLiteral("Die Daten des Berichts werden gelesen ..."));
+        const TReportQueryStop Stop = [&D, &Deadline] { return D.Cancelled() || Deadline.hasExpired(); };
+        try {
+          AWork(Stop);
+        } catch (...) {
+          Failure = std::current_exception();
+        }
+        return 0;
+      },
+      QStringLiteral("delay=500"));
+  Dialog.SetCaption(QStringLiteral("Bericht"));
+  Dialog.SetCancel(AOnCancel ? AOnCancel : [] {});
+  // An engine that only the cancel reaches is told at the deadline too;
+  // what it hands back then may be cut short, whether it says so or not.
+  QTimer Expiry;
+  Expiry.setSingleShot(true);
+  bool Expired = false;
+  if (AOnCancel) {
+    QObject::connect(&Expiry, &QTimer::timeout, [&Expired, &AOnCancel] {
+      Expired = true;
+      AOnCancel();
+    });
+    Expiry.start(std::chrono::seconds(ALimits.TimeoutSeconds));
+  }
+  Dialog.Run();
+  if (Dialog.Cancelled())
+    throw EReportQueryStopped(QStringLiteral("Die Abfrage des Berichts wurde abgebrochen."), true);
+  if (Expired || (Failure && Deadline.hasExpired()))
+    throw EReportQueryStopped(
+        QStringLiteral("Die Abfrage des Berichts hat länger als %1 Sekunden gedauert und wurde abgebrochen.")
+            .arg(ALimits.TimeoutSeconds),
+        false);
+  if (Failure)
+    std::rethrow_exception(Failure);
 }
 
 std::unique_ptr<TDataSet> TbfwDataModule::CreateQuery(const QString &ASQL, const QVariantHash &ANamedParams,

@@ -35,6 +35,43 @@ public:
   explicit EQueryNotAllowed(const QString &AReason);
 };
 
+// A report query stopped before it ended: it ran past its deadline, the
+// user cancelled it, or it would have read or taken more than its caps.
+// Nothing of it is kept; the German message says why.
+class EReportQueryStopped : public EDatabaseError
+{
+public:
+  EReportQueryStopped(const QString &AMessage, bool AByUser);
+  // The user cancelled it (the caller says nothing more then).
+  bool ByUser() const { return FByUser; }
+
+private:
+  bool FByUser;
+};
+
+// The bounds every report query (SQL of a report template) runs under,
+// read from the settings of the application key (per user, else per
+// machine) each time one runs; a missing or unusable value keeps the
+// default:
+//   "report-timeout"    seconds it may run (30)
+//   "report-maxrows"    rows it may read (1,000,000)
+//   "report-maxtext"    bytes of text and blobs it may read, one value at
+//                       most as long (64 MiB)
+//   "report-maxmemory"  bytes of working memory the engine may take for it,
+//                       temporary tables and sorting included (256 MiB)
+struct TReportQueryLimits
+{
+  int TimeoutSeconds = 30;
+  int MaxRows = 1'000'000;
+  qint64 MaxTextBytes = qint64(64) << 20;
+  qint64 MaxMemoryBytes = qint64(256) << 20;
+  // Values (rows times columns): wide rows do not multiply the row cap. A
+  // room book of 100,000 nodes with all 80 columns holds 8,000,000.
+  static constexpr qint64 MaxValues = 20'000'000;
+
+  static TReportQueryLimits Read();
+};
+
 enum TbfwDatabaseSystem { dbsMSSQL, dbsACR };
 enum TbfwDatabaseStructure { dsUnknown, dsTraloOffice, dsTraloCalculation, dsTraloApplicationServer };
 
@@ -112,7 +149,10 @@ public:
   // A query for SQL from outside (a report template's dataset), opened: one
   // statement that only reads, and whose rows are never written back. Raises
   // EQueryNotAllowed for anything else, before any of it runs, and the
-  // engine's error when the query fails. This base refuses everything.
+  // engine's error when the query fails. It runs within TReportQueryLimits,
+  // on the progress worker behind a window that shows after half a second
+  // and lets the user cancel; a query stopped by them raises
+  // EReportQueryStopped. This base refuses everything.
   virtual std::unique_ptr<TDataSet> CreateReadOnlyQuery(const QString &ASQL);
   // The same with named values (":name" with its prefix -> value), bound at
   // every place the name occurs, on every engine. Opening fails as above.
@@ -155,6 +195,20 @@ public:
   void DoExecuteStep(TsqlxDDLExecStep &AStep);
 
 protected:
+  // Runs AWork (the opening of a report query) on the progress worker under
+  // ALimits' deadline, behind the waiting window with "Abbrechen". AWork
+  // polls AStop, which turns true once the deadline has passed or the user
+  // has cancelled; AOnCancel runs on the calling thread when the user
+  // cancels or the deadline passes, for an engine that must be told. Raises EReportQueryStopped when the
+  // deadline passed or the user cancelled, else what AWork raised.
+  using TReportQueryStop = std::function<bool()>;
+  void RunReportQuery(const TReportQueryLimits &ALimits, const std::function<void(const TReportQueryStop &AStop)> &AWork,
+                      const std::function<void()> &AOnCancel = {});
+  // The German text of a stop that AWork met on its own: working memory
+  // (ALimits.MaxMemoryBytes) or one value (MaxTextBytes).
+  static QString ReportMemoryText(const TReportQueryLimits &ALimits);
+  static QString ReportValueText(const TReportQueryLimits &ALimits);
+
   // Opens a query made by CreateQuery; raises unless the engine's module
   // reports failures through LastError.
   virtual void OpenCreatedQuery(TDataSet &AQuery) { AQuery.Open(); }

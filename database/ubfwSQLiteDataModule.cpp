@@ -14,6 +14,7 @@
 #include <QRegularExpression>
 #include <QThread>
 #include <cerrno>
+#include <climits>
 #include <sqlite3.h>
 #include <sys/file.h>
 
@@ -28,13 +29,6 @@ QString ErrorText(const std::exception &E)
 
 // What the lock file holds while an upgrade has it exclusively.
 const QByteArray UpgradeMark("upgrade\n");
-
-// Caps on what one read-only (report) query reads, so that a template's
-// endless recursive query ends with an error instead of eating the memory.
-// The largest room books are 100,000 nodes and a report row holds well
-// under a kilobyte of text: ten times that stays far below both.
-constexpr int kReadOnlyQueryMaxRows = 1000000;
-constexpr qint64 kReadOnlyQueryMaxBytes = qint64(512) * 1024 * 1024;
 
 int &UpgradeLockTimeoutSetting()
 {
@@ -166,6 +160,7 @@ void TbfwSQLiteDataModule::CloseConnection()
 {
   for (TDataSet *D : Datasets())
     static_cast<TSQLiteQuery *>(D)->ReleaseStatements();
+  FReportDB.Close();
   FDB.Close();
   FLock.Release();
   FExclusive = false;
@@ -382,17 +377,59 @@ std::unique_ptr<TDataSet> TbfwSQLiteDataModule::CreateQuery(const QString &ASQL,
   return CreateSQLiteQuery(ASQL, AParams, AOpen, AUniqueTableName);
 }
 
+TSQLiteConnection &TbfwSQLiteDataModule::ReportConnection()
+{
+  if (FReportDB.Connected())
+    return FReportDB;
+  if (!FDB.Connected())
+    throw ESQLError(QStringLiteral("Die Datenbank ist nicht geöffnet."), SQLITE_MISUSE);
+  // Read-only, so nothing of a report's SQL can reach the file; temporary
+  // tables and sorting stay in memory, where each query's heap cap holds
+  // them, instead of in files that nothing bounds.
+  if (!FReportDB.Open(FDB.FileName(), sofReadOnly))
+    throw ESQLError(FReportDB.LastErrorMsg(), FReportDB.LastError());
+  if (!FReportDB.Execute(QStringLiteral("PRAGMA temp_store = MEMORY"))) {
+    const ESQLError E(FReportDB.LastErrorMsg(), FReportDB.LastError());
+    FReportDB.Close();
+    throw E;
+  }
+  return FReportDB;
+}
+
 std::unique_ptr<TDataSet> TbfwSQLiteDataModule::CreateReadOnlyQuery(const QString &ASQL)
 {
-  auto Q = CreateSQLiteQuery(ASQL, {}, false);
+  const TReportQueryLimits Limits = TReportQueryLimits::Read();
+  TSQLiteConnection &DB = ReportConnection();
+  DB.SetMaxValueLength(int(qMin<qint64>(Limits.MaxTextBytes, INT_MAX)));
+  auto Q = std::make_unique<TSQLiteQuery>(&DB);
+  Q->SetSQL(ASQL);
   Q->SetReadOnlySQL(true);
-  Q->SetReadLimits(kReadOnlyQueryMaxRows, kReadOnlyQueryMaxBytes);
+  Q->SetReadLimits(Limits.MaxRows, Limits.MaxTextBytes, TReportQueryLimits::MaxValues);
+  AddDataset(Q.get());
+  Q->OnDestroy = [this](TSQLiteQuery &AQuery) { RemoveDataset(&AQuery); };
   try {
-    Q->Open();
+    RunReportQuery(Limits, [&](const TReportQueryStop &AStop) {
+      // The engine asks between its steps whether to go on, and may take
+      // only so much more memory while the query runs.
+      DB.SetProgressHandler(AStop);
+      const TSQLiteHeapLimit Heap(Limits.MaxMemoryBytes);
+      try {
+        Q->Open();
+      } catch (...) {
+        DB.SetProgressHandler({});
+        throw;
+      }
+      DB.SetProgressHandler({});
+    });
+  } catch (const ESQLReadLimit &E) {
+    throw EReportQueryStopped(E.Message(), false);
   } catch (const ESQLError &E) {
-    if (E.Code() == SQLITE_AUTH)
-      throw EQueryNotAllowed(E.Message());
-    throw;
+    switch (E.Code() & 0xFF) {
+    case SQLITE_AUTH: throw EQueryNotAllowed(E.Message());
+    case SQLITE_NOMEM: throw EReportQueryStopped(ReportMemoryText(Limits), false);
+    case SQLITE_TOOBIG: throw EReportQueryStopped(ReportValueText(Limits), false);
+    default: throw;
+    }
   }
   return Q;
 }

@@ -59,7 +59,12 @@ public:
                                         const QString &AUniqueTableName, bool AOpen) override;
   using TbfwDataModule::CreateQuery;
   // Prepared by the engine's read-only rules (TSQLiteConnection::
-  // PrepareReadOnly) and read within caps of rows and bytes.
+  // PrepareReadOnly: one statement, only reading, only the engine's core
+  // functions) on a second, read-only connection to the file whose
+  // temporary storage is memory, and read within TReportQueryLimits: the
+  // engine's progress handler stops it at the deadline or when the user
+  // cancels, a heap cap bounds what it takes while it runs, and rows, text
+  // and every value are counted before they are copied.
   std::unique_ptr<TDataSet> CreateReadOnlyQuery(const QString &ASQL) override;
   // The same with its real type, for the query interface (SetSQL, Params).
   std::unique_ptr<TSQLiteQuery> CreateSQLiteQuery(const QString &ASQL, const QVariantList &AParams = {},
@@ -137,7 +142,11 @@ private:
   void AddForeignKeyIndexes();
   void CloseConnection();
 
+  // The connection of report queries, opened on the first one.
+  TSQLiteConnection &ReportConnection();
+
   TSQLiteConnection FDB;
+  TSQLiteConnection FReportDB;
   TFileLock FLock;
   bool FExclusive = false;
   QString FAutoBackupFile;

@@ -385,6 +385,16 @@ int TbfwPrintSystemReport::Prepare()
         } catch (const std::exception &e) {
           bfwDebug().Write(dlWarning, QString::fromUtf8(e.what()), kSubSystem);
         }
+        // A query stopped at its deadline or caps fails the report with its
+        // reason; one the user cancelled ends it as a cancel does.
+        if (q->Stopped()) {
+          FGenerated = false;
+          if (q->StoppedByUser())
+            return psrOptionsCancelled;
+          FPrepareError = q->LastError();
+          bfwDebug().Write(dlWarning, QStringLiteral("%1: %2").arg(q->Name(), FPrepareError), kSubSystem);
+          return psrBuildFailed;
+        }
       }
   } catch (const std::bad_alloc &) {
     // The report fails; the program goes on.

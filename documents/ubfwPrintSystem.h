@@ -81,8 +81,9 @@ public:
   bool LoadByGUID(const QUuid &AGID, const QString &AOptionsXML = QString());
 
   // Prepares once: options dialog, style sheet, corporate identity,
-  // variables, logos, datasets. 0, -100 when the options were cancelled,
-  // or -3 when memory ran out (BuildError says so).
+  // variables, logos, datasets. 0, -100 when the options or a dataset's
+  // query were cancelled, or -3 when memory ran out or a dataset's query
+  // passed its deadline or caps (BuildError says so).
   int Prepare();
   // Prepares and lays out the pages; the preparation result, or -3 when the
   // layout failed.

@@ -61,6 +61,7 @@ void TfrxTraloQuery::RefreshData()
     return;
   FLastRunSQL = sql;
   FLastError.clear();
+  FStopped = FStoppedByUser = false;
   FCurrent = Placeholder();
   FFreeDataset.reset();
   try {
@@ -77,6 +78,12 @@ void TfrxTraloQuery::RefreshData()
     FCurrent = Placeholder();
     const auto *x = dynamic_cast<const Exception *>(&e);
     FLastError = x ? x->Message() : QString::fromUtf8(e.what());
+    if (const auto *stopped = dynamic_cast<const EReportQueryStopped *>(&e)) {
+      // The report says so itself; a cancel needs no word.
+      FStopped = true;
+      FStoppedByUser = stopped->ByUser();
+      return;
+    }
     bfwDebug().Write(dynamic_cast<const EQueryNotAllowed *>(&e) ? dlError : dlWarning,
                      QStringLiteral("Datenquelle „%1“: %2").arg(Name(), FLastError), QStringLiteral("Report"));
   }

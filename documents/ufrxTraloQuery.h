@@ -26,12 +26,17 @@ public:
   // statement that would write is refused before anything runs. A failing
   // or refused SQL leaves the placeholder (the report prints without its
   // rows) and goes to the debug channel, a refusal as an error; the same
-  // text is not tried again.
+  // text is not tried again. One stopped by its bounds or by the user
+  // leaves the placeholder too and sets Stopped.
   void RefreshData() override;
 
   QString LastRunSQL() const { return FLastRunSQL; }
   // Why the last run gave no rows; empty when it ran.
   QString LastError() const { return FLastError; }
+  // The last run was stopped by its bounds (deadline, caps) or by the user
+  // (EReportQueryStopped): the report is not to be built then.
+  bool Stopped() const { return FStopped; }
+  bool StoppedByUser() const { return FStoppedByUser; }
   // Stored with the template, not evaluated: bands group and nest instead.
   QString LinkKeyFields() const { return FDef.LinkKeyFields; }
   QString LinkForeignFields() const { return FDef.LinkForeignFields; }
@@ -42,6 +47,8 @@ public:
 private:
   QString FLastRunSQL;
   QString FLastError;
+  bool FStopped = false;
+  bool FStoppedByUser = false;
   std::unique_ptr<TDataSet> FFreeDataset;
   TDataSet *FCurrent = nullptr;
 };

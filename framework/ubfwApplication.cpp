@@ -3,6 +3,7 @@
 #include "framework/ubfwOptionsStorageRegistry.h"
 #include "framework/ubfwWindows.h"
 #include "platform/os/osInstanceLock.h"
+#include "platform/os/osRegistry.h"
 #include "platform/os/osShellFolders.h"
 
 namespace {
@@ -122,3 +123,29 @@ TbfwApplication &bfwApplication()
 }
 
 void bfwApplicationFree() { Instance().reset(); }
+
+bool bfwReadSetting(const QString &AName, QString &AValue)
+{
+  for (const TRegistryRoot Root : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE}) {
+    try {
+      TRegistry Reg(Root);
+      if (!Reg.OpenKeyReadOnly(bfwApplication().RegistryKeyPath()) || !Reg.ValueExists(AName))
+        continue;
+      AValue = Reg.GetDataType(AName) == rdInteger ? QString::number(Reg.ReadInteger(AName))
+                                                   : Reg.ReadString(AName).trimmed();
+      if (!AValue.isEmpty())
+        return true;
+    } catch (const std::exception &) {
+      // A value of another type counts as not set.
+    }
+  }
+  return false;
+}
+
+qint64 bfwReadSettingNumber(const QString &AName, qint64 ADefault)
+{
+  QString Value;
+  bool Ok = false;
+  const qint64 Number = bfwReadSetting(AName, Value) ? Value.toLongLong(&Ok) : 0;
+  return Ok && Number > 0 ? Number : ADefault;
+}

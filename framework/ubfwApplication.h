@@ -71,3 +71,11 @@ void RegisterGUIApplicationClass();
 TbfwApplication &bfwApplication();
 // Frees it at shut-down.
 void bfwApplicationFree();
+
+// A named setting of the application key (RegistryKeyPath), per user or
+// else per machine: a text value trimmed, a DWORD as its number. False
+// when neither has it or it is empty; a value of another type counts as
+// not set.
+bool bfwReadSetting(const QString &AName, QString &AValue);
+// The same as a whole number greater than 0; ADefault otherwise.
+qint64 bfwReadSettingNumber(const QString &AName, qint64 ADefault);

@@ -124,9 +124,27 @@ int TbfwProgressDialog::Run()
   // A job started inside another job's worker (the database a transfer
   // creates) runs without a window: widgets belong to the UI thread.
   const bool uiThread = QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread();
-  if (!silent && gViewFactory && uiThread)
-    FView = gViewFactory();
-  if (FView) {
+  const bool window = !silent && gViewFactory && uiThread;
+  const int delay = GetParam(QStringLiteral("delay")).toInt();
+  if (window && delay > 0) {
+    // A job that ends within the delay shows no window; until then the
+    // user's input waits, as it would for the window.
+    StartThread();
+    QEventLoop wait;
+    connect(FThread, &QThread::finished, &wait, &QEventLoop::quit);
+    QTimer::singleShot(delay, &wait, &QEventLoop::quit);
+    if (!FThread->isFinished())
+      wait.exec(QEventLoop::ExcludeUserInputEvents);
+    if (!FThread->isFinished()) {
+      MakeView();
+      FView->RunModal(FCaption, [this] {
+        StartCaptionTimer();
+        if (FThread->isFinished())
+          FView->Close();
+      });
+    }
+  } else if (window) {
+    MakeView();
     FView->RunModal(FCaption, [this] { StartWork(); });
   } else {
     StartWork();
@@ -149,15 +167,46 @@ int TbfwProgressDialog::Run()
   return FResult;
 }
 
+void TbfwProgressDialog::MakeView()
+{
+  FView = gViewFactory();
+  if (FOnCancel)
+    FView->SetCancel([this] { Cancel(); });
+  FView->SetText(FShownText);
+  FView->SetProgress(FShownMax, FShownPosition);
+}
+
+void TbfwProgressDialog::Cancel()
+{
+  if (FCancelled.fetchAndStoreRelaxed(1) == 0 && FOnCancel)
+    FOnCancel();
+}
+
+void TbfwProgressDialog::StartCaptionTimer()
+{
+  if (!FView || FTimer)
+    return;
+  FTimer = new QTimer;
+  FTimer->setInterval(1000);
+  connect(FTimer, &QTimer::timeout, this, [this] { UpdateCaption(); });
+  FTimer->start();
+}
+
 void TbfwProgressDialog::StartWork()
 {
-  FStart.start();
-  if (FView) {
-    FTimer = new QTimer;
-    FTimer->setInterval(1000);
-    connect(FTimer, &QTimer::timeout, this, [this] { UpdateCaption(); });
-    FTimer->start();
+  StartThread();
+  StartCaptionTimer();
+  if (!FView) {
+    QEventLoop loop;
+    connect(FThread, &QThread::finished, &loop, &QEventLoop::quit);
+    if (!FThread->isFinished())
+      loop.exec();
   }
+}
+
+void TbfwProgressDialog::StartThread()
+{
+  FStart.start();
   FThread = new TbfwProgressThread;
   if (FCallback) {
     FThread->SetRunFunction([this] {
@@ -170,12 +219,6 @@ void TbfwProgressDialog::StartWork()
       FView->Close();
   });
   FThread->start();
-  if (!FView) {
-    QEventLoop loop;
-    connect(FThread, &QThread::finished, &loop, &QEventLoop::quit);
-    if (!FThread->isFinished())
-      loop.exec();
-  }
 }
 
 void TbfwProgressDialog::UpdateCaption()
@@ -201,6 +244,12 @@ void TbfwProgressDialog::OnProgress(const TbfwProgressInfo &AInfo)
 
 void TbfwProgressDialog::HandleProgress(const TbfwProgressInfo &AInfo)
 {
+  // What a window made later (after "delay") shows first.
+  if (AInfo.State == pisInitialize || AInfo.State == pisRunning) {
+    FShownText = AInfo.Text;
+    FShownMax = qMax(0, AInfo.Max);
+    FShownPosition = qBound(0, AInfo.Position, FShownMax);
+  }
   if (!FView)
     return;
   const int max = qMax(0, AInfo.Max);

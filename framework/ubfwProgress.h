@@ -2,7 +2,11 @@
 // Long operations: a callback runs on a worker thread and reports through a
 // progress caller; the UI thread keeps handling events, and the reports reach
 // the window as queued calls. With "silent=1" (or when no window is
-// installed, as in tests) the job runs without a window.
+// installed, as in tests) the job runs without a window. With "delay=N" the
+// window shows only once the job has run N milliseconds (meanwhile the UI
+// thread takes no input), so quick jobs show none. A job given SetCancel
+// gets a button "Abbrechen" in its window; the job asks Cancelled().
+#include <QAtomicInt>
 #include <QObject>
 #include <QElapsedTimer>
 #include <QString>
@@ -90,6 +94,9 @@ public:
   // APosition is already within 0..AMax.
   virtual void SetProgress(int AMax, int APosition) = 0;
   virtual void Close() = 0;
+  // Offers the user to cancel the job: ACancel is called (on the UI
+  // thread) when the user asks. A window without a way to cancel ignores it.
+  virtual void SetCancel(std::function<void()> ACancel) {}
 };
 
 using TbfwProgressViewFactory = std::function<std::unique_ptr<TbfwProgressView>()>;
@@ -121,10 +128,25 @@ public:
   int Result() const { return FResult; }
   QString LastErrorMessage() const { return FErrorMessage; }
 
+  // Makes the job one the user may cancel (set before Run): the window
+  // offers "Abbrechen", which sets Cancelled and calls AOnCancel (on the UI
+  // thread; for what the job's own wait cannot notice, such as a server's
+  // answer). The job ends by itself once it sees Cancelled.
+  void SetCancel(std::function<void()> AOnCancel = [] {})
+  {
+    FOnCancel = std::move(AOnCancel);
+  }
+  bool Cancelled() const { return FCancelled.loadRelaxed() != 0; }
+  // As the button does.
+  void Cancel();
+
 private:
   void OnProgress(const TbfwProgressInfo &AInfo);
   void HandleProgress(const TbfwProgressInfo &AInfo);
   void StartWork();
+  void StartThread();
+  void StartCaptionTimer();
+  void MakeView();
   void UpdateCaption();
 
   TbfwProgressCaller FProgress;
@@ -140,4 +162,10 @@ private:
   std::unique_ptr<TbfwProgressView> FView;
   TbfwProgressThread *FThread = nullptr;
   class QTimer *FTimer = nullptr;
+  std::function<void()> FOnCancel;
+  QAtomicInt FCancelled;
+  // The last report, as the UI thread has seen it.
+  QString FShownText;
+  int FShownMax = 0;
+  int FShownPosition = 0;
 };

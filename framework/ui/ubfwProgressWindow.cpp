@@ -1,9 +1,11 @@
 #include "framework/ui/ubfwProgressWindow.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QCloseEvent>
 #include <QLabel>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QTimer>
 
 TbfwProgressWindow::TbfwProgressWindow(QWidget *AOwner) : QDialog(AOwner)
@@ -46,10 +48,34 @@ void TbfwProgressWindow::Close()
   QDialog::done(QDialog::Accepted);
 }
 
+void TbfwProgressWindow::SetCancel(std::function<void()> ACancel)
+{
+  FCancel = std::move(ACancel);
+  if (FCancelButton)
+    return;
+  FCancelButton = new QPushButton(QCoreApplication::translate("bfwProgress", "Abbrechen"), this);
+  FCancelButton->setObjectName(QStringLiteral("btnAbbrechen"));
+  setFixedSize(width(), height() + 32);
+  FCancelButton->setGeometry(width() - 8 - 100, FBar->geometry().bottom() + 12, 100, 26);
+  connect(FCancelButton, &QPushButton::clicked, this, [this] { AskCancel(); });
+}
+
+void TbfwProgressWindow::AskCancel()
+{
+  if (!FCancel || !FCancelButton->isEnabled())
+    return;
+  // Once: the job ends at its next look, which may take a moment.
+  FCancelButton->setEnabled(false);
+  FLabel->setText(QCoreApplication::translate("bfwProgress", "Wird abgebrochen ..."));
+  FCancel();
+}
+
 void TbfwProgressWindow::reject()
 {
   if (FClosing)
     QDialog::reject();
+  else if (FCancelButton)
+    AskCancel();
 }
 
 void TbfwProgressWindow::closeEvent(QCloseEvent *AEvent)

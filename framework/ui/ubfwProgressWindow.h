@@ -1,12 +1,15 @@
 #pragma once
 // The small window of a running job: a text line over a progress bar, the
-// elapsed time in the caption. The user cannot close it; the job does.
+// elapsed time in the caption. The user cannot close it; the job does. A
+// job that may be cancelled gets the button "Abbrechen" (Escape does the
+// same), which asks the job once to stop and waits for it.
 #include "framework/ubfwProgress.h"
 
 #include <QDialog>
 
 class QLabel;
 class QProgressBar;
+class QPushButton;
 
 class TbfwProgressWindow : public QDialog, public TbfwProgressView
 {
@@ -20,9 +23,12 @@ public:
   QString Text() const override;
   void SetProgress(int AMax, int APosition) override;
   void Close() override;
+  void SetCancel(std::function<void()> ACancel) override;
 
   QLabel *Label() const { return FLabel; }
   QProgressBar *Bar() const { return FBar; }
+  // Null unless the job may be cancelled.
+  QPushButton *CancelButton() const { return FCancelButton; }
 
   void reject() override;
 
@@ -30,8 +36,12 @@ protected:
   void closeEvent(QCloseEvent *AEvent) override;
 
 private:
+  void AskCancel();
+
   QLabel *FLabel;
   QProgressBar *FBar;
+  QPushButton *FCancelButton = nullptr;
+  std::function<void()> FCancel;
   bool FClosing = false;
 };
 

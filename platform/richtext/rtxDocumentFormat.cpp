@@ -3,6 +3,7 @@
 #include "platform/rtl/rtlClasses.h"
 #include "platform/rtl/rtlXMLText.h"
 #include "rtxFieldObject.h"
+#include "rtxHTMLCount.h"
 #include "rtxLimits.h"
 #include "rtxRTFReader.h"
 #include "rtxStyleSheet.h"
@@ -955,9 +956,19 @@ bool TRichTextDocumentFormat::Load(const QByteArray &AData, QTextDocument &ADocu
     return false;
   }
   case rdkHTML: {
-    // Qt builds HTML as it finds it; what it built must fit the same caps,
-    // or saving it would make a document no reader takes again. A probe
-    // keeps the document on screen as it is when refused.
+    // Qt builds HTML whole as it finds it: the text itself is counted
+    // first, so that an oversized document costs no more than reading it.
+    {
+      TRichTextBudget Budget;
+      if (!CountHTMLDocument(AData, Budget)) {
+        FLastError = TRichTextLimits::RefusedText();
+        FLastErrorDetail = Budget.Detail();
+        return false;
+      }
+    }
+    // What Qt built must fit the same caps too, or saving it would make a
+    // document no reader takes again. A probe keeps the document on screen
+    // as it is when refused.
     const QString Html = QString::fromUtf8(AData);
     {
       QTextDocument Probe;

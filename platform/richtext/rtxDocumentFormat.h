@@ -18,7 +18,8 @@
 // fails with a German reason and leaves the document as it was. So does a
 // document above the caps of TRichTextLimits (cells, paragraphs, runs,
 // nesting, styles): "Das Dokument ist zu gross oder beschädigt.", with the
-// cap it passed in LastErrorDetail. Unknown elements and attributes are
+// cap it passed in LastErrorDetail; HTML is counted in its text before Qt
+// builds any of it (CountHTMLDocument). Unknown elements and attributes are
 // skipped, so later versions stay readable.
 #include "rtxLimits.h"
 

@@ -39,6 +39,10 @@ struct TRichTextLimits
   static constexpr int MaxGroupDepth = 1'000;
   // Styles of each kind; RTF fonts and colours each.
   static constexpr int MaxStyles = 4'096;
+  // Items of one list (HTML): Qt numbers a list's items one by one against
+  // all the others, so a list of 20,000 items takes half a minute to
+  // build; 2,000 take a few hundredths of a second.
+  static constexpr int MaxListItems = 2'000;
 
   // What a refused document tells the user; the detail goes to the debug
   // channel.
@@ -59,6 +63,7 @@ public:
   // ACount items of a table (styles, fonts, colours) that may hold MaxStyles.
   bool CheckStyles(qint64 ACount, const char *AWhat) { return Check(ACount, TRichTextLimits::MaxStyles, AWhat); }
   bool CheckDepth(qint64 ADepth, qint64 AMax, const char *AWhat) { return Check(ADepth, AMax, AWhat); }
+  bool CheckListItems(qint64 ACount) { return Check(ACount, TRichTextLimits::MaxListItems, "Einträge in einer Liste"); }
 
   bool Exceeded() const { return !FDetail.isEmpty(); }
   const QString &Detail() const { return FDetail; }

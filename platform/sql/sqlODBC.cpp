@@ -291,6 +291,16 @@ void TODBCStatement::ClearBindings()
   SQLFreeStmt(FStmt, SQL_RESET_PARAMS);
 }
 
+void TODBCStatement::SetQueryTimeout(int ASeconds)
+{
+  SQLSetStmtAttr(FStmt, SQL_ATTR_QUERY_TIMEOUT, reinterpret_cast<SQLPOINTER>(SQLULEN(qMax(0, ASeconds))), 0);
+}
+
+void TODBCStatement::Cancel()
+{
+  SQLCancel(FStmt);
+}
+
 bool TODBCStatement::Execute()
 {
   SQLFreeStmt(FStmt, SQL_CLOSE);
@@ -499,6 +509,8 @@ QVariant TODBCStatement::ReadColumn(int AIndex)
         got = qsizetype(sizeof buf) - (ATerminated ? 1 : 0);
       else
         got = qsizetype(ind);
+      if (OnReadBytes)
+        OnReadBytes(got);
       AOut.append(buf, got);
       if (r == SQL_SUCCESS)
         break;

@@ -88,6 +88,16 @@ public:
   void BindAll(const QVariantList &AValues);
   void ClearBindings();
 
+  // Seconds the driver lets the statement run before it gives up (0: no
+  // limit); set before Execute.
+  void SetQueryTimeout(int ASeconds);
+  // Asks the driver to stop the statement that runs on another thread
+  // (SQLCancel); what it was doing fails there.
+  void Cancel();
+  // Called with the size of each piece of text or binary data before it is
+  // kept, so that a caller's cap applies before the copy (it may raise).
+  std::function<void(qint64 ABytes)> OnReadBytes;
+
   // Runs the statement; true when its first result has columns. EODBCError
   // on failure.
   bool Execute();

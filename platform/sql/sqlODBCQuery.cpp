@@ -259,6 +259,13 @@ QVariant TODBCQuery::ReadCell(const TField &AField, const QVariant &AValue) cons
   return AField.ToCanonical(AValue);
 }
 
+void TODBCQuery::Cancel()
+{
+  const std::lock_guard<std::mutex> lock(FRunningLock);
+  if (FRunning)
+    FRunning->Cancel();
+}
+
 void TODBCQuery::InternalOpen()
 {
   CheckConnection();
@@ -279,6 +286,27 @@ void TODBCQuery::InternalOpen()
     q = FConnection->Prepare(sql);
     q->BindAll(values);
   }
+  if (QueryTimeout > 0)
+    q->SetQueryTimeout(QueryTimeout);
+  const bool limited = HasReadLimits();
+  if (limited)
+    q->OnReadBytes = [this](qint64 ABytes) { CountReadBytes(ABytes); };
+  ResetReadCount();
+  // Cancel reaches the statement only while it is alive.
+  struct TRunning
+  {
+    TODBCQuery &Query;
+    TRunning(TODBCQuery &AQuery, TODBCStatement *AStatement) : Query(AQuery)
+    {
+      const std::lock_guard<std::mutex> lock(Query.FRunningLock);
+      Query.FRunning = AStatement;
+    }
+    ~TRunning()
+    {
+      const std::lock_guard<std::mutex> lock(Query.FRunningLock);
+      Query.FRunning = nullptr;
+    }
+  } running(*this, q.get());
   bool hasColumns = q->Execute();
   // A batch may start with counts (SET NOCOUNT OFF); the rows are in the
   // first result that has columns.
@@ -294,7 +322,14 @@ void TODBCQuery::InternalOpen()
   const int n = FieldCount();
   std::vector<QVariant> cells(static_cast<size_t>(n));
   int count = 0;
-  while ((MaxRecords <= 0 || count < MaxRecords) && q->Fetch()) {
+  auto Stopped = [this] {
+    if (StopCheck && StopCheck())
+      throw EODBCError(QStringLiteral("Die Abfrage wurde abgebrochen."), QStringLiteral("HY008"), 0, FSQL);
+    return false;
+  };
+  while ((MaxRecords <= 0 || count < MaxRecords) && !Stopped() && q->Fetch()) {
+    if (limited)
+      CountReadRow(n);
     for (int i = 0; i < n; ++i)
       cells[size_t(i)] = ReadCell(Fields(i), q->Column(i));
     StoreAppend(cells);

@@ -23,6 +23,7 @@
 #include <QString>
 #include <QVariant>
 #include <functional>
+#include <mutex>
 
 class TODBCConnection;
 class TODBCStatement;
@@ -39,6 +40,15 @@ public:
 
   // Records read at most (0: all).
   int MaxRecords = 0;
+  // For SQL from outside: seconds the driver lets it run (0: no limit), a
+  // check asked before every row (true stops the read with EODBCError
+  // HY008), and SetReadLimits, whose text is counted as the driver hands
+  // it over.
+  int QueryTimeout = 0;
+  std::function<bool()> StopCheck;
+  // Stops a running Open from another thread (the driver's SQLCancel);
+  // nothing when none runs.
+  void Cancel();
 
   // An open query takes the new table at once.
   void SetUpdateTableName(const QString &ATableName) override;
@@ -72,4 +82,7 @@ private:
   QVariant ReadCell(const TField &AField, const QVariant &AValue) const;
 
   TODBCConnection *FConnection;
+  // The statement of a running Open, for Cancel.
+  std::mutex FRunningLock;
+  TODBCStatement *FRunning = nullptr;
 };

@@ -232,11 +232,12 @@ void TSQLiteQuery::BuildFields(TSQLiteStatement &AQuery)
         if (i == FGeneratedKeyField && autoInc)
           type = ftAutoInc;
         if (type == ftUnknown) {
-          // An expression: the first row's value tells its type.
-          switch (AQuery.Column(i).typeId()) {
-          case QMetaType::LongLong: type = ftLargeint; break;
-          case QMetaType::Double: type = ftFloat; break;
-          case QMetaType::QByteArray: type = ftBlob; break;
+          // An expression: the first row's storage class tells its type
+          // (the value itself may be a huge one that the caps refuse).
+          switch (sqlite3_column_type(AQuery.Handle(), i)) {
+          case SQLITE_INTEGER: type = ftLargeint; break;
+          case SQLITE_FLOAT: type = ftFloat; break;
+          case SQLITE_BLOB: type = ftBlob; break;
           default: type = ftMemo; break;
           }
         }
@@ -319,24 +320,18 @@ void TSQLiteQuery::InternalOpen()
   if (FRecordsBefore > 0)
     store.Reserve(FRecordsBefore);
   TEngineLock lock(FConnection->Handle());
-  int rows = 0;
-  qint64 bytes = 0;
-  auto tooBig = [&](const QString &AWhat) {
-    return ESQLError(QStringLiteral("Die Abfrage liefert mehr als %1: %2").arg(AWhat, FSQL.simplified().left(300)),
-                     SQLITE_TOOBIG, FSQL);
-  };
+  ResetReadCount();
+  const bool limited = HasReadLimits();
   for (; row; row = q->Step()) {
-    if (FMaxRows > 0 && ++rows > FMaxRows)
-      throw tooBig(QStringLiteral("%1 Zeilen").arg(FMaxRows));
-    if (FMaxBytes > 0) {
-      // Counted before the row is stored, so a cap also bounds memory.
+    if (limited) {
+      // Counted before the row is stored, so a cap also bounds memory; the
+      // size of a text or blob is the engine's, without copying it.
+      CountReadRow(n);
       for (int i = 0; i < n; ++i) {
         const int type = sqlite3_column_type(h, i);
         if (type == SQLITE_TEXT || type == SQLITE_BLOB)
-          bytes += sqlite3_column_bytes(h, i);
+          CountReadBytes(sqlite3_column_bytes(h, i));
       }
-      if (bytes > FMaxBytes)
-        throw tooBig(QStringLiteral("%1 Bytes").arg(FMaxBytes));
     }
     const int slot = StoreNewSlot();
     for (int i = 0; i < n; ++i) {

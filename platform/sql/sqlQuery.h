@@ -51,14 +51,9 @@ public:
   // never written back. Set before opening.
   void SetReadOnlySQL(bool AValue) { FReadOnlySQL = AValue; }
   bool ReadOnlySQL() const { return FReadOnlySQL; }
-  // What Open may read at most: rows, and bytes of text and blob cells;
-  // 0 is no cap. Going over raises ESQLError (SQLITE_TOOBIG) with a German
-  // message and leaves the query closed.
-  void SetReadLimits(int AMaxRows, qint64 AMaxBytes)
-  {
-    FMaxRows = AMaxRows;
-    FMaxBytes = AMaxBytes;
-  }
+  // SetReadLimits (TSQLQueryBase) caps what Open reads; a result column's
+  // type is taken from the first row's storage class, never from a copy of
+  // its value.
 
   // Called from the destructor, so an owner can drop its reference.
   std::function<void(TSQLiteQuery &)> OnDestroy;
@@ -107,6 +102,4 @@ private:
   // it makes room for as many at once.
   int FRecordsBefore = 0;
   bool FReadOnlySQL = false;
-  int FMaxRows = 0;
-  qint64 FMaxBytes = 0;
 };

@@ -1,8 +1,37 @@
 #include "sqlQueryBase.h"
 
+#include "sqlSQLite.h"
+
 #include <QDate>
 #include <QTime>
 #include <algorithm>
+
+void TSQLQueryBase::ResetReadCount()
+{
+  FReadRows = FReadBytes = FReadValues = 0;
+}
+
+void TSQLQueryBase::RaiseReadLimit(const QString &AWhat) const
+{
+  throw ESQLReadLimit(QStringLiteral("Die Abfrage liefert mehr als %1: %2").arg(AWhat, FSQL.simplified().left(300)), FSQL);
+}
+
+void TSQLQueryBase::CountReadRow(int AColumns)
+{
+  if (FMaxRows > 0 && ++FReadRows > FMaxRows)
+    RaiseReadLimit(QStringLiteral("%1 Zeilen").arg(FMaxRows));
+  FReadValues += AColumns;
+  if (FMaxValues > 0 && FReadValues > FMaxValues)
+    RaiseReadLimit(QStringLiteral("%1 Werte").arg(FMaxValues));
+}
+
+void TSQLQueryBase::CountReadBytes(qint64 ABytes)
+{
+  FReadBytes += ABytes;
+  if (FMaxBytes > 0 && FReadBytes > FMaxBytes)
+    RaiseReadLimit(FMaxBytes % (1 << 20) == 0 ? QStringLiteral("%1 MB Text").arg(FMaxBytes >> 20)
+                                              : QStringLiteral("%1 Bytes Text").arg(FMaxBytes));
+}
 
 void TSQLQueryBase::SetSQL(const QString &ASQL)
 {

@@ -47,6 +47,19 @@ public:
   // Reads the result again and goes back to the same record number.
   void Refresh();
 
+  // What Open may read at most, for SQL from outside: rows, bytes of text
+  // and blob values, and values (rows times columns, so wide rows do not
+  // multiply the row cap); 0 is no cap. Each is counted before the row or
+  // value is copied; going over raises ESQLReadLimit with a German message
+  // and leaves the query closed. Set before opening.
+  void SetReadLimits(int AMaxRows, qint64 AMaxBytes, qint64 AMaxValues = 0)
+  {
+    FMaxRows = AMaxRows;
+    FMaxBytes = AMaxBytes;
+    FMaxValues = AMaxValues;
+  }
+  bool HasReadLimits() const { return FMaxRows > 0 || FMaxBytes > 0 || FMaxValues > 0; }
+
   // The small query interface the database layer hands around.
   TDataSet *Dataset() { return this; }
   void iSQL(const QString &ASQL) { SetSQL(ASQL); }
@@ -89,6 +102,12 @@ protected:
 
   // --- helpers for the engines
   void CheckConnection() const;
+  // The read counts of SetReadLimits: from zero as a result is read, one
+  // row of AColumns values before it is stored, ABytes of text or blob
+  // before they are copied. Raise ESQLReadLimit past a cap.
+  void ResetReadCount();
+  void CountReadRow(int AColumns);
+  void CountReadBytes(qint64 ABytes);
   // FUpdateTable: the fixed one, else the single table all table columns
   // come from. False when no column tells its table.
   bool FindUpdateTable(const QStringList &AColumnTables);
@@ -119,6 +138,14 @@ protected:
   bool FGeneratedKeyUpdatable = false;
 
 private:
+  int FMaxRows = 0;
+  qint64 FMaxBytes = 0;
+  qint64 FMaxValues = 0;
+  qint64 FReadRows = 0;
+  qint64 FReadBytes = 0;
+  qint64 FReadValues = 0;
+  [[noreturn]] void RaiseReadLimit(const QString &AWhat) const;
+
   // The INSERT of the last post and the fields it names: rows that set the
   // same columns share the text.
   QString FInsertSQL;

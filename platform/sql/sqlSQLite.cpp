@@ -7,6 +7,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QFileInfo>
+#include <QSet>
 #include <QUrl>
 #include <QUuid>
 #include <sqlite3.h>
@@ -35,6 +36,8 @@ ESQLError::ESQLError(const QString &AMessage, int ACode, const QString &ASQL)
     : Exception(AMessage), FCode(ACode), FSQL(ASQL)
 {
 }
+
+ESQLReadLimit::ESQLReadLimit(const QString &AMessage, const QString &ASQL) : ESQLError(AMessage, SQLITE_TOOBIG, ASQL) {}
 
 // ------------------------------------------------------- TSQLiteStatement
 
@@ -371,6 +374,7 @@ void TSQLiteConnection::Close()
   FFileName.clear();
   FReadOnly = false;
   FLevels.Reset();
+  FProgressHandler = nullptr;
 }
 
 bool TSQLiteConnection::RunScript(const QString &ASQL, QString &AError, int &ACode)
@@ -500,25 +504,57 @@ std::unique_ptr<TSQLiteStatement> TSQLiteConnection::PrepareFirst(const QString 
 
 namespace {
 
-// Lets a statement being prepared only read rows and call functions; the
-// first thing it tried otherwise is kept for the message.
+// The functions SQL from outside may call: the engine's core scalar, math,
+// date and time, aggregate and window functions and our LIKE. Nothing here
+// reaches past the statement's values; left out are, among others,
+// fts3_tokenizer (it hands out and takes code addresses), load_extension,
+// sqlite_log and the functions that tell the connection's state.
+bool IsReadOnlyFunction(const char *AName)
+{
+  static const QSet<QByteArray> Allowed = {
+      // scalar
+      "abs", "char", "coalesce", "format", "glob", "hex", "ifnull", "iif", "instr", "length", "like", "likelihood",
+      "likely", "lower", "ltrim", "max", "min", "nullif", "printf", "quote", "random", "randomblob", "replace", "round",
+      "rtrim", "sign", "soundex", "sqlite_version", "substr", "substring", "trim", "typeof", "unicode", "unlikely",
+      "upper", "zeroblob",
+      // math
+      "acos", "acosh", "asin", "asinh", "atan", "atan2", "atanh", "ceil", "ceiling", "cos", "cosh", "degrees", "exp",
+      "floor", "ln", "log", "log10", "log2", "mod", "pi", "pow", "power", "radians", "sin", "sinh", "sqrt", "tan",
+      "tanh", "trunc",
+      // date and time
+      "date", "time", "datetime", "julianday", "unixepoch", "strftime", "current_date", "current_time",
+      "current_timestamp",
+      // aggregate and window
+      "avg", "count", "group_concat", "sum", "total", "row_number", "rank", "dense_rank", "percent_rank", "cume_dist",
+      "ntile", "lag", "lead", "first_value", "last_value", "nth_value"};
+  return AName && Allowed.contains(QByteArray(AName).toLower());
+}
+
+// Lets a statement being prepared only read rows and call the functions
+// above; the first thing it tried otherwise is kept for the message.
 struct TReadOnlyGuard
 {
   QString Denied;
+  QString DeniedFunction;
 
-  static int Authorize(void *AGuard, int AAction, const char *AArg1, const char *, const char *, const char *)
+  static int Authorize(void *AGuard, int AAction, const char *AArg1, const char *AArg2, const char *, const char *)
   {
+    auto *g = static_cast<TReadOnlyGuard *>(AGuard);
     switch (AAction) {
     case SQLITE_SELECT:
     case SQLITE_READ:
-    case SQLITE_FUNCTION:
     case SQLITE_RECURSIVE:
       return SQLITE_OK;
+    case SQLITE_FUNCTION:
+      if (IsReadOnlyFunction(AArg2))
+        return SQLITE_OK;
+      if (g->Denied.isEmpty() && g->DeniedFunction.isEmpty())
+        g->DeniedFunction = FromUtf8(AArg2);
+      return SQLITE_DENY;
     default:
       break;
     }
-    auto *g = static_cast<TReadOnlyGuard *>(AGuard);
-    if (g->Denied.isEmpty())
+    if (g->Denied.isEmpty() && g->DeniedFunction.isEmpty())
       g->Denied = ActionName(AAction) + (AArg1 && *AArg1 ? QStringLiteral(" ") + FromUtf8(AArg1) : QString());
     return SQLITE_DENY;
   }
@@ -578,11 +614,13 @@ std::unique_ptr<TSQLiteStatement> TSQLiteConnection::PrepareReadOnly(const QStri
     try {
       result = PrepareFirst(ASQL, more);
     } catch (const ESQLError &) {
-      if (guard.Denied.isEmpty())
+      if (guard.Denied.isEmpty() && guard.DeniedFunction.isEmpty())
         throw;
     }
     if (!guard.Denied.isEmpty())
       throw refuse(QStringLiteral("sie darf nur lesen, nicht %1 (%2)").arg(guard.Denied, ShortSQL(ASQL)));
+    if (!guard.DeniedFunction.isEmpty())
+      throw refuse(QStringLiteral("die Funktion %1 ist nicht erlaubt (%2)").arg(guard.DeniedFunction, ShortSQL(ASQL)));
     if (more)
       throw refuse(QStringLiteral("sie darf nur aus einer Anweisung bestehen (%1)").arg(ShortSQL(ASQL)));
   }
@@ -683,6 +721,39 @@ void TSQLiteConnection::SetMaxValueLength(int ABytes)
 {
   if (FDB)
     sqlite3_limit(FDB, SQLITE_LIMIT_LENGTH, ABytes);
+}
+
+namespace {
+
+int ProgressCallback(void *AConnection)
+{
+  const auto &stop = static_cast<TSQLiteConnection *>(AConnection)->ProgressHandler();
+  return stop && stop() ? 1 : 0;
+}
+
+} // namespace
+
+void TSQLiteConnection::SetProgressHandler(std::function<bool()> AStop, int AInstructions)
+{
+  FProgressHandler = std::move(AStop);
+  if (FDB)
+    sqlite3_progress_handler(FDB, FProgressHandler ? qMax(1, AInstructions) : 0,
+                             FProgressHandler ? &ProgressCallback : nullptr, this);
+}
+
+// --------------------------------------------------------- TSQLiteHeapLimit
+
+TSQLiteHeapLimit::TSQLiteHeapLimit(qint64 AHeadroom)
+{
+  FPrevious = sqlite3_hard_heap_limit64(-1);
+  const qint64 limit = sqlite3_memory_used() + qMax<qint64>(0, AHeadroom);
+  if (AHeadroom > 0 && (FPrevious <= 0 || limit < FPrevious))
+    sqlite3_hard_heap_limit64(limit);
+}
+
+TSQLiteHeapLimit::~TSQLiteHeapLimit()
+{
+  sqlite3_hard_heap_limit64(FPrevious);
 }
 
 bool TSQLiteConnection::TableExists(const QString &ATableName)

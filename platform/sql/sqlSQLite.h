@@ -17,6 +17,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <QVariantList>
+#include <functional>
 #include <memory>
 
 struct sqlite3;
@@ -34,6 +35,14 @@ public:
 private:
   int FCode;
   QString FSQL;
+};
+
+// A result larger than the read limits of its query (SetReadLimits), or a
+// value larger than the connection allows: raised before it is copied.
+class ESQLReadLimit : public ESQLError
+{
+public:
+  explicit ESQLReadLimit(const QString &AMessage, const QString &ASQL = QString());
 };
 
 enum TSQLiteOpenFlag {
@@ -143,8 +152,11 @@ public:
   // The same for SQL from outside that may only read: one statement that
   // neither writes (sqlite3_stmt_readonly) nor touches the connection
   // (ATTACH, DETACH, transactions, savepoints, PRAGMA, REINDEX, which the
-  // engine counts as read-only). Refused with ESQLError SQLITE_AUTH whose
-  // message is the German reason; nothing has run then.
+  // engine counts as read-only), and that calls only the engine's core
+  // scalar, math, date, aggregate and window functions (none that reaches
+  // outside: no fts3_tokenizer, load_extension, sqlite_log). Refused with
+  // ESQLError SQLITE_AUTH whose message is the German reason; nothing has
+  // run then.
   std::unique_ptr<TSQLiteStatement> PrepareReadOnly(const QString &ASQL);
   // The first column of the first row (invalid when there is none).
   QVariant QueryValue(const QString &ASQL, const QVariantList &AParams = {});
@@ -181,6 +193,11 @@ public:
   // The longest text or blob a statement may make on this connection;
   // anything longer fails instead of being allocated.
   void SetMaxValueLength(int ABytes);
+  // Asked every AInstructions steps of the engine while a statement of this
+  // connection runs, on the thread that runs it: true stops the statement
+  // with SQLITE_INTERRUPT. An empty function removes it.
+  void SetProgressHandler(std::function<bool()> AStop, int AInstructions = 1000);
+  const std::function<bool()> &ProgressHandler() const { return FProgressHandler; }
   bool TableExists(const QString &ATableName);
 
   int LastError() const { return FLastError; }
@@ -202,6 +219,25 @@ private:
   int FLastError = 0;
   QString FLastErrorMsg;
   TSQLTransactionLevels FLevels;
+  std::function<bool()> FProgressHandler;
+};
+
+// While it lives the engine may take at most AHeadroom bytes of heap more
+// than it holds now (sqlite3_hard_heap_limit64); past that an allocation
+// fails and the statement ends with SQLITE_NOMEM. The limit is the
+// process's, not a connection's: meant for one bounded statement at a
+// time while nothing else leans on the engine. A lower limit already set
+// stays; the one before comes back at the end.
+class TSQLiteHeapLimit
+{
+public:
+  explicit TSQLiteHeapLimit(qint64 AHeadroom);
+  ~TSQLiteHeapLimit();
+  TSQLiteHeapLimit(const TSQLiteHeapLimit &) = delete;
+  TSQLiteHeapLimit &operator=(const TSQLiteHeapLimit &) = delete;
+
+private:
+  qint64 FPrevious = 0;
 };
 
 // Rolls back unless committed: a failure between begin and commit, also

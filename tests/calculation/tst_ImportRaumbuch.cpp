@@ -178,6 +178,23 @@ private Q_SLOTS:
              QStringLiteral("Beim Öffnen der Datei ist ein Fehler aufgetreten") + QLatin1Char('\n') + reason);
   }
 
+  // A text file too large for the text cap is refused by its size, before
+  // it is read (here a sparse file of 101 MB that takes no disk).
+  void textFileAboveTheTextCap()
+  {
+    const QString File = Csv(QStringLiteral("riesig.csv"), "Raum,Fläche\n");
+    QFile F(File);
+    QVERIFY(F.resize(qint64(101) * 1000 * 1000));
+    TbfwRecordingMessageHandler Messages;
+    TImportRaumbuch I;
+    QCOMPARE(I.ReadFile(File), irError);
+    QCOMPARE(Messages.Questions.size(), 1);
+    QCOMPARE(Messages.Questions[0].Content,
+             QStringLiteral("Beim Öffnen der Datei ist ein Fehler aufgetreten\n"
+                            "Das Tabellenblatt ist zu gross: es hat mehr als 50000000 Zeichen Text."));
+    QCOMPARE(I.qVorschau.RecordCount(), 0);
+  }
+
   void welcomePageFiles()
   {
     TbfwRecordingMessageHandler Messages;
@@ -256,6 +273,58 @@ private Q_SLOTS:
     QCOMPARE(I.ReadFile(), irNoData);
     QCOMPARE(Messages.Questions.size(), 1);
     QCOMPARE(Messages.Questions[0].Content, QStringLiteral("Die angegebene Datei enthält keine Daten."));
+  }
+
+  // A workbook of a few kilobytes whose cells all name one shared text that
+  // ends in a blank, read into the preview in a process of its own: below
+  // the text cap it is imported with the text trimmed once (the cells do
+  // not each get a copy), above it it is refused as it is read; both stay
+  // small. A small one of the same kind imports like any other.
+  void sharedTextWorkbooks_data()
+  {
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<int>("columns");
+    QTest::addColumn<int>("length");
+    QTest::addColumn<QString>("result");
+    QTest::addColumn<qint64>("maxPeakKB");
+    QTest::newRow("3 x 2 cells of 12 characters") << 3 << 2 << 12 << "ok 3 rows" << qint64(100 * 1024);
+    // 98 MB of copies if every cell were trimmed by itself.
+    QTest::newRow("10,000 cells of 4,900 characters, below the cap")
+        << 1000 << 10 << 4900 << "ok 1000 rows" << qint64(60 * 1024);
+    // 800,000,000 characters named from a file of about ten kilobytes.
+    QTest::newRow("100,000 cells of 8,000 characters")
+        << 10000 << 10 << 8000
+        << "refused Beim Öffnen der Datei ist ein Fehler aufgetreten\n"
+           "Das Tabellenblatt ist zu gross: es hat mehr als 50000000 Zeichen Text."
+        << qint64(60 * 1024);
+  }
+  void sharedTextWorkbooks()
+  {
+    QFETCH(int, rows);
+    QFETCH(int, columns);
+    QFETCH(int, length);
+    QFETCH(QString, result);
+    QFETCH(qint64, maxPeakKB);
+    const QString File = ImportTest::RoomWorkbook(
+        kFolder, QStringLiteral("geteilt.xlsx"),
+        {QStringLiteral("shared"), QString::number(rows), QString::number(columns), QString::number(length)});
+    QVERIFY(!File.isEmpty());
+    QVERIFY2(QFileInfo(File).size() < 16 * 1024, qPrintable(QString::number(QFileInfo(File).size())));
+    const TraloTest::TChildRun Run =
+        TraloTest::RunMeasured(TraloTest::Path(TRALO_INPUT_PROBE), {QStringLiteral("roomimport"), File});
+    QVERIFY2(Run.ExitCode == 0, qPrintable(QStringLiteral("exit %1, signal %2").arg(Run.ExitCode).arg(Run.Signal)));
+    QCOMPARE(QString::fromUtf8(Run.Out).trimmed(), result);
+    QVERIFY2(Run.PeakKB < maxPeakKB, qPrintable(QStringLiteral("peak %1 KB").arg(Run.PeakKB)));
+    if (rows > 3)
+      return;
+    // The small one here: header, rows and the trimmed text.
+    TbfwRecordingMessageHandler Messages;
+    TImportRaumbuch I;
+    QCOMPARE(I.ReadFile(File), irOK);
+    QCOMPARE(I.SourceColumns(), (QStringList{"Raum", "Spalte 2"}));
+    QCOMPARE(Column(I, "FkDestinationIndex"), (QStringList{"60", "-"}));
+    QCOMPARE(PreviewRows(I), TRows(3, QStringList(2, QStringLiteral("Büro xxxxxx"))));
+    QVERIFY(Messages.Questions.isEmpty());
   }
 
   // Formula cells of an .xls whose result shows a date (LibreOffice wrote

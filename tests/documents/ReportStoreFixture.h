@@ -33,4 +33,16 @@ inline QString BuildStore(const QString &AFolder, const QString &AName, const QU
   return out;
 }
 
+// A store in AFolder with the report AGID ("Abfrage") of the fixture
+// template reports/query-dataset.qrept around ASQL: one dataset
+// "dsAbfrage" (taking the report's filter when AParentFilter) whose column
+// Nr every row prints as "Zeile <Nr>" in the memo "mRow".
+inline QString QueryStore(const QString &AFolder, const QUuid &AGID, const QString &ASQL, bool AParentFilter)
+{
+  QString tpl = QString::fromUtf8(TraloTest::ReadFile(TraloTest::Fixture(QStringLiteral("reports/query-dataset.qrept"))));
+  tpl.replace(QStringLiteral("@SQL@"), ASQL.toHtmlEscaped());
+  tpl.replace(QStringLiteral("@PARENT@"), AParentFilter ? QStringLiteral("1") : QStringLiteral("0"));
+  return BuildStore(AFolder, QStringLiteral("store"), AGID, QStringLiteral("Abfrage"), tpl.toUtf8());
+}
+
 } // namespace ReportStoreTest

@@ -3,7 +3,10 @@
 // through the print system; sqlite3 shows the database file unchanged,
 // no file appears where the SQL names one, and the refusal reaches the
 // debug channel. Once also through the ODBC data module and a real ODBC
-// driver (SQLite's).
+// driver (SQLite's). Hostile statements that would run for ever, fill the
+// disk or the memory, or read a code address run in a process of their own
+// and end within their bounds (the settings "report-timeout",
+// "report-maxtext", "report-maxmemory", "report-maxrows").
 #include "TraloTest.h"
 
 #include "database/uSIQuery.h"
@@ -11,14 +14,17 @@
 #include "database/ubfwSQLiteDataModule.h"
 #include "documents/ubfwPrintSystem.h"
 #include "documents/ufrxTraloQuery.h"
+#include "framework/ubfwApplication.h"
 #include "framework/ubfwConnectionString.h"
 #include "framework/ubfwDebug.h"
 #include "framework/ubfwXMLDoc.h"
+#include "platform/os/osRegistry.h"
 #include "tests/database/CalcDatabaseFixture.h"
 #include "tests/documents/ReportStoreFixture.h"
 #include "tests/fixtures/odbc/ODBCTestSupport.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 
 namespace {
 
@@ -33,19 +39,10 @@ QString Folder()
 // A store with the fixture template around ASQL, as a colleague might send it.
 QString BuildStore(const QString &ASQL, bool AParentFilter)
 {
-  QString tpl = QString::fromUtf8(TraloTest::ReadFile(TraloTest::Fixture(QStringLiteral("reports/query-dataset.qrept"))));
-  tpl.replace(QStringLiteral("@SQL@"), ASQL.toHtmlEscaped());
-  tpl.replace(QStringLiteral("@PARENT@"), AParentFilter ? QStringLiteral("1") : QStringLiteral("0"));
-  return ReportStoreTest::BuildStore(Folder(), QStringLiteral("store"), kReport, QStringLiteral("Abfrage"), tpl.toUtf8());
+  return ReportStoreTest::QueryStore(Folder(), kReport, ASQL, AParentFilter);
 }
 
-// The whole database as sqlite3 writes it out, with the header's user version.
-QString Dump(const QString &AFile)
-{
-  const SQLiteTest::TSqlite3Run r = SQLiteTest::Sqlite3Run({AFile}, QByteArray(".dump\nPRAGMA user_version;\n"));
-  return r.Rc == 0 && r.Err.isEmpty() ? QString::fromUtf8(r.Out)
-                                      : QStringLiteral("sqlite3 failed: ") + QString::fromUtf8(r.Err);
-}
+using SQLiteTest::Dump;
 
 // The texts of the report's rows.
 QStringList Rows(TbfwPrintSystemReport &AReport)
@@ -88,6 +85,41 @@ private:
   TbfwDebugLevel FLevel;
 };
 
+// The settings of report queries, for this process and for the probe,
+// which reads them as the program does (under the program's identity);
+// gone again with the object.
+class TReportSettings
+{
+public:
+  ~TReportSettings()
+  {
+    const QStringList Names = FNames;
+    for (const QString &Name : Names)
+      Write(Name, 0);
+  }
+  void Set(const QString &AName, qint64 AValue)
+  {
+    Write(AName, AValue);
+    FNames << AName;
+  }
+
+private:
+  void Write(const QString &AName, qint64 AValue)
+  {
+    for (const QString &Path :
+         {bfwApplication().RegistryKeyPath(), QStringLiteral("\\Software\\Tralo Software AG\\Tralo Calculation\\4.0")}) {
+      TRegistry Reg(HKEY_CURRENT_USER);
+      QVERIFY(Reg.OpenKey(Path, true));
+      if (AValue > 0)
+        Reg.WriteString(AName, QString::number(AValue));
+      else
+        Reg.DeleteValue(AName);
+    }
+  }
+
+  QStringList FNames;
+};
+
 } // namespace
 
 class ReportQueries : public QObject
@@ -105,6 +137,43 @@ class ReportQueries : public QObject
     if (!AFilter.isEmpty())
       r->Options()->SetPathText(QStringLiteral("sql/filter"), AFilter);
     return r;
+  }
+
+  // A new SQLite file AName with the table tProbe of the rows 1 and 2.
+  static QString ProbeFile(const QString &AName)
+  {
+    const QString file = TraloTest::NewSandboxFile(QStringLiteral("reportqueries"), AName);
+    const QString error = SQLiteTest::Sqlite3Script(
+        file, QStringLiteral("CREATE TABLE tProbe (Nr INTEGER); INSERT INTO tProbe VALUES (1), (2);"));
+    return error.isEmpty() ? file : error;
+  }
+
+  // AData on AFile through the SQLite ODBC driver, the print system's data.
+  void ConnectODBC(TbfwADODataModule &AData, const QString &AFile)
+  {
+    QVERIFY2(!ODBCTest::SQLiteDriver().isEmpty(), "SQLite ODBC driver missing (package libsqliteodbc)");
+    QVERIFY2(QFile::exists(AFile), qPrintable(AFile));
+    TbfwDBConnectionString C;
+    C.SetProvider(cspSQLNCLI);
+    C.SetParams(QStringLiteral("emptydatabase"), QStringLiteral("1"));
+    QVERIFY2(AData.ConnectODBC(ODBCTest::SQLiteConnectionString(AFile), C.SaveToString(false)),
+             qPrintable(AData.LastErrorMsg()));
+    FSystem.SetData(&AData);
+  }
+
+  // A count that never ends, under a deadline of two seconds (the caller's
+  // setting): stopped there, and the report is not built.
+  void ExpectStopAtTwoSeconds(bool AParentFilter)
+  {
+    QElapsedTimer took;
+    took.start();
+    auto r = Load(BuildStore(
+        QStringLiteral("WITH RECURSIVE c(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM c) SELECT count(*) AS Nr FROM c"),
+        AParentFilter));
+    QCOMPARE(r->Preview(), psrBuildFailed);
+    QVERIFY2(took.elapsed() < 6000, qPrintable(QString::number(took.elapsed())));
+    QCOMPARE(r->BuildError(),
+             QStringLiteral("Die Abfrage des Berichts hat länger als 2 Sekunden gedauert und wurde abgebrochen."));
   }
 
 private Q_SLOTS:
@@ -149,6 +218,9 @@ private Q_SLOTS:
         {"BEGIN", QStringLiteral("BEGIN IMMEDIATE"), {}, false},
         {"PRAGMA", QStringLiteral("PRAGMA foreign_keys = OFF"), {}, false},
         {"PRAGMA user_version", QStringLiteral("PRAGMA user_version = 99"), {}, false},
+        // Functions that reach outside the statement's values.
+        {"fts3_tokenizer", QStringLiteral("SELECT hex(fts3_tokenizer('simple')) AS Nr FROM tObjekt"), {}, true},
+        {"load_extension", QStringLiteral("SELECT load_extension('%1/fehlt.so') AS Nr").arg(Folder()), {}, false},
     };
     for (const auto &r : rows) {
       QTest::addRow("%s", r.Tag) << r.SQL << false << r.Created;
@@ -208,6 +280,10 @@ private Q_SLOTS:
         << "WITH o AS (SELECT ObjektID FROM tObjekt) SELECT ObjektID * 2 AS Nr FROM o ORDER BY 1" << QString()
         << QStringList{"Zeile 1402", "Zeile 1404"};
     QTest::newRow("comment and semicolon") << "-- Liste\nSELECT 7 AS Nr; -- Ende" << QString() << QStringList{"Zeile 7"};
+    QTest::newRow("core functions")
+        << "SELECT printf('%d', count(*)) || '-' || strftime('%Y', '2024-05-01') || '-' || upper(substr(min(PLZOrt), 6, 1)) "
+           "|| '-' || abs(round(-2.5)) AS Nr FROM tObjekt"
+        << QString() << QStringList{"Zeile 2-2024-L-3.0"};
   }
   void readingQueryPrintsItsRows()
   {
@@ -239,16 +315,103 @@ private Q_SLOTS:
     }
   }
 
-  // An endless recursive query ends at the row cap with an error, not with
-  // the memory.
+  // An endless recursive query ends at the row cap, not with the memory,
+  // and the report is not built: the preview says why.
   void endlessQueryEndsAtTheCap()
   {
     TDebugRecorder debug;
     auto r = Load(BuildStore(
         QStringLiteral("WITH RECURSIVE c(Nr) AS (SELECT 1 UNION ALL SELECT Nr + 1 FROM c) SELECT Nr FROM c"), true));
-    QCOMPARE(r->Preview(), psrOK);
+    QCOMPARE(r->Preview(), psrBuildFailed);
     QCOMPARE(Rows(*r), QStringList());
+    QVERIFY2(r->BuildError().startsWith(QStringLiteral("Die Abfrage liefert mehr als 1000000 Zeilen")),
+             qPrintable(r->BuildError()));
     QVERIFY2(debug.Texts(dlWarning).contains(QStringLiteral("mehr als 1000000 Zeilen")), qPrintable(debug.Texts(dlWarning)));
+  }
+
+  // A query that runs past the deadline of the settings is stopped there,
+  // and the report fails with the reason; the connection serves the next
+  // report.
+  void deadlineStopsTheReport()
+  {
+    TReportSettings settings;
+    settings.Set(QStringLiteral("report-timeout"), 2);
+    const QString before = Dump(FFile);
+    ExpectStopAtTwoSeconds(true);
+    if (QTest::currentTestFailed())
+      return;
+    QCOMPARE(Dump(FFile), before);
+    auto next = Load(BuildStore(QStringLiteral("SELECT ObjektID AS Nr FROM tObjekt ORDER BY ObjektID"), true));
+    QCOMPARE(next->Preview(), psrOK);
+    QCOMPARE(Rows(*next), (QStringList{"Zeile 701", "Zeile 702"}));
+  }
+
+  // Statements that would run for ever, write gigabytes of temporary files,
+  // fill the memory or hand out a code address, each in a process of its
+  // own as a report dataset runs it: each ends within the deadline and a
+  // margin, its memory and what it wrote stay below the caps, and the file
+  // is unchanged. The caps are set low here, so that the bounds show.
+  void hostileStatementsStayInTheirBounds_data()
+  {
+    QTest::addColumn<QString>("SQL");
+    QTest::addColumn<QString>("result"); // the start of the probe's line
+    const QString endless = QStringLiteral("WITH RECURSIVE c(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM c) ");
+    const QString refused = QStringLiteral("refused Die Abfrage des Berichts ist nicht erlaubt: die Funktion ");
+    const QString value = QStringLiteral("stopped Die Abfrage des Berichts liefert einen Wert von mehr als 16 MB");
+    QTest::newRow("endless recursive CTE") << endless + "SELECT n FROM c"
+                                           << "stopped Die Abfrage liefert mehr als 1000000 Zeilen";
+    QTest::newRow("endless recursive CTE, ORDER BY")
+        << endless + "SELECT n FROM c ORDER BY n DESC"
+        << "stopped Die Abfrage des Berichts braucht mehr als 64 MB Arbeitsspeicher";
+    QTest::newRow("endless recursive CTE, ORDER BY of text")
+        << endless + "SELECT printf('%.*c', 1000, 'x') AS t FROM c ORDER BY t"
+        << "stopped Die Abfrage des Berichts braucht mehr als 64 MB Arbeitsspeicher";
+    QTest::newRow("endless recursive UNION")
+        << "WITH RECURSIVE c(n) AS (SELECT 1 UNION SELECT n + 1 FROM c) SELECT n FROM c"
+        << "stopped Die Abfrage liefert mehr als 1000000 Zeilen";
+    QTest::newRow("endless count") << endless + "SELECT count(*) FROM c"
+                                   << "stopped Die Abfrage des Berichts hat länger als 5 Sekunden gedauert";
+    QTest::newRow("fts3_tokenizer, one argument") << "SELECT hex(fts3_tokenizer('simple')) AS a"
+                                                  << refused + "fts3_tokenizer ist nicht erlaubt";
+    QTest::newRow("fts3_tokenizer, two arguments")
+        << "SELECT fts3_tokenizer('simple', x'4142434445464748') AS a" << refused + "fts3_tokenizer ist nicht erlaubt";
+    QTest::newRow("load_extension") << "SELECT load_extension('/lib/x86_64-linux-gnu/libm.so.6') AS a"
+                                    << refused + "load_extension ist nicht erlaubt";
+    QTest::newRow("500 MB of text in 500 rows")
+        << "WITH RECURSIVE c(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM c WHERE n < 500) "
+           "SELECT printf('%.*c', 1000000, 'x') AS t FROM c"
+        << "stopped Die Abfrage liefert mehr als 16 MB Text";
+    QTest::newRow("500 MB of text in one value") << "SELECT hex(randomblob(250000000)) AS t" << value;
+    QTest::newRow("zeroblob(1e9)") << "SELECT zeroblob(1000000000) AS b" << value;
+    QTest::newRow("a query that only reads") << "SELECT ObjektID, hex(Adresse) AS b FROM tObjekt" << "ok 2 rows";
+  }
+  void hostileStatementsStayInTheirBounds()
+  {
+    QFETCH(QString, SQL);
+    QFETCH(QString, result);
+    TReportSettings settings;
+    settings.Set(QStringLiteral("report-timeout"), 5);
+    settings.Set(QStringLiteral("report-maxtext"), qint64(16) << 20);
+    settings.Set(QStringLiteral("report-maxmemory"), qint64(64) << 20);
+    // The file as it stands, written whole, without the connection of this
+    // test holding it open.
+    const QString Before = Dump(FFile);
+    QElapsedTimer Took;
+    Took.start();
+    const TraloTest::TChildRun Run =
+        TraloTest::RunMeasured(TraloTest::Path(TRALO_INPUT_PROBE), {QStringLiteral("reportquery"), FFile, SQL});
+    const qint64 Ms = Took.elapsed();
+    QVERIFY2(Run.ExitCode == 0, qPrintable(QStringLiteral("exit %1, signal %2").arg(Run.ExitCode).arg(Run.Signal)));
+    const QString Out = QString::fromUtf8(Run.Out).trimmed();
+    QVERIFY2(Out.startsWith(result), qPrintable(Out));
+    QVERIFY2(Ms < 5000 + 5000, qPrintable(QStringLiteral("%1 ms").arg(Ms)));
+    // The process with Qt and both connections, 64 MB for the engine, 16 MB
+    // of text twice (as the engine has it and as the dataset keeps it).
+    QVERIFY2(Run.PeakKB < 200 * 1024, qPrintable(QStringLiteral("peak %1 KB").arg(Run.PeakKB)));
+    // No temporary file: all it wrote is its line of output.
+    QVERIFY2(Run.WrittenBytes >= 0 && Run.WrittenBytes < 64 * 1024,
+             qPrintable(QStringLiteral("written %1 bytes").arg(Run.WrittenBytes)));
+    QCOMPARE(Dump(FFile), Before);
   }
 
   // Every delivered template's SQL passes the text check of the server module.
@@ -287,19 +450,12 @@ private Q_SLOTS:
   {
     QFETCH(QString, SQL);
     QFETCH(QStringList, Rows);
-    QVERIFY2(!ODBCTest::SQLiteDriver().isEmpty(), "SQLite ODBC driver missing (package libsqliteodbc)");
-    const QString file = TraloTest::NewSandboxFile(QStringLiteral("reportqueries"), QStringLiteral("odbc.db"));
-    QCOMPARE(SQLiteTest::Sqlite3Script(file, QStringLiteral("CREATE TABLE tProbe (Nr INTEGER); "
-                                                            "INSERT INTO tProbe VALUES (1), (2);")),
-             QString());
+    const QString file = ProbeFile(QStringLiteral("odbc.db"));
     const QString before = Dump(file);
     TbfwADODataModule ado;
-    TbfwDBConnectionString C;
-    C.SetProvider(cspSQLNCLI);
-    C.SetParams(QStringLiteral("emptydatabase"), QStringLiteral("1"));
-    QVERIFY2(ado.ConnectODBC(ODBCTest::SQLiteConnectionString(file), C.SaveToString(false)),
-             qPrintable(ado.LastErrorMsg()));
-    FSystem.SetData(&ado);
+    ConnectODBC(ado, file);
+    if (QTest::currentTestFailed())
+      return;
     TDebugRecorder debug;
     {
       auto r = Load(BuildStore(SQL, false));
@@ -310,6 +466,51 @@ private Q_SLOTS:
     ado.Disconnect();
     QCOMPARE(Dump(file), before);
     QCOMPARE(debug.Texts(dlError).count(kRefused), Rows.isEmpty() ? 1 : 0);
+  }
+
+  // Through the ODBC module: the report query runs in a transaction of its
+  // own that is rolled back, inside the caller's as a savepoint that keeps
+  // the caller's work; its row cap and deadline hold there too (the
+  // driver's cancel ends a query that yields no rows).
+  void odbcReportQueryBounds()
+  {
+    const QString file = ProbeFile(QStringLiteral("odbc-grenzen.db"));
+    TbfwADODataModule ado;
+    ConnectODBC(ado, file);
+    if (QTest::currentTestFailed())
+      return;
+    TReportSettings settings;
+    settings.Set(QStringLiteral("report-timeout"), 2);
+    settings.Set(QStringLiteral("report-maxrows"), 1000);
+    {
+      // The caller's own row, not yet committed: the report sees it, and
+      // its rollback leaves it.
+      QVERIFY(ado.TransBegin());
+      QVERIFY(ado.RunCommand(QStringLiteral("INSERT INTO tProbe VALUES (3)")));
+      auto r = Load(BuildStore(QStringLiteral("SELECT Nr FROM tProbe ORDER BY Nr"), false));
+      QCOMPARE(r->Preview(), psrOK);
+      QCOMPARE(::Rows(*r), (QStringList{"Zeile 1", "Zeile 2", "Zeile 3"}));
+      QVERIFY(ado.TransCommit());
+    }
+    {
+      // (The SQLite driver reads a whole result as the query runs: an
+      // endless one ends at the deadline below.)
+      auto r = Load(BuildStore(QStringLiteral("WITH RECURSIVE c(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM c "
+                                              "WHERE n < 5000) SELECT n AS Nr FROM c"),
+                               false));
+      QCOMPARE(r->Preview(), psrBuildFailed);
+      QVERIFY2(r->BuildError().startsWith(QStringLiteral("Die Abfrage liefert mehr als 1000 Zeilen")),
+               qPrintable(r->BuildError()));
+    }
+    ExpectStopAtTwoSeconds(false);
+    if (QTest::currentTestFailed())
+      return;
+    // Nothing open afterwards: the next command commits at once.
+    QVERIFY(ado.RunCommand(QStringLiteral("INSERT INTO tProbe VALUES (4)")));
+    FSystem.SetData(&FData);
+    ado.Disconnect();
+    QCOMPARE(SQLiteTest::Sqlite3Run({file}, QByteArray("SELECT group_concat(Nr) FROM tProbe;\n")).Out.trimmed(),
+             QByteArray("1,2,3,4"));
   }
 
   void cleanupTestCase()

@@ -285,7 +285,7 @@ private Q_SLOTS:
                           "GENERATED ALWAYS AS (printf('%.*c', 8000000, 'x')) VIRTUAL);\n"
                           "WITH RECURSIVE c(n) AS (SELECT 0 UNION ALL SELECT n + 1 FROM c WHERE n < 9) "
                           "INSERT INTO tItem (itemID, itemGID, itemName) SELECT n, 'g', 'n' FROM c;\n")
-        << "Bytes";
+        << "MB Text";
     QTest::newRow("one value larger than any template")
         << QStringLiteral("CREATE TABLE tItem (itemID INTEGER PRIMARY KEY, itemGID TEXT, itemName TEXT, itemReport "
                           "BLOB GENERATED ALWAYS AS (zeroblob(%1)) VIRTUAL);\n"

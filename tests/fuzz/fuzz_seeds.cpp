@@ -591,6 +591,10 @@ static void RichTextSeeds(const QString &ADir)
                              Mode(0, "<html><body><p style=\"font-weight:bold\">Offerte</p><table><tr><td>A</td>"
                                      "<td colspan=\"2\">B</td></tr></table><img src=\"data:image/png;base64,iVBORw0KGgo=\"/>"
                                      "</body></html>"),
+                             Mode(0, "<!DOCTYPE html><HTML><body><!-- Liste --><ul><li>Boden<li>Fenster</ul>"
+                                     "<table border=1><tr><td rowspan='2'>A<td colspan=&#50;>B</tr><tr><td>C</td>"
+                                     "<td><table><td>innen</table></td></tr></table><pre>Zeile 1\nZeile 2</pre>"
+                                     "<p>a<br>b&#8233;c<p/>d<div><b>fett</div></body></html>"),
                              Mode(0, "{\\rtf1 Hallo {\\i Welt}\\par}")};
   for (const QByteArray &Styles : SourceFiles(QStringLiteral("resources/styles"), QStringLiteral("*.xml")))
     Items << QByteArray(1, 1) + Styles;

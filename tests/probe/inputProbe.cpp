@@ -4,11 +4,21 @@
 //   tralo_input_probe document FILE   a stored rich-text document (any kind Load tells)
 //   tralo_input_probe rtf FILE        RTF as the report engine reads it
 //   tralo_input_probe workbook FILE   every sheet of a room-data workbook
+//   tralo_input_probe roomimport FILE the first sheet (or the text file) read
+//                                     into the preview of "Raumdaten
+//                                     importieren"; "ok N rows" or the
+//                                     message shown
 //   tralo_input_probe report FILE     a report template laid out (without
 //                                     datasets); "ok N pages", the report's
 //                                     errors one a line, then "text NAME=TEXT"
 //                                     for each memo of the first page (the
 //                                     text cut at 80 characters)
+//   tralo_input_probe reportquery DB SQL  SQL of a report template run on the
+//                                     calculation database DB as a report
+//                                     dataset runs it (the settings of the
+//                                     program's key apply); "ok N rows",
+//                                     "refused", "stopped" or "failed" and
+//                                     the message
 //   tralo_input_probe versioncheck URL  the start-up version check, forced,
 //                                     against the web service at URL (in the
 //                                     test's registry, with its identity)
@@ -16,7 +26,11 @@
 // The first line of output is "ok" and what was read, or "refused" and the
 // reason (a second line may give the detail). Exit code 0 either way; 2 for
 // a wrong call.
+#include "calculation/uImportRaumbuch.h"
 #include "calculation/uImportSheetReader.h"
+#include "database/ubfwSQLiteDataModule.h"
+#include "framework/ubfwConnectionString.h"
+#include "framework/ubfwMessages.h"
 #include "framework/uTraloUpdates.h"
 #include "platform/report/rptReport.h"
 #include "platform/richtext/rtxDocumentFormat.h"
@@ -80,6 +94,48 @@ int Workbook(const QString &AFile)
   return 0;
 }
 
+int RoomImport(const QString &AFile)
+{
+  TbfwRecordingMessageHandler Messages;
+  TImportRaumbuch Import;
+  const TImportReadResult Result = Import.ReadFile(AFile);
+  if (Result == irOK)
+    Say(QStringLiteral("ok %1 rows").arg(Import.qVorschau.RecordCount()));
+  else
+    Say(QStringLiteral("refused ") +
+        (Messages.Questions.isEmpty() ? QString::number(int(Result)) : Messages.Questions.first().Content));
+  return 0;
+}
+
+int ReportQuery(const QString &AFile, const QString &ASQL)
+{
+  // The program's identity, so that its settings are the ones read.
+  UpdatesTest::FillIdentity();
+  TbfwSQLiteDataModule Data;
+  Data.SetDatabaseStructure(dsTraloCalculation);
+  TbfwDBConnectionString C;
+  C.SetProvider(cspACRFile);
+  C.SetFilename(AFile);
+  C.SetParams(QStringLiteral("noversioncheck"), QStringLiteral("1"));
+  if (!Data.Connect(C.SaveToString(false))) {
+    Say(QStringLiteral("failed ") + Data.LastErrorMsg());
+    return 0;
+  }
+  try {
+    const auto Query = Data.CreateReadOnlyQuery(ASQL);
+    Say(QStringLiteral("ok %1 rows").arg(Query->RecordCount()));
+  } catch (const EReportQueryStopped &E) {
+    Say(QStringLiteral("stopped ") + E.Message());
+  } catch (const EQueryNotAllowed &E) {
+    Say(QStringLiteral("refused ") + E.Message());
+  } catch (const Exception &E) {
+    Say(QStringLiteral("failed ") + E.Message());
+  } catch (const std::exception &E) {
+    Say(QStringLiteral("failed ") + QString::fromUtf8(E.what()));
+  }
+  return 0;
+}
+
 int Report(const QString &AFile)
 {
   QFile F(AFile);
@@ -129,10 +185,14 @@ int main(int argc, char **argv)
     return Document(A[2], true);
   if (A.size() == 3 && A[1] == QLatin1String("workbook"))
     return Workbook(A[2]);
+  if (A.size() == 3 && A[1] == QLatin1String("roomimport"))
+    return RoomImport(A[2]);
   if (A.size() == 3 && A[1] == QLatin1String("report"))
     return Report(A[2]);
+  if (A.size() == 4 && A[1] == QLatin1String("reportquery"))
+    return ReportQuery(A[2], A[3]);
   if (A.size() == 3 && A[1] == QLatin1String("versioncheck"))
     return VersionCheck(App, A[2]);
-  std::fprintf(stderr, "usage: tralo_input_probe document|rtf|workbook|report FILE | versioncheck URL\n");
+  std::fprintf(stderr, "usage: tralo_input_probe document|rtf|workbook|roomimport|report FILE | reportquery DB SQL | versioncheck URL\n");
   return 2;
 }

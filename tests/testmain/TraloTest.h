@@ -79,6 +79,9 @@ struct TChildRun
   int ExitCode = -1;  // -1 when it did not start or a signal ended it
   int Signal = 0;     // the signal that ended it, 0 when it exited
   qint64 PeakKB = 0;  // its peak resident memory (ru_maxrss of that child)
+  // What it wrote through write calls, its standard output and temporary
+  // files included (wchar of /proc/PID/io); -1 when it could not be read.
+  qint64 WrittenBytes = -1;
   QByteArray Out;     // its standard output; standard error is ours
 };
 

@@ -211,10 +211,11 @@ TChildRun RunMeasured(const QString &AProgram, const QStringList &AArgs, qint64 
     int Status = 0;
     while (waitpid(Pid, &Status, 0) < 0 && errno == EINTR) {
     }
-    if (Parts.size() == 3) {
+    if (Parts.size() == 4) {
       Run.PeakKB = Parts[0].toLongLong();
       Run.ExitCode = Parts[1].toInt();
       Run.Signal = Parts[2].toInt();
+      Run.WrittenBytes = Parts[3].toLongLong();
     }
   } else {
     close(Out[0]);

@@ -5,7 +5,9 @@
 //
 // The program runs as a child of this small process, with its address
 // space and processor time limited; its standard streams are ours. Once it
-// has ended, "PEAK_KB EXIT_CODE SIGNAL" goes to descriptor 3.
+// has ended, "PEAK_KB EXIT_CODE SIGNAL WRITTEN_BYTES" goes to descriptor 3;
+// the bytes are what it wrote through write calls (its temporary files
+// too, which are gone by then), as the kernel counted them.
 //
 // The launcher is a program of its own because a child keeps the peak of
 // the process it was forked from: forked from the test process, the peak
@@ -34,12 +36,27 @@ int main(int argc, char **argv)
     execv(argv[3], argv + 3);
     _exit(127);
   }
+  // The ended child is read before it is reaped: its counters go with it.
+  long long written = -1;
+  siginfo_t info{};
+  while (waitid(P_PID, id_t(pid), &info, WEXITED | WNOWAIT) < 0)
+    if (errno != EINTR)
+      return 2;
+  char path[64];
+  std::snprintf(path, sizeof path, "/proc/%d/io", int(pid));
+  if (FILE *io = std::fopen(path, "r")) {
+    char line[128];
+    while (std::fgets(line, sizeof line, io))
+      if (std::sscanf(line, "wchar: %lld", &written) == 1)
+        break;
+    std::fclose(io);
+  }
   int status = 0;
   rusage usage{};
   while (wait4(pid, &status, 0, &usage) < 0)
     if (errno != EINTR)
       return 2;
-  dprintf(3, "%ld %d %d\n", usage.ru_maxrss, WIFEXITED(status) ? WEXITSTATUS(status) : -1,
-          WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+  dprintf(3, "%ld %d %d %lld\n", usage.ru_maxrss, WIFEXITED(status) ? WEXITSTATUS(status) : -1,
+          WIFSIGNALED(status) ? WTERMSIG(status) : 0, written);
   return 0;
 }

@@ -6,7 +6,9 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QElapsedTimer>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QSemaphore>
 #include <QTimer>
 
@@ -149,6 +151,87 @@ private Q_SLOTS:
         params, &error);
     QCOMPARE(r, TbfwProgressThread::Failed);
     QCOMPARE(error, QStringLiteral("Datei nicht gefunden"));
+    QVERIFY(!QApplication::activeModalWidget());
+  }
+
+  // With "delay" a job that ends in time shows no window; a longer one
+  // shows it once the delay has passed.
+  void DelayedWindow_data()
+  {
+    QTest::addColumn<int>("workMs");
+    QTest::addColumn<bool>("windowShown");
+    QTest::newRow("quick job") << 50 << false;
+    QTest::newRow("long job") << 1500 << true;
+  }
+  void DelayedWindow()
+  {
+    QFETCH(int, workMs);
+    QFETCH(bool, windowShown);
+    bfwInstallProgressWindow();
+    QElapsedTimer took;
+    took.start();
+    qint64 shownAfter = -1;
+    auto *poll = new QTimer(this);
+    connect(poll, &QTimer::timeout, this, [&] {
+      if (shownAfter < 0 && qobject_cast<TbfwProgressWindow *>(QApplication::activeModalWidget()))
+        shownAfter = took.elapsed();
+    });
+    poll->start(1);
+    const int r = TbfwProgressDialog::Execute(
+        [&](TbfwProgressDialog &) {
+          QThread::msleep(ulong(workMs));
+          return 5;
+        },
+        QStringLiteral("delay=500"));
+    delete poll;
+    QCOMPARE(r, 5);
+    QCOMPARE(shownAfter >= 0, windowShown);
+    if (windowShown)
+      QVERIFY2(shownAfter >= 450, qPrintable(QString::number(shownAfter)));
+    QVERIFY(!QApplication::activeModalWidget());
+  }
+
+  // A job that may be cancelled: its window has "Abbrechen"; a click asks
+  // the job once (and the one who started it), the job ends at its next
+  // look and the window with it.
+  void CancelButton()
+  {
+    bfwInstallProgressWindow();
+    int told = 0;
+    QString labelAfterClick;
+    bool enabledAfterClick = true;
+    auto *poll = new QTimer(this);
+    connect(poll, &QTimer::timeout, this, [&] {
+      auto *w = qobject_cast<TbfwProgressWindow *>(QApplication::activeModalWidget());
+      if (!w || !w->CancelButton() || !w->CancelButton()->isEnabled())
+        return;
+      QCOMPARE(w->CancelButton()->text(), QStringLiteral("Abbrechen"));
+      QTest::mouseClick(w->CancelButton(), Qt::LeftButton);
+      labelAfterClick = w->Label()->text();
+      enabledAfterClick = w->CancelButton()->isEnabled();
+      // A second click changes nothing.
+      QTest::mouseClick(w->CancelButton(), Qt::LeftButton);
+    });
+    poll->start(10);
+    QElapsedTimer took;
+    took.start();
+    TbfwProgressDialog d(
+        [](TbfwProgressDialog &D) {
+          D.Progress().Init(0, QStringLiteral("Lesen"));
+          for (int i = 0; i < 20000 && !D.Cancelled(); ++i)
+            QThread::msleep(1);
+          return D.Cancelled() ? 1 : 0;
+        },
+        QStringLiteral("delay=200"));
+    d.SetCancel([&] { ++told; });
+    const int r = d.Run();
+    delete poll;
+    QCOMPARE(r, 1);
+    QVERIFY(d.Cancelled());
+    QCOMPARE(told, 1);
+    QCOMPARE(labelAfterClick, QStringLiteral("Wird abgebrochen ..."));
+    QVERIFY(!enabledAfterClick);
+    QVERIFY2(took.elapsed() < 10000, qPrintable(QString::number(took.elapsed())));
     QVERIFY(!QApplication::activeModalWidget());
   }
 

@@ -9,6 +9,7 @@
 #include "platform/richtext/rtxRTFReader.h"
 #include "platform/richtext/rtxRTFWriter.h"
 
+#include <QElapsedTimer>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextTable>
@@ -136,6 +137,98 @@ private Q_SLOTS:
     QCOMPARE(Error, kRefused);
     QVERIFY2(Detail.startsWith(QStringLiteral("Das Dokument hat mehr als ")), qPrintable(Detail));
     QCOMPARE(Doc.toPlainText(), QStringLiteral("Vorher"));
+  }
+
+  // HTML documents at each cap and just over it, and the same content in
+  // the stored form: the one at the cap is read, the one over it refused
+  // from its text before Qt builds anything (below a second and 100 MB in a
+  // process of its own), the document on screen left as it was.
+  void HtmlAtAndOverTheCaps_data()
+  {
+    QTest::addColumn<QByteArray>("html");
+    QTest::addColumn<QByteArray>("stored"); // empty: the stored form has no such thing
+    QTest::addColumn<QString>("detail");    // empty: read
+    auto Html = [](const QByteArray &ABody) -> QByteArray { return "<html><body>" + ABody + "</body></html>"; };
+    auto Both = [&](const char *ATag, const QByteArray &AHtml, const QByteArray &AStored, const QString &ADetail) {
+      QTest::newRow(ATag) << Html(AHtml) << (AStored.isEmpty() ? QByteArray() : Stored(AStored)) << ADetail;
+    };
+    const QString Cells = QStringLiteral("Das Dokument hat mehr als 100000 Tabellenzellen.");
+    // Cells with spans: one row whose cell spans the columns.
+    Both("one cell spanning 100,000 columns", "<table><tr><td colspan=\"100000\">a</td></tr></table>",
+         "<table rows=\"1\" cols=\"100000\"><row><cell colspan=\"100000\"/></row></table>", {});
+    Both("one cell spanning 100,001 columns", "<table><tr><td colspan=\"100001\">a</td></tr></table>",
+         "<table rows=\"1\" cols=\"100001\"><row><cell colspan=\"100001\"/></row></table>", Cells);
+    Both("colspan 100,000 in two rows", "<table><tr><td colspan=\"100000\">a</td></tr><tr><td>b</td></tr></table>",
+         "<table rows=\"2\" cols=\"100000\"/>", Cells);
+    // Cells of the first row span a thousand rows: every later row's cell
+    // moves behind them, 100 columns wide.
+    Both("99 cells spanning 1,000 rows",
+         "<table><tr>" + Repeat("<td rowspan=\"1000\">a</td>", 99) + "</tr>" + Repeat("<tr><td>b</td></tr>", 999) +
+             "</table>",
+         "<table rows=\"1000\" cols=\"100\"/>", {});
+    Both("99 cells spanning 1,001 rows",
+         "<table><tr>" + Repeat("<td rowspan=\"1001\">a</td>", 99) + "</tr>" + Repeat("<tr><td>b</td></tr>", 1000) +
+             "</table>",
+         "<table rows=\"1001\" cols=\"100\"/>", Cells);
+    Both("100,000 rows", "<table>" + Repeat("<tr><td>a</td></tr>", 100000) + "</table>",
+         "<table rows=\"100000\" cols=\"1\"/>", {});
+    Both("100,001 rows", "<table>" + Repeat("<tr><td>a</td></tr>", 100001) + "</table>",
+         "<table rows=\"100001\" cols=\"1\"/>", Cells);
+    Both("250,000 paragraphs", Repeat("<p>a</p>", 250000), Repeat("<p/>", 250000), {});
+    Both("250,001 paragraphs", Repeat("<p>a</p>", 250001), Repeat("<p/>", 250001),
+         QStringLiteral("Das Dokument hat mehr als 250000 Absätze."));
+    Both("preformatted text of 250,001 lines", "<pre>" + Repeat("a\n", 250001) + "</pre>", {},
+         QStringLiteral("Das Dokument hat mehr als 250000 Absätze."));
+    Both("250,000 line breaks", "<p>" + Repeat("<br>", 250000) + "</p>", "<p>" + Repeat("<br/>", 250000) + "</p>", {});
+    Both("250,001 line breaks", "<p>" + Repeat("<br>", 250001) + "</p>", "<p>" + Repeat("<br/>", 250001) + "</p>",
+         QStringLiteral("Das Dokument hat mehr als 250000 Textabschnitte."));
+    Both("tables 16 deep", Repeat("<table><tr><td>", 16) + "a" + Repeat("</td></tr></table>", 16),
+         Repeat("<table rows=\"1\" cols=\"1\"><row><cell>", 16) + Repeat("</cell></row></table>", 16), {});
+    Both("tables 17 deep", Repeat("<table><tr><td>", 17) + "a" + Repeat("</td></tr></table>", 17),
+         Repeat("<table rows=\"1\" cols=\"1\"><row><cell>", 17) + Repeat("</cell></row></table>", 17),
+         QStringLiteral("Das Dokument hat mehr als 16 Tabellen ineinander."));
+    // With the document's own two (html, body; richtext, body).
+    Both("elements 64 deep", Repeat("<div>", 62) + "a", Repeat("<x>", 62) + Repeat("</x>", 62), {});
+    Both("elements 65 deep", Repeat("<div>", 63) + "a", Repeat("<x>", 63) + Repeat("</x>", 63),
+         QStringLiteral("Das Dokument hat mehr als 64 Elemente ineinander."));
+    Both("a list of 2,000 items", "<ul>" + Repeat("<li>a", 2000) + "</ul>", {}, {});
+    Both("a list of 2,001 items", "<ul>" + Repeat("<li>a", 2001) + "</ul>", {},
+         QStringLiteral("Das Dokument hat mehr als 2000 Einträge in einer Liste."));
+  }
+
+  void HtmlAtAndOverTheCaps()
+  {
+    QFETCH(QByteArray, html);
+    QFETCH(QByteArray, stored);
+    QFETCH(QString, detail);
+    for (const QByteArray &Data : {html, stored}) {
+      if (Data.isEmpty())
+        continue;
+      const QString File = TraloTest::NewSandboxFile(QStringLiteral("limits"), QStringLiteral("grenze.doc"));
+      QVERIFY(TraloTest::WriteFile(File, Data));
+      QElapsedTimer Took;
+      Took.start();
+      const TraloTest::TChildRun Run =
+          TraloTest::RunMeasured(TraloTest::Path(TRALO_INPUT_PROBE), {QStringLiteral("document"), File});
+      const qint64 Ms = Took.elapsed();
+      QVERIFY2(Run.ExitCode == 0, qPrintable(QStringLiteral("exit %1, signal %2").arg(Run.ExitCode).arg(Run.Signal)));
+      const QStringList Out = QString::fromUtf8(Run.Out).trimmed().split(QLatin1Char('\n'));
+      if (detail.isEmpty()) {
+        QVERIFY2(Out.first().startsWith(QStringLiteral("ok ")), qPrintable(Out.join(QLatin1Char('\n'))));
+        continue;
+      }
+      QCOMPARE(Out, (QStringList{QStringLiteral("refused ") + kRefused, detail}));
+      QVERIFY2(Ms < 1000, qPrintable(QStringLiteral("%1 ms").arg(Ms)));
+      QVERIFY2(Run.PeakKB < kMaxPeakKB, qPrintable(QStringLiteral("peak %1 KB").arg(Run.PeakKB)));
+
+      QTextDocument Doc;
+      Doc.setPlainText(QStringLiteral("Vorher"));
+      TRichTextDocumentFormat F;
+      QVERIFY(!F.Load(Data, Doc));
+      QCOMPARE(F.LastError(), kRefused);
+      QCOMPARE(F.LastErrorDetail(), detail);
+      QCOMPARE(Doc.toPlainText(), QStringLiteral("Vorher"));
+    }
   }
 
   // A long quote, saved in the stored form and as RTF, reads back whole; so

@@ -379,6 +379,20 @@ private Q_SLOTS:
     QTest::newRow("vacuum into") << "VACUUM INTO 'x.db'" << "nur lesen";
     QTest::newRow("two selects") << "SELECT 1; SELECT 2" << "einer Anweisung";
     QTest::newRow("select, then delete") << "SELECT 1; DELETE FROM t" << "nicht DELETE";
+    // Functions: the core ones, and none that reaches outside the values.
+    QTest::newRow("core functions")
+        << "SELECT upper(printf('%05.1f', sqrt(x))) || coalesce(NULL, strftime('%Y', 'now')) || "
+           "row_number() OVER (ORDER BY x) || group_concat(x) OVER () || iif(x > 0, 'a', 'b') FROM t"
+        << "";
+    QTest::newRow("our LIKE") << "SELECT count(*) FROM t WHERE 'Müller' LIKE 'mü%'" << "";
+    QTest::newRow("fts3_tokenizer") << "SELECT fts3_tokenizer('simple')" << "die Funktion fts3_tokenizer ist nicht erlaubt";
+    QTest::newRow("fts3_tokenizer, two arguments") << "SELECT fts3_tokenizer('x', x'0000000000000000')"
+                                                   << "die Funktion fts3_tokenizer ist nicht erlaubt";
+    QTest::newRow("load_extension") << "SELECT load_extension('x.so')" << "die Funktion load_extension ist nicht erlaubt";
+    QTest::newRow("sqlite_log") << "SELECT sqlite_log(1, 'x')" << "die Funktion sqlite_log ist nicht erlaubt";
+    QTest::newRow("json") << "SELECT json_extract('{}', '$.a')" << "die Funktion json_extract ist nicht erlaubt";
+    QTest::newRow("in a subquery") << "SELECT x FROM t WHERE x IN (SELECT length(load_extension('x.so')))"
+                                   << "die Funktion load_extension ist nicht erlaubt";
   }
   void PrepareReadOnlyOnlyReads()
   {
