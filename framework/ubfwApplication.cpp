@@ -124,9 +124,11 @@ TbfwApplication &bfwApplication()
 
 void bfwApplicationFree() { Instance().reset(); }
 
-bool bfwReadSetting(const QString &AName, QString &AValue)
+bool bfwReadSetting(const QString &AName, QString &AValue, const std::function<bool(TRegistryRoot)> &AMayRead)
 {
   for (const TRegistryRoot Root : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE}) {
+    if (AMayRead && !AMayRead(Root))
+      continue;
     try {
       TRegistry Reg(Root);
       if (!Reg.OpenKeyReadOnly(bfwApplication().RegistryKeyPath()) || !Reg.ValueExists(AName))

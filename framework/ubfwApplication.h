@@ -75,7 +75,8 @@ void bfwApplicationFree();
 // A named setting of the application key (RegistryKeyPath), per user or
 // else per machine: a text value trimmed, a DWORD as its number. False
 // when neither has it or it is empty; a value of another type counts as
-// not set.
-bool bfwReadSetting(const QString &AName, QString &AValue);
+// not set. AMayRead, when given, says which of the two may be read.
+bool bfwReadSetting(const QString &AName, QString &AValue,
+                    const std::function<bool(TRegistryRoot)> &AMayRead = {});
 // The same as a whole number greater than 0; ADefault otherwise.
 qint64 bfwReadSettingNumber(const QString &AName, qint64 ADefault);

@@ -29,22 +29,7 @@ bool UpdaterMayReadSettings(TRegistryRoot ARoot) { return ::geteuid() != 0 || TR
 
 bool ReadUpdaterSetting(const QString &AName, QString &AValue)
 {
-  for (const TRegistryRoot Root : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE}) {
-    if (!UpdaterMayReadSettings(Root))
-      continue;
-    try {
-      TRegistry Reg(Root);
-      if (!Reg.OpenKeyReadOnly(bfwApplication().RegistryKeyPath()) || !Reg.ValueExists(AName))
-        continue;
-      AValue = Reg.GetDataType(AName) == rdInteger ? QString::number(Reg.ReadInteger(AName))
-                                                   : Reg.ReadString(AName).trimmed();
-      if (!AValue.isEmpty())
-        return true;
-    } catch (const std::exception &) {
-      // A value of another type counts as not set.
-    }
-  }
-  return false;
+  return bfwReadSetting(AName, AValue, UpdaterMayReadSettings);
 }
 
 TUpdateServerSettings TUpdateServerSettings::Read()
