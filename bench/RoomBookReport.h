@@ -9,6 +9,7 @@
 #include "documents/ubfwTextStyles.h"
 #include "documents/ufrxTraloQuery.h"
 #include "framework/ubfwXMLDoc.h"
+#include "tests/buildroots/BuildRoots.h"
 
 #include <QTemporaryDir>
 #include <memory>
@@ -49,7 +50,7 @@ inline std::unique_ptr<TbfwPrintSystemReport> RoomBookReport(TbfwSQLiteDataModul
 
   const QString store = ATmp.filePath(QStringLiteral("TraloCalculation.qrep"));
   TbfwReportStoreBuilder builder;
-  if (!builder.Build(QStringLiteral(TRALO_SOURCE_DIR "/resources/reports/store.xml"), store)) {
+  if (!builder.Build(TraloBuild::Path(TRALO_SOURCE_DIR "/resources/reports/store.xml"), store)) {
     AError = builder.LastError();
     return nullptr;
   }

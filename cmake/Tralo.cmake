@@ -1,3 +1,13 @@
+# rcc writes each file's modification time into the source it generates,
+# and a fresh clone gives every file a new one. Run with a fixed time, it
+# generates the same source in any clone, and the compiler cache serves it.
+file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/tralo-rcc
+  CONTENT "#!/bin/sh\nQT_RCC_SOURCE_DATE_OVERRIDE=1 exec '$<TARGET_FILE:Qt6::rcc>' \"$@\"\n"
+  FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+function(tralo_fixed_date_rcc target)
+  set_target_properties(${target} PROPERTIES AUTORCC_EXECUTABLE ${CMAKE_BINARY_DIR}/tralo-rcc)
+endfunction()
+
 # tralo_add_library(NAME DIR ... LIBS ... [EXCLUDE file ...])
 # One library per source folder; its sources are the .cpp/.h files of that
 # folder (not of subfolders), so adding a unit needs no edit here. EXCLUDE
@@ -11,6 +21,7 @@ function(tralo_add_library name)
     list(REMOVE_ITEM _src ${CMAKE_CURRENT_SOURCE_DIR}/${_x})
   endforeach()
   add_library(${name} STATIC ${_src})
+  tralo_fixed_date_rcc(${name})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}/generated)
   target_link_libraries(${name} PUBLIC ${ARG_LIBS})
 endfunction()
@@ -25,6 +36,7 @@ function(tralo_add_tests folder)
   file(GLOB _extra CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h ${CMAKE_CURRENT_SOURCE_DIR}/*.qrc)
   string(REPLACE "/" "_" _exe "tst_${folder}")
   add_executable(${_exe} ${_tests} ${_extra})
+  tralo_fixed_date_rcc(${_exe})
   target_link_libraries(${_exe} PRIVATE tralo_testmain ${ARG_LIBS})
   target_compile_definitions(${_exe} PRIVATE
     TRALO_SOURCE_DIR="@source"

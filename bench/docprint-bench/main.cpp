@@ -15,6 +15,7 @@
 #include "documents/ui/ubfwPrintSystemUI.h"
 #include "framework/ubfwMessages.h"
 #include "mainwindow/uOfferteController.h"
+#include "tests/buildroots/BuildRoots.h"
 #include "mainwindow/uOfferteReports.h"
 #include "mainwindow/uOfferteSession.h"
 
@@ -170,7 +171,7 @@ int main(int argc, char **argv)
 
   const QString Store = Dir.filePath(QStringLiteral("TraloCalculation.qrep"));
   TbfwReportStoreBuilder Builder;
-  if (!Builder.Build(QStringLiteral(TRALO_SOURCE_DIR "/resources/reports/store.xml"), Store)) {
+  if (!Builder.Build(TraloBuild::Path(TRALO_SOURCE_DIR "/resources/reports/store.xml"), Store)) {
     std::fprintf(stderr, "docprint-bench: %s\n", qPrintable(Builder.LastError()));
     return 1;
   }

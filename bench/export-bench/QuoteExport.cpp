@@ -15,6 +15,7 @@
 
 #include "mainwindow/uOfferteController.h"
 #include "mainwindow/uOfferteExport.h"
+#include "tests/buildroots/BuildRoots.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -169,7 +170,7 @@ int QuoteExportBench(int argc, char **argv, int Nodes)
   QProcess Py;
   T.restart();
   Py.start(QStringLiteral("/usr/bin/python3"),
-           {QStringLiteral(TRALO_OPENPYXL_EXPORT), File, QStringLiteral("1"), Theirs});
+           {TraloBuild::Path(TRALO_OPENPYXL_EXPORT), File, QStringLiteral("1"), Theirs});
   if (!Py.waitForFinished(3600000) || Py.exitCode() != 0)
     return Fail("openpyxl:", Py.readAllStandardError());
   const double TheirsS = T.nsecsElapsed() / 1e9;

@@ -11,6 +11,7 @@
 #include "calculation/uImportRaumbuch.h"
 #include "calculation/uRaumbuchFelder.h"
 #include "framework/ubfwMessages.h"
+#include "tests/buildroots/BuildRoots.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -125,7 +126,7 @@ int main(int argc, char **argv)
     QString Error;
     const QString Base = Tmp.path() + QStringLiteral("/raeume");
     if (!Run(QStringLiteral("/usr/bin/python3"),
-             {QStringLiteral(IMPORT_BENCH_DIR "/room_list.py"), Base, QString::number(cRows)}, Error))
+             {TraloBuild::Path(IMPORT_BENCH_DIR "/room_list.py"), Base, QString::number(cRows)}, Error))
       return Fail(Error);
     const QString Profile = QUrl::fromLocalFile(Tmp.path() + QStringLiteral("/lo-profile")).toString();
     if (!Run(QStringLiteral("soffice"),

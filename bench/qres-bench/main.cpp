@@ -6,6 +6,7 @@
 //   open_ms=... locate_ms=... peak_mb=...
 // Usage: qres-bench [runs]
 #include "framework/ubfwAppResourceFile.h"
+#include "tests/buildroots/BuildRoots.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -63,7 +64,7 @@ bool BuildFile(const QString &ADir, const QString &AFile)
   }
   if (!Write(ADir + QStringLiteral("/manifest.ini"), Manifest))
     return false;
-  return QProcess::execute(QStringLiteral(TRALO_QRES_BUILD), {ADir + QStringLiteral("/manifest.ini"), AFile}) == 0;
+  return QProcess::execute(TraloBuild::Path(TRALO_QRES_BUILD), {ADir + QStringLiteral("/manifest.ini"), AFile}) == 0;
 }
 
 // The peak resident memory of this process image. Not getrusage: its

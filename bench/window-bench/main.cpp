@@ -34,6 +34,7 @@
 #include "mainwindow/ui/uOffertePageDokumente.h"
 #include "platform/data/dataMemTable.h"
 #include "platform/report/rptReport.h"
+#include "tests/buildroots/BuildRoots.h"
 
 #include <QAction>
 #include <QApplication>
@@ -155,7 +156,7 @@ int main(int argc, char **argv)
   RegisterTraloReportClasses();
   const QString Store = Home.filePath(QStringLiteral("programm/TraloCalculation.qrep"));
   TbfwReportStoreBuilder Builder;
-  if (!Builder.Build(QStringLiteral(TRALO_SOURCE_DIR "/resources/reports/store.xml"), Store))
+  if (!Builder.Build(TraloBuild::Path(TRALO_SOURCE_DIR "/resources/reports/store.xml"), Store))
     return Fail("building the report store failed");
   bfwPrintSystem().SetReportDatabaseFilename(Store);
   bfwPrintSystem().SetProgramFolder(Home.filePath(QStringLiteral("programm")));

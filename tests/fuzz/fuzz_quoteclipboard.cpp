@@ -12,6 +12,7 @@
 #include "database/ubfwDataModule.h"
 #include "framework/ubfwClipboard.h"
 #include "mainwindow/uOfferteClipboard.h"
+#include "tests/buildroots/BuildRoots.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -37,7 +38,7 @@ extern "C" int LLVMFuzzerInitialize(int *AArgc, char ***AArgv)
   // database and the clipboard would go after the objects they use.
   new QGuiApplication(*AArgc, *AArgv);
   Quote = new Fuzz::TOpenQuote;
-  if (!Quote->Open(Fuzz::Folder("quoteclipboard"), QStringLiteral(TRALO_SOURCE_DIR)))
+  if (!Quote->Open(Fuzz::Folder("quoteclipboard"), TraloBuild::Path(TRALO_SOURCE_DIR)))
     std::abort();
   return 0;
 }

@@ -20,6 +20,7 @@
 #include "platform/data/dataBCMemData.h"
 #include "platform/os/osRegistry.h"
 #include "platform/richtext/rtxRTFWriter.h"
+#include "tests/buildroots/BuildRoots.h"
 #include "tests/database/SchemaSamples.h"
 
 #include <QBuffer>
@@ -149,7 +150,7 @@ static void ClipboardSeeds(const QString &ADir)
 
 static QByteArray ReadSource(const QString &APath)
 {
-  QFile F(QStringLiteral(TRALO_SOURCE_DIR "/") + APath);
+  QFile F(TraloBuild::Path(TRALO_SOURCE_DIR "/") + APath);
   if (!F.open(QIODevice::ReadOnly)) {
     qWarning("seed source %s missing", qPrintable(APath));
     return {};
@@ -381,7 +382,7 @@ static void WorkbookSeeds(const QString &ADir)
 static QList<QByteArray> SourceFiles(const QString &AFolder, const QString &APattern)
 {
   QList<QByteArray> Items;
-  const QDir Dir(QStringLiteral(TRALO_SOURCE_DIR "/") + AFolder);
+  const QDir Dir(TraloBuild::Path(TRALO_SOURCE_DIR "/") + AFolder);
   for (const QString &Name : Dir.entryList({APattern}, QDir::Files, QDir::Name))
     Items << ReadSource(AFolder + QLatin1Char('/') + Name);
   return Items;
@@ -461,7 +462,7 @@ static void ReportTemplateSeeds(const QString &ADir)
   static const QRegularExpression Parent(QStringLiteral("<report[^>]*\\sparent=\"([^\"]+)\""));
   QList<QByteArray> Items;
   for (const QString &Folder : {QStringLiteral("resources/reports"), QStringLiteral("tests/fixtures/reports")}) {
-    const QDir Dir(QStringLiteral(TRALO_SOURCE_DIR "/") + Folder);
+    const QDir Dir(TraloBuild::Path(TRALO_SOURCE_DIR "/") + Folder);
     for (const QString &Name : Dir.entryList({QStringLiteral("*.qrept")}, QDir::Files, QDir::Name)) {
       QList<QByteArray> Chain{ReadSource(Folder + QLatin1Char('/') + Name)};
       for (int Depth = 0; Depth < 4; ++Depth) {
@@ -488,7 +489,7 @@ static void ReportExpressionSeeds(const QString &ADir)
                              Mode(1, "IIF(ds.Aktiv and not (ds.Anzahl <> 2), 'it''s', FormatFloat('0.00', 12.5))"),
                              Mode(1, "COUNT(bndData) >= 1 or <repTitle> = 'x'")};
   TReportTemplate T;
-  const QDir Dir(QStringLiteral(TRALO_SOURCE_DIR "/resources/reports"));
+  const QDir Dir(TraloBuild::Path(TRALO_SOURCE_DIR "/resources/reports"));
   for (const QString &Name : Dir.entryList({QStringLiteral("*.qrept")}, QDir::Files, QDir::Name)) {
     try {
       T.LoadFromXML(ReadSource(QStringLiteral("resources/reports/") + Name), [](const QString &AName) {
@@ -521,7 +522,7 @@ static void ReportStoreSeeds(const QString &ADir)
   QTemporaryDir Tmp;
   const QString Store = Tmp.path() + QStringLiteral("/TraloCalculation.qrep");
   TbfwReportStoreBuilder B;
-  if (!B.Build(QStringLiteral(TRALO_SOURCE_DIR "/resources/reports/store.xml"), Store))
+  if (!B.Build(TraloBuild::Path(TRALO_SOURCE_DIR "/resources/reports/store.xml"), Store))
     qWarning("report store: %s", qPrintable(B.LastError()));
   const QString Empty = Tmp.path() + QStringLiteral("/Leer.qrep");
   { TbfwReportDatabase Made(Empty, true, false); }
@@ -608,7 +609,7 @@ static void QuoteClipboardSeeds(const QString &ADir)
 {
   QTemporaryDir Tmp;
   Fuzz::TOpenQuote Q;
-  if (!Q.Open(Tmp.path(), QStringLiteral(TRALO_SOURCE_DIR))) {
+  if (!Q.Open(Tmp.path(), TraloBuild::Path(TRALO_SOURCE_DIR))) {
     qWarning("quote clipboard: the fixture quote did not open");
     return;
   }

@@ -1,5 +1,7 @@
 #include "TraloTest.h"
 
+#include "tests/buildroots/BuildRoots.h"
+
 #include <QApplication>
 #include <QCryptographicHash>
 #include <QDir>
@@ -68,18 +70,10 @@ QString SandboxDir() { return gSandbox; }
 
 QString Fixture(const QString &ARelative)
 {
-  return QDir(QStringLiteral(TRALO_FIXTURES_DIR)).filePath(ARelative);
+  return QDir(Path(TRALO_FIXTURES_DIR)).filePath(ARelative);
 }
 
-QString Path(const char *APath)
-{
-  const QString P = QString::fromUtf8(APath);
-  for (const auto &[Mark, Root] : {std::pair{QStringLiteral("@source"), QStringLiteral(TRALO_TEST_SOURCE_ROOT)},
-                                   std::pair{QStringLiteral("@build"), QStringLiteral(TRALO_TEST_BUILD_ROOT)}})
-    if (P == Mark || P.startsWith(Mark + QLatin1Char('/')))
-      return Root + P.mid(Mark.size());
-  return P;
-}
+QString Path(const char *APath) { return TraloBuild::Path(APath); }
 
 QString Python3()
 {
@@ -166,7 +160,7 @@ TChildRun RunMeasured(const QString &AProgram, const QStringList &AArgs, qint64 
   TChildRun Run;
   // Everything the child needs is made before fork: after it only calls
   // that are safe in a child of a threaded process.
-  std::vector<QByteArray> Strings{QByteArray(TRALO_PEAK_LAUNCHER), QByteArray::number(AMaxAddressMB),
+  std::vector<QByteArray> Strings{QFile::encodeName(Path(TRALO_PEAK_LAUNCHER)), QByteArray::number(AMaxAddressMB),
                                   QByteArray::number(ACpuSeconds), QFile::encodeName(AProgram)};
   for (const QString &A : AArgs)
     Strings.push_back(A.toLocal8Bit());
