@@ -173,10 +173,12 @@ TEingabenWaechter::TEingabenWaechter(TDataSet &ADataset, const QString &ATabelle
   // After the rest of the chain: a handler there may turn the post into a cancel.
   FPostLink = FDataSet.BeforePost.AddLink([this](const TEvent::THandler &ARest, TDataSet &D) {
     ARest(D);
-    if (!FGeaendert || !Aktiv() || (D.State() != dsEdit && D.State() != dsInsert))
+    if (!FGeaendert || !Aktiv() || !Editing(D))
       return;
     bool Moved = false;
-    if (D.State() == dsInsert)
+    if (FStand.Gesetzt)
+      Moved = ZeileAendert();
+    else if (D.State() == dsInsert)
       Moved = NeueZeileZaehlt(KalkulationsEingaben(), FTabelle);
     else
       for (int I : D.EditedFields())
@@ -185,6 +187,35 @@ TEingabenWaechter::TEingabenWaechter(TDataSet &ADataset, const QString &ATabelle
           break;
         }
     if (Moved)
+      FGeaendert();
+  });
+  // The row is stored as the figures read it now, or they were told.
+  FAfterPostLink = FDataSet.AfterPost.AddLink([this](const TEvent::THandler &ARest, TDataSet &D) {
+    FStand = TStand();
+    ARest(D);
+  });
+  // A cancel brings back the stored row; figures worked out from the
+  // pending one no longer fit it.
+  FBeforeCancelLink = FDataSet.BeforeCancel.AddLink([this](const TEvent::THandler &ARest, TDataSet &D) {
+    FCancelMoves = false;
+    if (FStand.Gesetzt && Editing(D) && Aktiv()) {
+      if (FStand.Neu)
+        FCancelMoves = NeueZeileZaehlt(KalkulationsEingaben(), FTabelle);
+      else
+        for (const auto &[I, Wert] : FStand.Werte)
+          if (I < D.FieldCount() && !GleicheEingabe(D.Fields(I).OldValue(), Wert)) {
+            FCancelMoves = true;
+            break;
+          }
+    }
+    ARest(D);
+  });
+  FAfterCancelLink = FDataSet.AfterCancel.AddLink([this](const TEvent::THandler &ARest, TDataSet &D) {
+    const bool Report = FCancelMoves;
+    FCancelMoves = false;
+    FStand = TStand();
+    ARest(D);
+    if (Report && FGeaendert)
       FGeaendert();
   });
   // Deleting an insert only cancels it; a stored row of a table whose rows
@@ -197,12 +228,18 @@ TEingabenWaechter::TEingabenWaechter(TDataSet &ADataset, const QString &ATabelle
   FAfterDeleteLink = FDataSet.AfterDelete.AddLink([this](const TEvent::THandler &ARest, TDataSet &D) {
     const bool Report = FStoredRowDeleted;
     FStoredRowDeleted = false;
+    FStand = TStand();
     ARest(D);
     if (Report && FGeaendert)
       FGeaendert();
   });
   FOpenLink = FDataSet.AfterOpen.AddLink([this](const TEvent::THandler &ARest, TDataSet &D) {
     FZahl.clear();
+    FStand = TStand();
+    ARest(D);
+  });
+  FCloseLink = FDataSet.AfterClose.AddLink([this](const TEvent::THandler &ARest, TDataSet &D) {
+    FStand = TStand();
     ARest(D);
   });
 }
@@ -210,9 +247,68 @@ TEingabenWaechter::TEingabenWaechter(TDataSet &ADataset, const QString &ATabelle
 TEingabenWaechter::~TEingabenWaechter()
 {
   FDataSet.BeforePost.RemoveLink(FPostLink);
+  FDataSet.AfterPost.RemoveLink(FAfterPostLink);
+  FDataSet.BeforeCancel.RemoveLink(FBeforeCancelLink);
+  FDataSet.AfterCancel.RemoveLink(FAfterCancelLink);
   FDataSet.BeforeDelete.RemoveLink(FBeforeDeleteLink);
   FDataSet.AfterDelete.RemoveLink(FAfterDeleteLink);
   FDataSet.AfterOpen.RemoveLink(FOpenLink);
+  FDataSet.AfterClose.RemoveLink(FCloseLink);
+}
+
+void TEingabenWaechter::Festhalten()
+{
+  FStand = TStand();
+  if (!FDataSet.Active() || !Editing(FDataSet))
+    return;
+  FStand.Gesetzt = true;
+  FStand.Neu = FDataSet.State() == dsInsert;
+  for (int I = 0; I < FDataSet.FieldCount(); ++I)
+    if (Zahl(I))
+      FStand.Werte.emplace_back(I, FDataSet.Fields(I).Value());
+}
+
+const QVariant *TEingabenWaechter::Referenz(int AIndex) const
+{
+  if (!FStand.Gesetzt || !Editing(FDataSet))
+    return nullptr;
+  for (const auto &[I, Wert] : FStand.Werte)
+    if (I == AIndex)
+      return &Wert;
+  return nullptr;
+}
+
+bool TEingabenWaechter::ZeileAendert() const
+{
+  for (const auto &[I, Wert] : FStand.Werte)
+    if (I < FDataSet.FieldCount() && !GleicheEingabe(FDataSet.Fields(I).Value(), Wert))
+      return true;
+  return false;
+}
+
+bool TEingabenWaechter::ZeileWeichtAb()
+{
+  if (!Editing(FDataSet))
+    return false;
+  if (FStand.Gesetzt)
+    return ZeileAendert();
+  if (FDataSet.State() == dsInsert)
+    return NeueZeileZaehlt(KalkulationsEingaben(), FTabelle);
+  for (int I = 0; I < FDataSet.FieldCount(); ++I)
+    if (Zahl(I) && !GleicheEingabe(FDataSet.Fields(I).Value(), FDataSet.Fields(I).OldValue()))
+      return true;
+  return false;
+}
+
+bool TEingabenWaechter::Aendert(const TField &AField)
+{
+  if (AField.DataSet() != &FDataSet || !Editing(FDataSet))
+    return false;
+  if (FStand.Gesetzt) {
+    const QVariant *R = Zahl(AField.Index()) ? Referenz(AField.Index()) : nullptr;
+    return R && !GleicheEingabe(AField.Value(), *R);
+  }
+  return AendertBerechnung(KalkulationsEingaben(), FTabelle, AField);
 }
 
 bool TEingabenWaechter::Zahl(int AIndex)

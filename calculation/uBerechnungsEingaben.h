@@ -104,6 +104,13 @@ bool AendertBerechnung(const TBerechnungsEingaben &AEingaben, const QString &ATa
 // that moves a figure and after a stored row of a table whose rows count
 // each was deleted. Only the fields a post sets are looked at, and nothing
 // while AAktiv says no. The links go with the watcher.
+//
+// A figure may have been worked out from a row while it was being edited
+// ("Berechnen" reads the pending values): Festhalten records that row's
+// figure values, and until its edit ends changes are measured against them
+// rather than against the stored ones, so a value put back to the stored
+// one moves the figures; a cancel that takes back such values moves them
+// as well (AGeaendert after the cancel).
 class TEingabenWaechter
 {
 public:
@@ -116,11 +123,35 @@ public:
   TDataSet &DataSet() const { return FDataSet; }
   const QString &Tabelle() const { return FTabelle; }
 
+  // The figures were just worked out from the dataset as it is: a row being
+  // edited is recorded (nothing else needs it, its stored values are read).
+  void Festhalten();
+  // Whether AField's value (its row being edited or inserted) differs from
+  // the value the figures were worked out from.
+  bool Aendert(const TField &AField);
+  // Whether any figure of the row being edited or inserted differs so.
+  bool ZeileWeichtAb();
+
+  // What Festhalten recorded, to be put back when a failed save restores
+  // the edit it ended.
+  struct TStand
+  {
+    bool Gesetzt = false;
+    bool Neu = false; // the row was being inserted
+    std::vector<std::pair<int, QVariant>> Werte; // field index, value
+  };
+  const TStand &Stand() const { return FStand; }
+  void SetStand(const TStand &AStand) { FStand = AStand; }
+
 private:
   bool Aktiv() const { return !FAktiv || FAktiv(); }
   // Whether the dataset's field AIndex holds a figure; found once per
   // structure (an open may bring new fields).
   bool Zahl(int AIndex);
+  // The value the figures read for field AIndex of the row being edited.
+  const QVariant *Referenz(int AIndex) const;
+  // Whether a figure field of the pending row differs from the recorded one.
+  bool ZeileAendert() const;
 
   TDataSet &FDataSet;
   QString FTabelle;
@@ -128,5 +159,8 @@ private:
   std::function<bool()> FAktiv;
   std::vector<char> FZahl; // by field index; empty until asked
   bool FStoredRowDeleted = false;
-  quint64 FPostLink = 0, FBeforeDeleteLink = 0, FAfterDeleteLink = 0, FOpenLink = 0;
+  TStand FStand;
+  bool FCancelMoves = false;
+  quint64 FPostLink = 0, FAfterPostLink = 0, FBeforeDeleteLink = 0, FAfterDeleteLink = 0, FOpenLink = 0,
+          FBeforeCancelLink = 0, FAfterCancelLink = 0, FCloseLink = 0;
 };

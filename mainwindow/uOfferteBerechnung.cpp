@@ -230,8 +230,10 @@ QString VariableWert(int ADatentyp, const QVariant &AString, const QVariant &AIn
   case 5:
     return Null(ADouble) ? QString() : FormatDateTime(QStringLiteral("dd/mm/yyyy"), Number(ADouble));
   case 6:
-  case 7:
     return Null(ADouble) ? QString() : FormatFloat(QStringLiteral("#,0.00"), Number(ADouble));
+  case 7:
+    // An amount: from its exact four places, as every amount is shown.
+    return Null(ADouble) ? QString() : FormatCurr(QStringLiteral("#,0.00"), Currency::FromDouble(Number(ADouble)));
   default:
     return QString();
   }
@@ -516,6 +518,7 @@ bool TOfferteBerechnung::CalculateRoomBook(bool AForce, QString *AError)
   if (Error.isEmpty()) {
     C.SetModifications(C.Modifications() | miKalkulation);
     FSession.SetCalculationDirty(false, false);
+    FSession.FiguresCurrent();
   }
   C.UserInterface().EndBusy();
   C.ProgressEnd();
@@ -566,10 +569,18 @@ bool TOfferteBerechnung::CalculateScheme(bool AOnlyReload, QString *AError)
     FSession.dsRaumdaten.SetDataSet(nullptr);
     try {
       TCalcDataModuleAccess Access(*C.DataModule());
-      if (BerechneStandardschema(Access, C.ObjektVertragID(), *FSession.qObjektVertrag(), T, FSession.qDispo(),
-                                 FSession.qRaumZusatzSync(), FSession.qRaumZusatzTyp(), TreeID, Stored) ==
-          bslNichtGespeichert)
-        Hint = Tr("Das Raumbuch ist noch nicht gespeichert. Bitte speichern Sie zuerst die Kalkulation.");
+      // Results of unsaved inputs and the file's mark that says so go in
+      // one write.
+      const bool Unsaved = FSession.ResultsFromUnsavedInputs();
+      CalcRunInTransaction(Access, [&] {
+        const TBerechnungsschemaLauf Lauf =
+            BerechneStandardschema(Access, C.ObjektVertragID(), *FSession.qObjektVertrag(), T, FSession.qDispo(),
+                                   FSession.qRaumZusatzSync(), FSession.qRaumZusatzTyp(), TreeID, Stored);
+        if (Lauf == bslNichtGespeichert)
+          Hint = Tr("Das Raumbuch ist noch nicht gespeichert. Bitte speichern Sie zuerst die Kalkulation.");
+        if (Lauf == bslGespeichert && Unsaved)
+          FSession.ResultsWrittenFromUnsavedInputs();
+      });
     } catch (const std::exception &E) {
       Error = ErrorText(E);
       if (Error.isEmpty())

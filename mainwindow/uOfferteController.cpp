@@ -1070,6 +1070,7 @@ bool TOfferteController::AskSaveChanges(TOfferteSaveGuard ACommand)
     case sgViewSwitch:
     case sgOptions:
     case sgTransfer:
+    case sgTakeOver:
       if (QuoteHooks.DiscardChanges)
         QuoteHooks.DiscardChanges(false);
       break;

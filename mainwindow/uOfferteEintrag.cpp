@@ -1189,8 +1189,9 @@ void TOfferteEintrag::mbDatenAusVorlageUebernehmenClick()
   const int Key = FController.ObjektVertragID();
   if (!FDialoge.DatenUebernehmen || FController.OpenState() != osKalkulation || Key <= 0)
     return;
-  // The copy reads and writes the file: what is unsaved goes first.
-  if (FController.Modifications() != 0 && !FSession.SaveRecord())
+  // The copy reads and writes the file: what is unsaved is saved or thrown
+  // away first, as the user answers.
+  if (!FController.AskSaveChanges(sgTakeOver))
     return;
   TCopyCalculationDataItems Items;
   if (!FDialoge.DatenUebernehmen(Key, Items))

@@ -21,6 +21,7 @@
 #include "mainwindow/uOfferteController.h"
 #include "mainwindow/uOfferteSession.h"
 #include "platform/data/dataMemTable.h"
+#include "platform/rtl/rtlCurrency.h"
 #include "platform/rtl/rtlGuid.h"
 #include "platform/rtl/rtlTextParts.h"
 #include "platform/rtl/rtlVariant.h"
@@ -324,7 +325,7 @@ bool TOfferteReports::QuoteOpen() const
          FSession.Controller().ObjektVertragID() > 0;
 }
 
-bool TOfferteReports::CheckCalculation()
+bool TOfferteReports::CheckCalculation(bool *AAskedToSave)
 {
   if (!QuoteOpen() || !FSession.CalculationDirty())
     return true;
@@ -345,8 +346,18 @@ bool TOfferteReports::CheckCalculation()
       return false;
     }
   }
+  if (FSession.CalculationDirty())
+    return false;
+  // "Ja" stores the figures it asked for; what the user changed besides is
+  // stored only when he says so ("Nein" prints what the file holds).
+  TOfferteController &C = FSession.Controller();
+  if (C.Modifications() & ~miKalkulation) {
+    if (AAskedToSave)
+      *AAskedToSave = true;
+    return C.AskSaveChanges(sgPrintDocuments);
+  }
   // A failed save has said why; its changes stay unsaved.
-  return !FSession.CalculationDirty() && FSession.SaveRecord();
+  return FSession.SaveRecord();
 }
 
 void TOfferteReports::BeginBusy() { FSession.Controller().UserInterface().BeginBusy(); }
@@ -451,8 +462,11 @@ void TOfferteReports::GetReportOptions(TbfwPrintSystemReport &AReport)
             break;
           case 5:
           case 6:
-          case 7:
             Value = conv::FloatToText(V->FieldByName(QStringLiteral("ovvValueDouble")).AsFloat());
+            break;
+          case 7:
+            // An amount goes with its four places, which a report formats exactly.
+            Value = Currency::FromDouble(V->FieldByName(QStringLiteral("ovvValueDouble")).AsFloat()).ToString();
             break;
           default:
             Known = false;
@@ -617,7 +631,8 @@ void TOfferteReports::mbUnterlagenErstellenClick()
   if (!QuoteOpen())
     return;
   TOfferteController &C = FSession.Controller();
-  if (!CheckCalculation() || !C.AskSaveChanges(sgPrintDocuments))
+  bool Asked = false;
+  if (!CheckCalculation(&Asked) || (!Asked && !C.AskSaveChanges(sgPrintDocuments)))
     return;
   // The letters are signed by the own firm.
   if (C.Services.AskOwnFirm)

@@ -197,9 +197,11 @@ private:
   bool QuoteOpen() const;
   // Before the open quote's figures are shown or printed: when they are out
   // of date, asks whether to calculate them now. Yes calculates and saves
-  // the quote (reports read the stored figures), No goes on with them as
-  // they are; false for Cancel or when calculating or saving failed.
-  bool CheckCalculation();
+  // the figures (reports read the stored ones); other unsaved changes bring
+  // the save question first (AAskedToSave then says so). No goes on with
+  // the figures as they are; false for Cancel or when calculating or saving
+  // failed.
+  bool CheckCalculation(bool *AAskedToSave = nullptr);
   int RunReport(bool APrint, std::unique_ptr<TbfwPrintSystemReport> AReport);
   bool SetRichSource(TbfwPrintSystemReport &AReport, const QVariant &ASource, const QString &AStylesXML);
   QVariant FieldValue(TDataSet *ADataSet, const QString &AField) const;

@@ -85,6 +85,7 @@ TOfferteSession::TOfferteSession(TOfferteController &AController, QObject *APare
   };
   FRaumdatenWaechter = std::make_unique<TEingabenWaechter>(
       qRaumdaten(), QLatin1String(KTabelleRaumbuch), [this] { InputChanged(); }, [this] { return WatchingInputs(); });
+  WatchEdits(&qRaumdaten(), miRaumbuch);
   InstallHooks();
   RegisterCommands();
 }
@@ -99,6 +100,7 @@ TOfferteSession::~TOfferteSession()
     FController.Commands().Register(QString::fromLatin1(Name), {});
   qRaumdaten().AfterInsert = TDataSet::TDataSetNotifyEvent();
   FreeDatasets();
+  UnwatchEdits(false);
   FRaumdatenWaechter.reset();
 }
 
@@ -186,7 +188,9 @@ int TOfferteSession::OpenQuote(int AObjektVertragID)
 
 bool TOfferteSession::CloseQuote(bool AShowList)
 {
-  // Whoever closes has asked already; what is left unsaved goes with the quote.
+  // Whoever closes has asked already; what is left unsaved goes with the quote
+  // (results written from it leave the file marked out of date).
+  FErgebnisVorlaeufig = false;
   FController.SetModifications(0);
   FController.SetQuoteKeys(0, 0);
   FController.SetOpenState(osDB);
@@ -225,7 +229,9 @@ void TOfferteSession::FreeDatasets()
     C->SetdsRaumzusatzTyp(nullptr);
   }
   // The watchers and the logic hook into the datasets, so they go first.
+  UnwatchEdits(true);
   FWaechter.clear();
+  FDirtyDurch = nullptr;
   FBLObjektVertrag.reset();
   FRaumZusatzSync.reset();
   for (std::unique_ptr<TDataSet> *D : {&FVariable, &FTaetigkeitKat, &FStundensatz, &FDoc, &FRaumZusatzTyp,
@@ -280,6 +286,7 @@ bool TOfferteSession::LoadRecord()
   if (!FController.DataModule())
     return false;
   TbfwDataModule &Data = *FController.DataModule();
+  FErgebnisVorlaeufig = false;
   FController.ProgressBegin(Tr("Kalkulation öffnen"), 14);
   FController.UserInterface().BeginBusy();
   ++FInternalUpdate;
@@ -522,31 +529,38 @@ QStringList TOfferteSession::DirtyColumns()
 
 // ---------------------------------------------------------------- dirty flag
 
+void TOfferteSession::WriteDirtyField(const QVariant &AValue)
+{
+  if (!FVertrag || FVertrag->IsEmpty())
+    return;
+  TField &F = FVertrag->FieldByName(QStringLiteral("KalkulationDirty"));
+  if (F.IsNull() == (!AValue.isValid() || AValue.isNull()) && (F.IsNull() || F.AsInteger() == AValue.toInt()))
+    return;
+  const bool WasBrowsing = FVertrag->State() == dsBrowse;
+  // The program writes this; it is no unsaved edit of the user's.
+  const int OldTag = Tag(dsData);
+  if (WasBrowsing)
+    SetTag(dsData, 1);
+  try {
+    if (WasBrowsing)
+      FVertrag->Edit();
+    F.SetValue(AValue);
+    if (WasBrowsing)
+      FVertrag->Post();
+  } catch (const std::exception &E) {
+    Debug(QStringLiteral("KalkulationDirty: ") + ErrorText(E));
+    if (WasBrowsing && Editing(FVertrag.get()))
+      FVertrag->Cancel();
+  }
+  SetTag(dsData, OldTag);
+}
+
 void TOfferteSession::SetCalculationDirty(bool ADirty, bool AWrite)
 {
-  if (AWrite && FVertrag && !FVertrag->IsEmpty()) {
-    TField &F = FVertrag->FieldByName(QStringLiteral("KalkulationDirty"));
-    const int Value = ADirty ? 1 : 0;
-    if (F.IsNull() || F.AsInteger() != Value) {
-      const bool WasBrowsing = FVertrag->State() == dsBrowse;
-      // The program writes this; it is no unsaved edit of the user's.
-      const int OldTag = Tag(dsData);
-      if (WasBrowsing)
-        SetTag(dsData, 1);
-      try {
-        if (WasBrowsing)
-          FVertrag->Edit();
-        F.SetAsInteger(Value);
-        if (WasBrowsing)
-          FVertrag->Post();
-      } catch (const std::exception &E) {
-        Debug(QStringLiteral("KalkulationDirty: ") + ErrorText(E));
-        if (WasBrowsing && Editing(FVertrag.get()))
-          FVertrag->Cancel();
-      }
-      SetTag(dsData, OldTag);
-    }
-  }
+  if (AWrite)
+    WriteDirtyField(ADirty ? 1 : 0);
+  if (!ADirty)
+    FDirtyDurch = nullptr;
   if (FCalculationDirtyKnown && FCalculationDirty == ADirty)
     return;
   FCalculationDirtyKnown = true;
@@ -638,24 +652,134 @@ QString TOfferteSession::TableOf(const TDataSource &ASource) const
 }
 
 // While the user types: a value that goes into a figure and differs from
-// the stored one marks the figures at once, before its row is posted.
+// the one the figures were worked out from marks them at once, before its
+// row is posted.
 void TOfferteSession::DirtyRule(const TDataSource &ASource, const TField &AField)
 {
   const QString Table = TableOf(ASource);
-  if (!Table.isEmpty() && AendertBerechnung(KalkulationsEingaben(), Table, AField))
-    SetCalculationDirty(true, true);
+  if (Table.isEmpty())
+    return;
+  TEingabenWaechter *W = WaechterOf(AField.DataSet());
+  if (!(W ? W->Aendert(AField) : AendertBerechnung(KalkulationsEingaben(), Table, AField))) {
+    // A value put back: when this row's edit alone put the figures out of
+    // date and it no longer differs from what they read, they are current.
+    if (W && FCalculationDirty && FDirtyDurch == AField.DataSet() && !W->ZeileWeichtAb())
+      FiguresCurrentAgain();
+    return;
+  }
+  if (!FCalculationDirty) {
+    FDirtyDurch = AField.DataSet();
+    FDirtyFeldVorher = FVertrag && !FVertrag->IsEmpty()
+                           ? FVertrag->FieldByName(QStringLiteral("KalkulationDirty")).Value()
+                           : QVariant();
+  } else if (FDirtyDurch != AField.DataSet()) {
+    FDirtyDurch = nullptr;
+  }
+  SetCalculationDirty(true, true);
+}
+
+void TOfferteSession::MarkDirtySettled()
+{
+  FDirtyDurch = nullptr;
+  SetCalculationDirty(true, true);
 }
 
 void TOfferteSession::InputChanged()
 {
   if (WatchingInputs())
-    SetCalculationDirty(true, true);
+    MarkDirtySettled();
 }
 
 void TOfferteSession::MarkCalculationDirty()
 {
   if (Loaded())
-    SetCalculationDirty(true, true);
+    MarkDirtySettled();
+}
+
+TEingabenWaechter *TOfferteSession::WaechterOf(const TDataSet *ADataSet) const
+{
+  for (TEingabenWaechter *W : AllWaechter())
+    if (&W->DataSet() == ADataSet)
+      return W;
+  return nullptr;
+}
+
+std::vector<TEingabenWaechter *> TOfferteSession::AllWaechter() const
+{
+  std::vector<TEingabenWaechter *> All;
+  if (FRaumdatenWaechter)
+    All.push_back(FRaumdatenWaechter.get());
+  for (const auto &W : FWaechter)
+    All.push_back(W.get());
+  return All;
+}
+
+void TOfferteSession::FiguresCurrent()
+{
+  for (TEingabenWaechter *W : AllWaechter())
+    W->Festhalten();
+}
+
+void TOfferteSession::WatchEdits(TDataSet *ADataSet, int AItem)
+{
+  if (!ADataSet)
+    return;
+  using TEvent = TDataSet::TDataSetEvent;
+  FEditWatches.push_back({ADataSet, AItem, false, 0, 0, 0});
+  const size_t Index = FEditWatches.size() - 1;
+  auto Begin = [this, Index](const TEvent::THandler &ARest, TDataSet &D) {
+    if (D.State() == dsBrowse && Index < FEditWatches.size())
+      FEditWatches[Index].WasSet = (FController.Modifications() & FEditWatches[Index].Item) != 0;
+    ARest(D);
+  };
+  TEditWatch &W = FEditWatches.back();
+  W.EditLink = ADataSet->BeforeEdit.AddLink(Begin);
+  W.InsertLink = ADataSet->BeforeInsert.AddLink(Begin);
+  W.CancelLink = ADataSet->AfterCancel.AddLink([this, Index](const TEvent::THandler &ARest, TDataSet &D) {
+    ARest(D);
+    if (Index < FEditWatches.size())
+      EditCancelled(FEditWatches[Index]);
+  });
+}
+
+void TOfferteSession::UnwatchEdits(bool AKeepRoomBook)
+{
+  std::vector<TEditWatch> Kept;
+  for (TEditWatch &W : FEditWatches) {
+    if (AKeepRoomBook && W.DataSet == &qRaumdaten()) {
+      Kept.push_back(W);
+      continue;
+    }
+    W.DataSet->BeforeEdit.RemoveLink(W.EditLink);
+    W.DataSet->BeforeInsert.RemoveLink(W.InsertLink);
+    W.DataSet->AfterCancel.RemoveLink(W.CancelLink);
+  }
+  FEditWatches.clear();
+  // The room book's links know their index: it stays the first.
+  for (TEditWatch &W : Kept)
+    FEditWatches.push_back(W);
+}
+
+void TOfferteSession::EditCancelled(TEditWatch &AWatch)
+{
+  // A cancel brings back the row as it was before its edit began.
+  if (AWatch.Item && !AWatch.WasSet && (FController.Modifications() & AWatch.Item) && !InternalUpdate())
+    FController.SetModifications(FController.Modifications() & ~AWatch.Item);
+  if (FDirtyDurch != AWatch.DataSet || !FCalculationDirty)
+    return;
+  // That edit alone made the figures out of date.
+  FiguresCurrentAgain();
+}
+
+void TOfferteSession::FiguresCurrentAgain()
+{
+  // The contract's flag as it was before the mark (a cancelled contract
+  // row has it back already).
+  const bool Cancelled = FDirtyDurch == FVertrag.get() && !Editing(FVertrag.get());
+  FDirtyDurch = nullptr;
+  if (!Cancelled)
+    WriteDirtyField(FDirtyFeldVorher);
+  SetCalculationDirty(false, false);
 }
 
 void TOfferteSession::ReplacedInFile(const QString &ATable, const QString &AColumn)
@@ -683,6 +807,7 @@ void TOfferteSession::TakenOver(const TCopyCalculationDataItems &AItems)
 
 void TOfferteSession::WatchInputs()
 {
+  UnwatchEdits(true);
   FWaechter.clear();
   const std::pair<TDataSet *, const char *> Watched[] = {
       {FVertrag.get(), KTabelleVertrag},
@@ -693,9 +818,12 @@ void TOfferteSession::WatchInputs()
       {FRaumZusatzTyp.get(), KTabelleZusatzTyp},
   };
   for (const auto &[DataSet, Table] : Watched)
-    if (DataSet)
+    if (DataSet) {
       FWaechter.push_back(std::make_unique<TEingabenWaechter>(
           *DataSet, QString::fromLatin1(Table), [this] { InputChanged(); }, [this] { return WatchingInputs(); }));
+      WatchEdits(DataSet, DataSet == FVertrag.get() ? miObjektVertrag : 0);
+    }
+  WatchEdits(FObjekt.get(), miObjekt);
   // A type is looked up by its key: it moves figures when it goes only
   // where additions of the quote are of that type (they go with it).
   if (FRaumZusatzTyp)
@@ -826,6 +954,8 @@ bool TOfferteSession::SaveRecord()
     return true;
   // Keys, positions and results a save writes are no change of the user's.
   const TProgrammSchreibt Schreibt(*this);
+  ++FSaving;
+  const std::shared_ptr<void> SavingEnds(nullptr, [this](void *) { --FSaving; });
 
   // What ran, to undo in memory when the transaction is rolled back.
   std::vector<std::function<void()>> Undo;
@@ -844,6 +974,12 @@ bool TOfferteSession::SaveRecord()
   bool Begun = false;
   QString Error;
   const bool DirtyBefore = FCalculationDirty;
+  const TDataSet *DirtyDurchBefore = FDirtyDurch;
+  // The rows the figures were worked out from while being edited: a post
+  // forgets them, a rolled-back save brings the edits back.
+  std::vector<std::pair<TEingabenWaechter *, TEingabenWaechter::TStand>> Staende;
+  for (TEingabenWaechter *W : AllWaechter())
+    Staende.emplace_back(W, W->Stand());
   std::vector<TKept> Kept = KeepDatasets();
   try {
     if (!Data->TransBegin())
@@ -875,6 +1011,12 @@ bool TOfferteSession::SaveRecord()
     }
     if (Kinds && Hooks.RecountUsage)
       Hooks.RecountUsage(Kinds);
+    // The inputs of the results written before are stored now: the file's
+    // flag says what the window knows.
+    if (FErgebnisVorlaeufig &&
+        !Data->RunCommand(QStringLiteral("UPDATE tObjektVertrag SET KalkulationDirty = ? WHERE ObjektVertragID = ?"),
+                          {FCalculationDirty ? 1 : 0, FController.ObjektVertragID()}))
+      throw Exception(Data->LastErrorMsg());
     if (!Data->TransCommit())
       throw Exception(Data->LastErrorMsg());
     Begun = false;
@@ -902,15 +1044,40 @@ bool TOfferteSession::SaveRecord()
     // Whichever part posted a row, the quote's rows are as the save found them.
     for (const TKept &K : Kept)
       RestoreDataset(K);
+    for (const auto &[W, Stand] : Staende)
+      W->SetStand(Stand);
     SetCalculationDirty(DirtyBefore, false);
+    FDirtyDurch = DirtyDurchBefore;
     // Every bit as before: nothing of this save is in the file.
     FController.SetModifications(M);
     ReportSaveError(Error);
     return false;
   }
+  FErgebnisVorlaeufig = false;
   FController.SetModifications(FController.Modifications() & ~Done);
   FController.UpdateTitle();
   return true;
+}
+
+bool TOfferteSession::ResultsFromUnsavedInputs() const
+{
+  return Loaded() && !Saving() && (FController.Modifications() & (miObjektVertrag | miRaumbuch | miKalkulation)) != 0;
+}
+
+void TOfferteSession::ResultsWrittenFromUnsavedInputs()
+{
+  TbfwDataModule *Data = FController.DataModule();
+  if (!Data)
+    return;
+  const QVariantList Key{FController.ObjektVertragID()};
+  if (!FErgebnisVorlaeufig) {
+    auto Q = Data->CreateQuery(QStringLiteral("SELECT KalkulationDirty FROM tObjektVertrag WHERE ObjektVertragID = ?"),
+                               Key);
+    FDateiFlagVorher = Q && Q->Active() && !Q->IsEmpty() ? Q->Fields(0).Value() : QVariant(1);
+  }
+  if (!Data->RunCommand(QStringLiteral("UPDATE tObjektVertrag SET KalkulationDirty = 1 WHERE ObjektVertragID = ?"), Key))
+    throw Exception(Data->LastErrorMsg());
+  FErgebnisVorlaeufig = true;
 }
 
 void TOfferteSession::DiscardChanges(bool AAsk)
@@ -918,7 +1085,10 @@ void TOfferteSession::DiscardChanges(bool AAsk)
   if (AAsk && !ShowDestructiveQuestion(Tr("Wollen Sie die Änderungen wirklich verwerfen?")))
     return;
   TModificatedItems M = FController.Modifications();
-  bool Reload = (M & (miRaumbuch | miKalkulation)) != 0;
+  // Scheme results written from what is now thrown away go as well.
+  const bool Vorlaeufig = FErgebnisVorlaeufig;
+  const QVariant FlagVorher = FDateiFlagVorher;
+  bool Reload = (M & (miRaumbuch | miKalkulation)) != 0 || Vorlaeufig;
   if (!Reload) {
     // A cancel that fails reloads the quote rather than leave a pending edit behind.
     for (auto [Item, DataSet] : {std::pair{miObjekt, FObjekt.get()}, std::pair{miObjektVertrag, FVertrag.get()}}) {
@@ -943,6 +1113,23 @@ void TOfferteSession::DiscardChanges(bool AAsk)
       return;
     }
     M = 0;
+    if (Vorlaeufig)
+      SchemeFromFile(FlagVorher);
   }
   FController.SetModifications(M);
+}
+
+void TOfferteSession::SchemeFromFile(const QVariant &AFlagBefore)
+{
+  // The file's own inputs give its results again; it says current only
+  // when it did before those results were written.
+  try {
+    if (Hooks.CalculateSchemeInSave)
+      Hooks.CalculateSchemeInSave();
+  } catch (const std::exception &E) {
+    Debug(QStringLiteral("scheme after a discard: ") + ErrorText(E));
+    return;
+  }
+  if (AFlagBefore.isValid() && !AFlagBefore.isNull() && AFlagBefore.toInt() == 0)
+    SetCalculationDirty(false, true);
 }

@@ -252,6 +252,19 @@ public:
   bool HasCleaningGroups() const;
   // Field-change rules are off while the program fills the quote.
   bool InternalUpdate() const { return FInternalUpdate > 0; }
+  // The figures were just worked out from the quote as it is, rows being
+  // edited included: a later change is measured against what they read.
+  void FiguresCurrent();
+  // Whether the scheme's results written now would come from inputs the
+  // file does not hold yet (unsaved contract or room-book parts).
+  bool ResultsFromUnsavedInputs() const;
+  // A save is writing the quote.
+  bool Saving() const { return FSaving > 0; }
+  // Inside the transaction that writes such results: the file says its
+  // figures are out of date until a save stores the inputs they came from,
+  // so it never holds them as current beside other inputs. A discard then
+  // works the scheme out again from the file's inputs.
+  void ResultsWrittenFromUnsavedInputs();
 
 Q_SIGNALS:
   // The content style of DirtyColumns changed.
@@ -278,6 +291,30 @@ private:
   void DirtyRule(const TDataSource &ASource, const TField &AField);
   // A write into a watched dataset moved a figure.
   void InputChanged();
+  // The figures went out of date for a reason that a cancel of a pending
+  // edit does not take back.
+  void MarkDirtySettled();
+  TEingabenWaechter *WaechterOf(const TDataSet *ADataSet) const;
+  std::vector<TEingabenWaechter *> AllWaechter() const;
+  // A row's edit or insert begun in browse state, until it ends: a cancel
+  // takes back the unsaved part it added (AItem, 0 for none) and, when that
+  // edit alone put the figures out of date, the mark.
+  struct TEditWatch
+  {
+    TDataSet *DataSet = nullptr;
+    int Item = 0;
+    bool WasSet = false;
+    quint64 EditLink = 0, InsertLink = 0, CancelLink = 0;
+  };
+  void WatchEdits(TDataSet *ADataSet, int AItem);
+  void UnwatchEdits(bool AKeepRoomBook);
+  void EditCancelled(TEditWatch &AWatch);
+  // The pending edit that alone put the figures out of date is gone or
+  // put back: they are current again, the contract's flag as before.
+  void FiguresCurrentAgain();
+  // Writes the contract's KalkulationDirty (posted at once when the
+  // contract was not being edited).
+  void WriteDirtyField(const QVariant &AValue);
   // Whether writes into the watched datasets are the user's (not a load, a
   // save, a calculation or a job of the program's).
   bool WatchingInputs() const { return !InternalUpdate() && FProgrammSchreibt == 0 && Loaded(); }
@@ -291,14 +328,27 @@ private:
   // A failed save: the file's rows again, and the user's pending edit.
   void RestoreDataset(const TKept &AKept);
   void ReportSaveError(const QString &AError);
+  // After a discard that threw away the inputs of written scheme results:
+  // the scheme from the file's inputs, and the file's flag as it was.
+  void SchemeFromFile(const QVariant &AFlagBefore);
 
   TOfferteController &FController;
   int FKey = 0; // the contract key to load
   int FInternalUpdate = 0;
   int FProgrammSchreibt = 0;
+  int FSaving = 0;
   int FRaumdatenCounter = 0;
   bool FCalculationDirty = false;
   bool FCalculationDirtyKnown = false;
+  // The row whose pending edit alone put the figures out of date, and the
+  // contract's flag before.
+  const TDataSet *FDirtyDurch = nullptr;
+  QVariant FDirtyFeldVorher;
+  // The file holds scheme results of unsaved inputs (and says so), and
+  // its flag before they were written.
+  bool FErgebnisVorlaeufig = false;
+  QVariant FDateiFlagVorher;
+  std::vector<TEditWatch> FEditWatches;
   TOfferteCaptions FCaptions;
   QHash<const TDataSource *, int> FTags;
 

@@ -63,5 +63,6 @@ enum TOfferteSaveGuard {
   sgTranslate,       // No goes on
   sgPrintDocuments,  // No goes on
   sgCloseWindow,     // No goes on (closes)
-  sgExport           // No goes on (exports the saved state)
+  sgExport,          // No goes on (exports the saved state)
+  sgTakeOver         // No discards, goes on: a command that reads and writes the quote in the file
 };

@@ -36,6 +36,8 @@ TField *TbcxFieldDataLink::Field() const
 
 void TbcxFieldDataLink::Changed(TField *AField)
 {
+  if (AField && AField != Field() && !FWriting)
+    FOthersChanged = true;
   if (FWriting || (AField && AField != Field()))
     return;
   if (FOnDataChange)

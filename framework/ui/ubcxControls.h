@@ -49,6 +49,10 @@ public:
   // Write for a value the user entered: the field's InputCheck is asked
   // first. False with the reason in AError when it or the dataset refuses.
   bool WriteInput(const QVariant &AValue, QString &AError);
+  // Another field of the record changed, other than through this link's
+  // own writes (and what they set off), since ResetOthersChanged.
+  bool OthersChanged() const { return FOthersChanged; }
+  void ResetOthersChanged() { FOthersChanged = false; }
 
 private:
   void ActiveChanged() override { Changed(nullptr); }
@@ -63,6 +67,7 @@ private:
   QString FFieldName;
   std::function<void()> FOnDataChange;
   bool FWriting = false;
+  bool FOthersChanged = false;
 };
 
 class TbcxLabel : public QLabel

@@ -20,6 +20,11 @@ TbcxDBEditBinding::TbcxDBEditBinding(QLineEdit *AEdit, TDataSet *ADataSet, const
     // before this run of typing. A text typed over from its first character
     // starts a new run.
     if (!FTyping || !AText.startsWith(FTypedText.left(1)) || FTypedText.isEmpty()) {
+      if (!FTyping) {
+        const TDataSet *D = FLink.DataSet();
+        FBrowseBefore = D && D->State() == dsBrowse;
+        FLink.ResetOthersChanged();
+      }
       FTyping = true;
       FBefore = FLink.Field() ? FLink.Field()->Value() : QVariant();
     }
@@ -176,6 +181,7 @@ bool TbcxDBEditBinding::Commit()
     FRefused.clear();
     FPending = false;
     ShowMessageDialog(Message, mtWarning, mbOK);
+    TakeBack(Typed);
     Show();
     return false;
   }
@@ -193,6 +199,7 @@ bool TbcxDBEditBinding::Commit()
     bcxShowInvalidValue();
     if (Typed)
       Write(FBefore);
+    TakeBack(Typed);
     Show();
     return false;
   }
@@ -201,6 +208,22 @@ bool TbcxDBEditBinding::Commit()
   if (Value.isValid() == Current.isValid() && (!Value.isValid() || Value.toString() == Current.toString()))
     return true;
   return WriteUserValue(Value);
+}
+
+void TbcxDBEditBinding::TakeBack(bool ATyped)
+{
+  // The numbers read on the way put the row into edit; refused, the typing
+  // leaves it as unchanged as it found it.
+  TDataSet *D = FLink.DataSet();
+  const bool Cancel = ATyped && FBrowseBefore && !FLink.OthersChanged() && D && D->State() == dsEdit;
+  FBrowseBefore = false;
+  if (!Cancel)
+    return;
+  try {
+    D->Cancel();
+  } catch (const std::exception &) {
+    // The row stays in edit with the value it had; nothing is lost.
+  }
 }
 
 bool TbcxDBEditBinding::ReadInteger(const QString &AText, int &AValue)

@@ -63,6 +63,8 @@ private:
   bool Write(const QVariant &AValue);
   // The user's value: a refused one is said in a message and the field shown.
   bool WriteUserValue(const QVariant &AValue);
+  // After a refused text: a row this typing put into edit is cancelled.
+  void TakeBack(bool ATyped);
 
   QLineEdit *FEdit = nullptr;
   QCheckBox *FBox = nullptr;
@@ -77,6 +79,7 @@ private:
   bool FTyping = false;    // typed since the field last showed
   QString FTypedText;      // the text after the last keystroke
   QVariant FBefore;        // the field's value when this run of typing began
+  bool FBrowseBefore = false; // the row was not being edited when the typing began
   bool FPending = false;   // typed text that is no number yet: kept until Commit
   bool FFormatted = false; // the edit shows the display form, not a typed value
   QString FRefused;        // why the typed value was refused, until Commit says it

@@ -344,6 +344,10 @@ void TChldOfferteUH::mbRaumdatenImportierenClick()
     DatenAusAnderemObjektImportieren();
     return;
   }
+  // The import ends with a save of the room book: what was unsaved before
+  // is saved or thrown away first, as the user answers.
+  if (!FController->AskSaveChanges(sgTakeOver))
+    return;
   TDlgImportRaumbuch Dialog(this);
   TImportRaumbuch &Import = Dialog.Import();
   Import.Arbeitspositionen = &FSession->qRaumdaten();
@@ -363,7 +367,7 @@ bool TChldOfferteUH::DatenAusVorlageUebernehmen()
 {
   TbfwDataModule *Data = FController->DataModule();
   const int Key = FController->ObjektVertragID();
-  if (!Data || Key <= 0 || !SaveRecord())
+  if (!Data || Key <= 0 || !FController->AskSaveChanges(sgTakeOver))
     return false;
   TDlgDatenUebernehmen Dlg(*Data, this);
   if (!Dlg.Execute(Key))
@@ -377,7 +381,7 @@ bool TChldOfferteUH::DatenAusAnderemObjektImportieren()
 {
   TbfwDataModule *Data = FController->DataModule();
   const int Key = FController->ObjektVertragID();
-  if (!Data || Key <= 0 || !SaveRecord())
+  if (!Data || Key <= 0 || !FController->AskSaveChanges(sgTakeOver))
     return false;
   TDlgImportDataObjekt Dlg(*Data, this);
   if (!Dlg.Execute(Key, {}))
@@ -873,12 +877,13 @@ void TChldOfferteUH::CreateEintrag()
     };
     connect(FSession, &TOfferteSession::QuoteLoaded, this, [Bind] { Bind(true); });
     connect(FSession, &TOfferteSession::QuoteClosing, this, [Bind] { Bind(false); });
-    Sp->OnIDChange = [this](TCustomBCSpinner &ASender) {
+    Sp->OnIDChange = [this, Sp](TCustomBCSpinner &ASender) {
       const QVariant Customer = ASender.ID().isEmpty() ? QVariant() : QVariant(ASender.ID().toInt());
       // A customer the user picked reaches the site only after this event:
-      // the site is edited now, so that its contact person follows.
+      // the site is edited now, so that its contact person follows. A
+      // spinner let go of by a closing quote changes no site.
       TDataSet *Site = FSession->qObjekt();
-      if (Site && Site->Active() && Site->State() == dsBrowse && !Site->IsEmpty()) {
+      if (Site && Sp->DataSource() == Site && Site->Active() && Site->State() == dsBrowse && !Site->IsEmpty()) {
         if (Site->FieldByName(QStringLiteral("FkVerwaltung")).AsInteger() != (Customer.isValid() ? Customer.toInt() : 0))
           Site->Edit();
       }

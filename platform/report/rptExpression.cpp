@@ -199,6 +199,21 @@ QString CheckedFormatCurr(const QString &AFormat, const Currency &AValue, const 
   return FormatCurr(AFormat, AValue, F);
 }
 
+// A number handed over as text ("166.075", an amount of a variable) is
+// exact in its decimals: with at most four of them it is formatted from
+// them, not from the binary double that lies just below the half.
+bool ExactAmountText(const QString &AText, Currency &AValue)
+{
+  const QString Text = AText.trimmed();
+  if (Text.isEmpty() || Text.size() > 40 || Text.contains(QLatin1Char('e'), Qt::CaseInsensitive))
+    return false;
+  const qsizetype Dot = Text.indexOf(QLatin1Char('.'));
+  qsizetype Places = Dot < 0 ? 0 : Text.size() - Dot - 1;
+  while (Places > 0 && Text.at(Dot + Places) == QLatin1Char('0'))
+    --Places;
+  return Places <= 4 && Currency::TryFromString(Text, AValue);
+}
+
 QString CheckedFormatDateTime(const QString &AFormat, double AValue, const TFormatSettings &F)
 {
   CheckTextLength(AFormat.size() * kDateFormatExpansion);
@@ -763,6 +778,8 @@ TReportValue TReportExprNode::CallBuiltIn(TReportExprContext &C) const
     CheckArgs(Name, n, 2, 2);
     if (v[1].IsCurrency)
       return TReportValue::String(CheckedFormatCurr(v[0].AsString(F), v[1].AsCurrency(), F));
+    if (Currency Exact; v[1].Kind == TReportValue::vkString && ExactAmountText(v[1].Text, Exact))
+      return TReportValue::String(CheckedFormatCurr(v[0].AsString(F), Exact, F));
     return TReportValue::String(CheckedFormatFloat(v[0].AsString(F), v[1].AsFloat(), F));
   }
   if (Name == QLatin1String("formatdatetime")) {
@@ -993,6 +1010,8 @@ QString TReportMemoText::FormatValue(const TReportValue &AValue, QChar AKind, co
   if (AKind == QLatin1Char('n') && (AValue.IsNumeric() || AValue.Kind == TReportValue::vkFloat))
     return CheckedFormatFloat(AFormat, AValue.AsFloat(), ASettings);
   if (AKind == QLatin1Char('n') && AValue.Kind == TReportValue::vkString) {
+    if (Currency Exact; ExactAmountText(AValue.Text, Exact))
+      return CheckedFormatCurr(AFormat, Exact, ASettings);
     bool ok = false;
     const double d = AValue.Text.trimmed().toDouble(&ok);
     if (ok)

@@ -615,6 +615,10 @@ private Q_SLOTS:
     QTest::newRow("date null") << 5 << NullD << "";
     QTest::newRow("number") << 6 << QVariant(1234.5) << "1'234.50";
     QTest::newRow("amount") << 7 << QVariant(0.005) << "0.01";
+    // From the four places, not the double just below the half.
+    QTest::newRow("amount 166.075") << 7 << QVariant(166.075) << "166.08";
+    QTest::newRow("amount 10.145") << 7 << QVariant(10.145) << "10.15";
+    QTest::newRow("amount -0.125") << 7 << QVariant(-0.125) << "-0.13";
     QTest::newRow("amount null") << 7 << NullD << "";
   }
   void VariableTexts()

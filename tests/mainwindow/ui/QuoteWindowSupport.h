@@ -10,15 +10,18 @@
 #include "framework/ui/ubfwStyleManagerUI.h"
 #include "mainwindow/uOfferteSession.h"
 #include "mainwindow/ui/uOfferte.h"
+#include "mainwindow/ui/uOfferteDetails.h"
 #include "platform/widgets/wdgRibbon.h"
 
 #include <QAbstractItemModel>
 #include <QAbstractItemView>
+#include <QComboBox>
 #include <QAction>
 #include <QApplication>
 #include <QLineEdit>
 #include <QPointer>
 #include <QTabBar>
+#include <QTableView>
 #include <QTimer>
 #include <QToolButton>
 
@@ -145,6 +148,24 @@ inline void Click(QWidget *AWidget)
   QTest::mouseClick(AWidget, Qt::LeftButton);
 }
 
+// Opens a combo box with a click and clicks its item AText in the list.
+inline void PickItem(QComboBox *ACombo, const QString &AText)
+{
+  QVERIFY(ACombo);
+  const int Index = ACombo->findText(AText);
+  QVERIFY2(Index >= 0, qPrintable(AText));
+  Click(ACombo);
+  QAbstractItemView *List = ACombo->view();
+  QTRY_VERIFY(List->isVisible());
+  // The list takes no click as quick as a double click after it opened.
+  QTest::qWait(QApplication::doubleClickInterval() + 50);
+  const QModelIndex I = List->model()->index(Index, ACombo->modelColumn());
+  List->scrollTo(I);
+  QTest::mouseClick(List->viewport(), Qt::LeftButton, {}, List->visualRect(I).center());
+  QTRY_VERIFY(!List->isVisible());
+  QCOMPARE(ACombo->currentIndex(), Index);
+}
+
 // A click (or a double click) on a cell of a view.
 inline void ClickCell(QAbstractItemView *AView, const QModelIndex &AIndex, bool ADouble = false)
 {
@@ -154,6 +175,23 @@ inline void ClickCell(QAbstractItemView *AView, const QModelIndex &AIndex, bool 
   QTest::mouseClick(AView->viewport(), Qt::LeftButton, {}, At);
   if (ADouble)
     QTest::mouseDClick(AView->viewport(), Qt::LeftButton, {}, At);
+}
+
+// The scheme-result grid of "Kalkulation" (its tab shown), its first row
+// clicked: the ribbon's commands then act on it.
+inline void FocusSchemeResults(TChldOfferteUH *AWindow)
+{
+  QVERIFY(ClickRibbonCommand(AWindow, QStringLiteral("mbStammdaten")));
+  TOfferteDetails *Details = AWindow->pagesDetails;
+  QTabBar *Tabs = Details->tabBar();
+  QTest::mouseClick(Tabs, Qt::LeftButton, {}, Tabs->tabRect(Details->indexOf(Details->tabBerechnungsschema)).center());
+  QTableView *Grid = Details->gridBerechnungResultView;
+  QTRY_VERIFY(Grid->isVisible());
+  // The ribbon's command follows the focus, which needs an active window.
+  QApplication::setActiveWindow(AWindow);
+  QVERIFY(QTest::qWaitForWindowActive(AWindow));
+  ClickCell(Grid, Grid->model()->index(0, 0));
+  QTRY_COMPARE(QApplication::focusWidget(), Grid);
 }
 
 // Clicks into a box, selects what it holds and types AText over it.

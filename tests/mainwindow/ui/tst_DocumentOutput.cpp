@@ -25,9 +25,13 @@
 #include <QGraphicsScene>
 #include <QGraphicsView>
 #include <QLineEdit>
+#include <QPaintEngine>
+#include <QPushButton>
+#include <QPainter>
 #include <QPointer>
 #include <QPrinter>
 #include <QRegularExpression>
+#include <QTableView>
 #include <QTimer>
 
 using namespace OfferteTest;
@@ -85,6 +89,58 @@ struct TWarnings
   }
   QStringList Matching(const QString &APart) const { return Seen().filter(APart); }
 };
+
+// What a painter draws as text; nothing else is kept.
+class TTextRecorder : public QPaintDevice
+{
+  class TEngine : public QPaintEngine
+  {
+  public:
+    TEngine() : QPaintEngine(QPaintEngine::AllFeatures) {}
+    QStringList Texts;
+    bool begin(QPaintDevice *) override { return true; }
+    bool end() override { return true; }
+    void updateState(const QPaintEngineState &) override {}
+    void drawPixmap(const QRectF &, const QPixmap &, const QRectF &) override {}
+    void drawTextItem(const QPointF &, const QTextItem &AItem) override { Texts << AItem.text(); }
+    Type type() const override { return QPaintEngine::User; }
+  };
+  mutable TEngine FEngine;
+
+public:
+  QStringList Texts() const { return FEngine.Texts; }
+  QPaintEngine *paintEngine() const override { return &FEngine; }
+
+protected:
+  int metric(PaintDeviceMetric AMetric) const override
+  {
+    switch (AMetric) {
+    case PdmWidth: return 2000;
+    case PdmHeight: return 200;
+    case PdmWidthMM: return 529;
+    case PdmHeightMM: return 53;
+    case PdmDepth: return 32;
+    case PdmNumColors: return INT_MAX;
+    case PdmDevicePixelRatio: return 1;
+    case PdmDevicePixelRatioScaled: return int(QPaintDevice::devicePixelRatioFScale());
+    default: return 96; // the resolutions
+    }
+  }
+};
+
+// The text the view paints in a cell.
+QString PaintedText(QAbstractItemView *AView, const QModelIndex &AIndex)
+{
+  TTextRecorder Device;
+  QPainter P(&Device);
+  QStyleOptionViewItem Option;
+  Option.initFrom(AView);
+  Option.rect = QRect(0, 0, 1000, 30); // wide enough for the whole text
+  Option.features |= QStyleOptionViewItem::HasDisplay;
+  AView->itemDelegateForIndex(AIndex)->paint(&P, Option, AIndex);
+  P.end();
+  return Device.Texts().join(QString());
+}
 
 } // namespace
 
@@ -321,6 +377,120 @@ private Q_SLOTS:
     QCOMPARE(Messages.Questions.size(), 1);
     QCOMPARE(Messages.Questions.at(0).DlgType, mtInformation);
     QVERIFY2(Messages.Questions.at(0).Content.contains(Pdf), qPrintable(Messages.Questions.at(0).Content));
+  }
+
+  // Amounts of currency variables (type 7, "Währung") are shown from
+  // their four places, rounded half away from zero, as every amount: in
+  // the column "Wert" on "Kalkulation" and in a printed document whose
+  // report shows them with two places (pdftotext reads the PDF).
+  void currencyVariablesShowTheirExactAmount()
+  {
+    TbfwRecordingMessageHandler Messages;
+    const struct
+    {
+      const char *Kurz;
+      double Value;
+      const char *Shown;
+    } Amounts[] = {{"betraga", 0.005, "0.01"},
+                   {"betragb", 166.075, "166.08"},
+                   {"betragc", 10.145, "10.15"},
+                   {"betragd", -0.125, "-0.13"}};
+    QString SQL = QStringLiteral("UPDATE tObjektVertrag SET Bearbeitungsoptionen = 'variablen-aktiv=1' WHERE "
+                                 "ObjektVertragID = 12;");
+    int Id = 130;
+    for (const auto &A : Amounts)
+      SQL += QStringLiteral("INSERT INTO tObjektVertragVariable (ovvID, ovvKurz, ovvBezeichnung, ovvDatentyp, "
+                            "ovvValueDouble, ovvFkObjektVertrag) VALUES (%1, '%2', '%2', 7, %3, 12);")
+                 .arg(Id++)
+                 .arg(QLatin1String(A.Kurz))
+                 .arg(QString::number(A.Value, 'g', 17));
+    // A document of the quote: a report that shows the four amounts.
+    const QString Guid = QStringLiteral("{5A0C7E2B-3D41-4C8E-9B6A-2F1D0E7C9A31}");
+    SQL += QStringLiteral("INSERT INTO tObjektVertragPosition (ovpID, ovpFkObjektVertrag, ovpFkTyp, ovpBezeichnung, "
+                          "ovpSortierung, ovpText) VALUES (95, 12, 3, 'Beträge', 5, '%1');")
+               .arg(Guid);
+    QVERIFY(Open(QStringLiteral("waehrung.qldb"), SQL));
+    const QString Folder = TraloTest::SandboxFolder(QStringLiteral("document-output/waehrung"));
+    QString Memos;
+    for (int I = 0; I < 4; ++I)
+      Memos += QStringLiteral("<memo name=\"m%1\" left=\"0\" top=\"%2\" width=\"300\" height=\"18\" "
+                              "format=\"n#,0.00\">[%3]</memo>")
+                   .arg(I)
+                   .arg(I * 20)
+                   .arg(QLatin1String(Amounts[I].Kurz));
+    QFile Template(Folder + QStringLiteral("/betraege.qrept"));
+    QVERIFY(Template.open(QIODevice::WriteOnly));
+    Template.write(QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?><report name=\"Beträge\"><page>"
+                                  "<band name=\"bndTitle\" type=\"report-title\" height=\"90\">%1</band></page>"
+                                  "</report>")
+                       .arg(Memos)
+                       .toUtf8());
+    Template.close();
+    QFile Manifest(Folder + QStringLiteral("/store.xml"));
+    QVERIFY(Manifest.open(QIODevice::WriteOnly));
+    Manifest.write(QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?><store><folder gid=\"{EF45B689-17A8-"
+                                  "4DC0-8441-0361DB1FCAAC}\" name=\"Offerte\"/><report gid=\"%1\" name=\"Beträge\" "
+                                  "folder=\"{EF45B689-17A8-4DC0-8441-0361DB1FCAAC}\" template=\"betraege.qrept\" "
+                                  "state=\"0\" visible=\"0\" tag1=\"2\" tag2=\"0\" tag3=\"0\"/></store>")
+                       .arg(Guid)
+                       .toUtf8());
+    Manifest.close();
+    const QString Store = Folder + QStringLiteral("/TraloCalculation.qrep");
+    TbfwReportStoreBuilder Builder;
+    QVERIFY2(Builder.Build(Manifest.fileName(), Store), qPrintable(Builder.LastError()));
+    bfwPrintSystem().SetReportDatabaseFilename(Store);
+
+    // "Wert" on "Kalkulation", tab "Variablen".
+    W->Controller().SwitchView(pgiAllgemein);
+    const QList<QListWidgetItem *> Entry = W->lvDetails->findItems(QStringLiteral("Variablen"), Qt::MatchExactly);
+    QCOMPARE(Entry.size(), 1);
+    QTest::mouseClick(W->lvDetails->viewport(), Qt::LeftButton, {},
+                      W->lvDetails->visualItemRect(Entry.first()).center());
+    QTableView *G = W->pagesDetails->gridVariableView;
+    QTRY_VERIFY(G->isVisible());
+    int Wert = -1;
+    for (int C = 0; C < G->model()->columnCount(); ++C)
+      if (G->model()->headerData(C, Qt::Horizontal).toString() == QLatin1String("Wert"))
+        Wert = C;
+    QVERIFY(Wert >= 0);
+    for (const auto &A : Amounts) {
+      QModelIndex Row;
+      for (int R = 0; R < G->model()->rowCount() && !Row.isValid(); ++R)
+        for (int C = 0; C < G->model()->columnCount(); ++C)
+          if (G->model()->index(R, C).data().toString() == QLatin1String(A.Kurz))
+            Row = G->model()->index(R, Wert);
+      QVERIFY2(Row.isValid(), A.Kurz);
+      QCOMPARE(PaintedText(G, Row), QString::fromLatin1(A.Shown));
+    }
+
+    // Printed by "Dokumente drucken" into a PDF.
+    const QString Pdf = Folder + QStringLiteral("/betraege.pdf");
+    QFile::remove(Pdf);
+    TDlgDocumentCreate::SetPrinterAvailableHook([] { return true; });
+    TDlgDocumentCreate::SetPrintDialogHook([Pdf](QPrinter &APrinter) {
+      APrinter.setOutputFormat(QPrinter::PdfFormat);
+      APrinter.setOutputFileName(Pdf);
+      return true;
+    });
+    bool Printed = false;
+    OnModal<TDlgDocumentCreate>([&](TDlgDocumentCreate &D) {
+      QCOMPARE(D.chksUL->item(0)->text(), QString::fromUtf8("Beträge"));
+      QTest::mouseClick(D.btnKeine, Qt::LeftButton);
+      QListWidgetItem *Item = D.chksUL->item(0);
+      const QRect R = D.chksUL->visualItemRect(Item);
+      // The tick box at the item's left.
+      QTest::mouseClick(D.chksUL->viewport(), Qt::LeftButton, {}, QPoint(R.left() + R.height() / 2, R.center().y()));
+      QTRY_COMPARE(Item->checkState(), Qt::Checked);
+      QCOMPARE(D.Ticked(), QList<int>{0});
+      Click(D.btnOK);
+      Printed = true;
+    });
+    QVERIFY(ClickRibbonCommand(W, QStringLiteral("mbUnterlagenErstellen")));
+    QTRY_VERIFY(Printed);
+    const QString Text = PdfText(Pdf);
+    for (const auto &A : Amounts)
+      QVERIFY2(Text.contains(QString::fromLatin1(A.Shown)), qPrintable(Text));
+    QVERIFY2(!Text.contains(QStringLiteral("166.07")) && !Text.contains(QStringLiteral("10.14")), qPrintable(Text));
   }
 };
 

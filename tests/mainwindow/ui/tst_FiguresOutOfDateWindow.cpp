@@ -24,7 +24,9 @@
 #include "framework/ui/ubfwOptionsDialog.h"
 #include "mainwindow/ui/uOfferte.h"
 #include "mainwindow/ui/uOfferteDetails.h"
+#include "mainwindow/ui/uOffertePageAllgemein.h"
 #include "mainwindow/ui/uOffertePageRaumbuch.h"
+#include "mainwindow/ui/uDlgDocumentCreate.h"
 #include "mainwindow/ui/uOptionsFrames.h"
 #include "platform/widgets/wdgRibbon.h"
 
@@ -32,6 +34,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
@@ -319,17 +322,7 @@ class FiguresOutOfDateWindow : public QObject
       QTRY_COMPARE(W->Controller().OpenState(), osKalkulation);
     } else if (AChange == QString::fromUtf8("Schema importiert")) {
       // From the scheme-result grid of "Kalkulation", where the user clicked.
-      ClickRibbon(W, QStringLiteral("mbStammdaten"));
-      TOfferteDetails *Details = W->pagesDetails;
-      QTabBar *Tabs = Details->tabBar();
-      QTest::mouseClick(Tabs, Qt::LeftButton, {}, Tabs->tabRect(Details->indexOf(Details->tabBerechnungsschema)).center());
-      QTableView *Grid = Details->gridBerechnungResultView;
-      QTRY_VERIFY(Grid->isVisible());
-      // The ribbon's command follows the focus, which needs an active window.
-      QApplication::setActiveWindow(W);
-      QVERIFY(QTest::qWaitForWindowActive(W));
-      ClickCell(Grid, Grid->model()->index(0, 0));
-      QTRY_COMPARE(QApplication::focusWidget(), Grid);
+      FocusSchemeResults(W);
       bool Done = false;
       OnModal<TDlgImportDataObjekt>([&](TDlgImportDataObjekt &D) {
         // The number typed completes to the contract.
@@ -626,6 +619,158 @@ private Q_SLOTS:
     else
       QCOMPARE(Sql(File, QStringLiteral("SELECT orzMenge FROM tObjektVertragRaumZusatz WHERE orzID = 71;")),
                QStringLiteral("3.0"));
+  }
+
+  // The rate raised on "Kalkulation" and "Berechnen" there work the figures
+  // out at the new rate; the rate put back in one edit (typed over, pasted
+  // or undone) equals the stored one but not the one the figures came
+  // from: they are out of date, on screen and in the saved file.
+  void RatePutBack_data()
+  {
+    QTest::addColumn<QString>("way");
+    for (const char *Way : {"überschrieben", "eingefügt", "rückgängig"})
+      QTest::newRow(Way) << QString::fromUtf8(Way);
+  }
+
+  void RatePutBack()
+  {
+    QFETCH(QString, way);
+    File = NewFile(QStringLiteral("satz-zurueck-%1.qldb").arg(qHash(way)));
+    QVERIFY(!File.isEmpty());
+    W = StartQuoteWindow(File);
+    QVERIFY(W);
+    QCOMPARE(W->Controller().ActivePage(), int(pgiAllgemein));
+    QLineEdit *Rate = W->PageAllgemein()->eStundensatz;
+    const bool Undo = way == QString::fromUtf8("rückgängig");
+    TypeOver(Rate, QStringLiteral("50"));
+    QVERIFY(W->Session().CalculationDirty());
+    // F9 leaves the box its typing, so that Ctrl+Z can take it back.
+    if (Undo)
+      QTest::keyClick(Rate, Qt::Key_F9);
+    else {
+      QTest::keyClick(Rate, Qt::Key_Tab);
+      ClickRibbon(W, QStringLiteral("mbBerechnen"));
+    }
+    QTRY_VERIFY(!W->Session().CalculationDirty());
+    TMemTable &T = W->Session().qRaumdaten();
+    QVERIFY(T.Locate(QStringLiteral("treeID"), 101));
+    QCOMPARE(T.FieldByName(QStringLiteral("JahrTotalBetrag")).AsFloat(), 5200.0);
+
+    if (Undo) {
+      QVERIFY(Rate->hasFocus());
+      QTest::keyClick(Rate, Qt::Key_Z, Qt::ControlModifier);
+    } else {
+      Click(Rate);
+      QTRY_VERIFY(Rate->hasFocus());
+      QTRY_COMPARE(Rate->text(), QStringLiteral("50"));
+      if (way == QString::fromUtf8("überschrieben")) {
+        QTest::keyClick(Rate, Qt::Key_Home);
+        QTest::keyClick(Rate, Qt::Key_Right, Qt::ShiftModifier);
+        QTest::keyClicks(Rate, QStringLiteral("4"));
+      } else {
+        QApplication::clipboard()->setText(QStringLiteral("40"));
+        QTest::keyClick(Rate, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(Rate, Qt::Key_V, Qt::ControlModifier);
+      }
+    }
+    QCOMPARE(W->Session().qObjektVertrag()->FieldByName(QStringLiteral("StundensatzBasis")).AsFloat(), 40.0);
+    QTest::keyClick(Rate, Qt::Key_Tab);
+    QVERIFY(W->Session().CalculationDirty());
+    ClickRibbon(W, QStringLiteral("mbRaumbuch"));
+    QTRY_VERIFY(BarOnPage(W));
+    ClickRibbon(W, QStringLiteral("mbSpeichern"));
+    QCOMPARE(W->Controller().Modifications(), 0);
+    QCOMPARE(Sql(File, QStringLiteral("SELECT StundensatzBasis FROM tObjektVertrag WHERE ObjektVertragID = 12;")),
+             QStringLiteral("40.0"));
+    // The file holds no amount of 50/h as current beside the rate 40: the
+    // save worked the figures out again, or the file says they are stale.
+    const QString Flag = StoredFlag(File, 12);
+    const QStringList Stored = StoredFigures(File, 12);
+    QVERIFY2(Flag == QLatin1String("1") || Stored == CalculatedFigures(File, 12), qPrintable(Stored.join(u',')));
+    QVERIFY(Stored.value(1) != QLatin1String("5200"));
+    QCOMPARE(W->Session().CalculationDirty(), Flag == QLatin1String("1"));
+  }
+
+  // The method "Pauschalaufwand (monatlich)" with 10 hours, not saved, and
+  // "Berechnen" (directly or asked for by "Dokumente drucken") write the
+  // scheme's results from it; thrown away ("Abbrechen", or "Nein" at the
+  // save question and then closing), the file holds either the results of
+  // its own inputs or says that its figures are out of date, and the window
+  // shows what the file says.
+  void DiscardedMethod_data()
+  {
+    QTest::addColumn<QString>("way");
+    for (const char *Way : {"Abbrechen", "Dokumente drucken, Nein"})
+      QTest::newRow(Way) << QString::fromUtf8(Way);
+  }
+
+  void DiscardedMethod()
+  {
+    QFETCH(QString, way);
+    File = NewFile(QStringLiteral("methode-%1.qldb").arg(qHash(way)));
+    QVERIFY(!File.isEmpty());
+    // A position that prices the effort of the room book (104 h a year),
+    // or the flat hours of the other methods.
+    QCOMPARE(Sql(File, QStringLiteral("INSERT INTO tObjektVertragBerechnungsschemaPos (obspID, obspPosition, "
+                                      "obspBezeichnung, obspFkBerechnungsschema, obspPosTyp, obspFelderBerechnen, "
+                                      "obspBasisTyp, obspBasisID, obspAuswerten) VALUES (384, 40, 'Aufwand', 371, "
+                                      "20, 1, 1, 1, 17);")),
+             QString());
+    // Its result row as the file calculates it (the benchmark writes it).
+    QString Error;
+    QVERIFY2(!RoomBookFigures(File, 12, Error).isEmpty(), qPrintable(Error));
+    const QStringList Before = CalculatedFigures(File, 12);
+    QCOMPARE(StoredFigures(File, 12), Before);
+    QCOMPARE(Before.value(5), QStringLiteral("40;104"));
+    W = StartQuoteWindow(File);
+    QVERIFY(W);
+    TOffertePageAllgemein *A = W->PageAllgemein();
+    PickItem(A->coBerechnungsmethode, QStringLiteral("Pauschalaufwand (monatlich)"));
+    QTRY_VERIFY(A->ePauschalAufwand->isVisible());
+    TypeOver(A->ePauschalAufwand, QStringLiteral("10"));
+    QTest::keyClick(A->ePauschalAufwand, Qt::Key_Tab);
+    QVERIFY(W->Session().CalculationDirty());
+
+    if (way == QLatin1String("Abbrechen")) {
+      ClickRibbon(W, QStringLiteral("mbBerechnen"));
+      QTRY_VERIFY(!W->Session().CalculationDirty());
+      QVERIFY(StoredFigures(File, 12) != Before);
+      FMessages->AddAnswer(mrYes); // "Wollen Sie die Änderungen wirklich verwerfen?"
+      ClickRibbon(W, QStringLiteral("mbAbbrechen"));
+      QCOMPARE(FMessages->Questions.value(0).Content,
+               QString::fromUtf8("Wollen Sie die Änderungen wirklich verwerfen?"));
+    } else {
+      // "Jetzt berechnen?" Ja, the save question Nein, the dialog closed.
+      FMessages->AddAnswer(mrYes);
+      FMessages->AddAnswer(mrNo);
+      bool Shown = false;
+      OnModal<TDlgDocumentCreate>([&](TDlgDocumentCreate &D) {
+        Shown = true;
+        D.reject();
+      });
+      ClickRibbonCommand(W, QStringLiteral("mbUnterlagenErstellen"));
+      QTRY_VERIFY(Shown);
+      QCOMPARE(FMessages->Questions.value(0).Content,
+               QStringLiteral("Die Kalkulation ist nicht aktuell. Jetzt berechnen?"));
+      // The method is stored only when the user says so.
+      QVERIFY(FMessages->Questions.value(1).Content.startsWith(QStringLiteral("Wollen Sie die Änderungen speichern?")));
+      QCOMPARE(FMessages->Questions.size(), 2);
+      QVERIFY(W->Controller().Modifications() & miObjektVertrag);
+      // What is thrown away with the quote: closed without saving.
+      FMessages->AddAnswer(mrNo);
+      ClickRibbon(W, QStringLiteral("mnbSchliessen"));
+      QTRY_COMPARE(W->Controller().OpenState(), osDB);
+    }
+    QCOMPARE(W->Controller().Modifications(), 0);
+    QCOMPARE(Sql(File, QStringLiteral("SELECT COALESCE(FkBerechnungsmethode, 0) FROM tObjektVertrag "
+                                      "WHERE ObjektVertragID = 12;")),
+             QStringLiteral("0"));
+    const QString Flag = StoredFlag(File, 12);
+    const QStringList Stored = StoredFigures(File, 12);
+    QVERIFY2(Flag == QLatin1String("1") || Stored == CalculatedFigures(File, 12),
+             qPrintable(Stored.join(u',') + QStringLiteral(" / ") + CalculatedFigures(File, 12).join(u',')));
+    if (W->Controller().OpenState() == osKalkulation)
+      QCOMPARE(W->Session().CalculationDirty(), Flag == QLatin1String("1"));
   }
 };
 

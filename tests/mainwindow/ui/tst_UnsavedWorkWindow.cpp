@@ -10,6 +10,8 @@
 #include "tests/mainwindow/ui/QuoteWindowSupport.h"
 
 #include "calculation/ui/uDlgRaumDetails.h"
+#include "database/ui/uDatenUebernehmen.h"
+#include "database/ui/uImportDataObjekt.h"
 #include "framework/ui/ubfwTaskDialogHandler.h"
 #include "mainwindow/ui/uOfferte.h"
 #include "mainwindow/ui/uOffertePageAllgemein.h"
@@ -271,6 +273,128 @@ private Q_SLOTS:
     }
     QCOMPARE(Sql(File, QStringLiteral("SELECT KalkulationDirty FROM tObjektVertrag WHERE ObjektVertragID = 12;")),
              QStringLiteral("0"));
+  }
+
+  // A rate typed and not saved, then a command that reads and writes the
+  // quote in the file: the save question comes before its dialog. "Ja"
+  // stores the rate, "Nein" throws it away and goes on, "Abbrechen" opens
+  // nothing and keeps the rate unsaved.
+  void TakeOverAsksFirst_data()
+  {
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<int>("answer");
+    for (const char *C : {"Daten aus Vorlage übernehmen", "Daten aus anderem Objekt importieren"})
+      for (const auto &[Answer, Name] : {std::pair{int(mrYes), "Ja"}, std::pair{int(mrNo), "Nein"},
+                                         std::pair{int(mrCancel), "Abbrechen"}})
+        QTest::addRow("%s, %s", C, Name) << QString::fromUtf8(C) << Answer;
+  }
+
+  void TakeOverAsksFirst()
+  {
+    QFETCH(QString, command);
+    QFETCH(int, answer);
+    TRealDialogs Real;
+    File = QuoteTest::NewQuoteDatabase(QStringLiteral("unsaved-work"),
+                                       QStringLiteral("uebernehmen-%1.qldb").arg(qHash(QString::fromUtf8(QTest::currentDataTag()))),
+                                       QStringLiteral("quote-calculated.sql"));
+    QCOMPARE(Sql(File, QStringLiteral("UPDATE tObjektVertrag SET Bearbeitungsoptionen = 'berechnungsschema-aktiv=1' "
+                                      "WHERE ObjektVertragID = 12;")),
+             QString());
+    W = StartQuoteWindow(File);
+    QVERIFY(W);
+    const QString Rate = QStringLiteral("SELECT StundensatzBasis FROM tObjektVertrag WHERE ObjektVertragID = 12;");
+    QCOMPARE(Sql(File, Rate), QStringLiteral("40.0"));
+    TypeOver(W->PageAllgemein()->eStundensatz, QStringLiteral("45"));
+    QTest::keyClick(W->PageAllgemein()->eStundensatz, Qt::Key_Tab);
+    QCOMPARE(W->Controller().Modifications(), int(miObjektVertrag));
+
+    const bool Template = command.startsWith(QLatin1String("Daten aus Vorlage"));
+    if (!Template)
+      FocusSchemeResults(W);
+    bool Opened = false;
+    if (answer != mrCancel) {
+      // The dialog is cancelled: only the answer to the question counts.
+      if (Template)
+        OnModal<TDlgDatenUebernehmen>([&](TDlgDatenUebernehmen &D) {
+          QCOMPARE(Sql(File, Rate), answer == mrYes ? QStringLiteral("45.0") : QStringLiteral("40.0"));
+          Opened = true;
+          D.reject();
+        });
+      else
+        OnModal<TDlgImportDataObjekt>([&](TDlgImportDataObjekt &D) {
+          QCOMPARE(Sql(File, Rate), answer == mrYes ? QStringLiteral("45.0") : QStringLiteral("40.0"));
+          Opened = true;
+          D.reject();
+        });
+    }
+    QString Asked;
+    AnswerWith(answer, Asked);
+    QVERIFY(ClickRibbonCommand(W, Template ? QStringLiteral("mbDatenAusVorlageUebernehmen")
+                                           : QStringLiteral("mbRaumdatenImportieren")));
+    QTRY_COMPARE(Asked, QStringLiteral("Wollen Sie die Änderungen speichern?"));
+    if (answer == mrCancel) {
+      QTest::qWait(200);
+      QVERIFY(!QApplication::activeModalWidget());
+      QCOMPARE(W->Controller().Modifications(), int(miObjektVertrag));
+      QCOMPARE(W->Session().qObjektVertrag()->FieldByName(QStringLiteral("StundensatzBasis")).AsFloat(), 45.0);
+      QCOMPARE(Sql(File, Rate), QStringLiteral("40.0"));
+      return;
+    }
+    QTRY_VERIFY(Opened);
+    QCOMPARE(W->Controller().Modifications(), 0);
+    QCOMPARE(Sql(File, Rate), answer == mrYes ? QStringLiteral("45.0") : QStringLiteral("40.0"));
+    QCOMPARE(W->Session().qObjektVertrag()->FieldByName(QStringLiteral("StundensatzBasis")).AsFloat(),
+             answer == mrYes ? 45.0 : 40.0);
+  }
+
+  // A text refused in a number box of "Kalkulation" leaves the quote as
+  // unsaved as it found it: nothing to save when nothing else changed, and
+  // the way to another page asks nothing; a change made before stays.
+  void RefusedValueChangesNothing_data()
+  {
+    QTest::addColumn<bool>("changedBefore");
+    QTest::newRow("nur abgelehnt") << false;
+    QTest::newRow("vorher geändert") << true;
+  }
+
+  void RefusedValueChangesNothing()
+  {
+    QFETCH(bool, changedBefore);
+    TRealDialogs Real;
+    File = QuoteTest::NewQuoteDatabase(QStringLiteral("unsaved-work"), QStringLiteral("abgelehnt-%1.qldb").arg(changedBefore));
+    // "Gemäss Raumbuch" keeps no flat amounts (a rate typed would clear them).
+    QCOMPARE(Sql(File, QStringLiteral("UPDATE tObjektVertrag SET PauschalBetrag = NULL, PauschalAufwandStd = NULL "
+                                      "WHERE ObjektVertragID = 12;")),
+             QString());
+    W = StartQuoteWindow(File);
+    QVERIFY(W);
+    TOffertePageAllgemein *A = W->PageAllgemein();
+    if (changedBefore) {
+      TypeOver(A->eBezeichnung, QStringLiteral("Unterhalt 2027"));
+      QTest::keyClick(A->eBezeichnung, Qt::Key_Tab);
+    }
+    const TModificatedItems Before = W->Controller().Modifications();
+    QCOMPARE(Before, changedBefore ? int(miObjektVertrag) : 0);
+    const bool DirtyBefore = W->Session().CalculationDirty();
+    QString Said;
+    AnswerWith(mrOk, Said);
+    TypeOver(A->eStundensatz, QStringLiteral("38,5 CHF"));
+    QTest::keyClick(A->eStundensatz, Qt::Key_Tab);
+    QTRY_COMPARE(Said, QStringLiteral("Der eingegebene Wert ist ungültig. Bitte geben Sie einen gültigen Wert an."));
+    QCOMPARE(W->Session().qObjektVertrag()->FieldByName(QStringLiteral("StundensatzBasis")).AsFloat(), 1234.5);
+    QCOMPARE(W->Controller().Modifications(), Before);
+    QCOMPARE(W->Session().CalculationDirty(), DirtyBefore);
+    QCOMPARE(W->Action(QStringLiteral("mbSpeichern"))->isEnabled(), changedBefore);
+    QCOMPARE(W->Action(QStringLiteral("mbAbbrechen"))->isEnabled(), changedBefore);
+    if (changedBefore)
+      return;
+    // No question on the way to "Raumbuch".
+    QVERIFY(ClickRibbonCommand(W, QStringLiteral("mbRaumbuch")));
+    QTRY_COMPARE(W->Controller().ActivePage(), int(pgiRaumdaten));
+    QVERIFY(!QApplication::activeModalWidget());
+    QCOMPARE(Sql(File, QStringLiteral("SELECT StundensatzBasis || '/' || KalkulationDirty FROM tObjektVertrag "
+                                      "WHERE ObjektVertragID = 12;")),
+             QStringLiteral("1234.5/0"));
   }
 };
 
