@@ -231,6 +231,14 @@ bool TbcxNumberSpinBox::Judge()
   return false;
 }
 
+void TbcxNumberSpinBox::focusInEvent(QFocusEvent *AEvent)
+{
+  // A value set with the box's signals blocked counts too.
+  if (!FJudging)
+    FBefore = value();
+  QDoubleSpinBox::focusInEvent(AEvent);
+}
+
 void TbcxNumberSpinBox::focusOutEvent(QFocusEvent *AEvent)
 {
   Judge();

@@ -104,6 +104,7 @@ public:
   void stepBy(int ASteps) override;
 
 protected:
+  void focusInEvent(QFocusEvent *AEvent) override;
   void focusOutEvent(QFocusEvent *AEvent) override;
   void keyPressEvent(QKeyEvent *AEvent) override;
 
