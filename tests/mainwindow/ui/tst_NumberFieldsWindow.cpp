@@ -44,6 +44,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCalendarWidget>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDateTimeEdit>
 #include <QLabel>
@@ -375,6 +376,13 @@ class NumberFieldsWindow : public QObject
         ClickCell(P->gridZA, Row, true);
         QVERIFY(Done);
       });
+    } else if (AField == QStringLiteral("Raumbuch Betriebswochen")) {
+      OnOptions(QStringLiteral("Raumbuch"), [&](TbfwOptionsDialog &D) {
+        auto *P = qobject_cast<TfraOptionsZusatzarbeiten *>(D.ActiveFrame());
+        QVERIFY(P);
+        QVERIFY(P->chkBetriebswochen->isChecked());
+        TypeAndTab(P->eBetriebswochen, AText);
+      });
     } else if (AField == QStringLiteral("Raum Fläche")) {
       Command(QStringLiteral("mbRaumbuch"));
       TOffertePageRaumbuch *P = W->PageRaumbuch();
@@ -439,6 +447,7 @@ class NumberFieldsWindow : public QObject
         {"Raum Fläche", "Flaeche", "tArbeitsposition WHERE ArbeitspositionID = 103"},
         {"Dispositionsplan Werktage", "AnzahlWerktage", "tObjektDispositionsplan WHERE ObjektDispositionsplanID = 21"},
         {"Kalkulation Stundensatz", "StundensatzBasis", "tObjektVertrag WHERE ObjektVertragID = 12"},
+        {"Raumbuch Betriebswochen", "Betriebswochen", "tObjektVertrag WHERE ObjektVertragID = 12"},
         {"Variable Anzahl Geschosse", "ovvValueInteger", "tObjektVertragVariable WHERE ovvID = 901"},
         {"Variable Dicke", "ovvValueDouble", "tObjektVertragVariable WHERE ovvID = 902"},
         {"Variable Spesen", "ovvValueDouble", "tObjektVertragVariable WHERE ovvID = 903"},
@@ -488,6 +497,7 @@ private Q_SLOTS:
                   {"Raum Fläche", false},
                   {"Dispositionsplan Werktage", true},
                   {"Kalkulation Stundensatz", false},
+                  {"Raumbuch Betriebswochen", true},
                   {"Variable Anzahl Geschosse", true},
                   {"Variable Dicke", false},
                   {"Variable Spesen", false}};
@@ -519,7 +529,7 @@ private Q_SLOTS:
                                                     {QStringLiteral("38,5 CHF"), QString()}};
     // A count: whole numbers in its range; places are refused.
     const QList<QPair<QString, QString>> Count = {{QStringLiteral("12"), QStringLiteral("12.000")},
-                                                  {QStringLiteral("200"), QStringLiteral("200.000")},
+                                                  {QStringLiteral("40"), QStringLiteral("40.000")},
                                                   {QStringLiteral("12,5"), QString()},
                                                   {QStringLiteral("12.5"), QString()},
                                                   {QStringLiteral("38,5 CHF"), QString()}};
