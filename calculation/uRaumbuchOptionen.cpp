@@ -1,5 +1,6 @@
 #include "calculation/uRaumbuchOptionen.h"
 
+#include "platform/rtl/rtlFormat.h"
 #include "platform/rtl/rtlSysUtils.h"
 
 bool TFeldReihe::MoreVisible(int AField) const
@@ -30,6 +31,10 @@ int BetriebswochenWert(bool AAktiv, const QString &AText)
 {
   if (!AAktiv)
     return 0;
-  const int Wochen = StrToIntDef(AText, 0);
+  // Read as every number box reads a typed count.
+  QString Plain;
+  int Wochen = 0;
+  if (!TypedNumberText(AText, Plain) || Plain.contains(QLatin1Char('.')) || !TryStrToInt(Plain, Wochen))
+    Wochen = 0;
   return Wochen < 1 ? 52 : Wochen;
 }

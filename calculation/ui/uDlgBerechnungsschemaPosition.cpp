@@ -7,6 +7,7 @@
 #include "framework/ubfwMessages.h"
 #include "framework/ui/ubcxControls.h"
 #include "framework/ui/ubcxDBEdits.h"
+#include "framework/ui/ubcxNumberEdit.h"
 #include "framework/ui/ubfwAcceleratorManagerUI.h"
 
 #include <QCheckBox>
@@ -17,7 +18,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QRegularExpressionValidator>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -42,11 +42,11 @@ QCheckBox *Box(QWidget *AParent, const char *AName, const QString &ACaption)
   return B;
 }
 
-// Numbers as the format settings write them: "." decimal, "'" grouping.
+// Numbers as every number box reads them; the binding judges the text.
 QLineEdit *NumberEdit(QWidget *AParent, const char *AName)
 {
   auto *E = Named<QLineEdit>(AParent, AName);
-  E->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("-?[0-9']*\\.?[0-9]*")), E));
+  E->setValidator(new TbcxNumberValidator(E));
   return E;
 }
 

@@ -4,13 +4,13 @@
 #include "framework/ubfwHelpContexts.h"
 #include "framework/ui/ubcxControls.h"
 #include "framework/ui/ubcxDBEdits.h"
+#include "framework/ui/ubcxNumberEdit.h"
 #include "framework/ui/ubfwAcceleratorManagerUI.h"
 
 #include <QCheckBox>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
 #include <QVBoxLayout>
@@ -55,10 +55,11 @@ TDlgDispositionsplan::TDlgDispositionsplan(QWidget *AParent) : TbfwDataDialog(AP
   auto *Dispo = new QFormLayout(gbDisposition);
   coIntervall = new TbcxDBComboBox(gbDisposition);
   AddRow(Dispo, gbDisposition, tr("Intervall"), coIntervall, "coIntervall");
-  // The counts are Byte columns.
+  // The counts are Byte columns: the binding refuses a text with places,
+  // the field's limits what no Byte holds.
   const auto Count = [&](const QString &ACaption, const char *AName) {
     auto *E = new QLineEdit(gbDisposition);
-    E->setValidator(new QIntValidator(0, 255, E));
+    E->setValidator(new TbcxNumberValidator(E));
     AddRow(Dispo, gbDisposition, ACaption, E, AName);
     return E;
   };

@@ -9,6 +9,25 @@
 #include <QLineEdit>
 #include <QRadioButton>
 
+namespace {
+
+// A count of up to four digits, judged as every number box judges a text
+// when it is left.
+QLineEdit *CountEdit(QWidget *AParent, const char *AName)
+{
+  auto *E = new QLineEdit(AParent);
+  E->setObjectName(QString::fromLatin1(AName));
+  auto *V = new TbcxNumberValidator(E);
+  V->SetWholeNumbers(true);
+  V->SetRange(0, 9999);
+  E->setValidator(V);
+  E->setText(QStringLiteral("1"));
+  V->JudgeOnLeaving(E);
+  return E;
+}
+
+} // namespace
+
 TDlgLeistungBerechnen::TDlgLeistungBerechnen(QWidget *AParent) : TbfwDialogOKCancel(AParent)
 {
   setObjectName(QStringLiteral("DlgLeistungBerechnen"));
@@ -31,10 +50,7 @@ TDlgLeistungBerechnen::TDlgLeistungBerechnen(QWidget *AParent) : TbfwDialogOKCan
   grid->addWidget(rbMusteraufwand, 1, 0, 1, 2);
 
   lAnzahl = new QLabel(tr("Anzahl (optional)"), Client());
-  eAnzahl = new QLineEdit(Client());
-  eAnzahl->setObjectName(QStringLiteral("eAnzahl"));
-  eAnzahl->setInputMask(QStringLiteral("0000"));
-  eAnzahl->setText(QStringLiteral("1"));
+  eAnzahl = CountEdit(Client(), "eAnzahl");
   lAnzahl->setBuddy(eAnzahl);
   grid->addWidget(lAnzahl, 2, 0);
   grid->addWidget(eAnzahl, 2, 1);
@@ -48,11 +64,15 @@ TDlgLeistungBerechnen::TDlgLeistungBerechnen(QWidget *AParent) : TbfwDialogOKCan
   grid->addWidget(eMusteraufwand, 3, 1);
 
   lTotalaufwand = new QLabel(tr("Totalaufwand"), Client());
-  eTotalaufwand = new QLineEdit(Client());
-  eTotalaufwand->setObjectName(QStringLiteral("eTotalaufwand"));
-  eTotalaufwand->setInputMask(QStringLiteral("0000"));
-  eTotalaufwand->setText(QStringLiteral("1"));
+  eTotalaufwand = CountEdit(Client(), "eTotalaufwand");
   lTotalaufwand->setBuddy(eTotalaufwand);
   grid->addWidget(lTotalaufwand, 4, 0);
   grid->addWidget(eTotalaufwand, 4, 1);
+}
+
+int TDlgLeistungBerechnen::Anzahl() const
+{
+  double Value = 0;
+  const auto *V = qobject_cast<const TbcxNumberValidator *>(eAnzahl->validator());
+  return V && V->Read(eAnzahl->text(), Value) ? qMax(1, int(Value)) : 1;
 }

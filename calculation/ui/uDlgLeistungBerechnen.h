@@ -16,6 +16,8 @@ public:
 
   // Shows the dialog modally; the result is the modal result.
   int Execute() { return ShowModal(); }
+  // The count typed in "Anzahl", at least 1 (an empty box counts once).
+  int Anzahl() const;
 
   QRadioButton *rbRichtleistung;
   TbcxNumberSpinBox *eRichtleistung;

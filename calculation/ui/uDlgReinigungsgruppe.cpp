@@ -4,6 +4,7 @@
 #include "framework/ubfwHelpContexts.h"
 #include "framework/ui/ubcxControls.h"
 #include "framework/ui/ubcxDBEdits.h"
+#include "framework/ui/ubcxNumberEdit.h"
 #include "framework/ui/ubfwAcceleratorManagerUI.h"
 #include "framework/ui/ubfwGridStyle.h"
 #include "framework/ui/ucxGrid.h"
@@ -14,7 +15,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCompleter>
-#include <QDoubleValidator>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -109,7 +109,7 @@ QLineEdit *FloatEdit(QWidget *AParent, const char *AName)
 {
   auto *E = new QLineEdit(AParent);
   E->setObjectName(QString::fromLatin1(AName));
-  E->setValidator(new QDoubleValidator(E));
+  E->setValidator(new TbcxNumberValidator(E));
   return E;
 }
 

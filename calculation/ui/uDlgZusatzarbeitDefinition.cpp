@@ -5,9 +5,9 @@
 #include "framework/ubfwHelpContexts.h"
 #include "framework/ui/ubcxControls.h"
 #include "framework/ui/ubcxDBEdits.h"
+#include "framework/ui/ubcxNumberEdit.h"
 #include "framework/ui/ubfwAcceleratorManagerUI.h"
 
-#include <QDoubleValidator>
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -56,10 +56,7 @@ TDlgZusatzarbeitDefinition::TDlgZusatzarbeitDefinition(TbfwDataModule *AData, QW
   coTyp = AddRow<TbcxDBComboBox>(General, First, tr("Typ"), "coTyp");
   coArt = AddRow<TbcxDBComboBox>(General, First, tr("Art"), "coArt");
   eEinzelpreis = AddRow<QLineEdit>(General, First, tr("Einzelpreis"), "eEinzelpreis", &lEinzelpreis);
-  auto *Price = new QDoubleValidator(eEinzelpreis);
-  Price->setLocale(QLocale::c());
-  Price->setNotation(QDoubleValidator::StandardNotation);
-  eEinzelpreis->setValidator(Price);
+  eEinzelpreis->setValidator(new TbcxNumberValidator(eEinzelpreis));
   coStundensatz = AddRow<TbcxDBComboBox>(General, First, tr("Stundensatz"), "coStundensatz");
   coDisposition = AddRow<TbcxDBComboBox>(General, First, tr("Disposition"), "coDisposition");
   coErfassung = AddRow<TbcxDBComboBox>(Options, Second, tr("Erfassung"), "coErfassung");

@@ -9,6 +9,7 @@
 #include "framework/ubfwHelpContexts.h"
 #include "framework/ubfwMessages.h"
 #include "framework/ui/ubcxControls.h"
+#include "framework/ui/ubcxNumberEdit.h"
 #include "platform/data/dataBCSyncDataset.h"
 #include "platform/data/dataItemModel.h"
 #include "platform/widgets/wdgGrid.h"
@@ -155,6 +156,12 @@ TfraOptionsZusatzarbeiten::TfraOptionsZusatzarbeiten(QWidget *AOwner) : TbfwOpti
   chkBetriebswochen->setObjectName(QStringLiteral("chkBetriebswochen"));
   eBetriebswochen = new QLineEdit(gbBetriebswochen);
   eBetriebswochen->setObjectName(QStringLiteral("eBetriebswochen"));
+  // A count of weeks: a text with places is refused when the box is left;
+  // the weeks a year has are checked on saving.
+  auto *Wochen = new TbcxNumberValidator(eBetriebswochen);
+  Wochen->SetWholeNumbers(true);
+  eBetriebswochen->setValidator(Wochen);
+  Wochen->JudgeOnLeaving(eBetriebswochen);
   Weeks->addWidget(chkBetriebswochen);
   Weeks->addWidget(eBetriebswochen, 1);
   connect(chkBetriebswochen, &QCheckBox::toggled, this, &TfraOptionsZusatzarbeiten::chkBetriebswochenClick);
@@ -285,13 +292,21 @@ int TfraOptionsZusatzarbeiten::Save()
     return Result;
   // Weeks no year has are refused before anything is written; the page
   // stays open with the user's entries.
-  if (chkBetriebswochen->isChecked())
+  if (chkBetriebswochen->isChecked()) {
+    double Wochen;
+    const auto *Regel = qobject_cast<const TbcxNumberValidator *>(eBetriebswochen->validator());
+    if (!eBetriebswochen->text().trimmed().isEmpty() && Regel && !Regel->Read(eBetriebswochen->text(), Wochen)) {
+      bcxShowInvalidValue();
+      eBetriebswochen->setFocus();
+      return 1;
+    }
     if (const QString Fehler = EingabeFehler(etVertrag, QStringLiteral("Betriebswochen"), eBetriebswochen->text());
         !Fehler.isEmpty()) {
       ShowMessageDialog(Fehler, mtWarning, mbOK);
       eBetriebswochen->setFocus();
       return 1;
     }
+  }
 
   if (FZusatzarbeiten && FDataset && FDataset == Offerte->RaumZusatzTypen()) {
     QString Error;

@@ -8,6 +8,7 @@
 #include "framework/ubfwWindows.h"
 #include "framework/ui/ubfwStyleManagerUI.h"
 #include "platform/os/osShellFolders.h"
+#include "platform/rtl/rtlFormat.h"
 #include "platform/widgets/wdgRibbon.h"
 
 #include <QApplication>
@@ -19,7 +20,6 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QPrintDialog>
-#include <QSpinBox>
 
 #include <cmath>
 
@@ -107,8 +107,10 @@ TbfwPrintPreview::TbfwPrintPreview(QObject *AOwner) : QObject(AOwner)
   cbZoom->setCompleter(nullptr);
   cbZoom->addItems({QStringLiteral("200%"), QStringLiteral("100%"), QStringLiteral("50%"), QStringLiteral("25%"),
                     tr("Seitenbreite"), tr("Ganze Seite")});
-  sePage = new QSpinBox;
+  sePage = new TbcxNumberSpinBox;
   sePage->setObjectName(QStringLiteral("sePage"));
+  sePage->setDecimals(0);
+  sePage->SetWholeNumbers(true);
   sePage->setPrefix(tr("Seite "));
   sePage->setMinimum(1);
   sePage->setMaximum(1);
@@ -137,9 +139,9 @@ TbfwPrintPreview::TbfwPrintPreview(QObject *AOwner) : QObject(AOwner)
     if (cbZoom->lineEdit()->isModified())
       ZoomTextChanged(cbZoom->currentText());
   });
-  connect(sePage, &QSpinBox::valueChanged, this, [this](int APage) {
+  connect(sePage, &QDoubleSpinBox::valueChanged, this, [this](double APage) {
     if (!FUpdatingControls) {
-      FViewer->SetCurrentPage(APage);
+      FViewer->SetCurrentPage(int(APage));
       UpdateControls();
     }
   });
@@ -338,11 +340,10 @@ void TbfwPrintPreview::ZoomTextChanged(const QString &AText)
   const int pct = int(n.indexOf(QLatin1Char('%')));
   if (pct >= 0)
     n.remove(pct, 1);
-  // The box shows a fitted zoom with one decimal ("87.5%"): that reads back.
-  n = n.trimmed().replace(QLatin1Char(','), QLatin1Char('.'));
-  bool ok = false;
-  double v = n.toDouble(&ok);
-  if (!ok || !std::isfinite(v))
+  // The box shows a fitted zoom with one decimal ("87.5%"): that reads back,
+  // and a typed "87,5" is the same.
+  double v = 100;
+  if (!TypedTextToFloat(n.trimmed(), v) || !std::isfinite(v))
     v = 100;
   SetZoom(v / 100.0);
 }

@@ -9,6 +9,7 @@
 //   Preview->IntegrateInMainform(Window, Window->Ribbon());
 //   Preview->ShowReport(std::move(Report));      // the preview owns it now
 #include "documents/ui/ubfwReportViewer.h"
+#include "framework/ui/ubcxNumberEdit.h"
 
 #include <QList>
 #include <QObject>
@@ -19,7 +20,6 @@
 
 class QAction;
 class QComboBox;
-class QSpinBox;
 class QWidget;
 class TRibbon;
 class TRibbonTab;
@@ -62,7 +62,7 @@ public:
   QAction *act100, *actSeitenbreite, *actGanzeSeite;
   QAction *actErsteSeite, *actVorherigeSeite, *actNaechsteSeite, *actLetzteSeite, *actSchliessen;
   QComboBox *cbZoom;
-  QSpinBox *sePage;
+  TbcxNumberSpinBox *sePage;
 
   // Seams for tests: the print dialog (true prints), the save dialog (the
   // chosen file, empty when cancelled) and opening a written file.

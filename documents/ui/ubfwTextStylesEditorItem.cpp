@@ -16,8 +16,6 @@
 #include <QLineEdit>
 #include <QPageSize>
 #include <QPrinterInfo>
-#include <QRegularExpressionValidator>
-#include <QSpinBox>
 #include <QTabWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -35,10 +33,12 @@ QDoubleSpinBox *CmEdit(QWidget *AParent, const char *AName)
   return e;
 }
 
-QSpinBox *NumberEdit(QWidget *AParent, const char *AName, const QString &ASuffix, int AMax)
+TbcxNumberSpinBox *NumberEdit(QWidget *AParent, const char *AName, const QString &ASuffix, int AMax)
 {
-  auto *e = new QSpinBox(AParent);
+  auto *e = new TbcxNumberSpinBox(AParent);
   e->setObjectName(QString::fromLatin1(AName));
+  e->setDecimals(0);
+  e->SetWholeNumbers(true);
   e->setRange(0, AMax);
   e->setSuffix(ASuffix);
   return e;
@@ -125,7 +125,12 @@ TbfwTextStylesEditorItem::TbfwTextStylesEditorItem(QWidget *AParent) : TbfwDialo
   eFontSize->setEditable(true);
   eFontSize->setInsertPolicy(QComboBox::NoInsert);
   eFontSize->addItems(TbfwTextStyleEditValues::FontSizes());
-  eFontSize->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d{0,3}")), eFontSize));
+  // Whole points up to 999; the text is judged when the box is left.
+  auto *sizeRule = new TbcxNumberValidator(eFontSize);
+  sizeRule->SetWholeNumbers(true);
+  sizeRule->SetRange(0, 999);
+  eFontSize->setValidator(sizeRule);
+  sizeRule->JudgeOnLeaving(eFontSize->lineEdit());
   font->addRow(label(tr("Schriftgrad"), eFontSize), eFontSize);
   cbBold = new QCheckBox(tr("Fett"), tsFont);
   cbBold->setObjectName(QStringLiteral("cbBold"));
@@ -292,19 +297,28 @@ void TbfwTextStylesEditorItem::ShowValues(TbfwTextStylesRepository &ARepository,
   RefreshPreview();
 }
 
+QString TbfwTextStylesEditorItem::FontSizeText() const
+{
+  // The size as a plain number, however it was typed ("1'2" is 12); a text
+  // the style held before and nobody typed over stays as it was.
+  double size = 0;
+  const auto *rule = qobject_cast<const TbcxNumberValidator *>(eFontSize->validator());
+  return rule && rule->Read(eFontSize->currentText(), size) ? QString::number(int(size)) : eFontSize->currentText();
+}
+
 TbfwTextStyleEditValues TbfwTextStylesEditorItem::Values() const
 {
   TbfwTextStyleEditValues v;
   v.ItemType = FRepository ? FRepository->Items(FEditIndex)->ItemType : tsitTextParagraph;
   v.FontName = eFontName->currentText();
-  v.FontSize = eFontSize->currentText();
+  v.FontSize = FontSizeText();
   v.FontColor = coColor->currentData().toInt();
   v.Bold = cbBold->isChecked();
   v.Italic = cbItalic->isChecked();
   v.Underline = cbUnderline->isChecked();
-  v.SpaceBefore = eSpaceBefore->value();
-  v.SpaceAfter = eSpaceAfter->value();
-  v.LineHeight = eLineHeight->value();
+  v.SpaceBefore = qRound(eSpaceBefore->value());
+  v.SpaceAfter = qRound(eSpaceAfter->value());
+  v.LineHeight = qRound(eLineHeight->value());
   v.Alignment = coAlignment->currentIndex() >= 0 ? coAlignment->currentData().toInt() : -1;
   v.MarginTop = eMarginTop->value();
   v.MarginBottom = eMarginBottom->value();
@@ -346,9 +360,8 @@ void TbfwTextStylesEditorItem::RefreshPreview()
   const QString name = eFontName->currentText();
   if (!name.isEmpty())
     f.setFamily(name);
-  bool ok = false;
-  const int size = eFontSize->currentText().toInt(&ok);
-  f.setPointSize(ok && size > 0 ? size : 10);
+  const int size = FontSizeText().toInt();
+  f.setPointSize(size > 0 ? size : 10);
   f.setBold(cbBold->isChecked());
   f.setItalic(cbItalic->isChecked());
   f.setUnderline(cbUnderline->isChecked());

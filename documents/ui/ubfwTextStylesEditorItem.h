@@ -9,12 +9,12 @@
 #include "documents/ubfwTextStylesEditing.h"
 #include "framework/ubfwAcceleratorManager.h"
 #include "framework/ui/ubfwDialog.h"
+#include "framework/ui/ubcxNumberEdit.h"
 
 class QCheckBox;
 class QComboBox;
 class QDoubleSpinBox;
 class QLabel;
-class QSpinBox;
 class QTabWidget;
 class QTimer;
 
@@ -40,7 +40,7 @@ public:
   QCheckBox *cbBold, *cbItalic, *cbUnderline;
   QLabel *lPreview;
   QComboBox *coAlignment;
-  QSpinBox *eSpaceBefore, *eSpaceAfter, *eLineHeight;
+  TbcxNumberSpinBox *eSpaceBefore, *eSpaceAfter, *eLineHeight;
   QDoubleSpinBox *eMarginTop, *eMarginBottom, *eMarginLeft, *eMarginRight, *eHeader, *eFooter;
   QComboBox *coLogoAlignment;
   QDoubleSpinBox *eLogoTop, *eLogoWidth, *eLogoHeight;
@@ -49,6 +49,7 @@ public:
 
 private:
   void RefreshPreview();
+  QString FontSizeText() const;
   void SelectColor(int AColor);
 
   TbfwAcceleratorManager FAccelerators;

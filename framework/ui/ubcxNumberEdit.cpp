@@ -2,8 +2,10 @@
 
 #include "framework/ubfwMessages.h"
 #include "platform/rtl/rtlFormat.h"
+#include "platform/rtl/rtlSysUtils.h"
 
 #include <QCoreApplication>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <algorithm>
@@ -14,6 +16,14 @@ namespace {
 // QDoubleSpinBox rounds every value to its decimals; this many keep a
 // double as it is.
 constexpr int kExactDecimals = DBL_MAX_10_EXP + DBL_DIG;
+
+// The number of a typed text; a count takes none with places.
+bool ReadTyped(const QString &AText, bool AWhole, double &AValue)
+{
+  QString Plain;
+  return TypedNumberText(AText, Plain) && !(AWhole && Plain.contains(QLatin1Char('.'))) &&
+         TryStrToFloat(Plain, AValue);
+}
 
 // The places after the point of AValue's shortest text.
 int PlacesOf(double AValue)
@@ -35,15 +45,76 @@ void bcxShowInvalidValue()
 
 TbcxNumberValidator::TbcxNumberValidator(QObject *AParent) : QValidator(AParent) {}
 
+void TbcxNumberValidator::SetRange(double AMin, double AMax)
+{
+  FMin = AMin;
+  FMax = AMax;
+}
+
+bool TbcxNumberValidator::Read(const QString &AText, double &AValue) const
+{
+  double Value;
+  if (!ReadTyped(AText.trimmed(), FWhole, Value) || Value < FMin || Value > FMax)
+    return false;
+  AValue = Value;
+  return true;
+}
+
 QValidator::State TbcxNumberValidator::validate(QString &AInput, int &APos) const
 {
   Q_UNUSED(APos);
   // Any text may be typed; one that is no number is refused, with the
   // program's message, when the box is left.
   double Value;
-  if (AInput.trimmed().isEmpty() || TypedTextToFloat(AInput, Value))
+  if (AInput.trimmed().isEmpty() || Read(AInput, Value))
     return Acceptable;
   return Intermediate;
+}
+
+void TbcxNumberValidator::JudgeOnLeaving(QLineEdit *AEdit)
+{
+  FEdit = AEdit;
+  FBefore = AEdit->text();
+  // An editable combo box takes the focus and the keys for its edit.
+  QWidget *Box = AEdit->focusProxy() ? AEdit->focusProxy() : AEdit;
+  Box->installEventFilter(this);
+}
+
+bool TbcxNumberValidator::Judge()
+{
+  double Value;
+  if (FJudging || !FEdit || FEdit->text().trimmed().isEmpty() || Read(FEdit->text(), Value))
+    return true;
+  FJudging = true;
+  bcxShowInvalidValue();
+  FEdit->setText(FBefore);
+  FJudging = false;
+  return false;
+}
+
+bool TbcxNumberValidator::eventFilter(QObject *AWatched, QEvent *AEvent)
+{
+  if (FEdit) {
+    switch (AEvent->type()) {
+    case QEvent::FocusIn:
+      if (!FJudging)
+        FBefore = FEdit->text();
+      break;
+    case QEvent::FocusOut:
+      // A drop-down opening leaves nothing.
+      if (static_cast<QFocusEvent *>(AEvent)->reason() != Qt::PopupFocusReason && Judge())
+        FBefore = FEdit->text();
+      break;
+    case QEvent::KeyPress: {
+      const int Key = static_cast<QKeyEvent *>(AEvent)->key();
+      if ((Key == Qt::Key_Return || Key == Qt::Key_Enter) && !Judge())
+        return true;
+      break;
+    }
+    default: break;
+    }
+  }
+  return QValidator::eventFilter(AWatched, AEvent);
 }
 
 TbcxNumberSpinBox::TbcxNumberSpinBox(QWidget *AParent) : QDoubleSpinBox(AParent)
@@ -105,13 +176,18 @@ QString TbcxNumberSpinBox::Bare(const QString &AText) const
   return Text.trimmed();
 }
 
+bool TbcxNumberSpinBox::ReadBare(const QString &AText, double &AValue) const
+{
+  return ReadTyped(AText, FWhole, AValue);
+}
+
 double TbcxNumberSpinBox::valueFromText(const QString &AText) const
 {
   double Value = 0;
   const QString Text = Bare(AText);
   if (Text.isEmpty())
     return 0.0;
-  return TypedTextToFloat(Text, Value) ? Value : value();
+  return ReadBare(Text, Value) ? Value : value();
 }
 
 QValidator::State TbcxNumberSpinBox::validate(QString &AInput, int &APos) const
@@ -121,7 +197,7 @@ QValidator::State TbcxNumberSpinBox::validate(QString &AInput, int &APos) const
   if (Text.isEmpty())
     return FEmptyForZero ? QValidator::Acceptable : QValidator::Intermediate;
   double Value;
-  if (TypedTextToFloat(Text, Value))
+  if (ReadBare(Text, Value))
     return Value >= minimum() && Value <= maximum() ? QValidator::Acceptable : QValidator::Intermediate;
   return QValidator::Intermediate;
 }
@@ -130,7 +206,7 @@ void TbcxNumberSpinBox::fixup(QString &AInput) const
 {
   // What cannot be read goes back to the value shown.
   double Value;
-  if (!TypedTextToFloat(Bare(AInput), Value))
+  if (!ReadBare(Bare(AInput), Value))
     AInput = prefix() + textFromValue(value()) + suffix();
 }
 
@@ -138,7 +214,9 @@ bool TbcxNumberSpinBox::HasNumber() const
 {
   const QString Text = Bare(text());
   double Value;
-  return Text.isEmpty() ? FEmptyForZero : TypedTextToFloat(Text, Value);
+  if (Text.isEmpty())
+    return FEmptyForZero && minimum() <= 0 && maximum() >= 0;
+  return ReadBare(Text, Value) && Value >= minimum() && Value <= maximum();
 }
 
 bool TbcxNumberSpinBox::Judge()
@@ -151,6 +229,14 @@ bool TbcxNumberSpinBox::Judge()
   lineEdit()->setText(prefix() + textFromValue(value()) + suffix());
   FJudging = false;
   return false;
+}
+
+void TbcxNumberSpinBox::focusInEvent(QFocusEvent *AEvent)
+{
+  // A value set with the box's signals blocked counts too.
+  if (!FJudging)
+    FBefore = value();
+  QDoubleSpinBox::focusInEvent(AEvent);
 }
 
 void TbcxNumberSpinBox::focusOutEvent(QFocusEvent *AEvent)

@@ -97,7 +97,7 @@ public:
         return;
       W.Richtleistung = Dlg.rbRichtleistung->isChecked();
       W.Wert = Dlg.eRichtleistung->value();
-      W.Anzahl = qMax(1, Dlg.eAnzahl->text().toInt());
+      W.Anzahl = Dlg.Anzahl();
       W.Zeit = Dlg.eMusteraufwand->text();
       E->setText(TLeistungsverzeichnis::LeistungAusDialog(W));
     });

@@ -109,8 +109,8 @@ private Q_SLOTS:
              (before.isEmpty() ? QStringLiteral("Unterhalt") : QStringLiteral("AltUnterhalt")) + QStringLiteral("|1|NULL"));
   }
 
-  // Counts are Byte columns: a fourth digit or a value above 255 is not
-  // taken; the typed text stays to be mended, OK says why and stays open.
+  // Counts are Byte columns: a value above 255 is not taken, but every key
+  // typed stays in the box to be mended; OK says why and stays open.
   void planCountsAreBytes()
   {
     TbfwRecordingMessageHandler Messages;
@@ -131,7 +131,7 @@ private Q_SLOTS:
       D.btnAbbrechen->click();
     });
     QVERIFY(!Dlg.Execute(Plans.get()));
-    QCOMPARE(Typed, QStringLiteral("300"));
+    QCOMPARE(Typed, QStringLiteral("3000"));
     QVERIFY(!Field.isValid());
     QCOMPARE(Messages.Questions.size(), 1);
     QVERIFY(Open);

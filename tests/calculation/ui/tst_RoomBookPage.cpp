@@ -616,15 +616,17 @@ private Q_SLOTS:
 
   // Page Save: "-" for a field that shows but is empty, nothing for a hidden
   // one (an empty text is stored as Null); dispo names kept though their
-  // group is hidden; the weeks.
+  // group is hidden; the weeks, read as every number box reads a count.
   void pageSave_data()
   {
     QTest::addColumn<bool>("aktiv");
     QTest::addColumn<QString>("weeks");
-    QTest::addColumn<QString>("stored"); // empty: refused, the page stays open and nothing is written
+    QTest::addColumn<QString>("stored"); // empty or "invalid": refused, the page stays open and nothing is written
     QTest::newRow("empty") << true << "" << "52";
     QTest::newRow("0") << true << "0" << "52";
-    QTest::newRow("abc") << true << "abc" << "52";
+    QTest::newRow("abc") << true << "abc" << "invalid";
+    QTest::newRow("12,5") << true << "12,5" << "invalid";
+    QTest::newRow("4'8") << true << "4'8" << "invalid";
     QTest::newRow("-3") << true << "-3" << "";
     QTest::newRow("54") << true << "54" << "";
     QTest::newRow("48") << true << "48" << "48";
@@ -654,11 +656,13 @@ private Q_SLOTS:
     Page.chkBetriebswochen->setChecked(aktiv);
     QCOMPARE(Page.eBetriebswochen->isEnabled(), aktiv);
     Page.eBetriebswochen->setText(weeks);
-    if (stored.isEmpty()) {
+    if (stored.isEmpty() || stored == QLatin1String("invalid")) {
       QCOMPARE(Page.Save(), 1);
       QCOMPARE(Messages.Questions.size(), 1);
       QCOMPARE(Messages.Questions.first().Content,
-               QStringLiteral("Die Anzahl Betriebswochen muss zwischen 0 und 53 liegen."));
+               stored.isEmpty() ? QStringLiteral("Die Anzahl Betriebswochen muss zwischen 0 und 53 liegen.")
+                                : QStringLiteral("Der eingegebene Wert ist ungültig. Bitte geben Sie einen gültigen "
+                                                 "Wert an."));
       QCOMPARE(F.Sqlite3(QStringLiteral("SELECT quote(Belagstyp3), Betriebswochen FROM tObjektVertrag")),
                QStringLiteral("'Stein'|40"));
       return;

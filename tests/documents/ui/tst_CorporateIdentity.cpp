@@ -22,6 +22,8 @@
 #include <QFontInfo>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTimer>
@@ -308,6 +310,69 @@ private Q_SLOTS:
     item.eFontName->setEditText(QStringLiteral("Arial"));
     QTRY_COMPARE(item.lPreview->text(), QStringLiteral("Arial"));
     QCOMPARE(QFontInfo(item.lPreview->font()).family(), QStringLiteral("Liberation Sans"));
+  }
+
+  // The font size and the spacing typed with keys in French, as the program
+  // sets Qt's locale for it: no key is dropped, a whole number is taken as
+  // the style's size, a text with places or no number is refused with the
+  // program's message and the box shows what it held.
+  void SizesTypedWithKeys_data()
+  {
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("stored"); // empty: refused
+    for (const char *Box : {"eFontSize", "eSpaceBefore"}) {
+      QTest::addRow("%s 12", Box) << Box << "12" << "12";
+      QTest::addRow("%s 12,5", Box) << Box << "12,5" << "";
+      QTest::addRow("%s 12.5", Box) << Box << "12.5" << "";
+      QTest::addRow("%s 1000", Box) << Box << "1000" << "";
+      QTest::addRow("%s 38,5 CHF", Box) << Box << "38,5 CHF" << "";
+    }
+  }
+  void SizesTypedWithKeys()
+  {
+    QFETCH(QString, box);
+    QFETCH(QString, typed);
+    QFETCH(QString, stored);
+    QLocale French(QStringLiteral("fr_CH"));
+    French.setNumberOptions(QLocale::OmitGroupSeparator);
+    QLocale::setDefault(French);
+    struct TBack
+    {
+      ~TBack() { QLocale::setDefault(QLocale::c()); }
+    } Back;
+    TbfwRecordingMessageHandler Messages;
+    TbfwTextStylesRepository r;
+    r.LoadFromXML(bfwTextStylesDialogsDefault());
+    const int standard = r.FindItem(Id(dtStandard))->Index();
+    TbfwTextStylesEditorItem item;
+    item.ShowValues(r, standard);
+    const bool Size = box == QLatin1String("eFontSize");
+    if (!Size)
+      item.pages->setCurrentWidget(item.tsPara);
+    item.show();
+    QVERIFY(QTest::qWaitForWindowActive(&item));
+    QWidget *Box = item.findChild<QWidget *>(box);
+    QVERIFY(Box);
+    QLineEdit *Edit = Size ? item.eFontSize->lineEdit() : Box->findChild<QLineEdit *>();
+    const QString Before = Edit->text();
+    QTest::mouseClick(Box, Qt::LeftButton);
+    QTRY_VERIFY(Box->hasFocus());
+    QTest::keyClick(Box, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(Box, typed);
+    QVERIFY2(Edit->text().contains(typed), qPrintable(Edit->text()));
+    QTest::keyClick(Box, Qt::Key_Tab);
+    if (stored.isEmpty()) {
+      QCOMPARE(Messages.Questions.size(), 1);
+      QCOMPARE(Messages.Questions.first().Content,
+               QStringLiteral("Der eingegebene Wert ist ungültig. Bitte geben Sie einen gültigen Wert an."));
+      QCOMPARE(Edit->text(), Before);
+      return;
+    }
+    QVERIFY(Messages.Questions.isEmpty());
+    item.WriteValues();
+    const TbfwTextStyleEditValues Values = item.Values();
+    QCOMPARE(Size ? Values.FontSize : QString::number(Values.SpaceBefore), stored);
   }
 
   void PageStyleEditor()

@@ -186,7 +186,7 @@ private Q_SLOTS:
     QVERIFY(!report->LayoutComplete());
     const int first = w.Preview.Viewer()->PageCount();
     QVERIFY2(first >= 1 && first < total, qPrintable(QString::number(first)));
-    QCOMPARE(w.Preview.sePage->maximum(), first);
+    QCOMPARE(w.Preview.sePage->maximum(), double(first));
 
     if (exportEarly) {
       const QString written =
@@ -216,7 +216,7 @@ private Q_SLOTS:
     QVERIFY(report->FinishedPages() >= first + 5);
     QTRY_VERIFY_WITH_TIMEOUT(report->LayoutComplete(), 20000);
     QCOMPARE(w.Preview.Viewer()->PageCount(), total);
-    QTRY_COMPARE(w.Preview.sePage->maximum(), total);
+    QTRY_COMPARE(w.Preview.sePage->maximum(), double(total));
     for (int p = 0; p < total; ++p)
       QCOMPARE(PageText(report->PreparedPages()[size_t(p)]), PageText(whole->PreparedPages()[size_t(p)]));
     w.Preview.actLetzteSeite->trigger();
@@ -328,6 +328,8 @@ private Q_SLOTS:
     QTest::newRow("250 %") << "250 %" << Return << 2.5 << custom << "250%";
     QTest::newRow("20, not completed to 200%") << "20" << Return << 0.2 << custom << "20%";
     QTest::newRow("87.5% as shown after fitting") << "87.5%" << Return << 0.875 << custom << "87.5%";
+    QTest::newRow("87,5% with a comma") << "87,5%" << Return << 0.875 << custom << "87.5%";
+    QTest::newRow("1'000% grouped") << "1'000%" << Return << 10.0 << custom << "1000%";
     QTest::newRow("left with Tab") << "60%" << Tab << 0.6 << custom << "60%";
     QTest::newRow("abc") << "abc" << Return << 1.0 << custom << "100%";
     QTest::newRow("empty") << "" << Return << 1.0 << custom << "100%";
@@ -459,7 +461,7 @@ private Q_SLOTS:
     QCOMPARE(w.Preview.Viewer()->CurrentPage(), startPage);
     Key(w.Preview.Viewer(), Qt::Key(key), Qt::KeyboardModifiers(mods));
     QCOMPARE(w.Preview.Viewer()->CurrentPage(), page);
-    QCOMPARE(w.Preview.sePage->value(), page);
+    QCOMPARE(w.Preview.sePage->value(), double(page));
     QCOMPARE(w.Preview.sePage->text(), QStringLiteral("Seite %1").arg(page));
     if (zoom > 0)
       QVERIFY(qAbs(w.Preview.Viewer()->ZoomFactor() - zoom) < 1e-6);
