@@ -34,6 +34,7 @@
 
 class THTTPConnection;
 class TInstanceLock;
+class TMiniZip;
 class TTraloInstallationXML;
 
 // Where the updater runs and what it works on.
@@ -100,14 +101,22 @@ public:
   bool InstallCurrentModule(const std::function<bool(const QString &AStaged)> &AStaged = {});
   // Downloads the current row's archive and its signature; unpacks it only
   // when the signature holds for the row's module and available build (else
-  // dumNotSigned, nothing unpacked). A build below the registered one is
-  // not even fetched unless the user chose to reinstall the row
-  // (dumOlderBuild).
+  // dumNotSigned, nothing unpacked). The archive is checked and unpacked
+  // through one open descriptor, so what is unpacked is what was checked.
+  // A build below the registered one is not even fetched unless the user
+  // chose to reinstall the row (dumOlderBuild).
   int DownloadAndUnzipModule();
   // Extracts into a staging folder inside the target and swaps the files
   // in as one install (TInstallTransaction: journal, rollback): 0, else 247
   // (the target as it was) or 248 (an exception).
   int UnzipUpdateArchive(const QString &AZipFile);
+  // The same for the archive open as AZipFd (AName for messages).
+  int UnzipUpdateArchive(int AZipFd, const QString &AName);
+
+  // For tests: called once a downloaded archive's signature held, before it
+  // is unpacked, with the name it was downloaded to.
+  using TArchiveCheckedHook = std::function<void(const QString &AArchive)>;
+  static void SetArchiveCheckedHook(TArchiveCheckedHook AHook);
 
   // State the window shows.
   QString StatusCaption() const { return FStatusCaption; }
@@ -167,6 +176,9 @@ public:
   static QString OtherBuildText(const QString &ATitle, int ASigned, int AOffered);
   // Why an older build than the installed one was not installed.
   static QString OlderBuildText(const QString &ATitle, int AOffered, int AInstalled);
+  // Why a download was not installed: what its name named was no longer
+  // the file the download wrote.
+  static QString ReplacedDownloadText(const QString &ATitle);
   // Why nothing is installed into AFolder.
   static QString NoWriteAccessText(const QString &AFolder);
 
@@ -196,6 +208,7 @@ private:
   // once they are held.
   bool HoldModuleLocks(bool AOwnOnly, QString &ARunning);
   bool SelfUpdate();
+  int UnzipArchive(const std::function<bool(TMiniZip &AZip)> &AOpen);
 
   TUpdaterEnvironment FEnv;
   TMemTable FUpdates;
