@@ -403,13 +403,20 @@ QString TUpdaterController::CurrentRowStatusText() const
   const int Available = Q.FieldByName(QStringLiteral("VersionVerfuegbar")).AsInteger();
   if (Installed < Available)
     return tr("%1 von %2 auf %3").arg(Title).arg(Installed).arg(Available);
+  // An older build offered is no "current version".
+  if (Available > 0 && Available < Installed)
+    return tr("%1: installiert ist Build %2, angeboten wird der ältere Build %3")
+        .arg(Title)
+        .arg(Installed)
+        .arg(Available);
   return tr("Version ist aktuell (%1)").arg(Installed);
 }
 
 bool TUpdaterController::CanReinstallCurrent() const
 {
   auto &Q = const_cast<TMemTable &>(FUpdates);
-  if (Q.IsEmpty() || FInstalling || Q.FieldByName(QStringLiteral("FkTyp")).AsInteger() != 3)
+  if (Q.IsEmpty() || FInstalling || Q.FieldByName(QStringLiteral("FkTyp")).AsInteger() != 3 ||
+      Q.FieldByName(QStringLiteral("VersionVerfuegbar")).AsInteger() <= 0)
     return false;
   const TField &Aktion = Q.FieldByName(QStringLiteral("Aktion"));
   return Aktion.IsNull() || Aktion.AsInteger() == 1 || Aktion.AsInteger() == 0;
@@ -419,7 +426,18 @@ void TUpdaterController::ReinstallCurrent()
 {
   if (!CanReinstallCurrent())
     return;
-  FReinstall.insert(FUpdates.FieldByName(QStringLiteral("ModuleID")).AsString().toUpper());
+  const TBookmark Mark = FUpdates.GetBookmark();
+  const QString ModuleID = FUpdates.FieldByName(QStringLiteral("ModuleID")).AsString();
+  const int Offered = FUpdates.FieldByName(QStringLiteral("VersionVerfuegbar")).AsInteger();
+  const int Installed = FInstallationXML->GetModuleBuildInstalled(ModuleID);
+  // The catalogue is not signed: whoever answers for the service may offer
+  // a genuine old build. Going back is the user's decision, never a side
+  // effect of installing again.
+  if (Offered < Installed && !ShowDestructiveQuestion(ReplaceByOlderQuestion(
+                                 FUpdates.FieldByName(QStringLiteral("Bezeichnung")).AsString(), Offered, Installed)))
+    return;
+  FUpdates.GotoBookmark(Mark);
+  FReinstall.insert(ModuleID.toUpper(), {Offered, Installed});
   FUpdates.Edit();
   FUpdates.FieldByName(QStringLiteral("Aktion")).SetAsInteger(2);
   FUpdates.Post();
@@ -648,7 +666,11 @@ int TUpdaterController::DownloadAndUnzipModule()
   // The register as it is now: another run may have installed a newer
   // build since the list was filled.
   const int Installed = FInstallationXML->GetModuleBuildInstalled(ModuleID);
-  if (Build < Installed && !FReinstall.contains(ModuleID.toUpper())) {
+  // An older build only as the user agreed to it: this build in place of
+  // the build installed when they were asked.
+  const auto Agreed = FReinstall.constFind(ModuleID.toUpper());
+  if (Build < Installed &&
+      (Agreed == FReinstall.constEnd() || Agreed->Build != Build || Agreed->Installed != Installed)) {
     FRowReason = OlderBuildText(Title, Build, Installed);
     return dumOlderBuild;
   }
@@ -775,6 +797,15 @@ QString TUpdaterController::OtherBuildText(const QString &ATitle, int ASigned, i
 QString TUpdaterController::ReplacedDownloadText(const QString &ATitle)
 {
   return tr("Die heruntergeladene Datei des Updates %1 wurde ersetzt und wird nicht installiert.").arg(ATitle);
+}
+
+QString TUpdaterController::ReplaceByOlderQuestion(const QString &ATitle, int AOffered, int AInstalled)
+{
+  return tr("Build %1 ersetzt den installierten Build %2. Wollen Sie %3 wirklich auf diesen älteren Build "
+            "zurücksetzen?")
+      .arg(AOffered)
+      .arg(AInstalled)
+      .arg(ATitle);
 }
 
 QString TUpdaterController::OlderBuildText(const QString &ATitle, int AOffered, int AInstalled)

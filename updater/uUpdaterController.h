@@ -104,7 +104,8 @@ public:
   // dumNotSigned, nothing unpacked). The archive is checked and unpacked
   // through one open descriptor, so what is unpacked is what was checked.
   // A build below the registered one is not even fetched unless the user
-  // chose to reinstall the row (dumOlderBuild).
+  // agreed to it for the row (ReinstallCurrent) while the build now
+  // registered was installed (dumOlderBuild).
   int DownloadAndUnzipModule();
   // Extracts into a staging folder inside the target and swaps the files
   // in as one install (TInstallTransaction: journal, rollback): 0, else 247
@@ -131,8 +132,10 @@ public:
   QString CurrentRowStatusText() const;
 
   // "Diese Modul erneut installieren": a module row that is up to date (or
-  // not part of a run) is flagged again; this also allows its build to be
-  // older than the installed one.
+  // not part of a run) and that the catalogue offers (build above 0) is
+  // flagged again. Its offered build is installed; where that is older than
+  // the installed one, only after the question ReplaceByOlderQuestion
+  // ("Nein" is the default) was answered with "Ja".
   bool CanReinstallCurrent() const;
   void ReinstallCurrent();
 
@@ -176,6 +179,8 @@ public:
   static QString OtherBuildText(const QString &ATitle, int ASigned, int AOffered);
   // Why an older build than the installed one was not installed.
   static QString OlderBuildText(const QString &ATitle, int AOffered, int AInstalled);
+  // Asked before an older build is flagged to replace the installed one.
+  static QString ReplaceByOlderQuestion(const QString &ATitle, int AOffered, int AInstalled);
   // Why a download was not installed: what its name named was no longer
   // the file the download wrote.
   static QString ReplacedDownloadText(const QString &ATitle);
@@ -228,7 +233,13 @@ private:
   // reason of a refusal that its row shows.
   std::function<bool(const QString &AStaged)> FStagedCheck;
   QString FRowReason;
-  // Modules the user chose to install again (upper-case ids); reset with
-  // the list.
-  QSet<QString> FReinstall;
+  // Modules the user chose to install again (upper-case ids), with the
+  // build offered and the build installed when they chose; reset with the
+  // list.
+  struct TReinstall
+  {
+    int Build = 0;
+    int Installed = 0;
+  };
+  QHash<QString, TReinstall> FReinstall;
 };
