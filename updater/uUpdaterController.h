@@ -24,7 +24,6 @@
 #include "platform/data/dataMemTable.h"
 
 #include <QHash>
-#include <QSet>
 #include <QObject>
 #include <QString>
 #include <QStringList>
