@@ -629,6 +629,17 @@ bool TMiniZip::OpenZipfile(const QString &AZipFileName, bool ACreateIt)
     return Fail(QStringLiteral("Zip-Archive können nicht geschrieben werden"));
   if (F && QFileInfo(AZipFileName).absoluteFilePath() == QFileInfo(FZipfile).absoluteFilePath())
     return true;
+  return OpenDescriptor(::open(QFile::encodeName(AZipFileName).constData(), O_RDONLY | O_CLOEXEC), AZipFileName);
+}
+
+bool TMiniZip::OpenZipfile(int AFd, const QString &AName)
+{
+  return OpenDescriptor(AFd >= 0 ? ::fcntl(AFd, F_DUPFD_CLOEXEC, 0) : -1, AName);
+}
+
+bool TMiniZip::OpenDescriptor(int AFd, const QString &AZipFileName)
+{
+  const int openError = errno;
   CloseZipfile();
   FLastError.clear();
   auto fail = [&](const QString &AReason) {
@@ -636,9 +647,11 @@ bool TMiniZip::OpenZipfile(const QString &AZipFileName, bool ACreateIt)
   };
 
   auto state = std::make_unique<TState>();
-  state->Fd = ::open(QFile::encodeName(AZipFileName).constData(), O_RDONLY | O_CLOEXEC);
+  state->Fd = AFd;
   struct stat st{};
-  if (state->Fd < 0 || ::fstat(state->Fd, &st) != 0)
+  if (state->Fd < 0)
+    return fail(QString::fromLocal8Bit(std::strerror(openError)));
+  if (::fstat(state->Fd, &st) != 0)
     return fail(QString::fromLocal8Bit(std::strerror(errno)));
   if (!S_ISREG(st.st_mode))
     return fail(QStringLiteral("keine Datei"));

@@ -121,6 +121,11 @@ public:
   // Opens an existing archive read-only and reads its directory; true at once
   // when that archive is already open. ACreateIt: no writer, always false.
   bool OpenZipfile(const QString &AZipFileName, bool ACreateIt);
+  // Opens the archive of an open file: what was read through AFd (a check
+  // of its bytes, say) is what is extracted, whatever the file's name names
+  // by now. The descriptor is duplicated; the caller keeps and closes AFd.
+  // AName is only for messages.
+  bool OpenZipfile(int AFd, const QString &AName);
   void CloseZipfile();
   bool IsOpen() const;
   QString Zipfile() const { return FZipfile; }
@@ -165,6 +170,8 @@ private:
   class TReader;
 
   void RequireOpen() const;
+  // Takes AFd (closed with the archive); -1 when the open failed (errno).
+  bool OpenDescriptor(int AFd, const QString &AZipFileName);
   bool Fail(const QString &AMessage);
   bool CheckEntry(int AIndex, TTarget &ATarget);
   bool CheckAll(const QList<int> &AIndexes, const QString &ADestDir, QList<TTarget> &ATargets);

@@ -10,6 +10,7 @@
 #include "updater/ui/uHTTPConnectionDownloadDialog.h"
 #include "updater/ui/uMain.h"
 #include "updater/uHTTPConnection.h"
+#include "updater/uTrustedEnvironment.h"
 #include "updater/uUpdaterController.h"
 
 #include <QApplication>
@@ -17,6 +18,9 @@
 
 int main(int argc, char **argv)
 {
+  // As root, nothing of a user's environment decides which code Qt loads or
+  // where downloads lie.
+  DropUntrustedEnvironment();
   QStringList Arguments;
   for (int i = 0; i < argc; ++i)
     Arguments << QString::fromLocal8Bit(argv[i]);

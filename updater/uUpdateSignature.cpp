@@ -5,10 +5,13 @@
 
 #include <QCryptographicHash>
 #include <QFile>
+#include <cerrno>
+#include <fcntl.h>
 #include <memory>
 #include <openssl/bio.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
+#include <unistd.h>
 
 static void InitUpdateKeyResource() { Q_INIT_RESOURCE(uUpdateKey); }
 
@@ -87,12 +90,31 @@ bool TUpdateSignature::Verify(const QByteArray &AData, const QByteArray &ASignat
 
 QByteArray TUpdateSignature::FileSha256(const QString &AFile)
 {
-  QFile File(AFile);
+  const int Fd = ::open(QFile::encodeName(AFile).constData(), O_RDONLY | O_CLOEXEC);
+  if (Fd < 0)
+    return QByteArray();
+  const QByteArray Sha256 = FileSha256(Fd);
+  ::close(Fd);
+  return Sha256;
+}
+
+QByteArray TUpdateSignature::FileSha256(int AFd)
+{
   QCryptographicHash Hash(QCryptographicHash::Sha256);
   // Read in pieces: archives may be large.
-  if (!File.open(QIODevice::ReadOnly) || !Hash.addData(&File) || File.error() != QFileDevice::NoError)
-    return QByteArray();
-  return Hash.result();
+  QByteArray Buffer(256 * 1024, Qt::Uninitialized);
+  off_t Pos = 0;
+  for (;;) {
+    const ssize_t N = ::pread(AFd, Buffer.data(), size_t(Buffer.size()), Pos);
+    if (N < 0 && errno == EINTR)
+      continue;
+    if (N < 0)
+      return QByteArray();
+    if (N == 0)
+      return Hash.result();
+    Hash.addData(QByteArrayView(Buffer.constData(), N));
+    Pos += N;
+  }
 }
 
 QByteArray TUpdateSignature::SignedText(const QString &AModuleID, int ABuild, const QByteArray &ASha256)
@@ -139,6 +161,17 @@ TSignatureCheck TUpdateSignature::CheckArchive(const QString &AArchive, const QB
                                                const QString &AModuleID, int ABuild, const QByteArray &APublicKey,
                                                TSignedModule *ASigned)
 {
+  const int Fd = ::open(QFile::encodeName(AArchive).constData(), O_RDONLY | O_CLOEXEC);
+  const TSignatureCheck Result = CheckArchive(Fd, ASignatureFile, AModuleID, ABuild, APublicKey, ASigned);
+  if (Fd >= 0)
+    ::close(Fd);
+  return Result;
+}
+
+TSignatureCheck TUpdateSignature::CheckArchive(int AArchiveFd, const QByteArray &ASignatureFile,
+                                               const QString &AModuleID, int ABuild, const QByteArray &APublicKey,
+                                               TSignedModule *ASigned)
+{
   TSignedModule Signed;
   if (!ReadSignatureFile(ASignatureFile, APublicKey, Signed))
     return scNotSigned;
@@ -149,7 +182,7 @@ TSignatureCheck TUpdateSignature::CheckArchive(const QString &AArchive, const QB
   if (Signed.Build != ABuild)
     return scOtherBuild;
   // The bytes that are about to be unpacked are the bytes that were signed.
-  const QByteArray Sha256 = FileSha256(AArchive);
+  const QByteArray Sha256 = AArchiveFd >= 0 ? FileSha256(AArchiveFd) : QByteArray();
   return !Sha256.isEmpty() && Sha256 == Signed.Sha256 ? scOk : scNotSigned;
 }
 

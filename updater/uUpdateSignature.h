@@ -64,6 +64,8 @@ public:
 
   // The SHA-256 of a file's bytes (raw 32 bytes); empty when it cannot be read.
   static QByteArray FileSha256(const QString &AFile);
+  // The same for the open file AFd, read from its start (its offset stays).
+  static QByteArray FileSha256(int AFd);
   // The signed text for a module, a build and an archive's SHA-256 (raw);
   // empty when the module id is no GUID or the build is below 1.
   static QByteArray SignedText(const QString &AModuleID, int ABuild, const QByteArray &ASha256);
@@ -77,6 +79,11 @@ public:
   static TSignatureCheck CheckArchive(const QString &AArchive, const QByteArray &ASignatureFile,
                                       const QString &AModuleID, int ABuild, const QByteArray &APublicKey,
                                       TSignedModule *ASigned = nullptr);
+  // The same for the archive open as AArchiveFd: unpacked from the same
+  // descriptor (TMiniZip::OpenZipfile(int, ...)), the bytes checked are the
+  // bytes unpacked.
+  static TSignatureCheck CheckArchive(int AArchiveFd, const QByteArray &ASignatureFile, const QString &AModuleID,
+                                      int ABuild, const QByteArray &APublicKey, TSignedModule *ASigned = nullptr);
 
   // The private key of a key file: PEM ("BEGIN PRIVATE KEY", as
   // "openssl genpkey -algorithm ed25519" writes it) or the raw 32 bytes.

@@ -23,6 +23,7 @@
 #include <QProcessEnvironment>
 #include <QSet>
 #include <cstdio>
+#include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -68,6 +69,27 @@ QList<QPair<QString, QString>> ModulesToInstall(TMemTable &AUpdates, bool AOwnOn
   return Modules;
 }
 
+// The downloaded archive, opened once: only a regular file of this process's
+// user that no one else may write and that has no other name (as it was
+// made in the private temporary folder); -1 for anything else.
+int OpenDownload(const QString &AFile)
+{
+  const int Fd = ::open(QFile::encodeName(AFile).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  struct stat St{};
+  if (Fd >= 0 && ::fstat(Fd, &St) == 0 && S_ISREG(St.st_mode) && St.st_uid == ::geteuid() &&
+      !(St.st_mode & (S_IWGRP | S_IWOTH)) && St.st_nlink == 1)
+    return Fd;
+  if (Fd >= 0)
+    ::close(Fd);
+  return -1;
+}
+
+TUpdaterController::TArchiveCheckedHook &ArchiveCheckedHook()
+{
+  static TUpdaterController::TArchiveCheckedHook Hook;
+  return Hook;
+}
+
 // As root: the modules whose programs run from AFolder, by their processes.
 QStringList RunningByProcess(const QString &AFolder)
 {
@@ -78,6 +100,8 @@ QStringList RunningByProcess(const QString &AFolder)
 
 const QString TUpdaterController::OwnProductID = QStringLiteral("{DD8CBBA9-28F5-4D77-A5B1-FB353B7FF9A3}");
 const QString TUpdaterController::OwnModuleID = QStringLiteral("{25A2B6B0-9DC7-40C2-980A-1A7C9BC3769D}");
+
+void TUpdaterController::SetArchiveCheckedHook(TArchiveCheckedHook AHook) { ArchiveCheckedHook() = std::move(AHook); }
 
 void SetTraloUpdatesIdentity()
 {
@@ -379,13 +403,20 @@ QString TUpdaterController::CurrentRowStatusText() const
   const int Available = Q.FieldByName(QStringLiteral("VersionVerfuegbar")).AsInteger();
   if (Installed < Available)
     return tr("%1 von %2 auf %3").arg(Title).arg(Installed).arg(Available);
+  // An older build offered is no "current version".
+  if (Available > 0 && Available < Installed)
+    return tr("%1: installiert ist Build %2, angeboten wird der ältere Build %3")
+        .arg(Title)
+        .arg(Installed)
+        .arg(Available);
   return tr("Version ist aktuell (%1)").arg(Installed);
 }
 
 bool TUpdaterController::CanReinstallCurrent() const
 {
   auto &Q = const_cast<TMemTable &>(FUpdates);
-  if (Q.IsEmpty() || FInstalling || Q.FieldByName(QStringLiteral("FkTyp")).AsInteger() != 3)
+  if (Q.IsEmpty() || FInstalling || Q.FieldByName(QStringLiteral("FkTyp")).AsInteger() != 3 ||
+      Q.FieldByName(QStringLiteral("VersionVerfuegbar")).AsInteger() <= 0)
     return false;
   const TField &Aktion = Q.FieldByName(QStringLiteral("Aktion"));
   return Aktion.IsNull() || Aktion.AsInteger() == 1 || Aktion.AsInteger() == 0;
@@ -395,7 +426,18 @@ void TUpdaterController::ReinstallCurrent()
 {
   if (!CanReinstallCurrent())
     return;
-  FReinstall.insert(FUpdates.FieldByName(QStringLiteral("ModuleID")).AsString().toUpper());
+  const TBookmark Mark = FUpdates.GetBookmark();
+  const QString ModuleID = FUpdates.FieldByName(QStringLiteral("ModuleID")).AsString();
+  const int Offered = FUpdates.FieldByName(QStringLiteral("VersionVerfuegbar")).AsInteger();
+  const int Installed = FInstallationXML->GetModuleBuildInstalled(ModuleID);
+  // The catalogue is not signed: whoever answers for the service may offer
+  // a genuine old build. Going back is the user's decision, never a side
+  // effect of installing again.
+  if (Offered < Installed && !ShowDestructiveQuestion(ReplaceByOlderQuestion(
+                                 FUpdates.FieldByName(QStringLiteral("Bezeichnung")).AsString(), Offered, Installed)))
+    return;
+  FUpdates.GotoBookmark(Mark);
+  FReinstall.insert(ModuleID.toUpper(), {Offered, Installed});
   FUpdates.Edit();
   FUpdates.FieldByName(QStringLiteral("Aktion")).SetAsInteger(2);
   FUpdates.Post();
@@ -624,7 +666,11 @@ int TUpdaterController::DownloadAndUnzipModule()
   // The register as it is now: another run may have installed a newer
   // build since the list was filled.
   const int Installed = FInstallationXML->GetModuleBuildInstalled(ModuleID);
-  if (Build < Installed && !FReinstall.contains(ModuleID.toUpper())) {
+  // An older build only as the user agreed to it: this build in place of
+  // the build installed when they were asked.
+  const auto Agreed = FReinstall.constFind(ModuleID.toUpper());
+  if (Build < Installed &&
+      (Agreed == FReinstall.constEnd() || Agreed->Build != Build || Agreed->Installed != Installed)) {
     FRowReason = OlderBuildText(Title, Build, Installed);
     return dumOlderBuild;
   }
@@ -640,13 +686,18 @@ int TUpdaterController::DownloadAndUnzipModule()
   }
   int Result = dumDownloadFailed;
   if (Connection->GetModule(ModuleID, TempFile, Title)) {
-    // The archive lies in the private temporary folder, so the bytes checked
-    // are the bytes unpacked.
+    // The archive is opened once; its signature is checked and its entries
+    // are unpacked through that one descriptor, so the bytes unpacked are
+    // the bytes checked, whatever the name names meanwhile.
+    const int Fd = OpenDownload(TempFile);
     TSignedModule Signed;
-    switch (TUpdateSignature::CheckArchive(TempFile, Connection->GetModuleSignature(ModuleID), ModuleID, Build,
-                                           TUpdateSignature::PublicKey(), &Signed)) {
+    switch (Fd < 0 ? scNotSigned
+                   : TUpdateSignature::CheckArchive(Fd, Connection->GetModuleSignature(ModuleID), ModuleID, Build,
+                                                    TUpdateSignature::PublicKey(), &Signed)) {
     case scOk:
-      Result = UnzipUpdateArchive(TempFile);
+      if (ArchiveCheckedHook())
+        ArchiveCheckedHook()(TempFile);
+      Result = UnzipUpdateArchive(Fd, TempFile);
       break;
     case scOtherModule:
       Result = dumNotSigned;
@@ -658,9 +709,11 @@ int TUpdaterController::DownloadAndUnzipModule()
       break;
     case scNotSigned:
       Result = dumNotSigned;
-      FRowReason = NotSignedText(Title);
+      FRowReason = Fd < 0 ? ReplacedDownloadText(Title) : NotSignedText(Title);
       break;
     }
+    if (Fd >= 0)
+      ::close(Fd);
   }
   QFile::remove(TempFile);
   return Result;
@@ -668,12 +721,22 @@ int TUpdaterController::DownloadAndUnzipModule()
 
 int TUpdaterController::UnzipUpdateArchive(const QString &AZipFile)
 {
+  return UnzipArchive([&AZipFile](TMiniZip &AZip) { return AZip.OpenZipfile(AZipFile, false); });
+}
+
+int TUpdaterController::UnzipUpdateArchive(int AZipFd, const QString &AName)
+{
+  return UnzipArchive([AZipFd, &AName](TMiniZip &AZip) { return AZip.OpenZipfile(AZipFd, AName); });
+}
+
+int TUpdaterController::UnzipArchive(const std::function<bool(TMiniZip &AZip)> &AOpen)
+{
   try {
     const QString Target = FEnv.TargetFolder;
     if (!QDir().mkpath(Target))
       return uzrFailed;
     TMiniZip Zip;
-    if (!Zip.OpenZipfile(AZipFile, false))
+    if (!AOpen(Zip))
       return uzrFailed;
     Zip.SetUzOverwrite(true);
     // Unpacked beside the files it replaces, then swapped in as a whole or
@@ -729,6 +792,20 @@ QString TUpdaterController::OtherBuildText(const QString &ATitle, int ASigned, i
       .arg(ATitle)
       .arg(ASigned)
       .arg(AOffered);
+}
+
+QString TUpdaterController::ReplacedDownloadText(const QString &ATitle)
+{
+  return tr("Die heruntergeladene Datei des Updates %1 wurde ersetzt und wird nicht installiert.").arg(ATitle);
+}
+
+QString TUpdaterController::ReplaceByOlderQuestion(const QString &ATitle, int AOffered, int AInstalled)
+{
+  return tr("Build %1 ersetzt den installierten Build %2. Wollen Sie %3 wirklich auf diesen älteren Build "
+            "zurücksetzen?")
+      .arg(AOffered)
+      .arg(AInstalled)
+      .arg(ATitle);
 }
 
 QString TUpdaterController::OlderBuildText(const QString &ATitle, int AOffered, int AInstalled)

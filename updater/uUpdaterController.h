@@ -24,7 +24,6 @@
 #include "platform/data/dataMemTable.h"
 
 #include <QHash>
-#include <QSet>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -34,6 +33,7 @@
 
 class THTTPConnection;
 class TInstanceLock;
+class TMiniZip;
 class TTraloInstallationXML;
 
 // Where the updater runs and what it works on.
@@ -100,14 +100,23 @@ public:
   bool InstallCurrentModule(const std::function<bool(const QString &AStaged)> &AStaged = {});
   // Downloads the current row's archive and its signature; unpacks it only
   // when the signature holds for the row's module and available build (else
-  // dumNotSigned, nothing unpacked). A build below the registered one is
-  // not even fetched unless the user chose to reinstall the row
-  // (dumOlderBuild).
+  // dumNotSigned, nothing unpacked). The archive is checked and unpacked
+  // through one open descriptor, so what is unpacked is what was checked.
+  // A build below the registered one is not even fetched unless the user
+  // agreed to it for the row (ReinstallCurrent) while the build now
+  // registered was installed (dumOlderBuild).
   int DownloadAndUnzipModule();
   // Extracts into a staging folder inside the target and swaps the files
   // in as one install (TInstallTransaction: journal, rollback): 0, else 247
   // (the target as it was) or 248 (an exception).
   int UnzipUpdateArchive(const QString &AZipFile);
+  // The same for the archive open as AZipFd (AName for messages).
+  int UnzipUpdateArchive(int AZipFd, const QString &AName);
+
+  // For tests: called once a downloaded archive's signature held, before it
+  // is unpacked, with the name it was downloaded to.
+  using TArchiveCheckedHook = std::function<void(const QString &AArchive)>;
+  static void SetArchiveCheckedHook(TArchiveCheckedHook AHook);
 
   // State the window shows.
   QString StatusCaption() const { return FStatusCaption; }
@@ -122,8 +131,10 @@ public:
   QString CurrentRowStatusText() const;
 
   // "Diese Modul erneut installieren": a module row that is up to date (or
-  // not part of a run) is flagged again; this also allows its build to be
-  // older than the installed one.
+  // not part of a run) and that the catalogue offers (build above 0) is
+  // flagged again. Its offered build is installed; where that is older than
+  // the installed one, only after the question ReplaceByOlderQuestion
+  // ("Nein" is the default) was answered with "Ja".
   bool CanReinstallCurrent() const;
   void ReinstallCurrent();
 
@@ -167,6 +178,11 @@ public:
   static QString OtherBuildText(const QString &ATitle, int ASigned, int AOffered);
   // Why an older build than the installed one was not installed.
   static QString OlderBuildText(const QString &ATitle, int AOffered, int AInstalled);
+  // Asked before an older build is flagged to replace the installed one.
+  static QString ReplaceByOlderQuestion(const QString &ATitle, int AOffered, int AInstalled);
+  // Why a download was not installed: what its name named was no longer
+  // the file the download wrote.
+  static QString ReplacedDownloadText(const QString &ATitle);
   // Why nothing is installed into AFolder.
   static QString NoWriteAccessText(const QString &AFolder);
 
@@ -196,6 +212,7 @@ private:
   // once they are held.
   bool HoldModuleLocks(bool AOwnOnly, QString &ARunning);
   bool SelfUpdate();
+  int UnzipArchive(const std::function<bool(TMiniZip &AZip)> &AOpen);
 
   TUpdaterEnvironment FEnv;
   TMemTable FUpdates;
@@ -215,7 +232,13 @@ private:
   // reason of a refusal that its row shows.
   std::function<bool(const QString &AStaged)> FStagedCheck;
   QString FRowReason;
-  // Modules the user chose to install again (upper-case ids); reset with
-  // the list.
-  QSet<QString> FReinstall;
+  // Modules the user chose to install again (upper-case ids), with the
+  // build offered and the build installed when they chose; reset with the
+  // list.
+  struct TReinstall
+  {
+    int Build = 0;
+    int Installed = 0;
+  };
+  QHash<QString, TReinstall> FReinstall;
 };

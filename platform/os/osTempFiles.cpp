@@ -18,14 +18,40 @@
 
 namespace {
 
-// $TMPDIR when it names a folder, else /tmp; without trailing "/".
+// True when no one but root can change what APath names: a real folder of
+// root, below folders of root all the way up, none of which another user
+// may write (a folder with the sticky bit, as /tmp, excepted: there no one
+// may rename or remove what is root's).
+bool OnlyRootCanChange(const QByteArray &APath)
+{
+  QByteArray path = APath;
+  for (;;) {
+    struct stat st{};
+    if (::lstat(path.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != 0 ||
+        ((st.st_mode & (S_IWGRP | S_IWOTH)) && !(st.st_mode & S_ISVTX)))
+      return false;
+    if (path == "/")
+      return true;
+    const qsizetype slash = path.lastIndexOf('/');
+    path = slash <= 0 ? QByteArray("/") : path.left(slash);
+  }
+}
+
+// $TMPDIR when it names a folder, else /tmp; without trailing "/". As root
+// (sudo -E keeps a user's TMPDIR) only a folder that no one else can
+// change is taken: $TMPDIR, /tmp or /var/tmp, in this order; empty when
+// none is such a folder.
 QByteArray BaseFolder()
 {
+  const bool root = ::geteuid() == 0;
   QByteArray base = qgetenv("TMPDIR");
-  if (base.isEmpty() || !base.startsWith('/') || !QFileInfo(QFile::decodeName(base)).isDir())
-    base = "/tmp";
   while (base.size() > 1 && base.endsWith('/'))
     base.chop(1);
+  if (base.isEmpty() || !base.startsWith('/') || !QFileInfo(QFile::decodeName(base)).isDir() ||
+      (root && !OnlyRootCanChange(base)))
+    base = "/tmp";
+  if (root && !OnlyRootCanChange(base))
+    base = OnlyRootCanChange("/var/tmp") ? QByteArray("/var/tmp") : QByteArray();
   return base;
 }
 
@@ -62,10 +88,19 @@ private:
   {
     FPath.clear();
     const pid_t pid = ::getpid();
-    QByteArray templ = BaseFolder() + '/' + FolderPrefix(pid) + "XXXXXX";
+    const QByteArray base = BaseFolder();
+    if (base.isEmpty())
+      return;
+    QByteArray templ = base + '/' + FolderPrefix(pid) + "XXXXXX";
     if (::mkdtemp(templ.data()) == nullptr)
       return;
     ::chmod(templ.constData(), 0700); // mkdtemp already uses 0700; keep it whatever the umask
+    // Used only as what it must be: this user's folder that no one else may
+    // enter, not a link.
+    struct stat st{};
+    if (::lstat(templ.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid() ||
+        (st.st_mode & 07777) != 0700)
+      return;
     FPath = QFile::decodeName(templ);
     FPid = pid;
     // Held while the process lives. Should the file system not lock, the
@@ -115,7 +150,10 @@ QString CreateTempFile(const QString &APrefix)
 
 int RemoveStaleTempFolders()
 {
-  const QDir base(QFile::decodeName(BaseFolder()));
+  const QByteArray baseFolder = BaseFolder();
+  if (baseFolder.isEmpty())
+    return 0;
+  const QDir base(QFile::decodeName(baseFolder));
   const uid_t uid = ::getuid();
   static const QRegularExpression name(QStringLiteral("^tralo-(\\d{1,10})-(\\d{1,10})-[A-Za-z0-9]{6}$"));
   int removed = 0;

@@ -1,10 +1,17 @@
 #pragma once
 // The process's private temporary folder: $TMPDIR (or /tmp) +
 // "/tralo-<uid>-<pid>-XXXXXX", made by mkdtemp with mode 0700 on first use
-// and removed with its content when the process exits. Names in it are
-// never predictable, and files are created exclusively. Every temporary
+// (and used only when lstat finds it so: a folder of this user with mode
+// 0700) and removed with its content when the process exits. Names in it
+// are never predictable, and files are created exclusively. Every temporary
 // file of the programs lives in it (the database of a transfer, backup
 // copies, downloads).
+//
+// As root the folder lies only below a folder that no one else can change
+// (root's, and so every folder above it, none writable by others unless it
+// has the sticky bit): $TMPDIR when it is one, else /tmp, else /var/tmp;
+// with none of them there are no temporary files. Under "sudo -E" TMPDIR is
+// the user's, who could otherwise swap what root wrote.
 //
 // A process that is killed cannot remove its folder. So the folder is held
 // with a shared flock(2) for as long as its process lives (the kernel drops

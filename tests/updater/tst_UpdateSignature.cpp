@@ -146,21 +146,32 @@ private Q_SLOTS:
 
   // A build older than the registered one: refused before it is fetched
   // when the register moved on after the check (another run installed a
-  // newer build), installed when the user chose to reinstall the module.
+  // newer build); on "Diese Modul erneut installieren" installed only once
+  // the user said "Ja" to replacing the installed build, and only in place
+  // of that build.
   void olderBuildOnlyOnReinstall_data()
   {
-    QTest::addColumn<bool>("reinstall");
-    QTest::newRow("newer build registered after the check") << false;
-    QTest::newRow("reinstall chosen") << true;
+    QTest::addColumn<int>("registered");  // before the check
+    QTest::addColumn<int>("answer");      // to the question; 0: no reinstall chosen
+    QTest::addColumn<int>("registeredAfter"); // before the run; 0: as it was
+    QTest::addColumn<bool>("installed");
+    QTest::newRow("newer build registered after the check") << 5 << 0 << 9 << false;
+    QTest::newRow("reinstall, Ja") << 9 << mrYes << 0 << true;
+    QTest::newRow("reinstall, Nein") << 9 << mrNo << 0 << false;
+    QTest::newRow("reinstall, the question closed") << 9 << mrCancel << 0 << false;
+    QTest::newRow("reinstall, Ja, then another build registered") << 9 << mrYes << 10 << false;
   }
 
   void olderBuildOnlyOnReinstall()
   {
-    QFETCH(bool, reinstall);
+    QFETCH(int, registered);
+    QFETCH(int, answer);
+    QFETCH(int, registeredAfter);
+    QFETCH(bool, installed);
     TWebServiceFixture Web;
     QVERIFY(Web.Start());
     UseServer(Web);
-    TInstallation Inst(reinstall ? QStringLiteral("older-reinstall") : QStringLiteral("older-refused"));
+    TInstallation Inst(QStringLiteral("older-%1").arg(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('-')));
     QVERIFY(TraloTest::WriteFile(Inst.Target + QStringLiteral("/a.txt"), QByteArray("Build 9")));
     const QString M = Id(53);
     const QString Zip = Inst.Folder + QStringLiteral("/modul.zip");
@@ -172,32 +183,52 @@ private Q_SLOTS:
     TbfwRecordingMessageHandler Messages;
     TUpdaterController C(Inst.Environment());
     C.InstallationXML().RegisterProduct(Id(1));
-    C.InstallationXML().RegisterModule(M, reinstall ? 9 : 5);
+    C.InstallationXML().RegisterModule(M, registered);
     C.CheckForUpdates();
-    if (reinstall) {
-      QCOMPARE(C.UpdateCount(), 0);
-      QVERIFY(C.qUpdates().Locate(QStringLiteral("ModuleID"), M, loCaseInsensitive));
+    QCOMPARE(C.UpdateCount(), registered < 7 ? 1 : 0);
+    QVERIFY(C.qUpdates().Locate(QStringLiteral("ModuleID"), M, loCaseInsensitive));
+    if (answer != 0) {
+      // The row tells that an older build is offered.
+      QCOMPARE(C.CurrentRowStatusText(),
+               QStringLiteral("Modul B: installiert ist Build 9, angeboten wird der ältere Build 7"));
       QVERIFY(C.CanReinstallCurrent());
+      Messages.AddAnswer(answer);
       C.ReinstallCurrent();
-    } else {
-      QCOMPARE(C.UpdateCount(), 1);
-      TTraloInstallationXML(Inst.Target).RegisterModule(M, 9);
+      QCOMPARE(Messages.Questions.size(), 1);
+      const TbfwQuestion &Q = Messages.Questions.first();
+      QCOMPARE(Q.Content, QStringLiteral("Build 7 ersetzt den installierten Build 9. Wollen Sie Modul B wirklich auf "
+                                         "diesen älteren Build zurücksetzen?"));
+      QCOMPARE(Q.DefaultResult, mrNo);
+      QCOMPARE(Q.Buttons.size(), 2);
+      Messages.Questions.clear();
+      const bool Chosen = answer == mrYes;
+      QCOMPARE(AktionOf(C, QStringLiteral("Modul B")), Chosen ? 2 : 1);
+      QCOMPARE(C.UpdateCount(), Chosen ? 1 : 0);
+      QCOMPARE(C.InstallEnabled(), Chosen);
+      if (!Chosen) {
+        QCOMPARE(ModuleRequests(Web), 0);
+        return;
+      }
     }
+    if (registeredAfter != 0)
+      TTraloInstallationXML(Inst.Target).RegisterModule(M, registeredAfter);
     const QMap<QString, QString> Before = Hashes(Inst.Target);
     C.InstallUpdates();
 
-    if (reinstall) {
+    if (installed) {
       QCOMPARE(AktionOf(C, QStringLiteral("Modul B")), 100);
       QCOMPARE(C.InstallationXML().GetModuleBuildInstalled(M), 7);
       QCOMPARE(TraloTest::ReadFile(Inst.Target + QStringLiteral("/a.txt")), QByteArray("Build 7"));
       return;
     }
-    const QString Reason =
-        QStringLiteral("Das Update Modul B (Build 7) ist älter als der installierte Build 9 und wird nicht installiert.");
+    const int Now = C.InstallationXML().GetModuleBuildInstalled(M);
+    QCOMPARE(Now, registeredAfter);
+    const QString Reason = QStringLiteral("Das Update Modul B (Build 7) ist älter als der installierte Build %1 und "
+                                          "wird nicht installiert.")
+                               .arg(Now);
     QCOMPARE(AktionOf(C, QStringLiteral("Modul B")), 200);
     QCOMPARE(C.qUpdates().FieldByName(QStringLiteral("Fehler")).AsString(), Reason);
     QCOMPARE(Messages.Questions.first().Content, Reason);
-    QCOMPARE(C.InstallationXML().GetModuleBuildInstalled(M), 9);
     QCOMPARE(ModuleRequests(Web), 0);
     QCOMPARE(Hashes(Inst.Target), Before);
   }

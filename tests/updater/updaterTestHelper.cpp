@@ -6,20 +6,26 @@
 //     the update service on 127.0.0.1:PORT over plain http (switched on)
 //     and the public key KEY (base64), in this user's registry.
 //   updaterTestHelper install PROGRAM TARGET [--kill-at=N] [--runtime-root=DIR]
-//     the updater's check and installation run as PROGRAM into TARGET;
-//     prints "message <text>" for every message and "row <title> <Aktion>
-//     <Fehler>" for every module row. With --kill-at the process kills
-//     itself (SIGKILL) when the install reaches that point of its swap;
-//     --runtime-root names where the users' runtime folders are.
+//                     [--after-check=COMMAND]
+//     the updater's check and installation run as PROGRAM into TARGET,
+//     in the environment the program keeps at its start; prints "message
+//     <text>" for every message and "row <title> <Aktion> <Fehler>" for
+//     every module row. With --kill-at the process kills itself (SIGKILL)
+//     when the install reaches that point of its swap; --runtime-root names
+//     where the users' runtime folders are; --after-check runs COMMAND with
+//     the archive's name, and waits for it, once a download's signature
+//     held and before it is unpacked.
 #include "framework/ubfwApplication.h"
 #include "framework/ubfwMessages.h"
 #include "framework/ubfwWindows.h"
 #include "platform/os/osInstallTransaction.h"
 #include "platform/os/osRegistry.h"
 #include "updater/uTraloInstallation.h"
+#include "updater/uTrustedEnvironment.h"
 #include "updater/uUpdaterController.h"
 
 #include <QCoreApplication>
+#include <QProcess>
 #include <csignal>
 #include <cstdio>
 
@@ -47,6 +53,7 @@ int Settings(const QStringList &AArgs)
 
 int Install(const QStringList &AArgs)
 {
+  DropUntrustedEnvironment();
   TbfwWindows::SetCommandLine({AArgs.at(2), QStringLiteral("/outputpath=") + AArgs.at(3)});
   TbfwWindows::SetMyFilename(AArgs.at(2));
   SetTraloUpdatesIdentity();
@@ -61,6 +68,10 @@ int Install(const QStringList &AArgs)
       });
     } else if (Option.startsWith(QLatin1String("--runtime-root="))) {
       Environment.UserRuntimeRoot = Option.mid(15);
+    } else if (Option.startsWith(QLatin1String("--after-check="))) {
+      const QString Command = Option.mid(14);
+      TUpdaterController::SetArchiveCheckedHook(
+          [Command](const QString &AArchive) { QProcess::execute(Command, {AArchive}); });
     } else {
       return 2;
     }

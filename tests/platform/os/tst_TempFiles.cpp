@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <csignal>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -173,6 +174,56 @@ private Q_SLOTS:
     live.closeWriteChannel();
     QVERIFY(live.waitForFinished(60000));
     QVERIFY(!QFileInfo::exists(liveFolder));
+  }
+
+  // As root the folder lies only below a folder that no one else can
+  // change: a TMPDIR of another user (as under "sudo -E"), one in a folder
+  // of that user, or one anyone may write without the sticky bit, is passed
+  // over for /tmp. The user here is nobody.
+  void rootTakesOnlyRootsTmpdir_data()
+  {
+    QTest::addColumn<QString>("owners"); // the folder above TMPDIR and TMPDIR: "root" or "nobody"
+    QTest::addColumn<int>("mode");        // TMPDIR's mode
+    QTest::addColumn<bool>("taken");
+    QTest::newRow("the user's TMPDIR") << "root nobody" << 0700 << false;
+    QTest::newRow("root's folder in the user's") << "nobody root" << 0755 << false;
+    QTest::newRow("root's, anyone may write") << "root root" << 0777 << false;
+    QTest::newRow("root's, with the sticky bit") << "root root" << 01777 << true;
+    QTest::newRow("root's") << "root root" << 0755 << true;
+  }
+
+  void rootTakesOnlyRootsTmpdir()
+  {
+    QFETCH(QString, owners);
+    QFETCH(int, mode);
+    QFETCH(bool, taken);
+    if (::geteuid() != 0)
+      QSKIP("needs root to give folders to another user");
+    QTemporaryDir base(QStringLiteral("/tmp/tralo-tmpdir-XXXXXX"));
+    QVERIFY(base.isValid());
+    QVERIFY(::chmod(QFile::encodeName(base.path()).constData(), 0755) == 0);
+    const QString above = base.path() + QStringLiteral("/above");
+    const QString tmpdir = above + QStringLiteral("/tmp");
+    QVERIFY(QDir().mkpath(tmpdir));
+    const QStringList who = owners.split(QLatin1Char(' '));
+    const QStringList folders{above, tmpdir};
+    for (int i = 0; i < 2; ++i) {
+      const uid_t id = who.at(i) == QLatin1String("nobody") ? 65534 : 0;
+      QVERIFY(::chown(QFile::encodeName(folders.at(i)).constData(), id, id) == 0);
+    }
+    QVERIFY(::chmod(QFile::encodeName(tmpdir).constData(), mode_t(mode)) == 0);
+
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("TMPDIR"), tmpdir);
+    p.setProcessEnvironment(env);
+    p.start(TraloTest::Path(TRALO_OS_TEST_HELPER), {QStringLiteral("temp")});
+    QVERIFY(p.waitForFinished(60000));
+    QCOMPARE(p.exitCode(), 0);
+    const QString folder = QString::fromLocal8Bit(p.readAllStandardOutput().trimmed().split('\n').value(0));
+    QCOMPARE(QFileInfo(folder).absolutePath(), taken ? tmpdir : QStringLiteral("/tmp"));
+    QVERIFY(QFileInfo(folder).fileName().startsWith(QStringLiteral("tralo-0-")));
+    QCOMPARE(QDir(tmpdir).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
   }
 
   void removeAndRecreate()

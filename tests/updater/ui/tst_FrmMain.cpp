@@ -11,6 +11,8 @@
 #include "tests/updater/UpdaterTestSupport.h"
 
 #include <QAction>
+#include <QContextMenuEvent>
+#include <QMenu>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -137,6 +139,78 @@ private Q_SLOTS:
     QCOMPARE(Messages.Questions.size(), 1);
     QCOMPARE(Messages.Questions[0].Content, QStringLiteral("Alle Updates wurden erfolgreich installiert"));
     QVERIFY(Frm.isVisible()); // no "start": the window stays
+  }
+
+  // Build 5 is installed and the service offers a genuine build 3. The row
+  // says so; "Diese Modul erneut installieren" from the row's context menu
+  // asks first, Return keeps "Nein" (nothing is flagged or fetched), and
+  // only "Ja" flags the row, which "Installieren" then installs.
+  void reinstallOfOlderBuildAsks()
+  {
+    TInstallation Inst(QStringLiteral("frm-older"));
+    const QString P = Id(1), M = Id(11);
+    {
+      TTraloInstallationXML Reg(Inst.Target);
+      Reg.RegisterProduct(P);
+      Reg.RegisterModule(M, 5);
+    }
+    const QString Zip = TraloTest::SandboxFolder(QStringLiteral("frm")) + QStringLiteral("/build3.zip");
+    QVERIFY(MakeZip(Zip, {{QStringLiteral("programm.txt"), QByteArray("Build 3")}}));
+    QVERIFY(SignArchive(Zip, M, 3));
+    QVERIFY(FWeb->SetPlan(QJsonObject{{"catalogue", Catalogue(Product(P, "Kalkulation 4", {M}), {M + "|3|Programm"})},
+                                      {"modules", QJsonObject{{M, QJsonObject{{"file", Zip}}}}}}));
+    const int Fetched = ModuleRequests(*FWeb);
+    TbfwRecordingMessageHandler Messages;
+    TFrmMain Frm(Inst.Environment());
+    Frm.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&Frm));
+    QTRY_COMPARE_WITH_TIMEOUT(Frm.laStatus->text(), QStringLiteral("             Alle Ihre Produkte sind auf dem aktuellen Stand"), 30000);
+    QVERIFY(!Frm.btnInstall->isEnabled());
+    QAbstractItemModel *Model = Frm.tvUpdates->model();
+    const QModelIndex Product = Model->index(0, 0);
+    Frm.tvUpdates->expand(Product);
+    const QModelIndex Row = Model->index(0, 0, Product);
+    QCOMPARE(Row.data().toString(), QStringLiteral("Programm"));
+
+    // A right click on the row makes it current and opens the menu; a click
+    // on the entry chooses it.
+    const auto ChooseReinstall = [&] {
+      QWidget *Viewport = Frm.tvUpdates->viewport();
+      const QPoint At = Frm.tvUpdates->visualRect(Row).center();
+      QTest::mouseClick(Viewport, Qt::RightButton, {}, At);
+      QContextMenuEvent Menu(QContextMenuEvent::Mouse, At, Viewport->mapToGlobal(At));
+      QApplication::sendEvent(Viewport, &Menu);
+      QTRY_VERIFY(Frm.pmTree->isVisible());
+      QVERIFY(Frm.acReinstall->isEnabled());
+      QTest::mouseClick(Frm.pmTree, Qt::LeftButton, {}, Frm.pmTree->actionGeometry(Frm.acReinstall).center());
+    };
+    const QString Question = QStringLiteral("Build 3 ersetzt den installierten Build 5. Wollen Sie Programm wirklich "
+                                            "auf diesen älteren Build zurücksetzen?");
+    {
+      TTaskDialogKeys Keys({Qt::Key_Return});
+      ChooseReinstall();
+      QVERIFY(Keys.Closed);
+      QCOMPARE(Keys.Contents, QStringList{Question});
+    }
+    QCOMPARE(Frm.tvUpdates->currentIndex(), Row);
+    QCOMPARE(Frm.StatusPanel[0]->text(), QStringLiteral("Programm: installiert ist Build 5, angeboten wird der ältere Build 3"));
+    QCOMPARE(Model->index(0, 1, Product).data().toString(), QString());
+    QVERIFY(!Frm.btnInstall->isEnabled());
+
+    {
+      TTaskDialogKeys Keys({Qt::Key_Tab, Qt::Key_Return});
+      ChooseReinstall();
+      QVERIFY(Keys.Closed);
+      QCOMPARE(Keys.Contents, QStringList{Question});
+    }
+    QCOMPARE(Model->index(0, 1, Product).data().toString(), QStringLiteral("Update"));
+    QVERIFY(Frm.btnInstall->isEnabled());
+    QCOMPARE(ModuleRequests(*FWeb), Fetched);
+    QTest::mouseClick(Frm.btnInstall, Qt::LeftButton);
+    QCOMPARE(Model->index(0, 1, Product).data().toString(), QStringLiteral("Erfolgreich"));
+    QCOMPARE(TraloTest::ReadFile(Inst.Target + QStringLiteral("/programm.txt")), QByteArray("Build 3"));
+    QCOMPARE(Frm.Controller().InstallationXML().GetModuleBuildInstalled(M), 3);
+    QCOMPARE(Messages.Questions.last().Content, QStringLiteral("Alle Updates wurden erfolgreich installiert"));
   }
 
   // A failed module: the download error and the summary are real message
