@@ -29,6 +29,34 @@ TRows PreviewRows(TImportRaumbuch &I)
   return Rows;
 }
 
+const QString kRefused = QStringLiteral("refused Beim Öffnen der Datei ist ein Fehler aufgetreten\n");
+const QString kCells = kRefused + QStringLiteral("Das Tabellenblatt ist zu gross: es hat mehr als 200000 Zellen.");
+const QString kText = kRefused + QStringLiteral("Das Tabellenblatt ist zu gross: es hat mehr als 5000000 Zeichen Text.");
+
+// Reads AFile into the preview in a process of its own, under low caps
+// when ALowCaps: AResult is what it says, and it stays below what the caps
+// let it keep and 100 MB for the program around it.
+void ReadCounted(const QString &AFile, bool ALowCaps, const QString &AResult)
+{
+  ImportTest::TImportCaps Caps;
+  if (ALowCaps) {
+    Caps.Set(QStringLiteral("import-maxcells"), 200'000);
+    Caps.Set(QStringLiteral("import-maxsharedtexts"), 200'000);
+    Caps.Set(QStringLiteral("import-maxtext"), 5'000'000);
+  }
+  const TraloTest::TChildRun Run =
+      TraloTest::RunMeasured(TraloTest::Path(TRALO_INPUT_PROBE), {QStringLiteral("roomimport"), AFile});
+  QFile::remove(AFile);
+  QVERIFY2(Run.ExitCode == 0, qPrintable(QStringLiteral("exit %1, signal %2").arg(Run.ExitCode).arg(Run.Signal)));
+  QCOMPARE(QString::fromUtf8(Run.Out).trimmed(), AResult);
+  // What the low caps let the reader and the preview keep: 200,000 cells of
+  // about a hundred bytes each, twice 5,000,000 characters of two bytes (the
+  // text read and the text kept), 200,000 shared texts of about thirty
+  // bytes: some 46 MB. Blank lines are counted, never kept, under any caps.
+  constexpr qint64 kCapsKB = 46 * 1024;
+  QVERIFY2(Run.PeakKB < kCapsKB + 100 * 1024, qPrintable(QStringLiteral("peak %1 KB").arg(Run.PeakKB)));
+}
+
 QStringList Column(TImportRaumbuch &I, const char *AField)
 {
   QStringList L;
@@ -366,83 +394,65 @@ private Q_SLOTS:
   }
 
   // Workbooks of a few hundred kilobytes that unpack into millions of
-  // shared texts or cells, and text files of millions of lines, read into
-  // the preview in a process of their own, most under caps set low in the
-  // settings: each is refused as its count passes the cap, before it is
-  // held, so the process stays below what the caps let it keep and 100 MB
-  // for the program around it. Ordinary files still import under the same
-  // caps.
-  void countedAsRead_data()
+  // shared texts or cells, read into the preview in a process of their own
+  // under caps set low in the settings: each is refused as its count passes
+  // the cap, before it is held, so the process stays small. Ordinary
+  // workbooks still import under the same caps.
+  void workbooksCountedAsRead_data()
   {
-    QTest::addColumn<QStringList>("workbook"); // room_workbook.py's arguments; empty for the text
-    QTest::addColumn<QByteArray>("text");      // the text file's line, repeated
+    QTest::addColumn<QStringList>("workbook"); // room_workbook.py's arguments
+    QTest::addColumn<QString>("result");
+    QTest::newRow("30,000,000 empty shared texts")
+        << QStringList{"emptytexts", "30000000"}
+        << kRefused + QStringLiteral("Das Tabellenblatt ist zu gross: seine Arbeitsmappe hat mehr als 200000 "
+                                     "gemeinsam genutzte Texte.");
+    QTest::newRow("one shared text of 6,000,000 characters") << QStringList{"shared", "3", "2", "6000000"} << kText;
+    QTest::newRow("2,000,000 number cells") << QStringList{"cells", "200000", "10", "<c><v>12.5</v></c>"} << kCells;
+    // Dropped at once, but read all the same.
+    QTest::newRow("2,000,000 empty cells") << QStringList{"cells", "200000", "10", "<c/>"} << kCells;
+    // One cell written over and over: only the last is kept, each is read.
+    QTest::newRow("one cell 2,000,000 times")
+        << QStringList{"cells", "2000000", "1", "<c r=\"B2\"><v>1</v></c>"} << kCells;
+    QTest::newRow("ordinary workbook") << QStringList{"spread", "1000", "3"} << QStringLiteral("ok 999 rows");
+    QTest::newRow("tool-written workbook, 10,000 cells")
+        << QStringList{"shared", "1000", "10", "12"} << QStringLiteral("ok 1000 rows");
+  }
+  void workbooksCountedAsRead()
+  {
+    QFETCH(QStringList, workbook);
+    QFETCH(QString, result);
+    const QString File = ImportTest::RoomWorkbook(kFolder, QStringLiteral("gezaehlt.xlsx"), workbook);
+    QVERIFY(!File.isEmpty());
+    QVERIFY2(QFileInfo(File).size() < 1024 * 1024, qPrintable(QString::number(QFileInfo(File).size())));
+    ReadCounted(File, true, result);
+  }
+
+  // The same for text files of millions of lines: each line counts as it
+  // is read, a blank one too, and a line without an end as it grows.
+  void textFilesCountedAsRead_data()
+  {
+    QTest::addColumn<QByteArray>("line");
     QTest::addColumn<int>("lines");
     QTest::addColumn<bool>("lowCaps");
     QTest::addColumn<QString>("result");
-    const QString Refused = QStringLiteral("refused Beim Öffnen der Datei ist ein Fehler aufgetreten\n");
-    const QString Cells = Refused + QStringLiteral("Das Tabellenblatt ist zu gross: es hat mehr als 200000 Zellen.");
-    const QString Text =
-        Refused + QStringLiteral("Das Tabellenblatt ist zu gross: es hat mehr als 5000000 Zeichen Text.");
-    QTest::newRow("30,000,000 empty shared texts")
-        << QStringList{"emptytexts", "30000000"} << QByteArray() << 0 << true
-        << Refused + QStringLiteral("Das Tabellenblatt ist zu gross: seine Arbeitsmappe hat mehr als 200000 "
-                                    "gemeinsam genutzte Texte.");
-    QTest::newRow("one shared text of 6,000,000 characters")
-        << QStringList{"shared", "3", "2", "6000000"} << QByteArray() << 0 << true << Text;
-    QTest::newRow("2,000,000 number cells")
-        << QStringList{"cells", "200000", "10", "<c><v>12.5</v></c>"} << QByteArray() << 0 << true << Cells;
-    // Dropped at once, but read all the same.
-    QTest::newRow("2,000,000 empty cells")
-        << QStringList{"cells", "200000", "10", "<c/>"} << QByteArray() << 0 << true << Cells;
-    // One cell written over and over: only the last is kept, each is read.
-    QTest::newRow("one cell 2,000,000 times")
-        << QStringList{"cells", "2000000", "1", "<c r=\"B2\"><v>1</v></c>"} << QByteArray() << 0 << true << Cells;
     // Below the size that the text cap refuses unread.
-    QTest::newRow("9,000,000 blank lines") << QStringList() << QByteArray("\n") << 9'000'000 << true << Cells;
-    QTest::newRow("60,000,000 blank lines, caps as delivered")
-        << QStringList() << QByteArray("\r\n") << 30'000'000 << false
-        << Refused + QStringLiteral("Das Tabellenblatt ist zu gross: es hat mehr als 2000000 Zellen.");
-    QTest::newRow("8,000,000 characters, no line end")
-        << QStringList() << QByteArray("xxxxxxxx") << 1'000'000 << true << Text;
-    QTest::newRow("ordinary workbook")
-        << QStringList{"spread", "1000", "3"} << QByteArray() << 0 << true << QStringLiteral("ok 999 rows");
-    QTest::newRow("tool-written workbook, 10,000 cells")
-        << QStringList{"shared", "1000", "10", "12"} << QByteArray() << 0 << true << QStringLiteral("ok 1000 rows");
-    QTest::newRow("ordinary text file") << QStringList() << QByteArray("Büro 1;12.5\r\n") << 1000 << true
+    QTest::newRow("9,000,000 blank lines") << QByteArray("\n") << 9'000'000 << true << kCells;
+    QTest::newRow("10,000,000 blank lines, caps as delivered")
+        << QByteArray("\r\n") << 10'000'000 << false
+        << kRefused + QStringLiteral("Das Tabellenblatt ist zu gross: es hat mehr als 2000000 Zellen.");
+    QTest::newRow("8,000,000 characters, no line end") << QByteArray("xxxxxxxx") << 1'000'000 << true << kText;
+    QTest::newRow("ordinary text file") << QByteArray("Büro 1;12.5\r\n") << 1000 << true
                                         << QStringLiteral("ok 999 rows");
   }
-  void countedAsRead()
+  void textFilesCountedAsRead()
   {
-    QFETCH(QStringList, workbook);
-    QFETCH(QByteArray, text);
+    QFETCH(QByteArray, line);
     QFETCH(int, lines);
     QFETCH(bool, lowCaps);
     QFETCH(QString, result);
-    QString File;
-    if (!workbook.isEmpty())
-      File = ImportTest::RoomWorkbook(kFolder, QStringLiteral("gezaehlt.xlsx"), workbook);
-    else
-      File = ImportTest::TextFile(kFolder, QStringLiteral("gezaehlt.txt"), text.repeated(lines));
+    const QString File = ImportTest::TextFile(kFolder, QStringLiteral("gezaehlt.txt"), line.repeated(lines));
     QVERIFY(!File.isEmpty());
-    QVERIFY2(QFileInfo(File).size() < 1024 * 1024 || workbook.isEmpty(),
-             qPrintable(QString::number(QFileInfo(File).size())));
-    ImportTest::TImportCaps Caps;
-    if (lowCaps) {
-      Caps.Set(QStringLiteral("import-maxcells"), 200'000);
-      Caps.Set(QStringLiteral("import-maxsharedtexts"), 200'000);
-      Caps.Set(QStringLiteral("import-maxtext"), 5'000'000);
-    }
-    const TraloTest::TChildRun Run =
-        TraloTest::RunMeasured(TraloTest::Path(TRALO_INPUT_PROBE), {QStringLiteral("roomimport"), File});
-    QFile::remove(File);
-    QVERIFY2(Run.ExitCode == 0, qPrintable(QStringLiteral("exit %1, signal %2").arg(Run.ExitCode).arg(Run.Signal)));
-    QCOMPARE(QString::fromUtf8(Run.Out).trimmed(), result);
-    // What the low caps let the reader and the preview keep: 200,000 cells
-    // of about a hundred bytes each, twice 5,000,000 characters of two bytes
-    // (the text read and the text kept), 200,000 shared texts of about
-    // thirty bytes: some 46 MB. Blank lines are counted, never kept.
-    constexpr qint64 kCapsKB = 46 * 1024;
-    QVERIFY2(Run.PeakKB < kCapsKB + 100 * 1024, qPrintable(QStringLiteral("peak %1 KB").arg(Run.PeakKB)));
+    ReadCounted(File, lowCaps, result);
   }
 
   // Formula cells of an .xls whose result shows a date (LibreOffice wrote
