@@ -84,19 +84,73 @@ QStringList SplitImportLine(const QString &ALine, QChar ADelimiter)
   return L.Items();
 }
 
-QString DecodeImportText(const QByteArray &ABytes)
+TImportTextRead ReadImportLines(QIODevice &AFile, TImportTextEncoding AEncoding, qint64 AMaxChars,
+                                const std::function<bool(const QString &)> &ALine)
 {
-  if (ABytes.startsWith("\xEF\xBB\xBF"))
-    return QString::fromUtf8(ABytes.mid(3));
-  if (ABytes.startsWith("\xFF\xFE"))
-    return QStringDecoder(QStringDecoder::Utf16LE).decode(ABytes.mid(2));
-  if (ABytes.startsWith("\xFE\xFF"))
-    return QStringDecoder(QStringDecoder::Utf16BE).decode(ABytes.mid(2));
-  QStringDecoder Utf8(QStringDecoder::Utf8);
-  const QString Text = Utf8.decode(ABytes);
-  if (!Utf8.hasError())
-    return Text;
-  return Cp1252ToUnicode(ABytes);
+  if (!AFile.seek(0))
+    return itrFailed;
+  QStringDecoder Decoder(QStringDecoder::Utf8);
+  bool Marked = false;
+  if (AEncoding == iteUnicode) {
+    const QByteArray Mark = AFile.peek(3);
+    Marked = true;
+    if (Mark.startsWith("\xEF\xBB\xBF"))
+      AFile.skip(3);
+    else if (Mark.startsWith("\xFF\xFE")) {
+      AFile.skip(2);
+      Decoder = QStringDecoder(QStringDecoder::Utf16LE);
+    } else if (Mark.startsWith("\xFE\xFF")) {
+      AFile.skip(2);
+      Decoder = QStringDecoder(QStringDecoder::Utf16BE);
+    } else
+      Marked = false;
+  }
+  QString Line;
+  qint64 Chars = 0;
+  bool AfterCR = false;
+  QByteArray Bytes(1 << 16, Qt::Uninitialized);
+  for (;;) {
+    const qint64 N = AFile.read(Bytes.data(), Bytes.size());
+    if (N < 0)
+      return itrFailed;
+    if (N == 0)
+      break;
+    const QString Text = AEncoding == iteCp1252 ? Cp1252ToUnicode(Bytes.left(N))
+                                                : Decoder.decode(QByteArrayView(Bytes.constData(), N));
+    if (AEncoding == iteUnicode && !Marked && Decoder.hasError())
+      return itrNotUtf8;
+    // CR, LF and CR LF end a line, as the run-time library's text loading
+    // splits it; a CR LF may come in two pieces.
+    qsizetype Start = 0;
+    for (qsizetype I = 0; I < Text.size(); ++I) {
+      const QChar C = Text[I];
+      if (AfterCR) {
+        AfterCR = false;
+        if (C == QLatin1Char('\n')) {
+          Start = I + 1;
+          continue;
+        }
+      }
+      if (C != QLatin1Char('\r') && C != QLatin1Char('\n'))
+        continue;
+      Line += QStringView(Text).mid(Start, I - Start);
+      Chars += Line.size();
+      if (Chars > AMaxChars)
+        return itrTooLong;
+      if (!ALine(Line))
+        return itrStopped;
+      Line.clear();
+      AfterCR = C == QLatin1Char('\r');
+      Start = I + 1;
+    }
+    Line += QStringView(Text).mid(Start);
+    // A line without an end yet counts as it grows.
+    if (Chars + Line.size() > AMaxChars)
+      return itrTooLong;
+  }
+  if (!Line.isEmpty() && !ALine(Line))
+    return itrStopped;
+  return itrDone;
 }
 
 TImportDataType ImportValueKind(const QString &AValue)
@@ -333,54 +387,59 @@ TImportReadResult TImportRaumbuch::ReadText(const QString &AFileName)
   };
   if (!F.open(QIODevice::ReadOnly))
     return Failed(F.errorString());
+  const TImportLimits Limits = TImportLimits::Read();
+  QString Error;
   // A file holds at least a byte per character of its cells (UTF-16 two):
   // one that cannot fit the text cap is not read at all.
-  QString TextError;
-  if (!TImportSheetReader::TextFits((F.size() - 2) / 2, TextError))
-    return Failed(TextError);
-  TStringList Lines;
-  Lines.SetText(DecodeImportText(F.readAll()));
-  // Lines without any value are no rows (a blank line would become a nameless room).
-  QStringList Used;
-  Used.reserve(Lines.Count());
-  for (const QString &L : Lines.Items())
-    if (!Trim(L).isEmpty())
-      Used.append(L);
-  if (Used.isEmpty()) {
+  if (!Limits.TextFits((F.size() - 2) / 2, Error))
+    return Failed(Error);
+  const QString Ext = QFileInfo(AFileName).suffix().toLower();
+  // Every line counts as it is read, as a row of at least one cell: a file
+  // of blank lines is refused like a sheet of empty cells, before its rows
+  // fill the memory. Lines without any value are no rows (a blank line
+  // would become a nameless room).
+  QList<QStringList> Rows;
+  QChar Delimiter = QLatin1Char(',');
+  qint64 Cells = 0;
+  auto TakeLine = [&](const QString &ALine) {
+    if (Trim(ALine).isEmpty())
+      return Limits.CellsFit(++Cells, Error);
+    if (Rows.isEmpty() && Ext == QLatin1String("tab"))
+      Delimiter = QLatin1Char('\t');
+    else if (Rows.isEmpty() && Ext == QLatin1String("txt"))
+      Delimiter = ALine.contains(QLatin1Char('\t'))  ? QLatin1Char('\t')
+                  : ALine.contains(QLatin1Char(';')) ? QLatin1Char(';')
+                                                     : QLatin1Char(',');
+    Rows.append(SplitImportLine(ALine, Delimiter));
+    Cells += qMax<qsizetype>(Rows.last().size(), 1);
+    return Limits.CellsFit(Cells, Error);
+  };
+  TImportTextRead Read = ReadImportLines(F, iteUnicode, Limits.MaxText, TakeLine);
+  if (Read == itrNotUtf8) {
+    Rows.clear();
+    Cells = 0;
+    Read = ReadImportLines(F, iteCp1252, Limits.MaxText, TakeLine);
+  }
+  if (Read == itrStopped)
+    return Failed(Error);
+  if (Read == itrTooLong)
+    return Failed(Limits.TooMuchText());
+  if (Read == itrFailed)
+    return Failed(F.errorString());
+  if (Rows.isEmpty()) {
     ShowMessageDialog(NoDataText(), mtWarning, mbOK);
     return irNoData;
   }
-  const QString Ext = QFileInfo(AFileName).suffix().toLower();
-  QChar Delimiter = QLatin1Char(',');
-  if (Ext == QLatin1String("tab"))
-    Delimiter = QLatin1Char('\t');
-  else if (Ext == QLatin1String("txt")) {
-    if (Used.first().contains(QLatin1Char('\t')))
-      Delimiter = QLatin1Char('\t');
-    else if (Used.first().contains(QLatin1Char(';')))
-      Delimiter = QLatin1Char(';');
-  }
   // The splitter ends a line at a NUL character, so a first line that starts
   // with one gives no column, and without columns nothing can be imported.
-  const QStringList Header = SplitImportLine(Used.first(), Delimiter);
-  if (Header.isEmpty()) {
+  if (Rows.first().isEmpty()) {
     ShowMessageDialog(NoDataText(), mtWarning, mbOK);
     return irNoData;
   }
   // The preview gives every line a cell per column of the first line; a
   // short file with a long first line would otherwise fill the memory.
-  QString RangeError;
-  if (!TImportSheetReader::RangeFits(Used.size(), Header.size(), RangeError))
-    return Failed(RangeError);
-  QList<QStringList> Rows;
-  Rows.reserve(Used.size());
-  qint64 Text = 0;
-  for (const QString &L : Used) {
-    Text += L.size();
-    if (!TImportSheetReader::TextFits(Text, TextError))
-      return Failed(TextError);
-    Rows.append(SplitImportLine(L, Delimiter));
-  }
+  if (!Limits.RangeFits(Rows.size(), Rows.first().size(), Error))
+    return Failed(Error);
   BuildColumns(Rows.first(), ErsteZeileSpaltennamen);
   // The example is the value of the last line.
   const QStringList &Last = Rows.last();

@@ -20,6 +20,7 @@
 #include "platform/data/dataMemTable.h"
 
 #include <QHash>
+#include <QIODevice>
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -152,9 +153,17 @@ private:
 // Reads a delimited line as the run-time library's string list does with
 // StrictDelimiter: only ADelimiter separates, double quotes group a field.
 QStringList SplitImportLine(const QString &ALine, QChar ADelimiter);
-// A text file's bytes as text: a byte-order mark decides (UTF-8, UTF-16 LE/BE);
-// without one UTF-8 when the bytes are valid UTF-8, else Windows-1252.
-QString DecodeImportText(const QByteArray &ABytes);
+// Reads a text file's lines piece by piece, never the file whole, and hands
+// each to ALine (false stops). CR, LF and CR LF end a line; a last line
+// without an end counts when it is not empty. iteUnicode: a byte-order mark
+// decides (UTF-8, UTF-16 LE/BE), without one the bytes are read as UTF-8
+// and itrNotUtf8 ends the reading once they are none; iteCp1252: the bytes
+// are Windows-1252. itrTooLong once the lines' characters (line ends not
+// counted) exceed AMaxChars, also within a line.
+enum TImportTextEncoding { iteUnicode, iteCp1252 };
+enum TImportTextRead { itrDone, itrStopped, itrNotUtf8, itrTooLong, itrFailed };
+TImportTextRead ReadImportLines(QIODevice &AFile, TImportTextEncoding AEncoding, qint64 AMaxChars,
+                                const std::function<bool(const QString &)> &ALine);
 // The kind of a non-empty value: integer (optional sign and digits within 32
 // bits), decimal number ("." and an optional exponent), else text.
 TImportDataType ImportValueKind(const QString &AValue);

@@ -3,6 +3,7 @@
 #include "calculation/uSheetNumberFormat.h"
 #include "calculation/uXlsCellExtras.h"
 #include "framework/ZipMcpt.h"
+#include "framework/ubfwApplication.h"
 
 #include <QCoreApplication>
 #include <QDate>
@@ -26,41 +27,64 @@ namespace {
 
 QString Tr(const char *AText) { return QCoreApplication::translate("TImportSheetReader", AText); }
 
-// The used range of a sheet (rows without any value not counted) holds at
-// most this many cells: twice a room book of 100,000 rooms with ten
-// columns. The preview keeps every cell of the range, so a few cells far
-// apart must not make it allocate millions; a sheet above it is refused
-// before its rows are built.
-constexpr qint64 cMaxCells = 2'000'000;
-// Room lists have a few dozen columns; the old .xls format had 256.
-constexpr qint64 cMaxColumns = 1'024;
-// Characters of all cells together, each cell counted by itself: a room
-// book of 100,000 rooms with ten columns of twenty characters holds
-// 20,000,000. One shared text that thousands of cells name costs little in
-// the workbook but would be copied into every cell of the preview.
-constexpr qint64 cMaxText = 50'000'000;
 constexpr int cMaxXlsxRows = 1'048'576;
 constexpr int cMaxXlsxColumns = 16'384;
 
 } // namespace
 
-bool TImportSheetReader::RangeFits(qint64 ARows, qint64 AColumns, QString &AError)
+// The used range (rows without any value not counted) is capped by its
+// cells, since the preview keeps every cell of it: a few cells far apart
+// must not make it allocate millions. Room lists have a few dozen columns;
+// the old .xls format had 256. The text cap counts each cell by itself: one
+// shared text that thousands of cells name costs little in the workbook but
+// would be copied into every cell of the preview.
+TImportLimits TImportLimits::Read()
 {
-  if (AColumns > cMaxColumns) {
-    AError = Tr("Das Tabellenblatt ist zu gross: es hat mehr als %1 Spalten.").arg(cMaxColumns);
+  TImportLimits L;
+  L.MaxCells = bfwReadSettingNumber(QStringLiteral("import-maxcells"), L.MaxCells);
+  L.MaxColumns = bfwReadSettingNumber(QStringLiteral("import-maxcolumns"), L.MaxColumns);
+  L.MaxText = bfwReadSettingNumber(QStringLiteral("import-maxtext"), L.MaxText);
+  L.MaxSharedTexts = bfwReadSettingNumber(QStringLiteral("import-maxsharedtexts"), L.MaxSharedTexts);
+  return L;
+}
+
+bool TImportLimits::RangeFits(qint64 ARows, qint64 AColumns, QString &AError) const
+{
+  if (AColumns > MaxColumns) {
+    AError = Tr("Das Tabellenblatt ist zu gross: es hat mehr als %1 Spalten.").arg(MaxColumns);
     return false;
   }
-  if (ARows * AColumns > cMaxCells) {
-    AError = Tr("Das Tabellenblatt ist zu gross: es hat mehr als %1 Zellen.").arg(cMaxCells);
+  return CellsFit(AColumns > 0 && ARows > MaxCells / AColumns ? MaxCells + 1 : ARows * AColumns, AError);
+}
+
+bool TImportLimits::CellsFit(qint64 ACells, QString &AError) const
+{
+  if (ACells > MaxCells) {
+    AError = Tr("Das Tabellenblatt ist zu gross: es hat mehr als %1 Zellen.").arg(MaxCells);
     return false;
   }
   return true;
 }
 
-bool TImportSheetReader::TextFits(qint64 AChars, QString &AError)
+bool TImportLimits::TextFits(qint64 AChars, QString &AError) const
 {
-  if (AChars > cMaxText) {
-    AError = Tr("Das Tabellenblatt ist zu gross: es hat mehr als %1 Zeichen Text.").arg(cMaxText);
+  if (AChars > MaxText) {
+    AError = TooMuchText();
+    return false;
+  }
+  return true;
+}
+
+QString TImportLimits::TooMuchText() const
+{
+  return Tr("Das Tabellenblatt ist zu gross: es hat mehr als %1 Zeichen Text.").arg(MaxText);
+}
+
+bool TImportLimits::SharedTextsFit(qint64 ACount, QString &AError) const
+{
+  if (ACount > MaxSharedTexts) {
+    AError = Tr("Das Tabellenblatt ist zu gross: seine Arbeitsmappe hat mehr als %1 gemeinsam genutzte Texte.")
+                 .arg(MaxSharedTexts);
     return false;
   }
   return true;
@@ -95,18 +119,49 @@ QString IsoDateText(const QString &AText)
   return d.isValid() ? DateText(d) : AText;
 }
 
+// The UTF-16 length of a UTF-8 text, found without making the QString.
+qint64 Utf16Length(const xmlChar *AText)
+{
+  qint64 N = 0;
+  for (const xmlChar *P = AText; P && *P; ++P)
+    if ((*P & 0xC0) != 0x80)
+      N += *P >= 0xF0 ? 2 : 1;
+  return N;
+}
+
+// TakeX for a text that may hold at most AMax characters: false, and no
+// QString made, when it holds more.
+bool TakeCounted(xmlChar *AText, qint64 AMax, QString &AOut)
+{
+  if (Utf16Length(AText) > AMax) {
+    xmlFree(AText);
+    return false;
+  }
+  AOut = TakeX(AText);
+  return true;
+}
+
 // The sparse cells of one sheet, made into the used range.
 class TCellCollector
 {
 public:
-  // False, with the reason in AError, once the cells hold more text than
-  // the import takes; counted as they come, before the range is built.
+  explicit TCellCollector(const TImportLimits &ALimits) : FLimits(ALimits) {}
+
+  // Characters the cells held so far may still grow by.
+  qint64 TextLeft() const { return FLimits.MaxText - FText; }
+
+  // False, with the reason in AError, once the sheet has more cells or
+  // text than the import takes; counted as they come, before the range is
+  // built. An empty cell is not kept but counts: it costs reading all the
+  // same.
   bool Add(int ARow, int ACol, const QString &AText, QString &AError)
   {
+    if (!FLimits.CellsFit(++FRead, AError))
+      return false;
     if (AText.isEmpty())
       return true;
     FText += AText.size();
-    if (!TImportSheetReader::TextFits(FText, AError))
+    if (!FLimits.TextFits(FText, AError))
       return false;
     FSorted = FSorted && (FCells.empty() || FCells.back().Row < ARow ||
                           (FCells.back().Row == ARow && FCells.back().Col < ACol));
@@ -128,7 +183,7 @@ public:
     for (size_t I = 0; I < FCells.size(); ++I)
       RowCount += I == 0 || FCells[I].Row != FCells[I - 1].Row;
     const int Width = FMaxCol - FMinCol + 1;
-    if (!TImportSheetReader::RangeFits(RowCount, Width, AError))
+    if (!FLimits.RangeFits(RowCount, Width, AError))
       return false;
     ARows.reserve(RowCount);
     for (size_t I = 0; I < FCells.size(); ++I) {
@@ -149,8 +204,10 @@ private:
     int Col;
     QString Text;
   };
+  const TImportLimits &FLimits;
   std::vector<TCell> FCells;
   bool FSorted = true;
+  qint64 FRead = 0;
   qint64 FText = 0;
   int FMinCol = INT_MAX;
   int FMaxCol = -1;
@@ -220,6 +277,61 @@ void CollectReaderError(void *AContext, xmlErrorPtr AError)
   *Error = AError->line > 0 ? QStringLiteral("Zeile %1: %2").arg(AError->line).arg(Msg) : Msg;
 }
 
+// An archive entry as libxml2's input, read as the parser asks for it. A
+// DOCTYPE ends it before the parser sees it: workbooks never carry a DTD,
+// and one here could only declare entities.
+struct TPartInput
+{
+  std::unique_ptr<TMiniZip::TEntryStream> Stream;
+  bool Doctype = false;
+  QString Error; // the archive's, when the entry is damaged
+
+  static int Read(void *AContext, char *ABuffer, int ALength)
+  {
+    auto *In = static_cast<TPartInput *>(AContext);
+    const qint64 N = In->Stream->Read(ABuffer, ALength);
+    if (N < 0) {
+      In->Error = In->Stream->LastError();
+      return -1;
+    }
+    if (In->HasDoctype(ABuffer, N)) {
+      In->Doctype = true;
+      return -1;
+    }
+    return int(N);
+  }
+
+  // Reads what the parser left, for the archive's size and CRC checks.
+  bool Drain()
+  {
+    char Buffer[1 << 14];
+    qint64 N = 0;
+    while ((N = Stream->Read(Buffer, sizeof Buffer)) > 0) {
+    }
+    if (N < 0)
+      Error = Stream->LastError();
+    return N == 0;
+  }
+
+private:
+  // The mark in this piece, or across it and the one before.
+  bool HasDoctype(const char *AData, qint64 ALength)
+  {
+    static constexpr char cMark[] = "<!DOCTYPE";
+    constexpr qint64 cKeep = sizeof cMark - 2;
+    if (memmem(AData, size_t(ALength), cMark, sizeof cMark - 1))
+      return true;
+    const QByteArray Joint = FTail + QByteArray::fromRawData(AData, qMin(ALength, cKeep));
+    if (Joint.contains(cMark))
+      return true;
+    FTail.append(AData + qMax<qint64>(0, ALength - cKeep), qMin(ALength, cKeep));
+    FTail = FTail.right(cKeep);
+    return false;
+  }
+
+  QByteArray FTail;
+};
+
 } // namespace
 
 // ------------------------------------------------------------------ xlsx
@@ -232,12 +344,13 @@ struct TImportSheetReader::TXlsx
   QStringList SharedStrings;
   QList<bool> DateStyles;   // per cellXfs index
   bool Date1904 = false;
+  TImportLimits Limits;
   QString Error;
 
-  // Streams one part through AVisit (called on every node); false with Error
-  // when it is missing (ARequired), too large, not well-formed or has a
-  // DOCTYPE.
-  bool ParsePart(const QString &APart, bool ARequired, const std::function<void(xmlTextReaderPtr)> &AVisit)
+  // Streams one part from the archive through AVisit (called on every
+  // node; false stops, with Error set); false with Error when it is missing
+  // (ARequired), too large, damaged, not well-formed or has a DOCTYPE.
+  bool ParsePart(const QString &APart, bool ARequired, const std::function<bool(xmlTextReaderPtr)> &AVisit)
   {
     int Index = -1;
     if (!Zip.GetIndexFromFileName(APart, Index)) {
@@ -245,18 +358,14 @@ struct TImportSheetReader::TXlsx
         Error = Tr("Der Teil \"%1\" fehlt in der Arbeitsmappe.").arg(APart);
       return !ARequired;
     }
-    if (!Zip.ExtractFileToMemStream(APart)) {
+    TPartInput In;
+    In.Stream = Zip.OpenFileStream(APart);
+    if (!In.Stream) {
       Error = Zip.LastError();
       return false;
     }
-    const QByteArray Data = Zip.MemStream().data();
-    // Workbooks never carry a DTD; one here can only declare entities.
-    if (Data.contains("<!DOCTYPE")) {
-      Error = Tr("Der Teil \"%1\" enthält eine DTD und wird nicht gelesen.").arg(APart);
-      return false;
-    }
-    xmlTextReaderPtr R = xmlReaderForMemory(Data.constData(), int(Data.size()), nullptr, nullptr,
-                                            XML_PARSE_NONET | XML_PARSE_COMPACT | XML_PARSE_HUGE);
+    xmlTextReaderPtr R = xmlReaderForIO(&TPartInput::Read, nullptr, &In, nullptr, nullptr,
+                                        XML_PARSE_NONET | XML_PARSE_COMPACT | XML_PARSE_HUGE);
     if (!R) {
       Error = Tr("Der Teil \"%1\" kann nicht gelesen werden.").arg(APart);
       return false;
@@ -264,20 +373,31 @@ struct TImportSheetReader::TXlsx
     QString ReaderError;
     xmlTextReaderSetStructuredErrorHandler(R, &CollectReaderError, &ReaderError);
     int Rc = 0;
+    bool Stopped = false;
     while ((Rc = xmlTextReaderRead(R)) == 1) {
       if (xmlTextReaderNodeType(R) == XML_READER_TYPE_DOCUMENT_TYPE) {
-        ReaderError = Tr("DTD");
-        Rc = -1;
+        In.Doctype = true;
         break;
       }
-      AVisit(R);
+      if (!AVisit(R)) {
+        Stopped = true;
+        break;
+      }
     }
     xmlFreeTextReader(R);
-    if (Rc != 0) {
-      Error = Tr("Der Teil \"%1\" ist fehlerhaft: %2").arg(APart, ReaderError);
+    if (Stopped)
       return false;
-    }
-    return true;
+    // The archive's checks come last: what the parser did not ask for is
+    // read too, so that a damaged entry does not pass.
+    if (Rc == 0 && !In.Doctype && !In.Drain())
+      Rc = -1;
+    if (In.Doctype)
+      Error = Tr("Der Teil \"%1\" enthält eine DTD und wird nicht gelesen.").arg(APart);
+    else if (!In.Error.isEmpty())
+      Error = In.Error;
+    else if (Rc != 0)
+      Error = Tr("Der Teil \"%1\" ist fehlerhaft: %2").arg(APart, ReaderError);
+    return Rc == 0 && !In.Doctype;
   }
 
   bool ReadRelationships(const QString &APart, QHash<QString, TRelationship> &ARels, bool ARequired)
@@ -288,11 +408,12 @@ struct TImportSheetReader::TXlsx
     return ParsePart(RelsPart, ARequired, [&](xmlTextReaderPtr R) {
       if (xmlTextReaderNodeType(R) != XML_READER_TYPE_ELEMENT ||
           !NameIs(R, "Relationship"))
-        return;
+        return true;
       TRelationship Rel;
       Rel.Type = TakeX(xmlTextReaderGetAttribute(R, BAD_CAST "Type"));
       Rel.Target = ResolvePartName(Base, TakeX(xmlTextReaderGetAttribute(R, BAD_CAST "Target")));
       ARels.insert(TakeX(xmlTextReaderGetAttribute(R, BAD_CAST "Id")), Rel);
+      return true;
     });
   }
 
@@ -304,12 +425,13 @@ struct TImportSheetReader::TXlsx
     return QString();
   }
 
-  // Concatenated <t> texts below the current element, phonetic runs left out.
-  static QString ReadRichText(xmlTextReaderPtr R, const char *AEndName)
+  // Concatenated <t> texts below the current element, phonetic runs left
+  // out; false once they would be longer than AMax characters.
+  static bool ReadRichText(xmlTextReaderPtr R, const char *AEndName, qint64 AMax, QString &AText)
   {
-    QString Text;
+    AText.clear();
     if (xmlTextReaderIsEmptyElement(R))
-      return Text;
+      return true;
     bool Phonetic = false;
     while (xmlTextReaderRead(R) == 1) {
       const int Type = xmlTextReaderNodeType(R);
@@ -317,10 +439,14 @@ struct TImportSheetReader::TXlsx
         break;
       if (NameIs(R, "rPh") && !xmlTextReaderIsEmptyElement(R))
         Phonetic = Type == XML_READER_TYPE_ELEMENT;
-      else if (Type == XML_READER_TYPE_ELEMENT && NameIs(R, "t") && !Phonetic)
-        Text += TakeX(xmlTextReaderReadString(R));
+      else if (Type == XML_READER_TYPE_ELEMENT && NameIs(R, "t") && !Phonetic) {
+        QString Piece;
+        if (!TakeCounted(xmlTextReaderReadString(R), AMax - AText.size(), Piece))
+          return false;
+        AText += Piece;
+      }
     }
-    return Text;
+    return true;
   }
 
   bool Open()
@@ -339,8 +465,8 @@ struct TImportSheetReader::TXlsx
     SheetParts.clear();
     if (!ParsePart(WorkbookPart, true, [&](xmlTextReaderPtr R) {
           if (xmlTextReaderNodeType(R) != XML_READER_TYPE_ELEMENT)
-            return;
-              if (NameIs(R, "workbookPr")) {
+            return true;
+          if (NameIs(R, "workbookPr")) {
             const QString V = TakeX(xmlTextReaderGetAttribute(R, BAD_CAST "date1904"));
             Date1904 = V == QLatin1String("1") || V.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
           } else if (NameIs(R, "sheet")) {
@@ -353,20 +479,32 @@ struct TImportSheetReader::TXlsx
             xmlTextReaderMoveToElement(R);
             const TRelationship Rel = Rels.value(Id);
             if (!Rel.Type.endsWith(QLatin1String("/worksheet")))
-              return; // chart and dialog sheets hold no rows
+              return true; // chart and dialog sheets hold no rows
             Names.append(TakeX(xmlTextReaderGetAttribute(R, BAD_CAST "name")));
             SheetParts.append(Rel.Target);
           }
+          return true;
         }))
       return false;
 
-    // Shared strings.
+    // Shared strings, counted as they come: an empty one costs a QString
+    // all the same.
     SharedStrings.clear();
+    qint64 SharedChars = 0;
     const QString SharedPart = FindByType(Rels, "/sharedStrings");
     if (!SharedPart.isEmpty() && !ParsePart(SharedPart, false, [&](xmlTextReaderPtr R) {
-          if (xmlTextReaderNodeType(R) == XML_READER_TYPE_ELEMENT &&
-              NameIs(R, "si"))
-            SharedStrings.append(ReadRichText(R, "si"));
+          if (xmlTextReaderNodeType(R) != XML_READER_TYPE_ELEMENT || !NameIs(R, "si"))
+            return true;
+          if (!Limits.SharedTextsFit(SharedStrings.size() + 1, Error))
+            return false;
+          QString Text;
+          if (!ReadRichText(R, "si", Limits.MaxText - SharedChars, Text)) {
+            Error = Limits.TooMuchText();
+            return false;
+          }
+          SharedChars += Text.size();
+          SharedStrings.append(Text);
+          return true;
         }))
       return false;
 
@@ -377,10 +515,10 @@ struct TImportSheetReader::TXlsx
     bool InCellXfs = false;
     if (!StylesPart.isEmpty() && !ParsePart(StylesPart, false, [&](xmlTextReaderPtr R) {
           const int Type = xmlTextReaderNodeType(R);
-              if (NameIs(R, "cellXfs") && !xmlTextReaderIsEmptyElement(R))
+          if (NameIs(R, "cellXfs") && !xmlTextReaderIsEmptyElement(R))
             InCellXfs = Type == XML_READER_TYPE_ELEMENT;
           if (Type != XML_READER_TYPE_ELEMENT)
-            return;
+            return true;
           if (NameIs(R, "numFmt")) {
             const int Id = TakeX(xmlTextReaderGetAttribute(R, BAD_CAST "numFmtId")).toInt();
             CustomDate.insert(Id, IsDateFormatCode(TakeX(xmlTextReaderGetAttribute(R, BAD_CAST "formatCode"))));
@@ -388,6 +526,7 @@ struct TImportSheetReader::TXlsx
             const int Id = TakeX(xmlTextReaderGetAttribute(R, BAD_CAST "numFmtId")).toInt();
             DateStyles.append(CustomDate.contains(Id) ? CustomDate.value(Id) : IsBuiltInDateFormat(Id));
           }
+          return true;
         }))
       return false;
     Sheets = Names;
@@ -410,16 +549,19 @@ struct TImportSheetReader::TXlsx
 
   bool ReadSheet(int AIndex, QList<QStringList> &ARows)
   {
-    TCellCollector Cells;
+    TCellCollector Cells(Limits);
     int Row = -1;
     int Col = -1;
     QString CellType;
     int CellStyle = -1;
     QString CellValue;
-    bool Bad = false;
+    // A value alone longer than the text the sheet may still take is not
+    // made into a QString at all.
+    auto TooLong = [&] {
+      Error = Limits.TooMuchText();
+      return false;
+    };
     const bool Ok = ParsePart(SheetParts.value(AIndex), true, [&](xmlTextReaderPtr R) {
-      if (Bad)
-        return;
       const int Type = xmlTextReaderNodeType(R);
       if (Type == XML_READER_TYPE_ELEMENT && NameIs(R, "row")) {
         const QString Ref = TakeX(xmlTextReaderGetAttribute(R, BAD_CAST "r"));
@@ -429,7 +571,7 @@ struct TImportSheetReader::TXlsx
         Col = -1;
         if (Row < 0 || Row >= cMaxXlsxRows) {
           Error = Tr("Ungültige Zeilennummer \"%1\".").arg(Ref);
-          Bad = true;
+          return false;
         }
       } else if (Type == XML_READER_TYPE_ELEMENT && NameIs(R, "c")) {
         const QString Ref = TakeX(xmlTextReaderGetAttribute(R, BAD_CAST "r"));
@@ -438,20 +580,22 @@ struct TImportSheetReader::TXlsx
           ++Col;
         else if (!ParseCellRef(Ref, Col, RefRow)) {
           Error = Tr("Ungültiger Zellbezug \"%1\".").arg(Ref);
-          Bad = true;
-          return;
+          return false;
         }
         Row = RefRow;
+        // A cell without content has no end tag to wait for; it counts now.
+        if (xmlTextReaderIsEmptyElement(R))
+          return Cells.Add(Row, Col, QString(), Error);
         CellType = TakeX(xmlTextReaderGetAttribute(R, BAD_CAST "t"));
         const QString Style = TakeX(xmlTextReaderGetAttribute(R, BAD_CAST "s"));
         CellStyle = Style.isEmpty() ? 0 : Style.toInt();
         CellValue.clear();
-        if (xmlTextReaderIsEmptyElement(R))
-          CellType = QStringLiteral("e"); // no value
       } else if (Type == XML_READER_TYPE_ELEMENT && NameIs(R, "v")) {
-        CellValue = TakeX(xmlTextReaderReadString(R));
+        if (!TakeCounted(xmlTextReaderReadString(R), Cells.TextLeft(), CellValue))
+          return TooLong();
       } else if (Type == XML_READER_TYPE_ELEMENT && NameIs(R, "is")) {
-        CellValue = ReadRichText(R, "is");
+        if (!ReadRichText(R, "is", Cells.TextLeft(), CellValue))
+          return TooLong();
       } else if (Type == XML_READER_TYPE_END_ELEMENT && NameIs(R, "c")) {
         QString Text;
         if (CellType == QLatin1String("s")) {
@@ -470,13 +614,11 @@ struct TImportSheetReader::TXlsx
           Text = IsoDateText(CellValue);
         else if (!CellValue.isEmpty())
           Text = NumberCell(CellValue, CellStyle);
-        if (!Cells.Add(Row, Col, Text, Error))
-          Bad = true;
+        return Cells.Add(Row, Col, Text, Error);
       }
+      return true;
     });
-    if (!Ok || Bad)
-      return false;
-    return Cells.Build(ARows, Error);
+    return Ok && Cells.Build(ARows, Error);
   }
 
   QStringList Sheets;
@@ -519,6 +661,7 @@ bool TImportSheetReader::Open(const QString &AFileName)
 {
   Close();
   FLastError.clear();
+  FLimits = TImportLimits::Read();
   const QString Ext = QFileInfo(AFileName).suffix().toLower();
   if (Ext == QLatin1String("xls"))
     return OpenXls(AFileName);
@@ -539,6 +682,7 @@ bool TImportSheetReader::ReadSheet(int AIndex, QList<QStringList> &ARows)
 bool TImportSheetReader::OpenXlsx(const QString &AFileName)
 {
   FXlsx = std::make_unique<TXlsx>();
+  FXlsx->Limits = FLimits;
   FXlsx->Zip.SetMaxMemSize(FMaxPartSize);
   if (!FXlsx->Zip.OpenZipfile(AFileName, false)) {
     const QString Error = FXlsx->Zip.LastError();
@@ -685,18 +829,23 @@ QByteArray XlsSheetCells(const void *AHandle, unsigned short AIndex, qint64 AByt
 
 bool TImportSheetReader::OpenXls(const QString &AFileName)
 {
-  // FreeXL allocates the range every sheet declares as it opens the file;
-  // a file that cannot be read here is left to FreeXL to refuse.
+  // FreeXL allocates the range every sheet declares, and a slot for every
+  // shared text the workbook declares, as it opens the file; a file that
+  // cannot be read here is left to FreeXL to refuse.
   QList<TXlsDimension> Dimensions;
+  qint64 SharedTexts = 0;
   QString Error;
-  if (ReadXlsDimensions(AFileName, Dimensions, Error))
+  if (ReadXlsDimensions(AFileName, Dimensions, SharedTexts, Error)) {
     for (const TXlsDimension &D : Dimensions)
-      if (!RangeFits(D.Rows, D.Columns, Error))
+      if (!FLimits.RangeFits(D.Rows, D.Columns, Error))
         return Fail(Error);
+    if (!FLimits.SharedTextsFit(SharedTexts, Error))
+      return Fail(Error);
+  }
   const QByteArray Path = QFile::encodeName(AFileName);
   QByteArray Out;
   const bool Ok = RunIsolated(
-      [&Path] {
+      [&Path, MaxText = FLimits.MaxText] {
         QByteArray R;
         R.reserve(1 << 20);
         const void *Handle = nullptr;
@@ -716,7 +865,7 @@ bool TImportSheetReader::OpenXls(const QString &AFileName)
           PutText(R, QByteArray::number(Names.size()));
           for (const QByteArray &N : Names)
             PutText(R, N);
-          qint64 BytesLeft = 3 * cMaxText;
+          qint64 BytesLeft = MaxText > LLONG_MAX / 3 ? LLONG_MAX : 3 * MaxText;
           for (int I = 0; I < Names.size(); ++I) {
             bool SheetOk = false, TooBig = false;
             const QByteArray Cells = XlsSheetCells(Handle, (unsigned short)I, BytesLeft, SheetOk, TooBig);
@@ -766,8 +915,8 @@ bool TImportSheetReader::ReadXls(int AIndex, QList<QStringList> &ARows)
 {
   const QByteArray Out = FXlsSheets.value(AIndex);
   QString Error;
-  if (FXlsTooBig.contains(AIndex) && !TextFits(cMaxText + 1, Error))
-    return Fail(Error);
+  if (FXlsTooBig.contains(AIndex))
+    return Fail(FLimits.TooMuchText());
   if (Out.isNull())
     return Fail(Tr("Das Tabellenblatt \"%1\" kann nicht gelesen werden.").arg(FSheetNames.value(AIndex)));
   // Formula results and Booleans, which FreeXL does not deliver. A file that
@@ -775,7 +924,7 @@ bool TImportSheetReader::ReadXls(int AIndex, QList<QStringList> &ARows)
   QHash<quint32, QString> Extras;
   QString ExtrasError;
   ReadXlsCellExtras(FXlsFile, FSheetNames.value(AIndex), Extras, ExtrasError, &NumberText);
-  TCellCollector Cells;
+  TCellCollector Cells(FLimits);
   for (qint64 At = 0; At + 12 <= Out.size();) {
     quint32 Cell[3]; // row, column, length of the text that follows
     std::memcpy(Cell, Out.constData() + At, sizeof Cell);

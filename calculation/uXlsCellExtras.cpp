@@ -215,13 +215,18 @@ void WalkRecords(const QByteArray &ABook, qint64 AAt, const std::function<bool(q
 
 } // namespace
 
-bool ReadXlsDimensions(const QString &AFileName, QList<TXlsDimension> &ADimensions, QString &AError)
+bool ReadXlsDimensions(const QString &AFileName, QList<TXlsDimension> &ADimensions, qint64 &ASharedTexts,
+                       QString &AError)
 {
   ADimensions.clear();
+  ASharedTexts = 0;
   QByteArray Book;
   if (!ReadBookStream(AFileName, Book, AError))
     return false;
-  WalkRecords(Book, 0, [&ADimensions](quint16 AType, const QByteArray &ARec) {
+  WalkRecords(Book, 0, [&ADimensions, &ASharedTexts](quint16 AType, const QByteArray &ARec) {
+    // SST: the total count of cells naming a text, then the count of texts.
+    if (AType == 0x00FC && ARec.size() >= 8)
+      ASharedTexts = std::max(ASharedTexts, qint64(U32(ARec, 4)));
     if (AType != 0x0200) // DIMENSIONS
       return true;
     // BIFF8 counts rows in 32 bits, BIFF5 in 16; the last row and column

@@ -21,12 +21,15 @@ bool ReadXlsCellExtras(const QString &AFileName, const QString &ASheetName, QHas
                        QString &AError, const std::function<QString(double)> &ANumberText);
 
 // The cell range every sheet declares in its DIMENSIONS record: rows and
-// columns up to the last used ones, counted from the first. FreeXL
-// allocates a cell for each when it opens the file, so a few bytes may ask
-// for millions. False, with AError, when the workbook stream cannot be read.
+// columns up to the last used ones, counted from the first; and the number
+// of shared texts the SST record declares (the largest, should there be
+// several). FreeXL allocates a cell for each and a slot for each text when
+// it opens the file, so a few bytes may ask for millions. False, with
+// AError, when the workbook stream cannot be read.
 struct TXlsDimension
 {
   qint64 Rows = 0;
   qint64 Columns = 0;
 };
-bool ReadXlsDimensions(const QString &AFileName, QList<TXlsDimension> &ADimensions, QString &AError);
+bool ReadXlsDimensions(const QString &AFileName, QList<TXlsDimension> &ADimensions, qint64 &ASharedTexts,
+                       QString &AError);

@@ -746,53 +746,105 @@ bool TMiniZip::CheckAll(const QList<int> &AIndexes, const QString &ADestDir, QLi
   return true;
 }
 
+// The data blocks of one entry, each checked against what the directory
+// declares: in order, no more than the size, and size and CRC right at the
+// end.
+class TMiniZip::TEntryCursor
+{
+public:
+  TEntryCursor(const TZipFileEntry &AEntry, TReader &AReader)
+      : FName(Shown(AEntry.Name)), FMethod(AEntry.Header.ComprMethod), FCRC(AEntry.Header.CRC32),
+        FSize(AEntry.UnComprSize), FReader(AReader)
+  {
+  }
+
+  qint64 Size() const { return FSize; }
+  qint64 Done() const { return FDone; }
+
+  // Moves the reader to the entry at APos in local-header order.
+  bool Start(int APos, QString &AError)
+  {
+    archive_entry *entry = nullptr;
+    QString error;
+    if (FReader.MoveTo(APos, &entry, error) != ARCHIVE_OK)
+      return Failed(error, AError);
+    if (LocalMethod(FReader.Archive()) != FMethod || archive_entry_is_encrypted(entry))
+      return Failed(QStringLiteral("der lokale Kopf weicht ab"), AError);
+    return true;
+  }
+
+  // 1 with the next block, 0 at a good end, -1 with AError.
+  int Next(const char *&AData, qint64 &ALength, QString &AError)
+  {
+    for (;;) {
+      const void *buf = nullptr;
+      size_t len = 0;
+      la_int64_t offset = 0;
+      const int r = archive_read_data_block(FReader.Archive(), &buf, &len, &offset);
+      if (r == ARCHIVE_EOF)
+        break;
+      if (r != ARCHIVE_OK)
+        return Broken(ArchiveError(FReader.Archive()), AError);
+      if (offset != FDone)
+        return Broken(QStringLiteral("Lücke in den Daten"), AError);
+      if (qint64(len) > FSize - FDone)
+        return Broken(QStringLiteral("mehr Daten als angegeben"), AError);
+      // libarchive ends some entries with an empty block without a buffer,
+      // and zlib restarts the CRC for a null buffer.
+      if (len == 0)
+        continue;
+      FRunningCRC = crc32_z(FRunningCRC, static_cast<const Bytef *>(buf), len);
+      FDone += qint64(len);
+      AData = static_cast<const char *>(buf);
+      ALength = qint64(len);
+      return 1;
+    }
+    if (FDone != FSize)
+      return Broken(QStringLiteral("weniger Daten als angegeben"), AError);
+    if (quint32(FRunningCRC) != FCRC)
+      return Broken(QStringLiteral("CRC-Fehler"), AError);
+    return 0;
+  }
+
+private:
+  bool Failed(const QString &AReason, QString &AError) const
+  {
+    AError = QStringLiteral("Fehlerhafter Eintrag %1: %2").arg(FName, AReason);
+    return false;
+  }
+  int Broken(const QString &AReason, QString &AError) const
+  {
+    Failed(AReason, AError);
+    return -1;
+  }
+
+  const QString FName;
+  const quint16 FMethod;
+  const quint32 FCRC;
+  const qint64 FSize;
+  TReader &FReader;
+  qint64 FDone = 0;
+  uLong FRunningCRC = crc32_z(0, nullptr, 0);
+};
+
 bool TMiniZip::ReadEntry(TReader &AReader, int AIndex, const std::function<bool(const char *, qint64)> &ASink)
 {
-  const TZipFileEntry &e = F->Entries.at(AIndex);
-  const QString name = Shown(e.Name);
-  auto fail = [&](const QString &AReason) {
-    return Fail(QStringLiteral("Fehlerhafter Eintrag %1: %2").arg(name, AReason));
-  };
-  archive_entry *entry = nullptr;
+  TEntryCursor cursor(F->Entries.at(AIndex), AReader);
   QString error;
-  if (AReader.MoveTo(F->OffsetPos.at(AIndex), &entry, error) != ARCHIVE_OK)
-    return fail(error);
-  if (LocalMethod(AReader.Archive()) != e.Header.ComprMethod || archive_entry_is_encrypted(entry))
-    return fail(QStringLiteral("der lokale Kopf weicht ab"));
-  const qint64 size = e.UnComprSize;
-  qint64 done = 0;
-  uLong crc = crc32_z(0, nullptr, 0);
+  if (!cursor.Start(F->OffsetPos.at(AIndex), error))
+    return Fail(error);
   if (OnProgress)
-    OnProgress(0, size);
-  for (;;) {
-    const void *buf = nullptr;
-    size_t len = 0;
-    la_int64_t offset = 0;
-    const int r = archive_read_data_block(AReader.Archive(), &buf, &len, &offset);
-    if (r == ARCHIVE_EOF)
-      break;
-    if (r != ARCHIVE_OK)
-      return fail(ArchiveError(AReader.Archive()));
-    if (offset != done)
-      return fail(QStringLiteral("Lücke in den Daten"));
-    if (qint64(len) > size - done)
-      return fail(QStringLiteral("mehr Daten als angegeben"));
-    // libarchive ends some entries with an empty block without a buffer, and
-    // zlib restarts the CRC for a null buffer.
-    if (len == 0)
-      continue;
-    crc = crc32_z(crc, static_cast<const Bytef *>(buf), len);
-    if (!ASink(static_cast<const char *>(buf), qint64(len)))
+    OnProgress(0, cursor.Size());
+  const char *data = nullptr;
+  qint64 len = 0;
+  int r = 0;
+  while ((r = cursor.Next(data, len, error)) > 0) {
+    if (!ASink(data, len))
       return false;
-    done += qint64(len);
     if (OnProgress)
-      OnProgress(done, size);
+      OnProgress(cursor.Done(), cursor.Size());
   }
-  if (done != size)
-    return fail(QStringLiteral("weniger Daten als angegeben"));
-  if (quint32(crc) != e.Header.CRC32)
-    return fail(QStringLiteral("CRC-Fehler"));
-  return true;
+  return r == 0 || Fail(error);
 }
 
 bool TMiniZip::ExtractEntry(TReader &AReader, int AIndex, const TTarget &ATarget, const QString &ADestDir)
@@ -911,23 +963,30 @@ bool TMiniZip::ExtractFileTo(const QString &AFileNameInZip, const QString &ADest
   return ExtractEntry(reader, index, targets.at(index), ADestDir);
 }
 
+bool TMiniZip::FindReadable(const QString &AFileNameInZip, int &AIndex)
+{
+  if (!GetIndexFromFileName(AFileNameInZip, AIndex))
+    return Fail(QStringLiteral("%1 ist nicht im Archiv").arg(Shown(AFileNameInZip)));
+  TTarget target;
+  if (!CheckEntry(AIndex, target))
+    return false;
+  const TZipFileEntry &e = F->Entries.at(AIndex);
+  if (target.Folder)
+    return Fail(QStringLiteral("%1 ist ein Ordner").arg(Shown(e.Name)));
+  if (e.UnComprSize > FMaxMemSize)
+    return Fail(QStringLiteral("%1 ist zu gross (%2 Bytes)").arg(Shown(e.Name)).arg(e.UnComprSize));
+  return true;
+}
+
 bool TMiniZip::ExtractFileToMemStream(const QString &AFileNameInZip)
 {
   FMemStream.close();
   FMemStream.setData(QByteArray());
   int index = -1;
-  if (!GetIndexFromFileName(AFileNameInZip, index))
-    return Fail(QStringLiteral("%1 ist nicht im Archiv").arg(Shown(AFileNameInZip)));
-  TTarget target;
-  if (!CheckEntry(index, target))
+  if (!FindReadable(AFileNameInZip, index))
     return false;
-  const TZipFileEntry &e = F->Entries.at(index);
-  if (target.Folder)
-    return Fail(QStringLiteral("%1 ist ein Ordner").arg(Shown(e.Name)));
-  if (e.UnComprSize > FMaxMemSize)
-    return Fail(QStringLiteral("%1 ist zu gross (%2 Bytes)").arg(Shown(e.Name)).arg(e.UnComprSize));
   QByteArray data;
-  data.reserve(e.UnComprSize);
+  data.reserve(F->Entries.at(index).UnComprSize);
   TReader reader(*F);
   if (!ReadEntry(reader, index, [&](const char *AData, qint64 ALength) {
         data.append(AData, ALength);
@@ -937,6 +996,41 @@ bool TMiniZip::ExtractFileToMemStream(const QString &AFileNameInZip)
   FMemStream.setData(data);
   FMemStream.open(QIODevice::ReadOnly);
   return true;
+}
+
+TMiniZip::TEntryStream::TEntryStream() = default;
+
+TMiniZip::TEntryStream::~TEntryStream() = default;
+
+std::unique_ptr<TMiniZip::TEntryStream> TMiniZip::OpenFileStream(const QString &AFileNameInZip)
+{
+  int index = -1;
+  if (!FindReadable(AFileNameInZip, index))
+    return nullptr;
+  std::unique_ptr<TEntryStream> stream(new TEntryStream);
+  stream->FReader = std::make_unique<TReader>(*F);
+  stream->FCursor = std::make_unique<TEntryCursor>(F->Entries.at(index), *stream->FReader);
+  QString error;
+  if (!stream->FCursor->Start(F->OffsetPos.at(index), error)) {
+    Fail(error);
+    return nullptr;
+  }
+  return stream;
+}
+
+qint64 TMiniZip::TEntryStream::Read(char *ABuffer, qint64 AMax)
+{
+  while (FLeft == 0 && FState > 0)
+    FState = FCursor->Next(FData, FLeft, FError);
+  if (FState < 0)
+    return -1;
+  const qint64 n = qMin(FLeft, qMax<qint64>(AMax, 0));
+  if (n == 0)
+    return 0;
+  std::memcpy(ABuffer, FData, size_t(n));
+  FData += n;
+  FLeft -= n;
+  return n;
 }
 
 bool TMiniZip::GetIndexFromFileName(const QString &AFileNameInZip, int &AIndex)

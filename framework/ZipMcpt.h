@@ -25,6 +25,10 @@
 //   if (Zip.OpenZipfile(Workbook, false) && Zip.ExtractFileToMemStream(QStringLiteral("xl/workbook.xml")))
 //     Parse(Zip.MemStream().data());
 //
+//   // A large entry piece by piece, never whole in memory:
+//   if (auto In = Zip.OpenFileStream(QStringLiteral("xl/worksheets/sheet1.xml")))
+//     while ((n = In->Read(Buffer, sizeof Buffer)) > 0) Feed(Buffer, n);   // n < 0: In->LastError()
+//
 // Names are UTF-8 when flag bit 11 is set or an Info-ZIP Unicode path field
 // matches the name's CRC, else CP850; "/" and "\" both separate folders.
 // There is no writer: OpenZipfile with ACreateIt returns false.
@@ -104,6 +108,9 @@ struct TZipFileEntry
 
 class TMiniZip
 {
+  class TReader;
+  class TEntryCursor;
+
 public:
   TMiniZip();
   ~TMiniZip();
@@ -155,6 +162,37 @@ public:
   // MaxMemSize before anything is read.
   bool ExtractFileToMemStream(const QString &AFileNameInZip);
   QBuffer &MemStream() { return FMemStream; }
+
+  // One entry read piece by piece, for a reader that pulls its input (a
+  // parser given an .xlsx part) without the entry ever being whole in
+  // memory. Made by OpenFileStream with the checks of
+  // ExtractFileToMemStream (MaxMemSize included); size and CRC are checked
+  // as the data comes, so a damaged entry ends in an error, not in data
+  // that passes as good. Valid while its archive stays open.
+  class TEntryStream
+  {
+  public:
+    ~TEntryStream();
+    TEntryStream(const TEntryStream &) = delete;
+    TEntryStream &operator=(const TEntryStream &) = delete;
+    // Up to AMax bytes into ABuffer: their number; 0 at the end, once size
+    // and CRC were found right; -1 when the entry is damaged (LastError).
+    qint64 Read(char *ABuffer, qint64 AMax);
+    QString LastError() const { return FError; }
+
+  private:
+    friend class TMiniZip;
+    TEntryStream();
+    std::unique_ptr<TReader> FReader;
+    std::unique_ptr<TEntryCursor> FCursor;
+    const char *FData = nullptr;
+    qint64 FLeft = 0;
+    int FState = 1; // 1 reading, 0 at the end, -1 failed
+    QString FError;
+  };
+  // Null, with LastError, when the entry is missing, a folder, too large or
+  // fails the checks.
+  std::unique_ptr<TEntryStream> OpenFileStream(const QString &AFileNameInZip);
   // Names compare without regard to case, "\" and "/" alike.
   bool GetIndexFromFileName(const QString &AFileNameInZip, int &AIndex);
   // Reports every entry to OnListFile and sums AllUnComprSize.
@@ -167,7 +205,6 @@ public:
 private:
   struct TState;
   struct TTarget;
-  class TReader;
 
   void RequireOpen() const;
   // Takes AFd (closed with the archive); -1 when the open failed (errno).
@@ -176,6 +213,9 @@ private:
   bool CheckEntry(int AIndex, TTarget &ATarget);
   bool CheckAll(const QList<int> &AIndexes, const QString &ADestDir, QList<TTarget> &ATargets);
   bool ExtractEntry(TReader &AReader, int AIndex, const TTarget &ATarget, const QString &ADestDir);
+  // The index of a file entry that ExtractFileToMemStream or OpenFileStream
+  // may read; false with LastError.
+  bool FindReadable(const QString &AFileNameInZip, int &AIndex);
   bool ReadEntry(TReader &AReader, int AIndex, const std::function<bool(const char *, qint64)> &ASink);
 
   std::unique_ptr<TState> F;

@@ -5,6 +5,8 @@
 // as .xlsx by LibreOffice headless.
 #include "TraloTest.h"
 
+#include "platform/os/osRegistry.h"
+
 #include <QDir>
 #include <QFileInfo>
 
@@ -66,6 +68,37 @@ inline QString SpreadWorkbook(const QString &AFolder, const QString &AName, int 
   return RoomWorkbook(AFolder, AName,
                       {QStringLiteral("spread"), QString::number(ARows), QString::number(AColumn)});
 }
+
+// Caps of the import ("import-maxcells", ...) in the settings of the
+// program's key, where the probe reads them under the program's identity;
+// removed again with the object.
+class TImportCaps
+{
+public:
+  ~TImportCaps()
+  {
+    for (const QString &Name : std::as_const(FNames))
+      Write(Name, QString());
+  }
+  void Set(const QString &AName, qint64 AValue)
+  {
+    FNames << AName;
+    Write(AName, QString::number(AValue));
+  }
+
+private:
+  static void Write(const QString &AName, const QString &AValue)
+  {
+    TRegistry Reg(HKEY_CURRENT_USER);
+    QVERIFY(Reg.OpenKey(QStringLiteral("\\Software\\Tralo Software AG\\Tralo Calculation\\4.0"), true));
+    if (AValue.isEmpty())
+      Reg.DeleteValue(AName);
+    else
+      Reg.WriteString(AName, AValue);
+  }
+
+  QStringList FNames;
+};
 
 inline TWorkbooks MakeWorkbooks(const QString &AFolder)
 {

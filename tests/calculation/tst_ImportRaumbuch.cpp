@@ -29,6 +29,34 @@ TRows PreviewRows(TImportRaumbuch &I)
   return Rows;
 }
 
+const QString kRefused = QStringLiteral("refused Beim Öffnen der Datei ist ein Fehler aufgetreten\n");
+const QString kCells = kRefused + QStringLiteral("Das Tabellenblatt ist zu gross: es hat mehr als 200000 Zellen.");
+const QString kText = kRefused + QStringLiteral("Das Tabellenblatt ist zu gross: es hat mehr als 5000000 Zeichen Text.");
+
+// Reads AFile into the preview in a process of its own, under low caps
+// when ALowCaps: AResult is what it says, and it stays below what the caps
+// let it keep and 100 MB for the program around it.
+void ReadCounted(const QString &AFile, bool ALowCaps, const QString &AResult)
+{
+  ImportTest::TImportCaps Caps;
+  if (ALowCaps) {
+    Caps.Set(QStringLiteral("import-maxcells"), 200'000);
+    Caps.Set(QStringLiteral("import-maxsharedtexts"), 200'000);
+    Caps.Set(QStringLiteral("import-maxtext"), 5'000'000);
+  }
+  const TraloTest::TChildRun Run =
+      TraloTest::RunMeasured(TraloTest::Path(TRALO_INPUT_PROBE), {QStringLiteral("roomimport"), AFile});
+  QFile::remove(AFile);
+  QVERIFY2(Run.ExitCode == 0, qPrintable(QStringLiteral("exit %1, signal %2").arg(Run.ExitCode).arg(Run.Signal)));
+  QCOMPARE(QString::fromUtf8(Run.Out).trimmed(), AResult);
+  // What the low caps let the reader and the preview keep: 200,000 cells of
+  // about a hundred bytes each, twice 5,000,000 characters of two bytes (the
+  // text read and the text kept), 200,000 shared texts of about thirty
+  // bytes: some 46 MB. Blank lines are counted, never kept, under any caps.
+  constexpr qint64 kCapsKB = 46 * 1024;
+  QVERIFY2(Run.PeakKB < kCapsKB + 100 * 1024, qPrintable(QStringLiteral("peak %1 KB").arg(Run.PeakKB)));
+}
+
 QStringList Column(TImportRaumbuch &I, const char *AField)
 {
   QStringList L;
@@ -126,6 +154,44 @@ private Q_SLOTS:
     QTEST(Column(I, "FkDestinationIndex"), "destinations");
     QCOMPARE(Column(I, "Herkunftsfeld"), I.SourceColumns());
     QCOMPARE(I.qVorschau.FieldByName(QStringLiteral("Spalte1")).Index(), 1);
+  }
+
+  // Text files are read and decoded piece by piece: a character whose
+  // bytes straddle two pieces stays one character, and a Windows-1252 byte
+  // that only comes after the first piece makes the whole file
+  // Windows-1252, each of its lines read once.
+  void longTextFiles_data()
+  {
+    QTest::addColumn<QString>("encoding"); // iconv's name; empty: UTF-8
+    QTest::addColumn<int>("at");           // byte offset of the "ä" of the last line
+    QTest::newRow("UTF-8, ä across 64 KB") << QString() << 65535;
+    QTest::newRow("Windows-1252, ä after 64 KB") << "WINDOWS-1252" << 70000;
+  }
+  void longTextFiles()
+  {
+    QFETCH(QString, encoding);
+    QFETCH(int, at);
+    // Header, rooms of nine bytes, one room that fills up to the last line.
+    QByteArray Text("Raum,Fläche\n");
+    auto Length = [&] { return int(Text.size()) - (encoding.isEmpty() ? 0 : 1); }; // as written
+    int Rooms = 0;
+    for (; Length() + 9 + 4 <= at - 1; ++Rooms)
+      Text += "Zimmer,1\n";
+    Text += "Z" + QByteArray(at - 1 - Length() - 4, 'z') + ",1\n";
+    Text += "Hä,2\n";
+    const QString File = ImportTest::TextFile(kFolder, QStringLiteral("lang.csv"), Text, encoding);
+    QVERIFY(!File.isEmpty());
+    const QByteArray Written = TraloTest::ReadFile(File);
+    QCOMPARE(Written.indexOf(encoding.isEmpty() ? QByteArray("H\xC3\xA4") : QByteArray("H\xE4")), at - 1);
+    TbfwRecordingMessageHandler Messages;
+    TImportRaumbuch I;
+    QCOMPARE(I.ReadFile(File), irOK);
+    QVERIFY(Messages.Questions.isEmpty());
+    QCOMPARE(I.SourceColumns(), (QStringList{"Raum", "Fläche"}));
+    const TRows Rows = PreviewRows(I);
+    QCOMPARE(Rows.size(), Rooms + 2);
+    QCOMPARE(Rows.first(), (QStringList{"Zimmer", "1"}));
+    QCOMPARE(Rows.last(), (QStringList{"Hä", "2"}));
   }
 
   void filesWithoutData_data()
@@ -325,6 +391,68 @@ private Q_SLOTS:
     QCOMPARE(Column(I, "FkDestinationIndex"), (QStringList{"60", "-"}));
     QCOMPARE(PreviewRows(I), TRows(3, QStringList(2, QStringLiteral("Büro xxxxxx"))));
     QVERIFY(Messages.Questions.isEmpty());
+  }
+
+  // Workbooks of a few hundred kilobytes that unpack into millions of
+  // shared texts or cells, read into the preview in a process of their own
+  // under caps set low in the settings: each is refused as its count passes
+  // the cap, before it is held, so the process stays small. Ordinary
+  // workbooks still import under the same caps.
+  void workbooksCountedAsRead_data()
+  {
+    QTest::addColumn<QStringList>("workbook"); // room_workbook.py's arguments
+    QTest::addColumn<QString>("result");
+    QTest::newRow("30,000,000 empty shared texts")
+        << QStringList{"emptytexts", "30000000"}
+        << kRefused + QStringLiteral("Das Tabellenblatt ist zu gross: seine Arbeitsmappe hat mehr als 200000 "
+                                     "gemeinsam genutzte Texte.");
+    QTest::newRow("one shared text of 6,000,000 characters") << QStringList{"shared", "3", "2", "6000000"} << kText;
+    QTest::newRow("2,000,000 number cells") << QStringList{"cells", "200000", "10", "<c><v>12.5</v></c>"} << kCells;
+    // Dropped at once, but read all the same.
+    QTest::newRow("2,000,000 empty cells") << QStringList{"cells", "200000", "10", "<c/>"} << kCells;
+    // One cell written over and over: only the last is kept, each is read.
+    QTest::newRow("one cell 2,000,000 times")
+        << QStringList{"cells", "2000000", "1", "<c r=\"B2\"><v>1</v></c>"} << kCells;
+    QTest::newRow("ordinary workbook") << QStringList{"spread", "1000", "3"} << QStringLiteral("ok 999 rows");
+    QTest::newRow("tool-written workbook, 10,000 cells")
+        << QStringList{"shared", "1000", "10", "12"} << QStringLiteral("ok 1000 rows");
+  }
+  void workbooksCountedAsRead()
+  {
+    QFETCH(QStringList, workbook);
+    QFETCH(QString, result);
+    const QString File = ImportTest::RoomWorkbook(kFolder, QStringLiteral("gezaehlt.xlsx"), workbook);
+    QVERIFY(!File.isEmpty());
+    QVERIFY2(QFileInfo(File).size() < 1024 * 1024, qPrintable(QString::number(QFileInfo(File).size())));
+    ReadCounted(File, true, result);
+  }
+
+  // The same for text files of millions of lines: each line counts as it
+  // is read, a blank one too, and a line without an end as it grows.
+  void textFilesCountedAsRead_data()
+  {
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<int>("lines");
+    QTest::addColumn<bool>("lowCaps");
+    QTest::addColumn<QString>("result");
+    // Below the size that the text cap refuses unread.
+    QTest::newRow("9,000,000 blank lines") << QByteArray("\n") << 9'000'000 << true << kCells;
+    QTest::newRow("10,000,000 blank lines, caps as delivered")
+        << QByteArray("\r\n") << 10'000'000 << false
+        << kRefused + QStringLiteral("Das Tabellenblatt ist zu gross: es hat mehr als 2000000 Zellen.");
+    QTest::newRow("8,000,000 characters, no line end") << QByteArray("xxxxxxxx") << 1'000'000 << true << kText;
+    QTest::newRow("ordinary text file") << QByteArray("Büro 1;12.5\r\n") << 1000 << true
+                                        << QStringLiteral("ok 999 rows");
+  }
+  void textFilesCountedAsRead()
+  {
+    QFETCH(QByteArray, line);
+    QFETCH(int, lines);
+    QFETCH(bool, lowCaps);
+    QFETCH(QString, result);
+    const QString File = ImportTest::TextFile(kFolder, QStringLiteral("gezaehlt.txt"), line.repeated(lines));
+    QVERIFY(!File.isEmpty());
+    ReadCounted(File, lowCaps, result);
   }
 
   // Formula cells of an .xls whose result shows a date (LibreOffice wrote

@@ -7,6 +7,8 @@
 #include "calculation/uXlsCellExtras.h"
 #include "tests/calculation/ImportTestSupport.h"
 
+#include <QtEndian>
+
 namespace {
 
 const QString kFolder = QStringLiteral("importsheet");
@@ -29,6 +31,51 @@ QString DeclaringXls(const QString &AXls, const QString &AName, quint32 ARows, q
   }
   const QString File = TraloTest::NewSandboxFile(kFolder, AName);
   return Patched > 0 && TraloTest::WriteFile(File, Bytes) ? File : QString();
+}
+
+// AXls with its SST record declaring ACount shared texts. The record is
+// found by its shape: type 0x00FC, then totals that fit the small workbook.
+QString DeclaringSharedTexts(const QString &AXls, const QString &AName, quint32 ACount)
+{
+  QByteArray Bytes = TraloTest::ReadFile(AXls);
+  auto U32 = [&Bytes](qsizetype AAt) { return qFromLittleEndian<quint32>(Bytes.constData() + AAt); };
+  QList<qsizetype> Found;
+  for (qsizetype At = Bytes.indexOf(QByteArray("\xFC\x00", 2)); At >= 0 && At + 12 <= Bytes.size();
+       At = Bytes.indexOf(QByteArray("\xFC\x00", 2), At + 1))
+    if (qFromLittleEndian<quint16>(Bytes.constData() + At + 2) >= 8 && U32(At + 8) > 0 && U32(At + 8) <= U32(At + 4) &&
+        U32(At + 4) < 1000)
+      Found << At;
+  if (Found.size() != 1)
+    return QString();
+  qToLittleEndian<quint32>(ACount, Bytes.data() + Found.first() + 8);
+  const QString File = TraloTest::NewSandboxFile(kFolder, AName);
+  return TraloTest::WriteFile(File, Bytes) ? File : QString();
+}
+
+// AXlsx written again with its parts stored, not deflated, and the one
+// place of AOld in its bytes changed to ANew: the part that holds it fails
+// its CRC.
+QString ChangedStoredXlsx(const QString &AXlsx, const QString &AName, const QString &AOld, const QString &ANew)
+{
+  const QString File = TraloTest::NewSandboxFile(kFolder, AName);
+  const char *Script = "import sys, zipfile\n"
+                       "src, out, old, new = sys.argv[1], sys.argv[2], sys.argv[3].encode(), sys.argv[4].encode()\n"
+                       "with zipfile.ZipFile(src) as z:\n"
+                       "    parts = [(i.filename, z.read(i)) for i in z.infolist()]\n"
+                       "with zipfile.ZipFile(out, 'w', zipfile.ZIP_STORED) as z:\n"
+                       "    for name, data in parts:\n"
+                       "        z.writestr(name, data)\n"
+                       "data = open(out, 'rb').read()\n"
+                       "assert data.count(old) == 1\n"
+                       "open(out, 'wb').write(data.replace(old, new))\n";
+  QByteArray Err;
+  if (TraloTest::RunProgram(TraloTest::Python3(),
+                            {QStringLiteral("-c"), QString::fromLatin1(Script), AXlsx, File, AOld, ANew}, nullptr,
+                            &Err) != 0) {
+    qWarning("%s", Err.constData());
+    return QString();
+  }
+  return File;
 }
 
 } // namespace
@@ -190,6 +237,10 @@ private Q_SLOTS:
         << DeclaringXls(FBooks.Xls, QStringLiteral("declares-rows.xls"), 4000000, 16) << Cells;
     QTest::newRow("xls declaring 10 x 5,000")
         << DeclaringXls(FBooks.Xls, QStringLiteral("declares-columns.xls"), 10, 5000) << Columns;
+    // FreeXL would make a slot for each as it opens the file.
+    QTest::newRow("xls declaring 30,000,000 shared texts")
+        << DeclaringSharedTexts(FBooks.Xls, QStringLiteral("declares-texts.xls"), 30'000'000)
+        << "Das Tabellenblatt ist zu gross: seine Arbeitsmappe hat mehr als 2000000 gemeinsam genutzte Texte.";
   }
   void oversizedRangesAreRefused()
   {
@@ -210,6 +261,38 @@ private Q_SLOTS:
       QVERIFY(Rows.isEmpty());
     }
     QCOMPARE(R.LastError(), error);
+  }
+
+  // Parts are parsed as they come out of the archive, and the archive's
+  // checks still come last: a part whose bytes were changed is refused
+  // with its CRC, the shared texts as the workbook opens, a sheet as it is
+  // read; nothing of it is kept.
+  void damagedPartsAreRefused()
+  {
+    const QString Texts = ChangedStoredXlsx(FBooks.OfficeXlsx, QStringLiteral("texts-crc.xlsx"),
+                                            QStringLiteral("Raumliste"), QStringLiteral("Raumlistf"));
+    QVERIFY(!Texts.isEmpty());
+    TImportSheetReader R;
+    QVERIFY(!R.Open(Texts));
+    QVERIFY2(R.LastError().startsWith(QLatin1String("Fehlerhafter Eintrag xl/sharedStrings.xml: ")) &&
+                 R.LastError().contains(QLatin1String("CRC")),
+             qPrintable(R.LastError()));
+    QVERIFY(R.SheetNames().isEmpty());
+
+    // openpyxl writes the texts into the sheets.
+    const QString Sheet = ChangedStoredXlsx(FBooks.Xlsx, QStringLiteral("sheet-crc.xlsx"), QStringLiteral("Raumliste"),
+                                            QStringLiteral("Raumlistf"));
+    QVERIFY(!Sheet.isEmpty());
+    QVERIFY2(R.Open(Sheet), qPrintable(R.LastError()));
+    QList<QStringList> Rows{{QStringLiteral("alt")}};
+    QVERIFY(!R.ReadSheet(0, Rows));
+    QVERIFY2(R.LastError().startsWith(QLatin1String("Fehlerhafter Eintrag xl/worksheets/sheet1.xml: ")) &&
+                 R.LastError().contains(QLatin1String("CRC")),
+             qPrintable(R.LastError()));
+    QVERIFY(Rows.isEmpty());
+    // The other sheets are whole.
+    QVERIFY2(R.ReadSheet(1, Rows), qPrintable(R.LastError()));
+    QCOMPARE(Rows.size(), 5);
   }
 
   // A changed .xls on which FreeXL 1.0.6 writes outside a buffer (found by

@@ -508,6 +508,77 @@ private Q_SLOTS:
     QVERIFY(!zip.ExtractFileToMemStream(QStringLiteral("z/missing.txt")));
   }
 
+  // An entry read piece by piece gives Python's bytes, whatever the size of
+  // the pieces asked for; damage ends it with the error the extractors
+  // report, once it is reached, and nothing passes as good data after it.
+  void entryStream_data()
+  {
+    QTest::addColumn<QString>("archive");
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<int>("piece");
+    QTest::addColumn<bool>("good");
+    QTest::newRow("zip64, a byte at a time") << "zip64.zip" << "z/3.txt" << 1 << true;
+    QTest::newRow("zip64, stored, 7 at a time") << "zip64.zip" << "z/stored.bin" << 7 << true;
+    QTest::newRow("descriptors, deflated") << "dd_python.zip" << "b/dd.txt" << 4000 << true;
+    QTest::newRow("descriptors, stored, larger than a block") << "dd_python.zip" << "c.bin" << 65536 << true;
+    QTest::newRow("byte flipped, stored") << "flip_stored.zip" << "f.txt" << 100 << false;
+    QTest::newRow("byte flipped, deflated") << "flip_deflated.zip" << "f.txt" << 100 << false;
+    QTest::newRow("wrong CRC, stored") << "bad_crc_stored.zip" << "c.txt" << 100 << false;
+    QTest::newRow("more output than declared") << "declared_smaller.zip" << "s.txt" << 4096 << false;
+    QTest::newRow("less output than declared") << "declared_larger.zip" << "l.txt" << 100 << false;
+  }
+  void entryStream()
+  {
+    QFETCH(QString, archive);
+    QFETCH(QString, entry);
+    QFETCH(int, piece);
+    QFETCH(bool, good);
+    TMiniZip zip;
+    QVERIFY(zip.OpenZipfile(Zip(archive), false));
+    const bool extracted = zip.ExtractFileToMemStream(entry);
+    QCOMPARE(extracted, good);
+    const QString extractError = zip.LastError();
+    auto stream = zip.OpenFileStream(entry);
+    QVERIFY2(stream, qPrintable(zip.LastError()));
+    QByteArray read;
+    QByteArray buffer(piece, Qt::Uninitialized);
+    qint64 n = 0;
+    while ((n = stream->Read(buffer.data(), piece)) > 0) {
+      QVERIFY(n <= piece);
+      read.append(buffer.constData(), n);
+    }
+    if (!good) {
+      QCOMPARE(n, qint64(-1));
+      QCOMPARE(stream->LastError(), extractError);
+      QCOMPARE(stream->Read(buffer.data(), piece), qint64(-1));
+      return;
+    }
+    QCOMPARE(n, qint64(0));
+    QByteArray expected;
+    TraloTest::RunProgram(TraloTest::Python3(),
+                          {QStringLiteral("-c"),
+                           QStringLiteral("import sys, zipfile\n"
+                                          "sys.stdout.buffer.write(zipfile.ZipFile(sys.argv[1]).read(sys.argv[2]))"),
+                           Zip(archive), entry},
+                          &expected);
+    QVERIFY(!expected.isEmpty());
+    QCOMPARE(read, expected);
+    QCOMPARE(stream->Read(buffer.data(), piece), qint64(0));
+  }
+
+  // A stream is refused where the extractor would refuse the entry.
+  void entryStreamRefused()
+  {
+    TMiniZip zip;
+    QVERIFY(zip.OpenZipfile(Zip(QStringLiteral("zip64.zip")), false));
+    QVERIFY(!zip.OpenFileStream(QStringLiteral("z/missing.txt")));
+    QVERIFY(zip.LastError().contains(QStringLiteral("nicht im Archiv")));
+    zip.SetMaxMemSize(1899);
+    QVERIFY(!zip.OpenFileStream(QStringLiteral("z/3.txt")));
+    QVERIFY(zip.LastError().contains(QStringLiteral("zu gross")));
+    QVERIFY(zip.OpenFileStream(QStringLiteral("z/2.txt")));
+  }
+
   // Our directory records against Python's reading of the same directory.
   void recordsAsPythonReadsThem_data()
   {

@@ -1,6 +1,7 @@
 // The zip reader on arbitrary bytes: opens them as an archive, lists it and
 // extracts what it lets through into a folder of its own. Nothing may appear
-// outside that folder.
+// outside that folder. Each entry read piece by piece gives what it gives
+// read whole, or fails as that fails.
 #include "framework/ZipMcpt.h"
 
 #include <QDir>
@@ -39,8 +40,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *AData, size_t ASize)
   if (zip.OpenZipfile(archive, false)) {
     zip.ListUnzFiles();
     zip.UnzipAllTo(out);
-    for (const TZipFileEntry &e : zip.FileHeaderList())
-      zip.ExtractFileToMemStream(e.Name);
+    for (const TZipFileEntry &e : zip.FileHeaderList()) {
+      const bool whole = zip.ExtractFileToMemStream(e.Name);
+      const QByteArray data = zip.MemStream().data();
+      const auto stream = zip.OpenFileStream(e.Name);
+      if (!stream) {
+        if (whole)
+          std::abort();
+        continue;
+      }
+      QByteArray read;
+      char buffer[777];
+      qint64 n = 0;
+      while ((n = stream->Read(buffer, sizeof buffer)) > 0)
+        read.append(buffer, n);
+      if ((n == 0) != whole || (whole && read != data))
+        std::abort();
+    }
   }
   const QStringList top = QDir(Root()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
   const QStringList mid =

@@ -7,7 +7,8 @@
 //   tralo_input_probe roomimport FILE the first sheet (or the text file) read
 //                                     into the preview of "Raumdaten
 //                                     importieren"; "ok N rows" or the
-//                                     message shown
+//                                     message shown (both under the caps in
+//                                     the settings of the program's key)
 //   tralo_input_probe report FILE     a report template laid out (without
 //                                     datasets); "ok N pages", the report's
 //                                     errors one a line, then "text NAME=TEXT"
@@ -75,6 +76,8 @@ int Document(const QString &AFile, bool ARtf)
 
 int Workbook(const QString &AFile)
 {
+  // The program's identity, so that its settings are the ones read.
+  UpdatesTest::FillIdentity();
   TImportSheetReader R;
   if (!R.Open(AFile)) {
     Say(QStringLiteral("refused ") + R.LastError());
@@ -96,6 +99,7 @@ int Workbook(const QString &AFile)
 
 int RoomImport(const QString &AFile)
 {
+  UpdatesTest::FillIdentity();
   TbfwRecordingMessageHandler Messages;
   TImportRaumbuch Import;
   const TImportReadResult Result = Import.ReadFile(AFile);
