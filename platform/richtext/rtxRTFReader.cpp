@@ -1,5 +1,7 @@
 #include "rtxRTFReader.h"
 
+#include "rtxRunText.h"
+
 #include "platform/rtl/rtlCodePage.h"
 #include "rtxLimits.h"
 #include "rtxRTFWriter.h"
@@ -373,14 +375,21 @@ void TParser::Text(QStringView AText)
 {
   switch (G().Dest) {
   case dText: {
+    // Line ends, Qt's paragraph and frame marks and noncharacters (\uN
+    // reaches all of them) never split the paragraph: they become line
+    // breaks, counted like runs, or are dropped.
+    // (The counting pass may hand over no text for a run it only counts.)
+    QString text = AText.toString();
+    if (!FBudget.AddRuns(MakeRunText(text)) || (text.isEmpty() && !AText.isEmpty()))
+      break;
     // Counting needs the runs, not their text.
     if (!FPara.Runs.isEmpty() && FPara.Runs.back().Picture < 0 && FPara.Runs.back().Char == G().Char) {
       if (!Counting())
-        FPara.Runs.back().Text += AText;
+        FPara.Runs.back().Text += text;
     } else if (FBudget.AddRuns(1)) {
       TRun &r = FPara.Runs.emplaceBack();
       if (!Counting())
-        r.Text = AText.toString();
+        r.Text = text;
       r.Char = G().Char;
     }
     break;

@@ -33,6 +33,7 @@
 #include "framework/ubfwMessages.h"
 #include "framework/uTraloUpdates.h"
 #include "platform/report/rptReport.h"
+#include "platform/richtext/rtxDocument.h"
 #include "platform/richtext/rtxDocumentFormat.h"
 #include "platform/richtext/rtxRTFReader.h"
 
@@ -53,7 +54,7 @@ int Document(const QString &AFile, bool ARtf)
   if (!F.open(QIODevice::ReadOnly))
     return 2;
   const QByteArray Data = F.readAll();
-  QTextDocument Doc;
+  TRichTextDocument Doc;
   bool Ok = false;
   QString Error, Detail;
   if (ARtf) {
