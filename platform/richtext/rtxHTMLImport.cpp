@@ -414,7 +414,7 @@ private:
   void End();
   void Characters(const xmlChar *AText, int ALen);
   void StartElement(string_view AName, const xmlChar **AAttrs, TOpen &AOpen, const TOpen &AParent);
-  void KeepAttributes(TNode &ANode, TSpans &ASpans, const xmlChar **AAttrs);
+  void KeepAttributes(TNode &ANode, TSpans &ASpans, const xmlChar **AAttrs, const TDecls &ABase = {});
   int NewNode(int AParent, quint8 ATag);
   TSpans &Spans(int ANode) { return FSpans[ANode]; }
   bool ReadRules(QStringView AText);
@@ -555,23 +555,32 @@ void THTMLReader::StartElement(string_view AName, const xmlChar **AAttrs, TOpen 
       FQtRich = true;
     return;
   }
-  const int tag = TagOf(AName);
+  int tag = TagOf(AName);
+  // A link keeps its look, not its target.
+  TDecls link;
+  if (AName == "a")
+    for (const xmlChar **a = AAttrs; a && a[0]; a += 2)
+      if (xmlStrcasecmp(a[0], BAD_CAST "href") == 0) {
+        tag = tSpan;
+        link.Values[pColor] = QStringLiteral("#0000ff");
+        link.Values[pTextDecoration] = QStringLiteral("underline");
+      }
   if (tag < 0)
     return; // left out, its content kept
   const int n = NewNode(AParent.Node, quint8(tag));
   TSpans spans;
-  KeepAttributes(FNodes[size_t(n)], spans, AAttrs);
+  KeepAttributes(FNodes[size_t(n)], spans, AAttrs, link);
   if (spans.Col != 1 || spans.Row != 1)
     FSpans.insert(n, spans);
   AOpen.Node = n;
 }
 
-void THTMLReader::KeepAttributes(TNode &ANode, TSpans &ASpans, const xmlChar **AAttrs)
+void THTMLReader::KeepAttributes(TNode &ANode, TSpans &ASpans, const xmlChar **AAttrs, const TDecls &ABase)
 {
   const quint8 tag = ANode.Tag;
   const bool cell = tag == tTd || tag == tTh;
   QString out;
-  TDecls style;
+  TDecls style = ABase;
   auto add = [&](const char *AName, const QString &AValue) {
     if (!AValue.isEmpty() && !out.contains(QLatin1Char(' ') + QLatin1String(AName) + QLatin1String("=\"")))
       out += QLatin1Char(' ') + QLatin1String(AName) + QLatin1String("=\"") + AValue + QLatin1Char('"');
@@ -820,7 +829,7 @@ bool THTMLReader::WriteChildren(int ANode, bool APreserve)
 
 // Items side by side. Where blocks stand among them, Qt makes a paragraph
 // of each stretch of text and inline elements between them: each is
-// counted, and blank stretches there are left out as Qt leaves them out.
+// counted. Blank text starts none; Qt adds it to the paragraph before.
 bool THTMLReader::WriteList(const std::vector<int> &AItems, bool AHasBlock, bool APreserve)
 {
   bool inStretch = false;
@@ -831,12 +840,12 @@ bool THTMLReader::WriteList(const std::vector<int> &AItems, bool AHasBlock, bool
       bool blank = true;
       if (!WriteText(QStringView(FText).mid(node.TextAt, node.TextLen), APreserve, blank, text))
         return false;
-      if (AHasBlock && blank)
-        continue;
+      FOut.Text += text;
+      if (blank)
+        continue; // Qt starts no paragraph for it
       if (AHasBlock && !inStretch && !FBudget.AddBlocks(1))
         return false;
       inStretch = true;
-      FOut.Text += text;
     } else if (IsBlockish(c)) {
       inStretch = false;
       if (!WriteElement(c, APreserve))
@@ -855,7 +864,6 @@ bool THTMLReader::WriteList(const std::vector<int> &AItems, bool AHasBlock, bool
 bool THTMLReader::WriteText(QStringView AText, bool APreserve, bool &ABlank, QString &AOut)
 {
   AOut.reserve(AText.size());
-  bool space = false; // the last character written was a collapsed blank
   for (qsizetype i = 0; i < AText.size(); ++i) {
     char32_t c = AText[i].unicode();
     if (QChar::isHighSurrogate(c) && i + 1 < AText.size() && QChar::isLowSurrogate(AText[i + 1].unicode())) {
@@ -874,24 +882,20 @@ bool THTMLReader::WriteText(QStringView AText, bool APreserve, bool &ABlank, QSt
         return false;
       AOut += QLatin1String("<br />");
       ABlank = false;
-      space = false;
       continue;
     }
     if (c == u' ' || c == u'\t' || c == u'\n') {
-      if (APreserve) {
-        if (c == u'\n' && !FBudget.AddBlocks(1))
+      // Blanks stay as they are: Qt's own documents keep them as written.
+      if (APreserve && c == u'\n') {
+        if (!FBudget.AddBlocks(1))
           return false; // Qt makes a paragraph of every line
-        AOut += QChar(c);
-        ABlank = ABlank && c != u'\n';
-      } else if (!space) {
-        AOut += QLatin1Char(' ');
-        space = true;
+        ABlank = false;
       }
+      AOut += QChar(c);
       continue;
     }
     if (c < 0x20 || c == 0x7F || c == 0xFFFC || IsNonCharacter(c) || (c >= 0xD800 && c <= 0xDFFF))
       continue; // no text: control characters, object and frame marks
-    space = false;
     ABlank = false;
     if (c == u'&')
       AOut += QLatin1String("&amp;");

@@ -379,9 +379,14 @@ void TParser::Text(QStringView AText)
     // reaches all of them) never split the paragraph: they become line
     // breaks, counted like runs, or are dropped.
     // (The counting pass may hand over no text for a run it only counts.)
-    QString text = AText.toString();
-    if (!FBudget.AddRuns(MakeRunText(text)) || (text.isEmpty() && !AText.isEmpty()))
-      break;
+    QString copy;
+    QStringView text = AText;
+    if (!IsRunText(AText)) {
+      copy = AText.toString();
+      if (!FBudget.AddRuns(MakeRunText(copy)) || copy.isEmpty())
+        break;
+      text = copy;
+    }
     // Counting needs the runs, not their text.
     if (!FPara.Runs.isEmpty() && FPara.Runs.back().Picture < 0 && FPara.Runs.back().Char == G().Char) {
       if (!Counting())
@@ -389,7 +394,7 @@ void TParser::Text(QStringView AText)
     } else if (FBudget.AddRuns(1)) {
       TRun &r = FPara.Runs.emplaceBack();
       if (!Counting())
-        r.Text = text;
+        r.Text = text.toString();
       r.Char = G().Char;
     }
     break;
@@ -656,7 +661,8 @@ void TParser::ControlWord(QByteArrayView AWord, bool AHasParam, int AParam)
   } else if (k == kwU) {
     if (g.Dest == dText || g.Dest == dFontTable || g.Dest == dStyleSheet) {
       const int n = AParam < 0 ? AParam + 65536 : AParam;
-      Text(QString(QChar(char16_t(n & 0xFFFF))));
+      const char16_t unit = char16_t(n & 0xFFFF);
+      Text(QStringView(&unit, 1));
     }
     FSkipChars = g.UC;
     return;
@@ -848,15 +854,18 @@ bool TParser::Run()
         while (end < n && FData[end] != '{' && FData[end] != '}' && FData[end] != '\\' && FData[end] != '\r' &&
                FData[end] != '\n')
           ++end;
-        QByteArray bytes = QByteArray::fromRawData(FData.constData() + FPos - 1, end - FPos + 1);
+        qsizetype from = FPos - 1;
         FPos = end;
         if (FSkipChars > 0) {
-          const qsizetype skip = std::min<qsizetype>(FSkipChars, bytes.size());
-          bytes.remove(0, skip);
+          // The fallback characters after \uN are passed over in place.
+          const qsizetype skip = std::min<qsizetype>(FSkipChars, end - from);
+          from += skip;
           FSkipChars -= int(skip);
         }
-        if (!bytes.isEmpty())
-          Text(Counting() && G().Dest == dText ? QString() : Cp1252ToUnicode(bytes));
+        if (end > from)
+          Text(Counting() && G().Dest == dText
+                   ? QString()
+                   : Cp1252ToUnicode(QByteArray::fromRawData(FData.constData() + from, end - from)));
         break;
       }
       }

@@ -1,5 +1,23 @@
 #include "rtxRunText.h"
 
+namespace {
+
+bool IsSpecial(char16_t C)
+{
+  return C == u'\r' || C == u'\n' || C == 0x2028 || C == 0x2029 || C == 0xFFFC || (C >= 0xFDD0 && C <= 0xFDEF) ||
+         C >= 0xFFFE || QChar::isHighSurrogate(C);
+}
+
+} // namespace
+
+bool IsRunText(QStringView AText)
+{
+  for (const QChar c : AText)
+    if (IsSpecial(c.unicode()))
+      return false;
+  return true;
+}
+
 qsizetype MakeRunText(QString &AText)
 {
   qsizetype breaks = 0;

@@ -15,6 +15,9 @@
 // Rewrites AText in place; returns the number of line breaks it then holds.
 qsizetype MakeRunText(QString &AText);
 
+// True when MakeRunText would leave AText as it is and find no line break.
+bool IsRunText(QStringView AText);
+
 // A code point Unicode keeps out of interchange; Qt uses some of them as
 // its own marks.
 constexpr bool IsNonCharacter(char32_t ACode)
