@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 #include <libxml/HTMLparser.h>
+#include <libxml/parser.h>
 #include <libxml/parserInternals.h>
 #include <string_view>
 #include <unordered_map>
@@ -755,6 +756,9 @@ bool THTMLReader::Read(const QByteArray &AData)
   // Qt read the text as UTF-8 with replacement characters.
   if (!QByteArrayView(data).isValidUtf8() || data.contains('\0'))
     data = QString::fromUtf8(data).remove(QChar(0)).toUtf8();
+  // Set up once, before threads may use the library.
+  static const bool initialised = (xmlInitParser(), true);
+  Q_UNUSED(initialised);
   FCtxt = htmlCreateMemoryParserCtxt(data.constData(), int(data.size()));
   if (!FCtxt)
     return false;
