@@ -20,8 +20,10 @@
 //   i, em, u, s, strike, del, ins, sub, sup, small, big, font, code, tt, kbd,
 //   samp, var, cite, dfn, nobr; the meta element that marks Qt's own
 //   documents. title, script and style (whose rules are taken apart, below)
-//   are left out with their content; every other element (a, thead, tbody,
-//   tfoot, caption, unknown ones) is left out and its content kept.
+//   are left out with their content; a link becomes text that looks like
+//   one (blue, underlined) without its target; every other element (thead,
+//   tbody, tfoot, caption, forms, unknown ones) is left out and its content
+//   kept.
 // - attributes: style (reduced, below) everywhere; align and dir on blocks,
 //   cells and pictures; bgcolor on body, table, tr and cells; width on
 //   tables, cells, pictures and rules; height on cells and pictures; border,

@@ -600,7 +600,7 @@ static void RichTextSeeds(const QString &ADir)
                                      "white-space: pre-wrap; } h1 { color: rgb(255,0,0) } @media x { p {} }</style>"
                                      "</head><body background=\"/dev/zero\" style=\"font-family:'Sans'; "
                                      "font-size:9pt\"><h1 align=center>Titel</h1><p style=\"margin-left:20px; "
-                                     "background-image:url(x.png)\">a\xEF\xB7\x90b&#xFDD1;c</p><font color=red "
+                                     "background-image:url(x.png)\">a\xEF\xB7\x90" "b&#xFDD1;c</p><font color=red "
                                      "face=Arial size=+2>f</font><a href=\"x\">Verweis</a><ol type=a start=3>"
                                      "<li>x</ol></body></html>"),
                              Mode(0, "{\\rtf1 Hallo {\\i Welt}\\par}")};
