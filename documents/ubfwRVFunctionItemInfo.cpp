@@ -3,9 +3,11 @@
 #include "documents/ubfwRichViewStyle.h"
 #include "documents/ubfwTextStyles.h"
 #include "framework/ubfwDebug.h"
+#include "platform/richtext/rtxDocument.h"
 #include "platform/richtext/rtxDocumentFormat.h"
 #include "platform/richtext/rtxFieldObject.h"
 #include "platform/richtext/rtxRTFWriter.h"
+#include "platform/richtext/rtxRunText.h"
 #include "platform/rtl/rtlGuid.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -139,11 +141,7 @@ void TbfwRVFunctionItemInfo::ResolveFields(QTextDocument &ADocument, TbfwVarFunc
   // Values in reading order, as the fields come in the document.
   for (TFound &f : found) {
     QString text = TbfwRVFunctionItemInfo(f.Format, ARegistry).FieldText();
-    text.replace(QStringLiteral("\r\n"), QString(QChar(QChar::LineSeparator)));
-    text.replace(QLatin1Char('\r'), QChar(QChar::LineSeparator));
-    text.replace(QLatin1Char('\n'), QChar(QChar::LineSeparator));
-    text.remove(QChar(QChar::ObjectReplacementCharacter));
-    text.remove(QChar(QChar::ParagraphSeparator));
+    MakeRunText(text);
     f.Text = text;
   }
   // From the end, so the positions before stay valid.
@@ -165,7 +163,7 @@ bool TbfwRVFunctionItemInfo::ExportDocumentStream(const QVariant &AField, const 
 {
   AStream.clear();
   const QByteArray data = AField.isValid() && !AField.isNull() ? AField.toByteArray() : QByteArray();
-  QTextDocument doc;
+  TRichTextDocument doc;
   TbfwRichViewStyle sheet;
   const bool restyle = !AStyleXML.trimmed().isEmpty();
   if (restyle) {

@@ -3,6 +3,7 @@
 #include "documents/ubfwRVFunctionItemInfo.h"
 #include "documents/ubfwRichViewEditing.h"
 #include "documents/ubfwTextStyles.h"
+#include "platform/richtext/rtxDocument.h"
 #include "platform/richtext/rtxDocumentFormat.h"
 #include "platform/richtext/rtxFieldObject.h"
 #include "platform/rtl/rtlGuid.h"
@@ -17,6 +18,8 @@
 TbfwRichViewEdit::TbfwRichViewEdit(QWidget *AParent) : QTextEdit(AParent)
 {
   setObjectName(QStringLiteral("reEdit"));
+  // Stored documents are shown here: nothing they name is read.
+  setDocument(new TRichTextDocument(this));
   setAcceptRichText(true);
   setLineWrapMode(QTextEdit::FixedPixelWidth);
   setLineWrapColumnOrWidth(FTextWidth);
@@ -37,7 +40,7 @@ QMimeData *TbfwRichViewEdit::createMimeDataFromSelection() const
 {
   auto *mime = new QMimeData;
   const QTextCursor c = textCursor();
-  QTextDocument piece;
+  TRichTextDocument piece;
   QTextCursor(&piece).insertFragment(c.selection());
   TbfwRichViewEditing::CopyImageResources(*document(), piece);
   mime->setData(MimeType(), TRichTextDocumentFormat::Save(piece, FSheet));
@@ -57,7 +60,7 @@ void TbfwRichViewEdit::insertFromMimeData(const QMimeData *ASource)
 {
   QTextCursor c = textCursor();
   if (ASource->hasFormat(MimeType())) {
-    QTextDocument piece;
+    TRichTextDocument piece;
     TRichTextDocumentFormat format;
     format.DefaultStyleName = GUIDToString(bfwDefaultTextStyleDef(dtStandard).ID);
     if (format.Load(ASource->data(MimeType()), piece, FSheet)) {

@@ -10,6 +10,7 @@
 #include "database/ui/uImportDataObjekt.h"
 #include "database/ubfwOptionsStorageDB.h"
 #include "database/uOptionsSchutzContext.h"
+#include "documents/ubfwRVFunctionItemInfo.h"
 #include "documents/ui/uOptionsCorporateIdentity.h"
 #include "framework/ubfwAcceleratorManager.h"
 #include "framework/ubfwApplication.h"
@@ -42,6 +43,8 @@
 #include "mainwindow/ui/uOffertePageRessourcen.h"
 #include "mainwindow/ui/uOffertePageListen.h"
 #include "platform/data/dataItemModel.h"
+#include "platform/richtext/rtxDocument.h"
+#include "platform/richtext/rtxDocumentFormat.h"
 #include "platform/widgets/wdgGrid.h"
 #include "mainwindow/uOfferteEintrag.h"
 #include "mainwindow/ui/uOfferteExtras.h"
@@ -729,6 +732,7 @@ void TChldOfferteUH::CreateContent()
   // The resource's own text only: no link is followed, nothing is fetched.
   rvQuickhelp->setOpenLinks(false);
   rvQuickhelp->setOpenExternalLinks(false);
+  rvQuickhelp->setDocument(new TRichTextDocument(rvQuickhelp));
   Right->addWidget(rvQuickhelp, 1);
   spQuickhelp->addWidget(nbRight);
   spQuickhelp->setStretchFactor(0, 1);
@@ -850,7 +854,14 @@ void TChldOfferteUH::CreateEintrag()
       }
   };
   E.View.TabellenErfassung = [this] { return FController->Commands().IsDown(QStringLiteral("mbTabellenErfassung")); };
-  E.View.ShowQuickHelp = [this](const QString &AHtml) { rvQuickhelp->setHtml(AHtml); };
+  E.View.ShowQuickHelp = [this](const QString &AHtml) {
+    // Read as every stored text is: counted first, nothing it names fetched.
+    TRichTextDocumentFormat Format;
+    if (!Format.Load(AHtml.toUtf8(), *rvQuickhelp->document())) {
+      DebugRefusedDocument(Format);
+      rvQuickhelp->clear();
+    }
+  };
   E.View.QuickHelpVisible = [this](bool AVisible) { ShowQuickHelpPane(AVisible); };
   connect(spQuickhelp, &QSplitter::splitterMoved, this,
           [this] { FEintrag->QuickHelpSplitterMoved(spQuickhelp->sizes().value(1) > 0); });

@@ -13,6 +13,7 @@
 #include "mainwindow/uOfferteSession.h"
 #include "mainwindow/ui/uDlgDocumentCreate.h"
 #include "mainwindow/ui/uOfferteDetails.h"
+#include "platform/richtext/rtxDocument.h"
 #include "platform/richtext/rtxDocumentFormat.h"
 #include "platform/widgets/wdgSmallImages.h"
 
@@ -415,6 +416,8 @@ void InstallReportDetailTabs(TOfferteDetails &ADetails, TOfferteReports &AReport
     B->setObjectName(QLatin1String(AName));
     B->setReadOnly(true);
     B->setOpenLinks(false);
+    // Stored texts are shown here: nothing they name is read.
+    B->setDocument(new TRichTextDocument(B));
     L->addWidget(B);
     return B;
   };

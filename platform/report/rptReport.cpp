@@ -3,6 +3,7 @@
 #include "rptPageStore.h"
 
 #include "platform/data/dataMemTable.h"
+#include "platform/richtext/rtxDocument.h"
 #include "platform/richtext/rtxRTFReader.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -427,7 +428,7 @@ std::shared_ptr<QTextDocument> TReport::TLayout::RichDoc(const TReportObject &O)
 {
   auto &doc = FRichDocs[&O];
   if (!doc) {
-    doc = std::make_shared<QTextDocument>();
+    doc = std::make_shared<TRichTextDocument>();
     doc->documentLayout()->setPaintDevice(MeasureDevice());
     doc->setDocumentMargin(kMemoPadding);
     if (!O.RichText.isEmpty()) {

@@ -3,9 +3,11 @@
 #include "platform/rtl/rtlClasses.h"
 #include "platform/rtl/rtlXMLText.h"
 #include "rtxFieldObject.h"
-#include "rtxHTMLCount.h"
+#include "rtxDocument.h"
+#include "rtxHTMLImport.h"
 #include "rtxLimits.h"
 #include "rtxRTFReader.h"
+#include "rtxRunText.h"
 #include "rtxStyleSheet.h"
 
 #include <QAtomicInt>
@@ -714,11 +716,9 @@ private:
         break;
       }
     }
-    // Characters a document cannot hold as text stay out.
-    text.remove(QChar(QChar::ObjectReplacementCharacter));
-    text.remove(QChar(QChar::ParagraphSeparator));
-    text.remove(QLatin1Char('\r'));
-    text.replace(QLatin1Char('\n'), QChar(QChar::LineSeparator));
+    // Characters that would end the paragraph or open a frame stay out
+    // (line ends are line breaks, counted as such before).
+    MakeRunText(text);
     if (!text.isEmpty())
       C.insertText(text, f);
   }
@@ -956,36 +956,38 @@ bool TRichTextDocumentFormat::Load(const QByteArray &AData, QTextDocument &ADocu
     return false;
   }
   case rdkHTML: {
-    // Qt builds HTML whole as it finds it: the text itself is counted
-    // first, so that an oversized document costs no more than reading it.
+    // Qt builds HTML whole as it finds it, and reads what it names: it is
+    // handed only the document as we read, counted and wrote it again.
+    TRichTextHTML Html;
     {
       TRichTextBudget Budget;
-      if (!CountHTMLDocument(AData, Budget)) {
+      if (!ReadHTMLDocument(AData, Budget, Html)) {
         FLastError = TRichTextLimits::RefusedText();
         FLastErrorDetail = Budget.Detail();
         return false;
       }
     }
+    // Pictures of HTML name outside files; they are not fetched, and every
+    // name is known to the document before Qt looks for it.
+    auto AddPictures = [&Html](QTextDocument &ADoc) {
+      for (const QString &Name : Html.ImageNames)
+        ADoc.addResource(QTextDocument::ImageResource, QUrl(Name), QImage());
+    };
     // What Qt built must fit the same caps too, or saving it would make a
     // document no reader takes again. A probe keeps the document on screen
     // as it is when refused.
-    const QString Html = QString::fromUtf8(AData);
     {
-      QTextDocument Probe;
-      Probe.setHtml(Html);
+      TRichTextDocument Probe;
+      AddPictures(Probe);
+      Probe.setHtml(Html.Text);
       if (!BuiltDocumentFits(Probe, FLastErrorDetail)) {
         FLastError = TRichTextLimits::RefusedText();
         return false;
       }
     }
-    ADocument.setHtml(Html);
-    // Pictures of HTML name outside files; they are not fetched.
-    for (QTextBlock b = ADocument.begin(); b.isValid(); b = b.next())
-      for (auto it = b.begin(); !it.atEnd(); ++it)
-        if (it.fragment().charFormat().isImageFormat()) {
-          const QUrl url(it.fragment().charFormat().toImageFormat().name());
-          ADocument.addResource(QTextDocument::ImageResource, url, QImage());
-        }
+    AddPictures(ADocument);
+    ADocument.setHtml(Html.Text);
+    AddPictures(ADocument);
     return true;
   }
   case rdkUnknown:
@@ -1009,6 +1011,7 @@ bool TRichTextDocumentFormat::LoadXML(const QByteArray &AData, QTextDocument &AD
     int depth = 0;
     qint64 styles = 0;
     std::vector<bool> tables; // per open element: it is a table
+    std::vector<bool> inRun;  // per open element: it is a run
     while (!x.atEnd()) {
       const QXmlStreamReader::TokenType t = x.readNext();
       if (t == QXmlStreamReader::DTD || t == QXmlStreamReader::EntityReference) {
@@ -1018,6 +1021,19 @@ bool TRichTextDocumentFormat::LoadXML(const QByteArray &AData, QTextDocument &AD
       if (t == QXmlStreamReader::EndElement && !tables.empty()) {
         depth -= tables.back();
         tables.pop_back();
+        inRun.pop_back();
+        continue;
+      }
+      if (t == QXmlStreamReader::Characters && !inRun.empty() && inRun.back()) {
+        // Line ends and Qt's paragraph marks in a run become line breaks.
+        qint64 breaks = 0;
+        for (const QChar c : x.text())
+          breaks += c == u'\n' || c == u'\r' || c == QChar::LineSeparator || c == QChar::ParagraphSeparator;
+        if (breaks && !budget.AddRuns(breaks)) {
+          FLastError = TRichTextLimits::RefusedText();
+          FLastErrorDetail = budget.Detail();
+          return false;
+        }
         continue;
       }
       if (t != QXmlStreamReader::StartElement)
@@ -1031,6 +1047,7 @@ bool TRichTextDocumentFormat::LoadXML(const QByteArray &AData, QTextDocument &AD
       }
       const bool table = x.name() == u"table";
       tables.push_back(table);
+      inRun.push_back(x.name() == u"r");
       depth += table;
       if (!CountElement(x, budget, styles) ||
           !budget.CheckDepth(qint64(tables.size()), TRichTextLimits::MaxElementDepth, "Elemente ineinander") ||

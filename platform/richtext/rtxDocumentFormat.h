@@ -19,7 +19,8 @@
 // document above the caps of TRichTextLimits (cells, paragraphs, runs,
 // nesting, styles): "Das Dokument ist zu gross oder beschädigt.", with the
 // cap it passed in LastErrorDetail; HTML is counted in its text before Qt
-// builds any of it (CountHTMLDocument). Unknown elements and attributes are
+// builds any of it, and Qt is handed only the HTML as it was read, counted
+// and written again (ReadHTMLDocument). Unknown elements and attributes are
 // skipped, so later versions stay readable.
 #include "rtxLimits.h"
 

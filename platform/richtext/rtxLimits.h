@@ -43,6 +43,13 @@ struct TRichTextLimits
   // all the others, so a list of 20,000 items takes half a minute to
   // build; 2,000 take a few hundredths of a second.
   static constexpr int MaxListItems = 2'000;
+  // Style elements of one HTML document together. Their rules are taken
+  // apart here and never reach Qt, which matches every rule against every
+  // element; Qt's own documents carry one rule, a word processor's export a
+  // few hundred in some ten kilobytes.
+  static constexpr qint64 MaxStyleSheetBytes = qint64(256) << 10;
+  static constexpr int MaxStyleRules = 2'000;
+  static constexpr int MaxStyleSelectors = 8'000;
 
   // What a refused document tells the user; the detail goes to the debug
   // channel.

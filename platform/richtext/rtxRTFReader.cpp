@@ -1,5 +1,7 @@
 #include "rtxRTFReader.h"
 
+#include "rtxRunText.h"
+
 #include "platform/rtl/rtlCodePage.h"
 #include "rtxLimits.h"
 #include "rtxRTFWriter.h"
@@ -373,14 +375,26 @@ void TParser::Text(QStringView AText)
 {
   switch (G().Dest) {
   case dText: {
+    // Line ends, Qt's paragraph and frame marks and noncharacters (\uN
+    // reaches all of them) never split the paragraph: they become line
+    // breaks, counted like runs, or are dropped.
+    // (The counting pass may hand over no text for a run it only counts.)
+    QString copy;
+    QStringView text = AText;
+    if (!IsRunText(AText)) {
+      copy = AText.toString();
+      if (!FBudget.AddRuns(MakeRunText(copy)) || copy.isEmpty())
+        break;
+      text = copy;
+    }
     // Counting needs the runs, not their text.
     if (!FPara.Runs.isEmpty() && FPara.Runs.back().Picture < 0 && FPara.Runs.back().Char == G().Char) {
       if (!Counting())
-        FPara.Runs.back().Text += AText;
+        FPara.Runs.back().Text += text;
     } else if (FBudget.AddRuns(1)) {
       TRun &r = FPara.Runs.emplaceBack();
       if (!Counting())
-        r.Text = AText.toString();
+        r.Text = text.toString();
       r.Char = G().Char;
     }
     break;
@@ -647,7 +661,8 @@ void TParser::ControlWord(QByteArrayView AWord, bool AHasParam, int AParam)
   } else if (k == kwU) {
     if (g.Dest == dText || g.Dest == dFontTable || g.Dest == dStyleSheet) {
       const int n = AParam < 0 ? AParam + 65536 : AParam;
-      Text(QString(QChar(char16_t(n & 0xFFFF))));
+      const char16_t unit = char16_t(n & 0xFFFF);
+      Text(QStringView(&unit, 1));
     }
     FSkipChars = g.UC;
     return;
@@ -839,15 +854,18 @@ bool TParser::Run()
         while (end < n && FData[end] != '{' && FData[end] != '}' && FData[end] != '\\' && FData[end] != '\r' &&
                FData[end] != '\n')
           ++end;
-        QByteArray bytes = QByteArray::fromRawData(FData.constData() + FPos - 1, end - FPos + 1);
+        qsizetype from = FPos - 1;
         FPos = end;
         if (FSkipChars > 0) {
-          const qsizetype skip = std::min<qsizetype>(FSkipChars, bytes.size());
-          bytes.remove(0, skip);
+          // The fallback characters after \uN are passed over in place.
+          const qsizetype skip = std::min<qsizetype>(FSkipChars, end - from);
+          from += skip;
           FSkipChars -= int(skip);
         }
-        if (!bytes.isEmpty())
-          Text(Counting() && G().Dest == dText ? QString() : Cp1252ToUnicode(bytes));
+        if (end > from)
+          Text(Counting() && G().Dest == dText
+                   ? QString()
+                   : Cp1252ToUnicode(QByteArray::fromRawData(FData.constData() + from, end - from)));
         break;
       }
       }

@@ -596,6 +596,13 @@ static void RichTextSeeds(const QString &ADir)
                                      "<table border=1><tr><td rowspan='2'>A<td colspan=&#50;>B</tr><tr><td>C</td>"
                                      "<td><table><td>innen</table></td></tr></table><pre>Zeile 1\nZeile 2</pre>"
                                      "<p>a<br>b&#8233;c<p/>d<div><b>fett</div></body></html>"),
+                             Mode(0, "<html><head><meta name=\"qrichtext\" content=\"1\" /><style>p, li { "
+                                     "white-space: pre-wrap; } h1 { color: rgb(255,0,0) } @media x { p {} }</style>"
+                                     "</head><body background=\"/dev/zero\" style=\"font-family:'Sans'; "
+                                     "font-size:9pt\"><h1 align=center>Titel</h1><p style=\"margin-left:20px; "
+                                     "background-image:url(x.png)\">a\xEF\xB7\x90" "b&#xFDD1;c</p><font color=red "
+                                     "face=Arial size=+2>f</font><a href=\"x\">Verweis</a><ol type=a start=3>"
+                                     "<li>x</ol></body></html>"),
                              Mode(0, "{\\rtf1 Hallo {\\i Welt}\\par}")};
   for (const QByteArray &Styles : SourceFiles(QStringLiteral("resources/styles"), QStringLiteral("*.xml")))
     Items << QByteArray(1, 1) + Styles;

@@ -3,6 +3,11 @@
 //
 //   tralo_input_probe document FILE   a stored rich-text document (any kind Load tells)
 //   tralo_input_probe rtf FILE        RTF as the report engine reads it
+//   tralo_input_probe document|rtf FILE cpu
+//                                     the same, with a last line "cpu N":
+//                                     the processor time the reading took
+//                                     in milliseconds, which a busy machine
+//                                     does not stretch as it does the clock
 //   tralo_input_probe workbook FILE   every sheet of a room-data workbook
 //   tralo_input_probe roomimport FILE the first sheet (or the text file) read
 //                                     into the preview of "Raumdaten
@@ -34,6 +39,7 @@
 #include "framework/ubfwMessages.h"
 #include "framework/uTraloUpdates.h"
 #include "platform/report/rptReport.h"
+#include "platform/richtext/rtxDocument.h"
 #include "platform/richtext/rtxDocumentFormat.h"
 #include "platform/richtext/rtxRTFReader.h"
 
@@ -43,20 +49,29 @@
 #include <QGuiApplication>
 #include <QTextDocument>
 #include <cstdio>
+#include <ctime>
 
 namespace {
 
 void Say(const QString &AText) { std::printf("%s\n", AText.toUtf8().constData()); }
 
-int Document(const QString &AFile, bool ARtf)
+qint64 CpuMs()
+{
+  timespec T{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &T);
+  return qint64(T.tv_sec) * 1000 + T.tv_nsec / 1'000'000;
+}
+
+int Document(const QString &AFile, bool ARtf, bool ACpu = false)
 {
   QFile F(AFile);
   if (!F.open(QIODevice::ReadOnly))
     return 2;
   const QByteArray Data = F.readAll();
-  QTextDocument Doc;
+  TRichTextDocument Doc;
   bool Ok = false;
   QString Error, Detail;
+  const qint64 Cpu = CpuMs();
   if (ARtf) {
     TbfwRTFReader R;
     Ok = R.Read(Data, Doc);
@@ -68,9 +83,12 @@ int Document(const QString &AFile, bool ARtf)
     Error = Format.LastError();
     Detail = Format.LastErrorDetail();
   }
+  const qint64 Took = CpuMs() - Cpu;
   Say(Ok ? QStringLiteral("ok %1 blocks").arg(Doc.blockCount()) : QStringLiteral("refused ") + Error);
   if (!Detail.isEmpty())
     Say(Detail);
+  if (ACpu)
+    Say(QStringLiteral("cpu %1").arg(Took));
   return 0;
 }
 
@@ -183,6 +201,8 @@ int main(int argc, char **argv)
 {
   QGuiApplication App(argc, argv);
   const QStringList A = App.arguments();
+  if (A.size() == 4 && A[3] == QLatin1String("cpu") && (A[1] == QLatin1String("document") || A[1] == QLatin1String("rtf")))
+    return Document(A[2], A[1] == QLatin1String("rtf"), true);
   if (A.size() == 3 && A[1] == QLatin1String("document"))
     return Document(A[2], false);
   if (A.size() == 3 && A[1] == QLatin1String("rtf"))

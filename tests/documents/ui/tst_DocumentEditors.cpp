@@ -367,6 +367,21 @@ private Q_SLOTS:
     QVERIFY(ed.SetRVFText(xml));
   }
 
+  // A document that names a picture on disk opens; the editor reads no file.
+  void EditorReadsNothingADocumentNames()
+  {
+    const QString Png = TraloTest::NewSandboxFile(QStringLiteral("editors"), QStringLiteral("aussen.png"));
+    QImage Red(4, 4, QImage::Format_RGB32);
+    Red.fill(Qt::red);
+    QVERIFY(Red.save(Png));
+    TbfwRichViewSimpleEditor ed;
+    QVERIFY2(ed.LoadFromBytes("<html><body background=\"" + QFile::encodeName(Png) + "\"><p>Text <img src=\"" +
+                              QFile::encodeName(Png) + "\"></p></body></html>"),
+             qPrintable(ed.LastError()));
+    QCOMPARE(ed.reEdit->document()->toPlainText().left(4), QStringLiteral("Text"));
+    QVERIFY(!ed.reEdit->document()->resource(QTextDocument::ImageResource, QUrl::fromLocalFile(Png)).isValid());
+  }
+
   void DoubleClickOnAFieldEditsIt()
   {
     TbfwRichViewSimpleEditor ed;

@@ -283,6 +283,21 @@ private Q_SLOTS:
     QVERIFY(Wegleitung->toPlainText().contains(QStringLiteral("Nur Hintereingang")));
     QVERIFY(Sqlite3(File, QStringLiteral("SELECT Wegleitung FROM tObjektVertrag WHERE ObjektVertragID = 12"))
                 .contains(QStringLiteral("Nur Hintereingang")));
+
+    // A text that names a picture on disk is shown; the views read no file.
+    const QString Png = TraloTest::NewSandboxFile(QStringLiteral("documents-window"), QStringLiteral("aussen.png"));
+    QImage Red(4, 4, QImage::Format_RGB32);
+    Red.fill(Qt::red);
+    QVERIFY(Red.save(Png));
+    W->ReportRunner()->OnEditRichText = [Png](QByteArray &AData, const QString &, QString &) {
+      AData = "<html><body background=\"" + QFile::encodeName(Png) + "\"><p>Seiteneingang <img src=\"" +
+              QFile::encodeName(Png) + "\"></p></body></html>";
+      return 1;
+    };
+    W->Reports().mbWegleitungBearbeitenClick();
+    QVERIFY(Wegleitung->toPlainText().contains(QStringLiteral("Seiteneingang")));
+    for (QTextBrowser *View : {Wegleitung, Vorlage})
+      QVERIFY(!View->document()->resource(QTextDocument::ImageResource, QUrl::fromLocalFile(Png)).isValid());
   }
 
   void wegleitungToPdf()

@@ -295,6 +295,10 @@ private Q_SLOTS:
     QVERIFY(W->Controller().Commands().Click(QStringLiteral("mbKunden")));
     QTRY_VERIFY(!W->rvQuickhelp->toPlainText().trimmed().isEmpty());
     const QString KundenHelp = W->rvQuickhelp->toPlainText();
+    // The pane reads no file a text names: the resource file itself is there.
+    QVERIFY(!W->rvQuickhelp->document()
+                 ->resource(QTextDocument::ImageResource, QUrl::fromLocalFile(Program + QStringLiteral(".qres")))
+                 .isValid());
     TraloTest::Keep(W, QStringLiteral("main-window-kunden-schnellhilfe"));
     QVERIFY(W->Controller().Commands().Click(QStringLiteral("mbKalkulationen")));
     QTRY_VERIFY(W->rvQuickhelp->toPlainText() != KundenHelp);

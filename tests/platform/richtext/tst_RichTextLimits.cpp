@@ -9,7 +9,6 @@
 #include "platform/richtext/rtxRTFReader.h"
 #include "platform/richtext/rtxRTFWriter.h"
 
-#include <QElapsedTimer>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextTable>
@@ -206,13 +205,14 @@ private Q_SLOTS:
         continue;
       const QString File = TraloTest::NewSandboxFile(QStringLiteral("limits"), QStringLiteral("grenze.doc"));
       QVERIFY(TraloTest::WriteFile(File, Data));
-      QElapsedTimer Took;
-      Took.start();
-      const TraloTest::TChildRun Run =
-          TraloTest::RunMeasured(TraloTest::Path(TRALO_INPUT_PROBE), {QStringLiteral("document"), File});
-      const qint64 Ms = Took.elapsed();
+      // The time is the reading's processor time: the machines that run the
+      // tests are busy.
+      const TraloTest::TChildRun Run = TraloTest::RunMeasured(TraloTest::Path(TRALO_INPUT_PROBE),
+                                                              {QStringLiteral("document"), File, QStringLiteral("cpu")});
       QVERIFY2(Run.ExitCode == 0, qPrintable(QStringLiteral("exit %1, signal %2").arg(Run.ExitCode).arg(Run.Signal)));
-      const QStringList Out = QString::fromUtf8(Run.Out).trimmed().split(QLatin1Char('\n'));
+      QStringList Out = QString::fromUtf8(Run.Out).trimmed().split(QLatin1Char('\n'));
+      QVERIFY2(Out.last().startsWith(QLatin1String("cpu ")), Run.Out.constData());
+      const qint64 Ms = Out.takeLast().mid(4).toLongLong();
       if (detail.isEmpty()) {
         QVERIFY2(Out.first().startsWith(QStringLiteral("ok ")), qPrintable(Out.join(QLatin1Char('\n'))));
         continue;
