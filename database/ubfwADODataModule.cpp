@@ -239,7 +239,7 @@ std::unique_ptr<TDataSet> TbfwADODataModule::CreateReadOnlyQuery(const QString &
   const TReportQueryLimits Limits = TReportQueryLimits::Read();
   auto Q = CreateSIQuery(ASQL, {}, false);
   Q->ReadOnly = true;
-  Q->SetReadLimits(Limits.MaxRows, Limits.MaxTextBytes, TReportQueryLimits::MaxValues);
+  Q->SetReadLimits(Limits.MaxRows, Limits.MaxTextBytes, TReportQueryLimits::MaxValues, Limits.MaxMemoryBytes);
   Q->QueryTimeout = Limits.TimeoutSeconds;
   // Whatever the text check let through is undone: the query runs in a
   // transaction of its own (a savepoint inside the caller's) that is always
@@ -256,7 +256,7 @@ std::unique_ptr<TDataSet> TbfwADODataModule::CreateReadOnlyQuery(const QString &
         [&Q] { Q->Cancel(); });
   } catch (const ESQLReadLimit &E) {
     TransRollback();
-    throw EReportQueryStopped(E.Message(), false);
+    throw EReportQueryStopped(E.IsMemory() ? ReportMemoryText(Limits) : E.Message(), false);
   } catch (...) {
     TransRollback();
     throw;

@@ -119,20 +119,36 @@ TReportQueryLimits TReportQueryLimits::Read()
   L.TimeoutSeconds = int(qMin<qint64>(bfwReadSettingNumber(QStringLiteral("report-timeout"), L.TimeoutSeconds), 86400));
   L.MaxRows = int(qMin<qint64>(bfwReadSettingNumber(QStringLiteral("report-maxrows"), L.MaxRows), INT_MAX));
   L.MaxTextBytes = bfwReadSettingNumber(QStringLiteral("report-maxtext"), L.MaxTextBytes);
+  L.MaxLengthBytes = bfwReadSettingNumber(QStringLiteral("report-maxlength"), L.MaxLengthBytes);
   L.MaxMemoryBytes = bfwReadSettingNumber(QStringLiteral("report-maxmemory"), L.MaxMemoryBytes);
   return L;
 }
 
+int TReportQueryLimits::ValueLengthLimit() const
+{
+  return int(qMin<qint64>(qMin(MaxLengthBytes, MaxTextBytes), INT_MAX));
+}
+
+namespace {
+
+// "16 MB" for whole megabytes, else the bytes.
+QString SizeText(qint64 ABytes)
+{
+  return ABytes % (1 << 20) == 0 ? QStringLiteral("%1 MB").arg(ABytes >> 20) : QStringLiteral("%1 Bytes").arg(ABytes);
+}
+
+} // namespace
+
 QString TbfwDataModule::ReportMemoryText(const TReportQueryLimits &ALimits)
 {
-  return QStringLiteral("Die Abfrage des Berichts braucht mehr als %1 MB Arbeitsspeicher und wurde abgebrochen.")
-      .arg(ALimits.MaxMemoryBytes >> 20);
+  return QStringLiteral("Die Abfrage des Berichts braucht mehr als %1 Arbeitsspeicher und wurde abgebrochen.")
+      .arg(SizeText(ALimits.MaxMemoryBytes));
 }
 
 QString TbfwDataModule::ReportValueText(const TReportQueryLimits &ALimits)
 {
-  return QStringLiteral("Die Abfrage des Berichts liefert einen Wert von mehr als %1 MB und wurde abgebrochen.")
-      .arg(ALimits.MaxTextBytes >> 20);
+  return QStringLiteral("Die Abfrage des Berichts liefert einen Wert von mehr als %1 und wurde abgebrochen.")
+      .arg(SizeText(ALimits.ValueLengthLimit()));
 }
 
 void TbfwDataModule::RunReportQuery(const TReportQueryLimits &ALimits,

@@ -55,16 +55,25 @@ private:
 // default:
 //   "report-timeout"    seconds it may run (30)
 //   "report-maxrows"    rows it may read (1,000,000)
-//   "report-maxtext"    bytes of text and blobs it may read, one value at
-//                       most as long (64 MiB)
-//   "report-maxmemory"  bytes of working memory the engine may take for it,
-//                       temporary tables and sorting included (256 MiB)
+//   "report-maxtext"    bytes of text and blobs it may read (64 MiB)
+//   "report-maxlength"  bytes the longest text or blob may have that it
+//                       reads or builds (printf, replace, group_concat, ...);
+//                       a longer one fails at once (16 MiB, and never more
+//                       than "report-maxtext")
+//   "report-maxmemory"  bytes of memory it may take: the engine's working
+//                       memory (temporary tables and sorting included) and
+//                       the rows as the dataset holds them, together
+//                       (256 MiB)
 struct TReportQueryLimits
 {
   int TimeoutSeconds = 30;
   int MaxRows = 1'000'000;
   qint64 MaxTextBytes = qint64(64) << 20;
+  qint64 MaxLengthBytes = qint64(16) << 20;
   qint64 MaxMemoryBytes = qint64(256) << 20;
+  // The longest value the engine may make: the shorter of MaxLengthBytes
+  // and MaxTextBytes.
+  int ValueLengthLimit() const;
   // Values (rows times columns): wide rows do not multiply the row cap. A
   // room book of 100,000 nodes with all 80 columns holds 8,000,000.
   static constexpr qint64 MaxValues = 20'000'000;
@@ -204,8 +213,8 @@ protected:
   using TReportQueryStop = std::function<bool()>;
   void RunReportQuery(const TReportQueryLimits &ALimits, const std::function<void(const TReportQueryStop &AStop)> &AWork,
                       const std::function<void()> &AOnCancel = {});
-  // The German text of a stop that AWork met on its own: working memory
-  // (ALimits.MaxMemoryBytes) or one value (MaxTextBytes).
+  // The German text of a stop that AWork met on its own: memory
+  // (ALimits.MaxMemoryBytes) or one value (ValueLengthLimit).
   static QString ReportMemoryText(const TReportQueryLimits &ALimits);
   static QString ReportValueText(const TReportQueryLimits &ALimits);
 

@@ -393,6 +393,14 @@ TSQLiteConnection &TbfwSQLiteDataModule::ReportConnection()
     FReportDB.Close();
     throw E;
   }
+  // One call of instr, replace or a trim with a set of characters would
+  // otherwise run as long as its texts' lengths multiplied, past the
+  // deadline and the cancel.
+  if (!FReportDB.RegisterBoundedFunctions()) {
+    const ESQLError E(FReportDB.EngineMessage(SQLITE_ERROR), SQLITE_ERROR);
+    FReportDB.Close();
+    throw E;
+  }
   return FReportDB;
 }
 
@@ -400,29 +408,39 @@ std::unique_ptr<TDataSet> TbfwSQLiteDataModule::CreateReadOnlyQuery(const QStrin
 {
   const TReportQueryLimits Limits = TReportQueryLimits::Read();
   TSQLiteConnection &DB = ReportConnection();
-  DB.SetMaxValueLength(int(qMin<qint64>(Limits.MaxTextBytes, INT_MAX)));
+  DB.SetMaxValueLength(Limits.ValueLengthLimit());
   auto Q = std::make_unique<TSQLiteQuery>(&DB);
   Q->SetSQL(ASQL);
   Q->SetReadOnlySQL(true);
-  Q->SetReadLimits(Limits.MaxRows, Limits.MaxTextBytes, TReportQueryLimits::MaxValues);
+  Q->SetReadLimits(Limits.MaxRows, Limits.MaxTextBytes, TReportQueryLimits::MaxValues, Limits.MaxMemoryBytes);
   AddDataset(Q.get());
   Q->OnDestroy = [this](TSQLiteQuery &AQuery) { RemoveDataset(&AQuery); };
   try {
-    RunReportQuery(Limits, [&](const TReportQueryStop &AStop) {
-      // The engine asks between its steps whether to go on, and may take
-      // only so much more memory while the query runs.
-      DB.SetProgressHandler(AStop);
-      const TSQLiteHeapLimit Heap(Limits.MaxMemoryBytes);
-      try {
-        Q->Open();
-      } catch (...) {
-        DB.SetProgressHandler({});
-        throw;
-      }
-      DB.SetProgressHandler({});
-    });
+    RunReportQuery(
+        Limits,
+        [&](const TReportQueryStop &AStop) {
+          // The engine, and our functions within one long call, ask whether
+          // to go on; the engine may take only so much more memory while the
+          // query runs, less as the rows it hands over fill the same cap.
+          DB.SetProgressHandler(AStop);
+          TSQLiteHeapLimit Heap(Limits.MaxMemoryBytes);
+          Q->OnReadMemory = [&Heap, &Limits](qint64 AHeld) { Heap.SetHeadroom(Limits.MaxMemoryBytes - AHeld); };
+          const auto Done = [&] {
+            Q->OnReadMemory = nullptr;
+            DB.SetProgressHandler({});
+          };
+          try {
+            Q->Open();
+          } catch (...) {
+            Done();
+            throw;
+          }
+          Done();
+        },
+        // The cancel reaches a running statement at its next step.
+        [&DB] { DB.Interrupt(); });
   } catch (const ESQLReadLimit &E) {
-    throw EReportQueryStopped(E.Message(), false);
+    throw EReportQueryStopped(E.IsMemory() ? ReportMemoryText(Limits) : E.Message(), false);
   } catch (const ESQLError &E) {
     switch (E.Code() & 0xFF) {
     case SQLITE_AUTH: throw EQueryNotAllowed(E.Message());

@@ -62,9 +62,12 @@ public:
   // PrepareReadOnly: one statement, only reading, only the engine's core
   // functions) on a second, read-only connection to the file whose
   // temporary storage is memory, and read within TReportQueryLimits: the
-  // engine's progress handler stops it at the deadline or when the user
-  // cancels, a heap cap bounds what it takes while it runs, and rows, text
-  // and every value are counted before they are copied.
+  // engine's progress handler, and our functions within one long call
+  // (instr, replace, the trims, LIKE), stop it at the deadline or when the
+  // user cancels; no value may be longer than the length limit; a heap cap
+  // bounds what the engine takes while it runs, shrinking as the rows fill
+  // the same cap; rows, text, every value and the memory the rows will hold
+  // are counted before they are copied.
   std::unique_ptr<TDataSet> CreateReadOnlyQuery(const QString &ASQL) override;
   // The same with its real type, for the query interface (SetSQL, Params).
   std::unique_ptr<TSQLiteQuery> CreateSQLiteQuery(const QString &ASQL, const QVariantList &AParams = {},

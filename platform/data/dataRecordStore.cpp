@@ -128,6 +128,17 @@ void TRecordStore::Grow(size_t ASlots, bool AExact)
   PointColumns(FBlock, FCapacity);
 }
 
+size_t TRecordStore::BlockBytesFor(size_t ASlots) const
+{
+  if (ASlots <= FCapacity)
+    return FBlockBytes;
+  std::vector<TStorageKind> kinds;
+  kinds.reserve(FColumns.size());
+  for (const TColumn &c : FColumns)
+    kinds.push_back(c.Kind);
+  return TBlockLayout(kinds, std::max({ASlots, FCapacity * 2, size_t(4)})).Bytes;
+}
+
 void TRecordStore::SetColumns(const std::vector<TStorageKind> &AKinds)
 {
   Clear();

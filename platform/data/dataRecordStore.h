@@ -42,6 +42,10 @@ public:
   void KillSlots(const std::vector<int> &ASlots);
   bool IsLive(int ASlot) const { return ASlot >= 0 && ASlot < FSlotCount && FLive[size_t(ASlot)]; }
   int SlotCount() const { return FSlotCount; }
+  // The bytes of the block (cells, null bits, live flags) once it has room
+  // for ASlots slots, grown as appending would grow it; the heap blocks of
+  // texts and blobs are not in it.
+  size_t BlockBytesFor(size_t ASlots) const;
 
   bool IsNull(int ASlot, int ACol) const { return NullBit(FColumns[size_t(ACol)], size_t(ASlot)); }
   QVariant Get(int ASlot, int ACol) const;

@@ -1682,6 +1682,17 @@ int TDataSet::StoreAppend(const std::vector<QVariant> &ACells)
   return slot;
 }
 
+qint64 TDataSet::RecordBytesWith(int AMore) const
+{
+  const size_t more = size_t(std::max(0, AMore));
+  const auto grown = [more](size_t ASize, size_t ACapacity) {
+    return ASize + more <= ACapacity ? ACapacity : std::max(ACapacity * 2, ASize + more);
+  };
+  return qint64(FStore.BlockBytesFor(size_t(FStore.SlotCount()) + more)) +
+         qint64(sizeof(int)) *
+             qint64(grown(FOrder.size(), FOrder.capacity()) + grown(FPosOfSlot.size(), FPosOfSlot.capacity()));
+}
+
 void TDataSet::StoreAppended(int slot)
 {
   ForgetFilterCounts();

@@ -459,6 +459,10 @@ protected:
   // (Store().SetInt, ...): a new all-Null slot, then StoreAppended once its
   // cells are set, which puts it at the end of the dataset.
   int StoreNewSlot() { return FStore.NewSlot(); }
+  // The bytes the records hold once AMore more are appended: the store's
+  // block and the record order, each grown as appending grows it; the heap
+  // blocks of texts and blobs are not in it.
+  qint64 RecordBytesWith(int AMore) const;
   // Moves every record of ASource into this dataset, which must hold none,
   // leaving ASource open and empty; false (nothing moved) unless both store
   // their cells alike, column by column, and ASource is not filtered.

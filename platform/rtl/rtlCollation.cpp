@@ -2,6 +2,7 @@
 
 #include <QChar>
 #include <QString>
+#include <algorithm>
 #include <array>
 #include <string>
 #include <vector>
@@ -191,13 +192,23 @@ template <class TChars> int CompareGerman(TChars A, TChars B)
   return CompareSequences(TSecondary<TChars>(A), TSecondary<TChars>(B));
 }
 
-// The folded text a pattern is matched against; kept per thread, since a
-// statement matches row after row.
-std::u32string &MatchBuffer()
+// Scratch of a match, kept per thread: a statement matches row after row.
+struct TMatchScratch
 {
-  thread_local std::u32string buffer;
-  return buffer;
+  std::vector<quint64> Shifted;
+  std::vector<quint64> State;
+  std::u32string Ring;
+};
+
+TMatchScratch &MatchScratch()
+{
+  thread_local TMatchScratch scratch;
+  return scratch;
 }
+
+// Work (characters, or words of bits) between two questions to a caller's
+// stop function: a few milliseconds at most.
+constexpr qint64 kStopInterval = qint64(1) << 16;
 
 } // namespace
 
@@ -258,9 +269,59 @@ template <class TSource> void TGermanLikePattern::Compile(TSource ASource)
   }
 }
 
+void TGermanLikePattern::BuildSegments()
+{
+  FHasAny = false;
+  FSegments.clear();
+  for (size_t i = 0; i < FTokens.size();) {
+    if (FTokens[i].Kind == tkAny) {
+      FHasAny = true;
+      ++i;
+      continue;
+    }
+    TSegment s;
+    s.First = i;
+    while (i < FTokens.size() && FTokens[i].Kind != tkAny) {
+      s.HasOne = s.HasOne || FTokens[i].Kind == tkOne;
+      ++i;
+    }
+    s.Count = i - s.First;
+    if (!s.HasOne) {
+      // Longest proper border of every prefix.
+      s.Fail.assign(s.Count, 0);
+      for (size_t k = 1, b = 0; k < s.Count; ++k) {
+        while (b > 0 && FTokens[s.First + k].Char != FTokens[s.First + b].Char)
+          b = size_t(s.Fail[b - 1]);
+        if (FTokens[s.First + k].Char == FTokens[s.First + b].Char)
+          ++b;
+        s.Fail[k] = int(b);
+      }
+    } else {
+      s.OneMask.assign((s.Count + 63) / 64, 0);
+      std::vector<std::pair<char32_t, int>> chars;
+      for (size_t k = 0; k < s.Count; ++k) {
+        if (FTokens[s.First + k].Kind == tkOne)
+          s.OneMask[k >> 6] |= quint64(1) << (k & 63);
+        else
+          chars.emplace_back(FTokens[s.First + k].Char, int(k));
+      }
+      std::sort(chars.begin(), chars.end());
+      for (const auto &[ch, at] : chars) {
+        if (s.CharPositions.empty() || s.CharPositions.back().first != ch)
+          s.CharPositions.emplace_back(ch, std::vector<int>());
+        s.CharPositions.back().second.push_back(at);
+      }
+    }
+    FSegments.push_back(std::move(s));
+  }
+  FAnyAtStart = !FTokens.empty() && FTokens.front().Kind == tkAny;
+  FAnyAtEnd = !FTokens.empty() && FTokens.back().Kind == tkAny;
+}
+
 TGermanLikePattern::TGermanLikePattern(QStringView APattern, char32_t AEscape) : FEscape(AEscape)
 {
   Compile(TCodePoints(APattern));
+  BuildSegments();
 }
 
 TGermanLikePattern TGermanLikePattern::FromUtf8(QByteArrayView APattern, char32_t AEscape)
@@ -268,52 +329,118 @@ TGermanLikePattern TGermanLikePattern::FromUtf8(QByteArrayView APattern, char32_
   TGermanLikePattern p;
   p.FEscape = AEscape;
   p.Compile(TUtf8CodePoints(APattern));
+  p.BuildSegments();
   return p;
 }
 
-bool TGermanLikePattern::MatchFolded(const std::u32string &AText) const
+template <class TChars> bool TGermanLikePattern::Match(TChars &AChars, const std::function<bool()> *AStop) const
 {
   if (!FValid)
     return false;
-  // Greedy matching with one back-up point per "%": linear in practice.
-  size_t t = 0, p = 0;
-  size_t starP = size_t(-1), starT = 0;
-  while (t < AText.size()) {
-    if (p < FTokens.size() && FTokens[p].Kind == tkAny) {
-      starP = p++;
-      starT = t;
-    } else if (p < FTokens.size() && (FTokens[p].Kind == tkOne || FTokens[p].Char == AText[t])) {
-      ++p;
-      ++t;
-    } else if (starP != size_t(-1)) {
-      p = starP + 1;
-      t = ++starT;
-    } else
+  qint64 work = 0;
+  auto stopped = [&](qint64 AWork) {
+    work += AWork;
+    if (work < kStopInterval)
+      return false;
+    work = 0;
+    return AStop && *AStop && (*AStop)();
+  };
+  char32_t c;
+  size_t seg = 0;
+  // Without "%" the pattern is one part that is the whole text; else the
+  // part before the first "%" stands at the start.
+  if (!FAnyAtStart && !FSegments.empty()) {
+    const TSegment &s = FSegments.front();
+    for (size_t i = 0; i < s.Count; ++i)
+      if (!AChars.Next(c) || !TokenMatches(s.First + i, Fold(c)) || stopped(1))
+        return false;
+    seg = 1;
+  }
+  if (!FHasAny)
+    return !AChars.Next(c);
+  // The parts between two "%", each at its leftmost place after the last.
+  TMatchScratch &scratch = MatchScratch();
+  const size_t middleEnd = FAnyAtEnd ? FSegments.size() : FSegments.size() - 1;
+  for (; seg < middleEnd; ++seg) {
+    const TSegment &s = FSegments[seg];
+    bool found = false;
+    if (!s.HasOne) {
+      size_t j = 0;
+      while (!found && AChars.Next(c)) {
+        const char32_t f = Fold(c);
+        while (j > 0 && FTokens[s.First + j].Char != f)
+          j = size_t(s.Fail[j - 1]);
+        if (FTokens[s.First + j].Char == f)
+          ++j;
+        found = j == s.Count;
+        if (stopped(1))
+          return false;
+      }
+    } else {
+      // Bit k of the state: the last k + 1 characters match the part's
+      // first k + 1 tokens.
+      const size_t words = s.OneMask.size();
+      std::vector<quint64> &shifted = scratch.Shifted;
+      std::vector<quint64> &state = scratch.State;
+      shifted.assign(words, 0);
+      state.assign(words, 0);
+      const size_t last = s.Count - 1;
+      while (!found && AChars.Next(c)) {
+        const char32_t f = Fold(c);
+        quint64 carry = 1;
+        for (size_t w = 0; w < words; ++w) {
+          shifted[w] = (state[w] << 1) | carry;
+          carry = state[w] >> 63;
+          state[w] = shifted[w] & s.OneMask[w];
+        }
+        const auto it = std::lower_bound(s.CharPositions.begin(), s.CharPositions.end(), f,
+                                         [](const auto &AEntry, char32_t AChar) { return AEntry.first < AChar; });
+        qint64 cost = qint64(words);
+        if (it != s.CharPositions.end() && it->first == f) {
+          for (int at : it->second)
+            state[size_t(at) >> 6] |= shifted[size_t(at) >> 6] & (quint64(1) << (at & 63));
+          cost += qint64(it->second.size());
+        }
+        found = (state[last >> 6] >> (last & 63)) & 1;
+        if (stopped(cost))
+          return false;
+      }
+    }
+    if (!found)
       return false;
   }
-  while (p < FTokens.size() && FTokens[p].Kind == tkAny)
-    ++p;
-  return p == FTokens.size();
+  if (FAnyAtEnd)
+    return true;
+  // The part after the last "%" stands at the end: the last characters
+  // read are kept in a ring.
+  const TSegment &s = FSegments.back();
+  std::u32string &ring = scratch.Ring;
+  ring.assign(s.Count, 0);
+  size_t n = 0;
+  while (AChars.Next(c)) {
+    ring[n % s.Count] = Fold(c);
+    ++n;
+    if (stopped(1))
+      return false;
+  }
+  if (n < s.Count)
+    return false;
+  for (size_t i = 0; i < s.Count; ++i)
+    if (!TokenMatches(s.First + i, ring[(n + i) % s.Count]))
+      return false;
+  return true;
 }
 
-bool TGermanLikePattern::Matches(QStringView AText) const
+bool TGermanLikePattern::Matches(QStringView AText, const std::function<bool()> *AStop) const
 {
-  std::u32string &txt = MatchBuffer();
-  txt.clear();
   TCodePoints chars(AText);
-  for (char32_t c; chars.Next(c);)
-    txt.push_back(Fold(c));
-  return MatchFolded(txt);
+  return Match(chars, AStop);
 }
 
-bool TGermanLikePattern::MatchesUtf8(QByteArrayView AText) const
+bool TGermanLikePattern::MatchesUtf8(QByteArrayView AText, const std::function<bool()> *AStop) const
 {
-  std::u32string &txt = MatchBuffer();
-  txt.clear();
   TUtf8CodePoints chars(AText);
-  for (char32_t c; chars.Next(c);)
-    txt.push_back(Fold(c));
-  return MatchFolded(txt);
+  return Match(chars, AStop);
 }
 
 bool GermanLike(QStringView APattern, QStringView AText, char32_t AEscape)

@@ -83,20 +83,28 @@ void LikeFunction(sqlite3_context *ACtx, int AArgc, sqlite3_value **AArgv)
   // A bound or literal pattern is the same for every row: the engine keeps
   // it taken apart for the whole statement.
   auto *pattern = static_cast<TGermanLikePattern *>(sqlite3_get_auxdata(ACtx, 0));
+  std::unique_ptr<TGermanLikePattern> fresh;
   if (!pattern || pattern->Escape() != escape) {
-    auto fresh = std::make_unique<TGermanLikePattern>(TGermanLikePattern::FromUtf8(ArgBytes(AArgv[0]), escape));
-    const bool matches = fresh->MatchesUtf8(ArgBytes(AArgv[1]));
-    // The engine frees it when the pattern changes per row.
-    sqlite3_set_auxdata(ACtx, 0, fresh.release(), &FreePattern);
-    sqlite3_result_int(ACtx, matches ? 1 : 0);
+    fresh = std::make_unique<TGermanLikePattern>(TGermanLikePattern::FromUtf8(ArgBytes(AArgv[0]), escape));
+    pattern = fresh.get();
+  }
+  // A long text is matched in one call: the connection's stop is asked as
+  // it goes, as the engine asks it between its steps.
+  const auto *stop = static_cast<const std::function<bool()> *>(sqlite3_user_data(ACtx));
+  const bool matches = pattern->MatchesUtf8(ArgBytes(AArgv[1]), stop);
+  if (!matches && stop && *stop && (*stop)()) {
+    sqlite3_result_error_code(ACtx, SQLITE_INTERRUPT);
     return;
   }
-  sqlite3_result_int(ACtx, pattern->MatchesUtf8(ArgBytes(AArgv[1])) ? 1 : 0);
+  // The engine frees it when the pattern changes per row.
+  if (fresh)
+    sqlite3_set_auxdata(ACtx, 0, fresh.release(), &FreePattern);
+  sqlite3_result_int(ACtx, matches ? 1 : 0);
 }
 
 } // namespace
 
-bool RegisterGermanTextFunctions(sqlite3 *ADB)
+bool RegisterGermanTextFunctions(sqlite3 *ADB, const std::function<bool()> *AStop)
 {
   if (!ADB)
     return false;
@@ -104,8 +112,10 @@ bool RegisterGermanTextFunctions(sqlite3 *ADB)
   int rc = sqlite3_create_collation_v2(ADB, name.constData(), SQLITE_UTF8, nullptr, &CollateGerman, nullptr);
   const int flags = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
   if (rc == SQLITE_OK)
-    rc = sqlite3_create_function_v2(ADB, "like", 2, flags, nullptr, &LikeFunction, nullptr, nullptr, nullptr);
+    rc = sqlite3_create_function_v2(ADB, "like", 2, flags, const_cast<std::function<bool()> *>(AStop), &LikeFunction,
+                                    nullptr, nullptr, nullptr);
   if (rc == SQLITE_OK)
-    rc = sqlite3_create_function_v2(ADB, "like", 3, flags, nullptr, &LikeFunction, nullptr, nullptr, nullptr);
+    rc = sqlite3_create_function_v2(ADB, "like", 3, flags, const_cast<std::function<bool()> *>(AStop), &LikeFunction,
+                                    nullptr, nullptr, nullptr);
   return rc == SQLITE_OK;
 }

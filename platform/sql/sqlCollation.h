@@ -8,6 +8,7 @@
 #include "platform/rtl/rtlCollation.h"
 
 #include <QString>
+#include <functional>
 
 struct sqlite3;
 
@@ -17,6 +18,9 @@ inline QString GermanCollationName()
   return QStringLiteral("DE_CI");
 }
 
-// Registers DE_CI and the LIKE functions (2 and 3 arguments) on ADB. False
-// when the engine refuses.
-bool RegisterGermanTextFunctions(sqlite3 *ADB);
+// Registers DE_CI and the LIKE functions (2 and 3 arguments) on ADB. LIKE
+// reads its text once, whatever the pattern; AStop, when given, is asked
+// while it reads a long one, and true ends the statement with
+// SQLITE_INTERRUPT (the connection's progress handler, which must outlive
+// ADB). False when the engine refuses.
+bool RegisterGermanTextFunctions(sqlite3 *ADB, const std::function<bool()> *AStop = nullptr);

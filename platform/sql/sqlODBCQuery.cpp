@@ -332,6 +332,29 @@ void TODBCQuery::InternalOpen()
       CountReadRow(n);
     for (int i = 0; i < n; ++i)
       cells[size_t(i)] = ReadCell(Fields(i), q->Column(i));
+    if (limited) {
+      // What the store will hold: a text or blob cell shares the value's
+      // heap block; anything else in such a column becomes one.
+      qint64 heap = 0;
+      for (int i = 0; i < n; ++i) {
+        const QVariant &v = cells[size_t(i)];
+        if (!v.isValid())
+          continue;
+        switch (Store().Kind(i)) {
+        case TStorageKind::skString:
+          heap += TextHeapBytes(v.typeId() == QMetaType::QString ? static_cast<const QString *>(v.constData())->capacity()
+                                                                  : v.toString().size());
+          break;
+        case TStorageKind::skBytes:
+          heap += BlobHeapBytes(v.typeId() == QMetaType::QByteArray
+                                    ? static_cast<const QByteArray *>(v.constData())->capacity()
+                                    : v.toByteArray().size());
+          break;
+        default: break;
+        }
+      }
+      CountReadMemory(heap);
+    }
     StoreAppend(cells);
     ++count;
   }

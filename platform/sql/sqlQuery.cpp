@@ -322,16 +322,36 @@ void TSQLiteQuery::InternalOpen()
   TEngineLock lock(FConnection->Handle());
   ResetReadCount();
   const bool limited = HasReadLimits();
+  std::vector<TStorageKind> kinds(static_cast<size_t>(n));
+  for (int i = 0; i < n; ++i)
+    kinds[size_t(i)] = store.Kind(i);
   for (; row; row = q->Step()) {
     if (limited) {
       // Counted before the row is stored, so a cap also bounds memory; the
-      // size of a text or blob is the engine's, without copying it.
+      // size of a text or blob is the engine's, without copying it, and
+      // what it will hold is its heap block as the store keeps it (a text
+      // as UTF-16 with as many units as it has bytes).
       CountReadRow(n);
+      qint64 heap = 0;
       for (int i = 0; i < n; ++i) {
         const int type = sqlite3_column_type(h, i);
-        if (type == SQLITE_TEXT || type == SQLITE_BLOB)
-          CountReadBytes(sqlite3_column_bytes(h, i));
+        if (type == SQLITE_NULL)
+          continue;
+        const TStorageKind kind = kinds[size_t(i)];
+        if (type == SQLITE_TEXT || type == SQLITE_BLOB) {
+          const int bytes = sqlite3_column_bytes(h, i);
+          CountReadBytes(bytes);
+          if (kind == TStorageKind::skString)
+            heap += TextHeapBytes(bytes);
+          else if (kind == TStorageKind::skBytes)
+            heap += BlobHeapBytes(bytes);
+        } else if (kind == TStorageKind::skString) {
+          heap += TextHeapBytes(24); // a number as text
+        } else if (kind == TStorageKind::skBytes) {
+          heap += BlobHeapBytes(24);
+        }
       }
+      CountReadMemory(heap);
     }
     const int slot = StoreNewSlot();
     for (int i = 0; i < n; ++i) {

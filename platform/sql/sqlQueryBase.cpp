@@ -8,7 +8,7 @@
 
 void TSQLQueryBase::ResetReadCount()
 {
-  FReadRows = FReadBytes = FReadValues = 0;
+  FReadRows = FReadBytes = FReadValues = FReadHeap = FReportedMemory = 0;
 }
 
 void TSQLQueryBase::RaiseReadLimit(const QString &AWhat) const
@@ -31,6 +31,52 @@ void TSQLQueryBase::CountReadBytes(qint64 ABytes)
   if (FMaxBytes > 0 && FReadBytes > FMaxBytes)
     RaiseReadLimit(FMaxBytes % (1 << 20) == 0 ? QStringLiteral("%1 MB Text").arg(FMaxBytes >> 20)
                                               : QStringLiteral("%1 Bytes Text").arg(FMaxBytes));
+}
+
+namespace {
+
+// A block of APayload bytes as glibc's malloc hands it out: a size word and
+// 16-byte steps, at least 32; from 128 KiB on a mapping of whole pages.
+qint64 HeapBlockBytes(qint64 APayload)
+{
+  if (APayload >= 128 * 1024)
+    return (APayload + 16 + 4095) & ~qint64(4095);
+  return std::max<qint64>(32, (APayload + 8 + 15) & ~qint64(15));
+}
+
+// Qt's array header (reference count, flags, capacity) on its own 16-byte
+// line; the end mark takes two bytes more.
+constexpr qint64 kQtArrayHeader = 16;
+
+} // namespace
+
+qint64 TSQLQueryBase::TextHeapBytes(qint64 AUnits)
+{
+  return AUnits > 0 ? HeapBlockBytes(kQtArrayHeader + 2 * (AUnits + 1)) : 0;
+}
+
+qint64 TSQLQueryBase::BlobHeapBytes(qint64 ABytes)
+{
+  return ABytes > 0 ? HeapBlockBytes(kQtArrayHeader + 2 + ABytes) : 0;
+}
+
+void TSQLQueryBase::CountReadMemory(qint64 AHeapBytes)
+{
+  if (FMaxMemory <= 0)
+    return;
+  FReadHeap += AHeapBytes;
+  const qint64 held = RecordBytesWith(1) + FReadHeap;
+  if (held > FMaxMemory) {
+    const QString cap = FMaxMemory % (1 << 20) == 0 ? QStringLiteral("%1 MB").arg(FMaxMemory >> 20)
+                                                    : QStringLiteral("%1 Bytes").arg(FMaxMemory);
+    throw ESQLReadLimit(QStringLiteral("Die Abfrage braucht mehr als %1 Arbeitsspeicher: %2")
+                            .arg(cap, FSQL.simplified().left(300)),
+                        FSQL, true);
+  }
+  if (OnReadMemory && held - FReportedMemory >= (1 << 20)) {
+    FReportedMemory = held;
+    OnReadMemory(held);
+  }
 }
 
 void TSQLQueryBase::SetSQL(const QString &ASQL)

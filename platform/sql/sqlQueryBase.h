@@ -48,17 +48,26 @@ public:
   void Refresh();
 
   // What Open may read at most, for SQL from outside: rows, bytes of text
-  // and blob values, and values (rows times columns, so wide rows do not
-  // multiply the row cap); 0 is no cap. Each is counted before the row or
-  // value is copied; going over raises ESQLReadLimit with a German message
-  // and leaves the query closed. Set before opening.
-  void SetReadLimits(int AMaxRows, qint64 AMaxBytes, qint64 AMaxValues = 0)
+  // and blob values, values (rows times columns, so wide rows do not
+  // multiply the row cap), and bytes of memory the result takes as the
+  // dataset holds it (every cell of the column store, the record order,
+  // and each text's or blob's own block on the heap: a million rows of
+  // twenty one-letter texts hold a gigabyte, not twenty megabytes); 0 is no
+  // cap. Each is counted before the row or value is copied; going over
+  // raises ESQLReadLimit with a German message (ESQLReadLimit::IsMemory for
+  // the memory) and leaves the query closed. Set before opening.
+  void SetReadLimits(int AMaxRows, qint64 AMaxBytes, qint64 AMaxValues = 0, qint64 AMaxMemory = 0)
   {
     FMaxRows = AMaxRows;
     FMaxBytes = AMaxBytes;
     FMaxValues = AMaxValues;
+    FMaxMemory = AMaxMemory;
   }
-  bool HasReadLimits() const { return FMaxRows > 0 || FMaxBytes > 0 || FMaxValues > 0; }
+  bool HasReadLimits() const { return FMaxRows > 0 || FMaxBytes > 0 || FMaxValues > 0 || FMaxMemory > 0; }
+  // Told, while Open reads under a memory cap, how many bytes the result
+  // holds so far, each time that has grown by a megabyte (for an engine
+  // whose own working memory shares the cap).
+  std::function<void(qint64 AHeldBytes)> OnReadMemory;
 
   // The small query interface the database layer hands around.
   TDataSet *Dataset() { return this; }
@@ -108,6 +117,15 @@ protected:
   void ResetReadCount();
   void CountReadRow(int AColumns);
   void CountReadBytes(qint64 ABytes);
+  // Before a row is stored under a memory cap: AHeapBytes is what its texts
+  // and blobs take on the heap (TextHeapBytes, BlobHeapBytes); the records'
+  // own bytes come from the dataset.
+  void CountReadMemory(qint64 AHeapBytes);
+  // The heap block a QString of AUnits UTF-16 units, or a QByteArray of
+  // ABytes, is given (header, end mark, the allocator's rounding); 0 for
+  // none.
+  static qint64 TextHeapBytes(qint64 AUnits);
+  static qint64 BlobHeapBytes(qint64 ABytes);
   // FUpdateTable: the fixed one, else the single table all table columns
   // come from. False when no column tells its table.
   bool FindUpdateTable(const QStringList &AColumnTables);
@@ -141,9 +159,12 @@ private:
   int FMaxRows = 0;
   qint64 FMaxBytes = 0;
   qint64 FMaxValues = 0;
+  qint64 FMaxMemory = 0;
   qint64 FReadRows = 0;
   qint64 FReadBytes = 0;
   qint64 FReadValues = 0;
+  qint64 FReadHeap = 0;
+  qint64 FReportedMemory = 0;
   [[noreturn]] void RaiseReadLimit(const QString &AWhat) const;
 
   // The INSERT of the last post and the fields it names: rows that set the

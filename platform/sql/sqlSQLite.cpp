@@ -1,5 +1,6 @@
 #include "sqlSQLite.h"
 
+#include "sqlBoundedFunctions.h"
 #include "sqlCollation.h"
 #include "sqlDialect.h"
 #include "platform/rtl/rtlGuid.h"
@@ -37,7 +38,10 @@ ESQLError::ESQLError(const QString &AMessage, int ACode, const QString &ASQL)
 {
 }
 
-ESQLReadLimit::ESQLReadLimit(const QString &AMessage, const QString &ASQL) : ESQLError(AMessage, SQLITE_TOOBIG, ASQL) {}
+ESQLReadLimit::ESQLReadLimit(const QString &AMessage, const QString &ASQL, bool AMemory)
+    : ESQLError(AMessage, AMemory ? SQLITE_NOMEM : SQLITE_TOOBIG, ASQL), FMemory(AMemory)
+{
+}
 
 // ------------------------------------------------------- TSQLiteStatement
 
@@ -343,7 +347,7 @@ bool TSQLiteConnection::Open(const QString &AFileName, TSQLiteOpenFlags AFlags)
   sqlite3_db_config(FDB, SQLITE_DBCONFIG_ENABLE_FKEY, 1, nullptr);
   // German sorting and LIKE on every connection, so queries behave the same
   // wherever they run.
-  if (!RegisterGermanTextFunctions(FDB)) {
+  if (!RegisterGermanTextFunctions(FDB, &FProgressHandler)) {
     const QString msg = FromUtf8(sqlite3_errmsg(FDB));
     Close();
     SetLastError(SQLITE_ERROR, QStringLiteral("Die Datenbank \"%1\" kann nicht geöffnet werden: %2").arg(AFileName, msg));
@@ -508,12 +512,14 @@ namespace {
 // date and time, aggregate and window functions and our LIKE. Nothing here
 // reaches past the statement's values; left out are, among others,
 // fts3_tokenizer (it hands out and takes code addresses), load_extension,
-// sqlite_log and the functions that tell the connection's state.
+// sqlite_log and the functions that tell the connection's state, and GLOB,
+// whose matching can take the text's length times the pattern's in one
+// call, past any deadline (LIKE serves instead).
 bool IsReadOnlyFunction(const char *AName)
 {
   static const QSet<QByteArray> Allowed = {
       // scalar
-      "abs", "char", "coalesce", "format", "glob", "hex", "ifnull", "iif", "instr", "length", "like", "likelihood",
+      "abs", "char", "coalesce", "format", "hex", "ifnull", "iif", "instr", "length", "like", "likelihood",
       "likely", "lower", "ltrim", "max", "min", "nullif", "printf", "quote", "random", "randomblob", "replace", "round",
       "rtrim", "sign", "soundex", "sqlite_version", "substr", "substring", "trim", "typeof", "unicode", "unlikely",
       "upper", "zeroblob",
@@ -723,6 +729,22 @@ void TSQLiteConnection::SetMaxValueLength(int ABytes)
     sqlite3_limit(FDB, SQLITE_LIMIT_LENGTH, ABytes);
 }
 
+int TSQLiteConnection::MaxValueLength() const
+{
+  return FDB ? sqlite3_limit(FDB, SQLITE_LIMIT_LENGTH, -1) : 0;
+}
+
+bool TSQLiteConnection::RegisterBoundedFunctions()
+{
+  return FDB && RegisterBoundedTextFunctions(FDB, &FProgressHandler);
+}
+
+void TSQLiteConnection::Interrupt()
+{
+  if (FDB)
+    sqlite3_interrupt(FDB);
+}
+
 namespace {
 
 int ProgressCallback(void *AConnection)
@@ -746,9 +768,16 @@ void TSQLiteConnection::SetProgressHandler(std::function<bool()> AStop, int AIns
 TSQLiteHeapLimit::TSQLiteHeapLimit(qint64 AHeadroom)
 {
   FPrevious = sqlite3_hard_heap_limit64(-1);
-  const qint64 limit = sqlite3_memory_used() + qMax<qint64>(0, AHeadroom);
-  if (AHeadroom > 0 && (FPrevious <= 0 || limit < FPrevious))
-    sqlite3_hard_heap_limit64(limit);
+  FBase = sqlite3_memory_used();
+  if (AHeadroom > 0)
+    SetHeadroom(AHeadroom);
+}
+
+void TSQLiteHeapLimit::SetHeadroom(qint64 AHeadroom)
+{
+  // 0 would be no limit at all.
+  const qint64 limit = FBase + qMax<qint64>(1, AHeadroom);
+  sqlite3_hard_heap_limit64(FPrevious <= 0 || limit < FPrevious ? limit : FPrevious);
 }
 
 TSQLiteHeapLimit::~TSQLiteHeapLimit()

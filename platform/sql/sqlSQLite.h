@@ -42,7 +42,12 @@ private:
 class ESQLReadLimit : public ESQLError
 {
 public:
-  explicit ESQLReadLimit(const QString &AMessage, const QString &ASQL = QString());
+  explicit ESQLReadLimit(const QString &AMessage, const QString &ASQL = QString(), bool AMemory = false);
+  // The memory the result would hold was over the cap (code SQLITE_NOMEM).
+  bool IsMemory() const { return FMemory; }
+
+private:
+  bool FMemory;
 };
 
 enum TSQLiteOpenFlag {
@@ -154,7 +159,8 @@ public:
   // (ATTACH, DETACH, transactions, savepoints, PRAGMA, REINDEX, which the
   // engine counts as read-only), and that calls only the engine's core
   // scalar, math, date, aggregate and window functions (none that reaches
-  // outside: no fts3_tokenizer, load_extension, sqlite_log). Refused with
+  // outside: no fts3_tokenizer, load_extension, sqlite_log; no glob, whose
+  // one call can outrun any deadline). Refused with
   // ESQLError SQLITE_AUTH whose message is the German reason; nothing has
   // run then.
   std::unique_ptr<TSQLiteStatement> PrepareReadOnly(const QString &ASQL);
@@ -190,13 +196,24 @@ public:
   // really a (recursive) view, or writing one with a trigger, can do
   // anything: files from outside that have some are refused.
   QStringList ViewsAndTriggers(int AMax = 10);
-  // The longest text or blob a statement may make on this connection;
-  // anything longer fails instead of being allocated.
+  // The longest text or blob a statement may make or read on this
+  // connection (SQLITE_LIMIT_LENGTH); anything longer fails with
+  // SQLITE_TOOBIG instead of being allocated.
   void SetMaxValueLength(int ABytes);
+  int MaxValueLength() const;
+  // For SQL from outside: instr, replace and ltrim/rtrim/trim with a set of
+  // characters in versions whose time is linear in their texts and that
+  // ask the progress handler's function as they go (sqlBoundedFunctions.h),
+  // as LIKE always does. False when the engine refuses.
+  bool RegisterBoundedFunctions();
   // Asked every AInstructions steps of the engine while a statement of this
-  // connection runs, on the thread that runs it: true stops the statement
-  // with SQLITE_INTERRUPT. An empty function removes it.
+  // connection runs, on the thread that runs it, and by the program's own
+  // functions during one long call: true stops the statement with
+  // SQLITE_INTERRUPT. An empty function removes it.
   void SetProgressHandler(std::function<bool()> AStop, int AInstructions = 1000);
+  // Stops the statement running on this connection, from any thread
+  // (sqlite3_interrupt): it ends with SQLITE_INTERRUPT at its next step.
+  void Interrupt();
   const std::function<bool()> &ProgressHandler() const { return FProgressHandler; }
   bool TableExists(const QString &ATableName);
 
@@ -233,11 +250,15 @@ class TSQLiteHeapLimit
 public:
   explicit TSQLiteHeapLimit(qint64 AHeadroom);
   ~TSQLiteHeapLimit();
+  // From now on at most AHeadroom bytes more than at the start (at least
+  // one byte; a lower limit set before stays).
+  void SetHeadroom(qint64 AHeadroom);
   TSQLiteHeapLimit(const TSQLiteHeapLimit &) = delete;
   TSQLiteHeapLimit &operator=(const TSQLiteHeapLimit &) = delete;
 
 private:
   qint64 FPrevious = 0;
+  qint64 FBase = 0;
 };
 
 // Rolls back unless committed: a failure between begin and commit, also

@@ -6,7 +6,8 @@
 // driver (SQLite's). Hostile statements that would run for ever, fill the
 // disk or the memory, or read a code address run in a process of their own
 // and end within their bounds (the settings "report-timeout",
-// "report-maxtext", "report-maxmemory", "report-maxrows").
+// "report-maxtext", "report-maxlength", "report-maxmemory",
+// "report-maxrows"), also when one call of a function would run long.
 #include "TraloTest.h"
 
 #include "database/uSIQuery.h"
@@ -137,6 +138,16 @@ class ReportQueries : public QObject
     if (!AFilter.isEmpty())
       r->Options()->SetPathText(QStringLiteral("sql/filter"), AFilter);
     return r;
+  }
+
+  // SELECT 'a' AS c1, ..., 'a' AS c20 over a million rows.
+  static QString MillionRowsOfTwentyTexts()
+  {
+    QStringList Columns;
+    for (int i = 1; i <= 20; ++i)
+      Columns << QStringLiteral("'a' AS c%1").arg(i);
+    return QStringLiteral("WITH RECURSIVE c(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM c WHERE n < 1000000) SELECT ") +
+           Columns.join(QStringLiteral(", ")) + QStringLiteral(" FROM c");
   }
 
   // A new SQLite file AName with the table tProbe of the rows 1 and 2.
@@ -384,6 +395,8 @@ private Q_SLOTS:
     QTest::newRow("500 MB of text in one value") << "SELECT hex(randomblob(250000000)) AS t" << value;
     QTest::newRow("zeroblob(1e9)") << "SELECT zeroblob(1000000000) AS b" << value;
     QTest::newRow("a query that only reads") << "SELECT ObjektID, hex(Adresse) AS b FROM tObjekt" << "ok 2 rows";
+    QTest::newRow("a million rows of twenty one-letter texts")
+        << MillionRowsOfTwentyTexts() << "stopped Die Abfrage des Berichts braucht mehr als 64 MB Arbeitsspeicher";
   }
   void hostileStatementsStayInTheirBounds()
   {
@@ -412,6 +425,83 @@ private Q_SLOTS:
     QVERIFY2(Run.WrittenBytes >= 0 && Run.WrittenBytes < 64 * 1024,
              qPrintable(QStringLiteral("written %1 bytes").arg(Run.WrittenBytes)));
     QCOMPARE(Dump(FFile), Before);
+  }
+
+  // One call of a function on texts of megabytes made in the statement,
+  // where the engine's own instr, replace and trims and a LIKE that backs up
+  // would each run for minutes: each gives its answer (the row is there only
+  // when it is right) or is stopped, within the deadline and a second, in a
+  // process of its own as a report dataset runs it.
+  void singleCallsEndWithinTheDeadline_data()
+  {
+    QTest::addColumn<QString>("SQL");
+    QTest::addColumn<QString>("result"); // the start of the probe's first line
+    const QString text = QStringLiteral("printf('%.*c', 4000000, 'a')");
+    const QString aab = QStringLiteral("printf('%.*c', 2000000, 'a') || 'b'");
+    const QString bba = QStringLiteral("printf('%.*c', 2000000, 'b') || 'a'");
+    const QString late = QStringLiteral("stopped Die Abfrage des Berichts hat länger als 2 Sekunden gedauert");
+    QTest::newRow("instr") << QStringLiteral("SELECT 1 AS ok WHERE instr(%1, %2) = 0").arg(text, aab) << "ok 1 rows";
+    QTest::newRow("instr, found") << QStringLiteral("SELECT 1 AS ok WHERE instr(%1 || 'b', %2) = 2000001").arg(text, aab)
+                                  << "ok 1 rows";
+    QTest::newRow("replace") << QStringLiteral("SELECT 1 AS ok WHERE replace(%1, %2, 'x') = %1").arg(text, aab)
+                             << "ok 1 rows";
+    QTest::newRow("ltrim, two arguments") << QStringLiteral("SELECT 1 AS ok WHERE ltrim(%1, %2) = ''").arg(text, bba)
+                                          << "ok 1 rows";
+    QTest::newRow("rtrim, two arguments") << QStringLiteral("SELECT 1 AS ok WHERE rtrim(%1, %2) = ''").arg(text, bba)
+                                          << "ok 1 rows";
+    QTest::newRow("trim, two arguments")
+        << QStringLiteral("SELECT 1 AS ok WHERE trim(%1 || 'c' || %1, %2) = 'c'").arg(text, bba)
+        << "ok 1 rows";
+    QTest::newRow("LIKE '%aaa...ab'")
+        << QStringLiteral("SELECT 1 AS ok WHERE NOT %1 LIKE '%' || printf('%.*c', 40000, 'a') || 'b'").arg(text)
+        << "ok 1 rows";
+    QTest::newRow("LIKE '%aaa...ab', matching")
+        << QStringLiteral("SELECT 1 AS ok WHERE %1 || 'b' LIKE '%' || printf('%.*c', 40000, 'A') || 'B'").arg(text)
+        << "ok 1 rows";
+    // Linear in the text too, but a bit of the part per character: stopped.
+    QTest::newRow("LIKE with a long part of '_'")
+        << QStringLiteral("SELECT %1 LIKE '%' || replace(printf('%.*c', 20000, 'a'), 'a', 'a_') || 'b%' AS r").arg(text)
+        << late;
+    // A set of broken characters is taken the engine's way: stopped.
+    QTest::newRow("ltrim, set of broken characters")
+        << QStringLiteral("SELECT ltrim(%1, replace(printf('%.*c', 1000000, 'b'), 'b', x'C0') || 'a') AS r").arg(text)
+        << late;
+    QTest::newRow("GLOB") << QStringLiteral("SELECT 1 AS ok WHERE %1 GLOB '*' || printf('%.*c', 40000, 'a') || 'b'").arg(text)
+                          << "refused Die Abfrage des Berichts ist nicht erlaubt: die Funktion glob ist nicht erlaubt";
+    // No text longer than 16 MB is made at all.
+    QTest::newRow("a text over the length limit")
+        << QStringLiteral("SELECT length(printf('%.*c', 10000000, 'a') || printf('%.*c', 10000000, 'a')) AS n")
+        << "stopped Die Abfrage des Berichts liefert einen Wert von mehr als 16 MB";
+  }
+  void singleCallsEndWithinTheDeadline()
+  {
+    QFETCH(QString, SQL);
+    QFETCH(QString, result);
+    TReportSettings settings;
+    settings.Set(QStringLiteral("report-timeout"), 2);
+    const TraloTest::TChildRun Run = TraloTest::RunMeasured(
+        TraloTest::Path(TRALO_INPUT_PROBE), {QStringLiteral("reportquery"), FFile, SQL}, 2048, 30);
+    QVERIFY2(Run.ExitCode == 0, qPrintable(QStringLiteral("exit %1, signal %2").arg(Run.ExitCode).arg(Run.Signal)));
+    const QStringList Out = QString::fromUtf8(Run.Out).trimmed().split(QLatin1Char('\n'));
+    QVERIFY2(Out.first().startsWith(result), qPrintable(Out.join(QLatin1Char('\n'))));
+    const qint64 Ms = Out.last().section(QLatin1Char(' '), 1, 1).toLongLong();
+    QVERIFY2(Out.last().startsWith(QStringLiteral("took ")) && Ms < 2000 + 1000, qPrintable(Out.last()));
+  }
+
+  // A million rows of twenty one-letter texts count as 20 MB of text and
+  // twenty million values, below those caps, but hold a gigabyte as the
+  // dataset keeps them: refused with the memory message before the process
+  // takes 512 MB (the default settings).
+  void manySmallValuesAreRefusedByTheirMemory()
+  {
+    const TraloTest::TChildRun Run = TraloTest::RunMeasured(
+        TraloTest::Path(TRALO_INPUT_PROBE), {QStringLiteral("reportquery"), FFile, MillionRowsOfTwentyTexts()}, 4096, 60);
+    QVERIFY2(Run.ExitCode == 0, qPrintable(QStringLiteral("exit %1, signal %2").arg(Run.ExitCode).arg(Run.Signal)));
+    const QString Out = QString::fromUtf8(Run.Out).trimmed();
+    QVERIFY2(Out.startsWith(QStringLiteral("stopped Die Abfrage des Berichts braucht mehr als 256 MB Arbeitsspeicher und "
+                                           "wurde abgebrochen.")),
+             qPrintable(Out));
+    QVERIFY2(Run.PeakKB < 512 * 1024, qPrintable(QStringLiteral("peak %1 KB").arg(Run.PeakKB)));
   }
 
   // Every delivered template's SQL passes the text check of the server module.

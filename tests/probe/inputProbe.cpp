@@ -24,7 +24,7 @@
 //                                     dataset runs it (the settings of the
 //                                     program's key apply); "ok N rows",
 //                                     "refused", "stopped" or "failed" and
-//                                     the message
+//                                     the message, then "took N ms"
 //   tralo_input_probe versioncheck URL  the start-up version check, forced,
 //                                     against the web service at URL (in the
 //                                     test's registry, with its identity)
@@ -45,6 +45,7 @@
 
 #include "tests/framework/UpdatesTestSupport.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QTextDocument>
@@ -143,6 +144,8 @@ int ReportQuery(const QString &AFile, const QString &ASQL)
     Say(QStringLiteral("failed ") + Data.LastErrorMsg());
     return 0;
   }
+  QElapsedTimer Took;
+  Took.start();
   try {
     const auto Query = Data.CreateReadOnlyQuery(ASQL);
     Say(QStringLiteral("ok %1 rows").arg(Query->RecordCount()));
@@ -155,6 +158,7 @@ int ReportQuery(const QString &AFile, const QString &ASQL)
   } catch (const std::exception &E) {
     Say(QStringLiteral("failed ") + QString::fromUtf8(E.what()));
   }
+  Say(QStringLiteral("took %1 ms").arg(Took.elapsed()));
   return 0;
 }
 

@@ -2,6 +2,7 @@
 // writes is read back with the sqlite3 program.
 #include "platform/sql/sqlODBC.h"
 #include "platform/sql/sqlODBCQuery.h"
+#include "platform/sql/sqlSQLite.h"
 #include "tests/fixtures/odbc/ODBCTestSupport.h"
 #include "tests/testmain/TraloTest.h"
 
@@ -192,6 +193,33 @@ private Q_SLOTS:
     QVERIFY(FDB.Execute(QStringLiteral("INSERT INTO tPerson (Name) VALUES (?)"), {QStringLiteral("Dritter")}));
     q.Refresh();
     QCOMPARE(q.RecordCount(), 3);
+  }
+
+  // The memory cap counts what the dataset holds, as over SQLite: ten
+  // thousand rows of twenty one-letter texts do not fit in 4 MB, as many
+  // numbers do.
+  void memoryCapCountsValuesAsHeld()
+  {
+    QStringList numbers, letters;
+    for (int i = 1; i <= 20; ++i) {
+      numbers << QStringLiteral("n + %1 AS c%1").arg(i);
+      letters << QStringLiteral("'a' AS c%1").arg(i);
+    }
+    const QString rows = QStringLiteral("WITH RECURSIVE c(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM c WHERE n < 10000) ");
+    TODBCQuery q(&FDB);
+    q.SetReadLimits(0, 0, 0, qint64(4) << 20);
+    q.SetSQL(rows + QStringLiteral("SELECT ") + numbers.join(QStringLiteral(", ")) + QStringLiteral(" FROM c"));
+    q.Open();
+    QCOMPARE(q.RecordCount(), 10000);
+    q.SetSQL(rows + QStringLiteral("SELECT ") + letters.join(QStringLiteral(", ")) + QStringLiteral(" FROM c"));
+    try {
+      q.Open();
+      QFAIL("held past the cap");
+    } catch (const ESQLReadLimit &e) {
+      QVERIFY2(e.IsMemory() && e.Message().contains(QStringLiteral("mehr als 4 MB Arbeitsspeicher")),
+               qPrintable(e.Message()));
+    }
+    QVERIFY(!q.Active());
   }
 
   void transactionAroundPosts()

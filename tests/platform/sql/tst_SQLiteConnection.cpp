@@ -4,6 +4,8 @@
 #include "tests/testmain/TraloTest.h"
 
 #include <QDir>
+#include <QElapsedTimer>
+#include <QRandomGenerator>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QThread>
@@ -385,6 +387,7 @@ private Q_SLOTS:
            "row_number() OVER (ORDER BY x) || group_concat(x) OVER () || iif(x > 0, 'a', 'b') FROM t"
         << "";
     QTest::newRow("our LIKE") << "SELECT count(*) FROM t WHERE 'Müller' LIKE 'mü%'" << "";
+    QTest::newRow("glob") << "SELECT count(*) FROM t WHERE 'Müller' GLOB 'M*'" << "die Funktion glob ist nicht erlaubt";
     QTest::newRow("fts3_tokenizer") << "SELECT fts3_tokenizer('simple')" << "die Funktion fts3_tokenizer ist nicht erlaubt";
     QTest::newRow("fts3_tokenizer, two arguments") << "SELECT fts3_tokenizer('x', x'0000000000000000')"
                                                    << "die Funktion fts3_tokenizer ist nicht erlaubt";
@@ -487,6 +490,194 @@ private Q_SLOTS:
     QVERIFY2(db.TransBegin(), qPrintable(db.LastErrorMsg()));
     QCOMPARE(db.QueryValue(QStringLiteral("SELECT count(*) FROM t")).toInt(), 0);
     QVERIFY(db.TransCommit());
+  }
+
+  // instr, replace and the trims with a set of characters, as a connection
+  // for SQL from outside has them, give what the engine's own give (the
+  // sqlite3 program): types, bytes and characters, NULLs, blobs, broken
+  // UTF-8, the length limit. Texts over a megabyte, where the engine's own
+  // would take minutes, have their results written out.
+  void BoundedFunctionsGiveTheEngineResults_data()
+  {
+    QTest::addColumn<QString>("expr");
+    QTest::addColumn<QString>("expected"); // empty: as sqlite3 gives it
+    const QString big = QStringLiteral("printf('%.*c', 2500000, 'a') || 'b'");
+    const QString needle = QStringLiteral("printf('%.*c', 1200000, 'a') || 'b'");
+    const struct
+    {
+      const char *Tag;
+      QString Expr;
+      QString Expected;
+    } rows[] = {
+        {"instr", "instr('abcabc', 'ca')", {}},
+        {"instr, empty needle", "instr('abc', '')", {}},
+        {"instr, both empty", "instr('', '')", {}},
+        {"instr, not found", "instr('abc', 'abcd')", {}},
+        {"instr, NULL text", "instr(NULL, 'a')", {}},
+        {"instr, NULL needle", "instr('a', NULL)", {}},
+        {"instr, characters", "instr('ÄäÖ-ö', 'ö')", {}},
+        {"instr, needle inside a character", "instr('ÄäÖ-ö', x'B6')", {}},
+        {"instr, needle inside the first character", "instr(x'C3A4' || 'b', x'A462')", {}},
+        {"instr, two blobs", "instr(x'C3A4C3B60203', x'C3B6')", {}},
+        {"instr, blob and text", "instr(x'C3A4C3B6', 'ö')", {}},
+        {"instr, numbers", "instr(12345, 34)", {}},
+        {"instr, NUL inside", "instr('ab' || char(0) || 'cd', 'cd')", {}},
+        {"instr, long needle", "instr(printf('%.*c', 5000, 'a') || 'b', printf('%.*c', 300, 'a') || 'b')", {}},
+        {"instr, megabytes", QStringLiteral("instr(%1, %2)").arg(big, needle), "integer:31333030303031"},
+        {"replace", "replace('abcabc', 'b', 'XY')", {}},
+        {"replace, no overlaps", "replace('aaa', 'aa', 'b')", {}},
+        {"replace, empty pattern", "replace('abc', '', 'x')", {}},
+        {"replace, empty pattern keeps the type", "replace(123, '', 'x')", {}},
+        {"replace, number", "replace(1232, '2', 'x')", {}},
+        {"replace, NULL text", "replace(NULL, 'a', 'b')", {}},
+        {"replace, NULL pattern", "replace('a', NULL, 'b')", {}},
+        {"replace, NULL replacement", "replace('a', 'a', NULL)", {}},
+        {"replace, umlaut", "replace('Müller', 'ü', 'ue')", {}},
+        {"replace, pattern starting with NUL", "replace(x'41004200', x'00', 'z')", {}},
+        {"replace, blob", "replace(x'41424142', 'B', 'z')", {}},
+        {"replace, longer pattern", "replace('abc', 'abcd', 'x')", {}},
+        {"replace, to nothing", "replace('abab', 'b', '')", {}},
+        {"replace, over the length limit", "replace(printf('%.*c', 600, 'a'), 'a', 'bb')", {}},
+        {"replace, text as long as the limit", "replace(printf('%.*c', 3999999, 'a') || 'a', 'x', 'y')", {}},
+        {"replace, megabytes",
+         QStringLiteral("length(replace(%1, %2, 'x')) || substr(replace(%1, %2, 'x'), 1299999)").arg(big, needle),
+         "text:31333030303031616178"},
+        {"ltrim", "ltrim('xxyabcx', 'xy')", {}},
+        {"rtrim", "rtrim('xabcxyx', 'xy')", {}},
+        {"trim", "trim('xyabcyx', 'yx')", {}},
+        {"ltrim, empty set", "ltrim('abc', '')", {}},
+        {"ltrim, NULL text", "ltrim(NULL, 'a')", {}},
+        {"rtrim, NULL set", "rtrim('a', NULL)", {}},
+        {"ltrim, umlauts", "ltrim('ääbä', 'ä')", {}},
+        {"rtrim, accents", "rtrim('abéèé', 'èé')", {}},
+        {"trim, four bytes", "trim('💶💶a💶', '💶')", {}},
+        {"ltrim, number", "ltrim(12300, '1')", {}},
+        {"rtrim, number as set", "rtrim(12300, 0)", {}},
+        {"ltrim, everything", "ltrim(x'C3A9C3A9', 'é')", {}},
+        {"rtrim, text ending in a broken character", "rtrim(x'61C3', 'é')", {}},
+        {"ltrim, text starting with a broken character", "ltrim(x'C3' || 'é', 'é')", {}},
+        {"ltrim, set of a lone first byte", "ltrim(x'C3A9C3', x'C3')", {}},
+        {"rtrim, set of a lone continuation byte", "rtrim(x'61C3A9A9', x'A9')", {}},
+        {"trim, set with an overlong character", "trim(x'C0AF61C0AF', x'C0AF')", {}},
+        {"trim, set with a character too long", "trim(x'C3A9A961C3A9A9', x'C3A9A9' || 'x')", {}},
+        {"ltrim, set up to its NUL", "ltrim('abc', 'a' || char(0) || 'b')", {}},
+        {"ltrim, megabytes", "length(ltrim(printf('%.*c', 3000000, 'a'), printf('%.*c', 1000000, 'b') || 'a'))",
+         "integer:30"},
+    };
+    for (const auto &r : rows)
+      QTest::addRow("%s", r.Tag) << r.Expr << r.Expected;
+  }
+  void BoundedFunctionsGiveTheEngineResults()
+  {
+    QFETCH(QString, expr);
+    QFETCH(QString, expected);
+    const QString f = NewFile(QStringLiteral("bounded.qldb"));
+    TSQLiteConnection db;
+    QVERIFY(db.Open(f, sofCreate));
+    QVERIFY(db.RegisterBoundedFunctions());
+    db.SetMaxValueLength(4000000);
+    const QString sql = QStringLiteral("SELECT typeof(%1) || ':' || hex(%1);").arg(expr);
+    QString ours;
+    try {
+      ours = db.QueryValue(sql).toString();
+    } catch (const ESQLError &e) {
+      ours = QStringLiteral("error %1").arg(e.Code() & 0xFF);
+    }
+    if (expected.isEmpty()) {
+      const SQLiteTest::TSqlite3Run r =
+          SQLiteTest::Sqlite3Run({QStringLiteral("-batch"), f}, (QStringLiteral(".limit length 4000000\n") + sql).toUtf8());
+      QVERIFY2(r.Rc >= 0, "sqlite3 missing");
+      // (The first line of its output is the limit it set.)
+      expected = r.Err.contains("too big") ? QStringLiteral("error 18") : r.Output().section(QLatin1Char('\n'), -1);
+      QVERIFY2(!expected.isEmpty() && !expected.contains(QLatin1String("length")), qPrintable(QString::fromUtf8(r.Err)));
+    }
+    QCOMPARE(ours, expected);
+  }
+
+  // Many small random calls, against the sqlite3 program in one run: the
+  // engine's LIKE (which ignores the case of A to Z, as ours does) and its
+  // instr, replace and trims.
+  void BoundedFunctionsMatchTheEngineOnRandomTexts()
+  {
+    const QString f = NewFile(QStringLiteral("bounded-random.qldb"));
+    TSQLiteConnection db;
+    QVERIFY(db.Open(f, sofCreate));
+    QVERIFY(db.RegisterBoundedFunctions());
+    QRandomGenerator random(20240517);
+    const auto text = [&](const char *AAlphabet, int AMax) -> QString {
+      const QString alphabet = QString::fromUtf8(AAlphabet);
+      QString t;
+      for (int n = int(random.bounded(AMax + 1)); n > 0; --n)
+        t += alphabet[int(random.bounded(alphabet.size()))];
+      return QStringLiteral("'") + t + QStringLiteral("'");
+    };
+    QStringList exprs;
+    for (int i = 0; i < 400; ++i) {
+      exprs << text("abAB", 9) + QStringLiteral(" LIKE ") + text("ab%_", 6)
+            << text("aab", 8) + QStringLiteral(" LIKE ") + text("a%b", 5)
+            << QStringLiteral("instr(%1, %2)").arg(text("abä", 9), text("abä", 3))
+            << QStringLiteral("replace(%1, %2, %3)").arg(text("abä", 9), text("abä", 2), text("xä", 3))
+            << QStringLiteral("ltrim(%1, %2)").arg(text("abä", 7), text("aä", 2))
+            << QStringLiteral("rtrim(%1, %2)").arg(text("abä", 7), text("bä", 2))
+            << QStringLiteral("trim(%1, %2)").arg(text("abä", 7), text("abä", 2));
+    }
+    QStringList ours;
+    QString script;
+    for (const QString &e : exprs) {
+      const QString sql = QStringLiteral("SELECT quote(%1);").arg(e);
+      ours << db.QueryValue(sql).toString();
+      script += sql + QLatin1Char('\n');
+    }
+    const SQLiteTest::TSqlite3Run r = SQLiteTest::Sqlite3Run({QStringLiteral("-batch"), f}, script.toUtf8());
+    QCOMPARE(QString::fromUtf8(r.Err), QString());
+    const QStringList theirs = r.Output().split(QLatin1Char('\n'));
+    QCOMPARE(theirs.size(), ours.size());
+    for (int i = 0; i < ours.size(); ++i)
+      QVERIFY2(ours[i] == theirs[i], qPrintable(exprs[i] + QStringLiteral(": ") + ours[i] + QStringLiteral(" / ") + theirs[i]));
+  }
+
+  // One call whose work grows with two lengths at once asks the connection's
+  // stop as it goes: it ends soon after the stop says so, with
+  // SQLITE_INTERRUPT, and the connection serves the next statement.
+  void LongSingleCallsAskTheStop_data()
+  {
+    QTest::addColumn<QString>("sql");
+    // "_" in a part between two "%": bits of the part's length per
+    // character of the text.
+    QTest::newRow("LIKE with a long part of '_'")
+        << "SELECT printf('%.*c', 3000000, 'a') LIKE '%' || replace(printf('%.*c', 20000, 'a'), 'a', 'a_') || 'b%'";
+    // A set of broken characters: the engine's way, every character of the
+    // set at every place.
+    QTest::newRow("ltrim with a broken set")
+        << "SELECT length(ltrim(printf('%.*c', 2000000, 'a'), replace(printf('%.*c', 500000, 'b'), 'b', x'C0') || 'a'))";
+  }
+  void LongSingleCallsAskTheStop()
+  {
+    QFETCH(QString, sql);
+    const QString f = NewFile(QStringLiteral("bounded-stop.qldb"));
+    TSQLiteConnection db;
+    QVERIFY(db.Open(f, sofCreate));
+    QVERIFY(db.RegisterBoundedFunctions());
+    QElapsedTimer took;
+    took.start();
+    std::atomic<int> asked{0};
+    // Few steps of the engine, so mainly the call itself asks.
+    db.SetProgressHandler(
+        [&] {
+          ++asked;
+          return took.elapsed() > 300;
+        },
+        1000000);
+    try {
+      db.QueryValue(sql);
+      QFAIL("the call ran to its end");
+    } catch (const ESQLError &e) {
+      QCOMPARE(e.Code() & 0xFF, 9); // SQLITE_INTERRUPT
+    }
+    QVERIFY2(took.elapsed() < 1300, qPrintable(QString::number(took.elapsed())));
+    QVERIFY(asked > 1);
+    db.SetProgressHandler({});
+    QCOMPARE(db.QueryValue(QStringLiteral("SELECT instr('abc', 'c')")).toInt(), 3);
   }
 };
 

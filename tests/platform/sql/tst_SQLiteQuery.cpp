@@ -296,6 +296,60 @@ private Q_SLOTS:
     }
   }
 
+  // The memory cap counts each value at what the dataset holds for it: its
+  // cell in the column store, and a text's own heap block in UTF-16. Ten
+  // thousand rows of twenty numbers fit in 4 MB, as many one-letter texts
+  // (about 14 MB as held) do not; fifty texts of 100,000 letters are 5 MB
+  // of UTF-8 but twice that as held.
+  void MemoryCapCountsValuesAsHeld_data()
+  {
+    QTest::addColumn<QString>("Columns");
+    QTest::addColumn<int>("Rows");
+    QTest::addColumn<qint64>("MaxMemory");
+    QTest::addColumn<bool>("Fits");
+    QStringList numbers, letters;
+    for (int i = 1; i <= 20; ++i) {
+      numbers << QStringLiteral("n + %1 AS c%1").arg(i);
+      letters << QStringLiteral("'a' AS c%1").arg(i);
+    }
+    QTest::newRow("numbers") << numbers.join(QStringLiteral(", ")) << 10000 << (qint64(4) << 20) << true;
+    QTest::newRow("one-letter texts") << letters.join(QStringLiteral(", ")) << 10000 << (qint64(4) << 20) << false;
+    QTest::newRow("one-letter texts, room enough") << letters.join(QStringLiteral(", ")) << 10000 << (qint64(16) << 20)
+                                                   << true;
+    QTest::newRow("long texts") << "printf('%.*c', 100000, 'x') AS t" << 50 << (qint64(8) << 20) << false;
+    QTest::newRow("long texts, room enough") << "printf('%.*c', 100000, 'x') AS t" << 50 << (qint64(12) << 20) << true;
+  }
+  void MemoryCapCountsValuesAsHeld()
+  {
+    QFETCH(QString, Columns);
+    QFETCH(int, Rows);
+    QFETCH(qint64, MaxMemory);
+    QFETCH(bool, Fits);
+    TSQLiteQuery Q(&FDB);
+    Q.SetSQL(QStringLiteral("WITH RECURSIVE c(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM c WHERE n < %1) SELECT %2 FROM c")
+                 .arg(Rows)
+                 .arg(Columns));
+    Q.SetReadLimits(0, 0, 0, MaxMemory);
+    qint64 Reported = 0;
+    Q.OnReadMemory = [&](qint64 AHeld) {
+      QVERIFY(AHeld > Reported && AHeld <= MaxMemory);
+      Reported = AHeld;
+    };
+    try {
+      Q.Open();
+      QVERIFY2(Fits, "held past the cap");
+      QCOMPARE(Q.RecordCount(), Rows);
+    } catch (const ESQLReadLimit &e) {
+      QVERIFY2(!Fits, qPrintable(e.Message()));
+      QVERIFY(e.IsMemory());
+      QVERIFY2(e.Message().contains(QStringLiteral("mehr als %1 MB Arbeitsspeicher").arg(MaxMemory >> 20)),
+               qPrintable(e.Message()));
+      QVERIFY(!Q.Active());
+    }
+    // Told as it grew, a megabyte at a time.
+    QVERIFY(Reported > MaxMemory / 4);
+  }
+
   void GermanLike_data()
   {
     QTest::addColumn<QString>("Pattern");
