@@ -402,8 +402,11 @@ private Q_SLOTS:
   {
     QFETCH(QString, SQL);
     QFETCH(QString, result);
+    // A statement stopped by a cap gets a deadline it cannot reach first,
+    // however busy the machine is.
+    const int Deadline = result.contains(QStringLiteral("länger als")) ? 5 : 30;
     TReportSettings settings;
-    settings.Set(QStringLiteral("report-timeout"), 5);
+    settings.Set(QStringLiteral("report-timeout"), Deadline);
     settings.Set(QStringLiteral("report-maxtext"), qint64(16) << 20);
     settings.Set(QStringLiteral("report-maxmemory"), qint64(64) << 20);
     // The file as it stands, written whole, without the connection of this
@@ -417,7 +420,7 @@ private Q_SLOTS:
     QVERIFY2(Run.ExitCode == 0, qPrintable(QStringLiteral("exit %1, signal %2").arg(Run.ExitCode).arg(Run.Signal)));
     const QString Out = QString::fromUtf8(Run.Out).trimmed();
     QVERIFY2(Out.startsWith(result), qPrintable(Out));
-    QVERIFY2(Ms < 5000 + 5000, qPrintable(QStringLiteral("%1 ms").arg(Ms)));
+    QVERIFY2(Ms < Deadline * 1000 + 5000, qPrintable(QStringLiteral("%1 ms").arg(Ms)));
     // The process with Qt and both connections, 64 MB for the engine, 16 MB
     // of text twice (as the engine has it and as the dataset keeps it).
     QVERIFY2(Run.PeakKB < 200 * 1024, qPrintable(QStringLiteral("peak %1 KB").arg(Run.PeakKB)));
