@@ -194,6 +194,17 @@ inline void FocusSchemeResults(TChldOfferteUH *AWindow)
   QTRY_COMPARE(QApplication::focusWidget(), Grid);
 }
 
+// Keys for AText; a character beyond ASCII ("ü", "’") as the keyboard
+// sends it, a key event with its text.
+inline void KeyClicks(QWidget *AWidget, const QString &AText)
+{
+  for (QChar C : AText)
+    if (C.unicode() > 0x7f)
+      QTest::sendKeyEvent(QTest::Click, AWidget, Qt::Key_unknown, QString(C), Qt::NoModifier);
+    else
+      QTest::keyClick(AWidget, C.toLatin1());
+}
+
 // Clicks into a box, selects what it holds and types AText over it.
 inline void TypeOver(QWidget *ABox, const QString &AText)
 {

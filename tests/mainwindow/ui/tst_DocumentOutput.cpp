@@ -453,6 +453,7 @@ private Q_SLOTS:
       if (G->model()->headerData(C, Qt::Horizontal).toString() == QLatin1String("Wert"))
         Wert = C;
     QVERIFY(Wert >= 0);
+    TraloTest::Keep(W, QStringLiteral("waehrungsvariablen"));
     for (const auto &A : Amounts) {
       QModelIndex Row;
       for (int R = 0; R < G->model()->rowCount() && !Row.isValid(); ++R)

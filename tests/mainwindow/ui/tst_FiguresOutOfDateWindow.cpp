@@ -676,7 +676,6 @@ private Q_SLOTS:
     QCOMPARE(W->Session().qObjektVertrag()->FieldByName(QStringLiteral("StundensatzBasis")).AsFloat(), 40.0);
     QTest::keyClick(Rate, Qt::Key_Tab);
     QVERIFY(W->Session().CalculationDirty());
-    ClickRibbon(W, QStringLiteral("mbRaumbuch"));
     QTRY_VERIFY(BarOnPage(W));
     ClickRibbon(W, QStringLiteral("mbSpeichern"));
     QCOMPARE(W->Controller().Modifications(), 0);

@@ -45,17 +45,6 @@ const char *const SRefused = "refused";
 
 QString Invalid() { return QStringLiteral("Der eingegebene Wert ist ungültig. Bitte geben Sie einen gültigen Wert an."); }
 
-// Keys for AText; a character beyond ASCII ("ü", "’") as the keyboard
-// sends it, a key event with its text.
-void KeyClicks(QWidget *AWidget, const QString &AText)
-{
-  for (QChar C : AText)
-    if (C.unicode() > 0x7f)
-      QTest::sendKeyEvent(QTest::Click, AWidget, Qt::Key_unknown, QString(C), Qt::NoModifier);
-    else
-      QTest::keyClick(AWidget, C.toLatin1());
-}
-
 void Type(QWidget *AEditor, const QString &AText)
 {
   // As the user clicks into the box: its window is active, the box focused.

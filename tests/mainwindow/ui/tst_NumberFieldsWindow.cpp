@@ -78,16 +78,6 @@ void UseLanguage(const QString &ALocale)
   QLocale::setDefault(L);
 }
 
-// Keys for AText; a character beyond ASCII ("’") as the keyboard sends it.
-void KeyClicks(QWidget *AWidget, const QString &AText)
-{
-  for (QChar C : AText)
-    if (C.unicode() > 0x7f)
-      QTest::sendKeyEvent(QTest::Click, AWidget, Qt::Key_unknown, QString(C), Qt::NoModifier);
-    else
-      QTest::keyClick(AWidget, C.toLatin1());
-}
-
 // Clicks into the box, types AText over what it shows and leaves it with
 // Tab, as the user does.
 void TypeAndTab(QWidget *ABox, const QString &AText)

@@ -386,6 +386,7 @@ private Q_SLOTS:
     QCOMPARE(W->Session().CalculationDirty(), DirtyBefore);
     QCOMPARE(W->Action(QStringLiteral("mbSpeichern"))->isEnabled(), changedBefore);
     QCOMPARE(W->Action(QStringLiteral("mbAbbrechen"))->isEnabled(), changedBefore);
+    TraloTest::Keep(W, QStringLiteral("wert-abgelehnt"));
     if (changedBefore)
       return;
     // No question on the way to "Raumbuch".
